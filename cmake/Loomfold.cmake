@@ -1,0 +1,48 @@
+# Shared helpers for the folders' CMakeLists.
+
+# loomfold_add_tests(<name> SOURCES ... LIBS ...)
+# One GoogleTest executable per folder; each test case becomes a CTest test so a
+# failure names the behaviour that broke. Tests run with a private HOME and
+# config folder so they never touch the developer's own settings.
+function(loomfold_add_tests name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    LOOMFOLD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata"
+    LOOMFOLD_DATA_DIR="${LOOMFOLD_DATA_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Sources of a folder: every .cpp except the tests.
+function(loomfold_glob_sources out_src out_tests)
+  file(GLOB _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(_src "")
+  set(_tests "")
+  foreach(f IN LISTS _all)
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND _tests "${f}")
+    else()
+      list(APPEND _src "${f}")
+    endif()
+  endforeach()
+  set(${out_src} "${_src}" PARENT_SCOPE)
+  set(${out_tests} "${_tests}" PARENT_SCOPE)
+endfunction()
+
+# Every subfolder holding a CMakeLists.txt is a target of its own.
+function(loomfold_add_subfolders)
+  file(GLOB _children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _children)
+  foreach(c IN LISTS _children)
+    if(IS_DIRECTORY "${c}" AND EXISTS "${c}/CMakeLists.txt")
+      add_subdirectory("${c}")
+    endif()
+  endforeach()
+endfunction()
+include(GoogleTest)

@@ -1,0 +1,2 @@
+#include "platform/ini/ini.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,27 @@
+#pragma once
+// The cross-process lock "Velmora_Global_Mutex": an exclusive flock on a per-user 0600 lock file in
+// $XDG_RUNTIME_DIR (else ~/.cache). One descriptor per process, opened on first use. No call throws.
+
+namespace platform::lock {
+
+// Waits without time-out. Not re-entrant (never nest).
+// Returns false only when the lock file cannot be opened at all.
+bool Acquire();
+// Releases the lock; harmless when it is not held.
+void Release();
+
+// Holds the lock for its lifetime.
+class Guard {
+public:
+    Guard();
+    ~Guard();
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    // False when the lock file could not be opened (the guarded work then runs unlocked).
+    bool held() const;
+
+private:
+    bool held_;
+};
+
+}  // namespace platform::lock

@@ -1,0 +1,2 @@
+#include "platform/lock/lock.h"
+#include <gtest/gtest.h>

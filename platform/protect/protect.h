@@ -1,0 +1,21 @@
+#pragma once
+// Per-user protection of secrets kept in settings files. A sealed value is a marker followed by
+// base64 text (no CR, LF or blanks), so it fits an INI value. No call throws.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::protect {
+
+// Seals a secret for the current user under a random per-user key kept in a 0600 file in keyFolder
+// (created on first use). Returns the marker-prefixed sealed text, or "" on failure. Seal("") returns "".
+std::string Seal(std::string_view clearText, const std::string& keyFolder);
+
+// A text without the marker is clear text and comes back unchanged; a sealed text that cannot be
+// opened (wrong or missing key, damaged text) gives std::nullopt.
+std::optional<std::string> Unseal(std::string_view stored, const std::string& keyFolder);
+
+// True when stored carries the marker of a sealed value.
+bool IsSealed(std::string_view stored);
+
+}  // namespace platform::protect

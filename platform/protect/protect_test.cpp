@@ -1,0 +1,2 @@
+#include "platform/protect/protect.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+#include "platform/shell/shell.h"
+#include <gtest/gtest.h>

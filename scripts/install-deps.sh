@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package Loomfold needs to build, run, test and benchmark.
+# Safe to run again: it only asks apt for what is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build pkg-config g++ git
+  googletest libgtest-dev
+  qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6test6
+  # office engine and its C++ SDK
+  libreoffice-writer-nogui libreoffice-dev
+  # PDF engine (static; these are what its static library needs but does not pull in)
+  libmupdf-dev libgumbo-dev libjbig2dec0-dev libmujs-dev libharfbuzz-dev libfreetype-dev
+  # image codecs
+  libjpeg-dev libpng-dev libtiff-dev libgif-dev libimagequant-dev libopenjp2-7-dev libuemf-dev
+  # text libraries, secrets
+  libpcre2-dev libsodium-dev
+  # automation service and headless windows
+  dbus dbus-x11 xvfb xauth
+  # fonts the demo documents and tests render with
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu
+  # peers for benchmarks and independent readers for tests
+  poppler-utils mupdf-tools imagemagick hyperfine
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "install-deps: nothing missing"
+fi
