@@ -1,0 +1,41 @@
+// The library's dynamic symbol table must hold exactly the documented C exports: callers bind them
+// by name, and anything else visible could capture a same-named symbol of another library.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::set<std::string> definedDynamicSymbols(const std::string& library) {
+  const std::string command = "nm -D --defined-only '" + library + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::set<std::string> names;
+  if (!pipe) return names;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe.get())) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (fields >> address >> type >> name) names.insert(name);
+  }
+  return names;
+}
+
+TEST(TabulaneExports, DynamicSymbolTableHoldsExactlyTheExports) {
+  const std::string library = TABULANE_LIBRARY_FILE;
+  EXPECT_TRUE(library.ends_with("/libtabulane.so.1")) << library;
+  const std::set<std::string> expected = {
+      "ConcatenateTwoTextFilesEx", "ConcatenateTwoTextFiles", "ConcatenateTwoUnicodeTextFiles",
+      "DeleteEmptyLinesFromTextFile", "IsUnicodeFile", "EncaseEachFieldWithQuotes", "PadCSVLineWithQuotes",
+      "CSVFileChangeDelimitationChar", "CSVLineChangeDelimitationChar", "TXTFileChangeDelimitationChar",
+      "TrimCSVFile", "TrimCSVLine", "PadCSVFileWithASpaces", "PadCSVLineWithSpaces",
+      "RemoveControlCharactersFromFileInQuotesOnly", "RemoveEmptyLinesFromCSVFile", "CropCSVFileToSpecificRows",
+      "CropCSVFileToSpecificColumns", "PadCSVFileForFixedLengthFields", "FillToDoItemsArray", "bIsValidToDo",
+      "ConcatenateSpreadsheet", "ConcatenateAll", "ConcatenateAllSkipFirstLine"};
+  EXPECT_EQ(definedDynamicSymbols(library), expected);
+}
+
+}  // namespace

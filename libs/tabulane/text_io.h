@@ -1,0 +1,165 @@
+#pragma once
+// File access shared by every Tabulane operation: descriptors, text-mode reading and writing,
+// replacing a target through an exclusive temporary file, and the patient rename.
+// Nothing here throws except std::bad_alloc.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace tabulane {
+
+// Longest piece the rewriting operations treat as one line.
+inline constexpr std::size_t kRewritePieceChars = 31998;
+
+// Buffers live on the heap: callers may run us on threads with small stacks.
+inline constexpr std::size_t kIoBufferSize = 65536;
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release();
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// A null pointer is an empty text.
+inline std::string_view text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+enum class SourceState { Open, Missing, Unreadable };
+
+// Opens a regular file for reading. Missing means there is nothing at the path; anything else that
+// keeps the file from being read (a folder, a device, no permission) is Unreadable.
+SourceState openSource(const std::string& path, UniqueFd& fd);
+
+// True when the open file and the file at path are one file (by device and inode).
+bool sameFile(int fd, const std::string& path);
+
+// Writes all of data; false on any failure.
+bool writeAll(int fd, std::string_view data);
+
+// Reads a file in text mode: CR LF arrives as LF, a byte 0x1A ends the file.
+class TextReader {
+ public:
+  explicit TextReader(int fd) : fd_(fd) {}
+
+  // The next character, or -1 at the end (or after a read error).
+  int get() {
+    if (pos_ == len_ && !fill()) return -1;
+    unsigned char c = static_cast<unsigned char>(buf_[pos_++]);
+    if (c == '\r') return afterCarriageReturn();
+    if (c == 0x1A) {
+      ended_ = true;
+      pos_ = len_;
+      return -1;
+    }
+    return c;
+  }
+
+  // Reads up to maxChars characters, stopping after a LF. False when nothing was left.
+  bool readPiece(std::string& piece, std::size_t maxChars);
+
+  bool failed() const { return failed_; }
+
+ private:
+  bool fill();
+  int afterCarriageReturn();
+
+  int fd_;
+  std::unique_ptr<char[]> buf_ = std::make_unique<char[]>(kIoBufferSize);
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+// Buffered writer; in text mode every LF goes out as CR LF. Errors stick until the end.
+class TextWriter {
+ public:
+  explicit TextWriter(int fd, bool textMode = true) : fd_(fd), textMode_(textMode) {}
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void put(char c) {
+    if (c == '\n' && textMode_) raw('\r');
+    raw(c);
+    last_ = c;
+  }
+  void write(std::string_view s);
+  // A line end as the text-mode writer produces it.
+  void endLine() { put('\n'); }
+  // True when nothing or a LF was written last.
+  bool atLineStart() const { return last_ == '\n'; }
+  // Flushes the buffer; false when any write failed.
+  bool finish();
+
+ private:
+  void raw(char c) {
+    if (len_ == kIoBufferSize) flush();
+    buf_[len_++] = c;
+  }
+  void flush();
+
+  int fd_;
+  bool textMode_;
+  std::unique_ptr<char[]> buf_ = std::make_unique<char[]>(kIoBufferSize);
+  std::size_t len_ = 0;
+  char last_ = '\n';
+  bool failed_ = false;
+};
+
+// Copies what the reader delivers to the writer (text in, text out).
+void copyText(TextReader& in, TextWriter& out);
+
+// Renames, trying 21 times with a pause after each failure. False when it gave up.
+bool RenameFileWithRetry(const std::string& oldPath, const std::string& newPath);
+
+// New content for a target: an exclusive temporary file beside it that replaces the target on
+// commit() and is removed otherwise.
+class TargetReplacement {
+ public:
+  // False when the temporary file cannot be created.
+  bool create(const std::string& target);
+  int fd() const { return fd_.get(); }
+  // Closes the temporary file and renames it over the target with RenameFileWithRetry.
+  // False when it gave up (the temporary file is then removed).
+  bool commit();
+  ~TargetReplacement();
+
+ private:
+  std::string target_;
+  std::string tempPath_;
+  UniqueFd fd_;
+};
+
+// Result codes shared by the exports.
+inline constexpr int kOk = 0;
+inline constexpr int kOutputFailed = -2;
+inline constexpr int kInputFailed = -3;
+inline constexpr int kBadRangeList = -5;
+inline constexpr int kMissingArgument = -6;
+
+// Runs body and turns anything it throws (running out of memory) into fallback: no export may
+// throw across the C boundary.
+template <class Body>
+int guarded(int fallback, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return fallback;
+  }
+}
+
+}  // namespace tabulane
