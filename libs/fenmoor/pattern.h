@@ -1,0 +1,52 @@
+#pragma once
+// A compiled expression of the POSIX-style wrapper, owned by one run slot. Only pattern.cpp sees the
+// wrapper's header, so no file of this library can pick up the C library's <regex.h> by accident
+// (its error numbers differ from the ones the callers rely on).
+#include <array>
+#include <memory>
+#include <string>
+
+namespace fenmoor {
+
+// Wrapper flag and result values the rest of the library needs, checked against the wrapper's own
+// header in pattern.cpp.
+inline constexpr int kFlagIgnoreCase = 0x0001;
+inline constexpr int kFlagMultiLine = 0x0002;
+inline constexpr int kFlagNotAtLineStart = 0x0004;
+inline constexpr int kFlagNotAtLineEnd = 0x0008;
+inline constexpr int kNoMatch = 17;
+inline constexpr int kOutOfMemory = 14;
+inline constexpr int kInternalError = 1;
+
+// Offsets into the searched text of the whole match (index 0) and of sub-expressions 1 to 9;
+// both are -1 for a sub-expression that took no part.
+struct MatchPairs {
+  std::array<int, 10> start{};
+  std::array<int, 10> end{};
+};
+
+class Pattern {
+ public:
+  Pattern();
+  ~Pattern();
+  Pattern(const Pattern&) = delete;
+  Pattern& operator=(const Pattern&) = delete;
+
+  // Compiles expression with the wrapper's compile flags; returns the wrapper's error number (0 = done).
+  // A previous expression is released first.
+  int Compile(const std::string& expression, int flags);
+  void Release();
+
+  // Searches text[from, to) with the wrapper's execution flags (only the line-start and line-end bits
+  // are used). text must stay valid for the call. Offsets in matches count from text itself, so a
+  // caller can search a long text step by step without re-measuring it. Returns 0, kNoMatch or
+  // another wrapper error number (kOutOfMemory when a match limit stops a runaway expression). An
+  // uncompiled pattern gives 16.
+  int Execute(const char* text, int from, int to, int flags, MatchPairs& matches) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace fenmoor
