@@ -2,6 +2,9 @@
 
 #include <pcre2posix.h>
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 namespace fenmoor {
 
 static_assert(kFlagIgnoreCase == REG_ICASE && kFlagMultiLine == REG_NEWLINE);
@@ -30,6 +33,12 @@ int Pattern::Compile(const std::string& expression, int flags) {
   // without end fails with REG_ESPACE instead of holding the run forever.
   const int result = regcomp(&impl_->regex, expression.c_str(), flags);
   impl_->compiled = result == 0;
+  // The wrapper's regexec runs pcre2_match, which takes the machine-code path whenever the compiled
+  // pattern has one: same matches and limits, several times faster on long files. Where the JIT is
+  // unavailable the interpreter simply stays in use.
+  if (impl_->compiled) {
+    pcre2_jit_compile(static_cast<pcre2_code*>(impl_->regex.re_pcre2_code), PCRE2_JIT_COMPLETE);
+  }
   return result;
 }
 
