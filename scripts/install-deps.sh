@@ -17,7 +17,7 @@ PACKAGES=(
   # text libraries, secrets
   libpcre2-dev libsodium-dev
   # automation service and headless windows
-  dbus dbus-x11 xvfb xauth
+  dbus dbus-x11 xvfb xauth xdg-utils
   # fonts the demo documents and tests render with
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu
   # peers for benchmarks and independent readers for tests

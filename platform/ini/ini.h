@@ -1,11 +1,14 @@
 #pragma once
 // Windows profile-function semantics over plain INI files.
 //
-// Section and key names match case-insensitively. Files are UTF-8 text; a file that is not valid
-// UTF-8 is read as Windows-1252. A write rewrites the whole file through a temporary file beside it
-// and a rename, under a lock, keeping every line it does not change (comments, foreign lines,
-// order, the file's line-end style). Parsed files are cached and re-read when they change on disk.
-// No call throws.
+// Section and key names match case-insensitively; the first section of a name, and the first key
+// of a name in it, win. Files are UTF-8 text; a file that is not valid UTF-8 is read as
+// Windows-1252 and, once rewritten, holds the same characters as UTF-8. A write rewrites the whole
+// file through a temporary file beside it and a rename, under a lock on its folder, keeping every
+// line it does not change (comments, foreign lines, order, each line's line end; new files get
+// CR LF). A file without any write bit counts as read-only. A file larger than 16 MiB is no
+// settings file: it reads as empty and is never rewritten. Parsed files are cached and re-read
+// when they change on disk. No call throws.
 #include <cstddef>
 #include <string>
 #include <string_view>

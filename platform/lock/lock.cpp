@@ -1,8 +1,131 @@
 #include "platform/lock/lock.h"
+
+#include "platform/shell/shell.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
 namespace platform::lock {
-bool Acquire() { return false; }
-void Release() {}
-Guard::Guard() : held_(Acquire()) {}
-Guard::~Guard() { if (held_) Release(); }
-bool Guard::held() const { return held_; }
+namespace {
+
+constexpr const char* kLockName = "Velmora_Global_Mutex";
+
+std::string AbsoluteFromEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
+
+// The flock is tied to one open file description. flock does not exclude threads sharing that
+// description, and a forked child inherits it (and so the parent's lock), so this process keeps
+// its own description, remembers which process opened it, and serialises its threads itself.
+struct ProcessLock {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+    int fd = -1;
+    pid_t owner = 0;
+};
+
+ProcessLock& State() {
+    static ProcessLock state;
+    return state;
+}
+
+int OpenLockFile() {
+    const std::string path = LockFilePath();
+    if (path.empty()) return -1;
+    if (AbsoluteFromEnv("XDG_RUNTIME_DIR").empty()) {
+        // ~/.cache may not exist yet on a fresh account.
+        const std::string cache = path.substr(0, path.rfind('/'));
+        ::mkdir(cache.c_str(), 0700);
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    if ((st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    return fd;
+}
+
+// Caller holds state.mutex.
+bool EnsureDescriptor(ProcessLock& state) {
+    const pid_t self = ::getpid();
+    if (state.fd >= 0 && state.owner == self) return true;
+    if (state.fd >= 0) {
+        // Inherited through fork: the description and its lock belong to the parent.
+        ::close(state.fd);
+        state.held = false;
+    }
+    state.fd = OpenLockFile();
+    state.owner = self;
+    return state.fd >= 0;
+}
+
+}  // namespace
+
+std::string LockFilePath() {
+    try {
+        std::string folder = AbsoluteFromEnv("XDG_RUNTIME_DIR");
+        if (folder.empty()) {
+            const std::string home = shell::HomeFolder();
+            if (home.empty()) return {};
+            folder = home + "/.cache";
+        }
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder + "/" + kLockName + ".lock";
+    } catch (...) {
+        return {};
+    }
+}
+
+bool Acquire() {
+    try {
+        ProcessLock& state = State();
+        std::unique_lock<std::mutex> guard(state.mutex);
+        if (!EnsureDescriptor(state)) return false;
+        state.released.wait(guard, [&] { return !state.held; });
+        state.held = true;
+        const int fd = state.fd;
+        guard.unlock();
+        // Waiting for another process happens outside the mutex; this thread already owns `held`.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void Release() {
+    try {
+        ProcessLock& state = State();
+        {
+            std::lock_guard<std::mutex> guard(state.mutex);
+            if (!state.held || state.owner != ::getpid()) return;
+            ::flock(state.fd, LOCK_UN);
+            state.held = false;
+        }
+        state.released.notify_one();
+    } catch (...) {
+    }
+}
+
+Guard::Guard() : held_(Acquire()) {}
+
+Guard::~Guard() {
+    if (held_) Release();
+}
+
+bool Guard::held() const { return held_; }
+
+}  // namespace platform::lock

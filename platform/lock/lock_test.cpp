@@ -1,2 +1,132 @@
 #include "platform/lock/lock.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+namespace lock = platform::lock;
+
+namespace {
+
+// Every test of this program shares one private runtime folder, fixed before the first lock use.
+struct PrivateRuntimeFolder {
+    std::string path;
+    PrivateRuntimeFolder() {
+        char pattern[] = "/tmp/lock-test-XXXXXX";
+        path = ::mkdtemp(pattern);
+        ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~PrivateRuntimeFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+const PrivateRuntimeFolder runtimeFolder;
+
+// Runs body in a child process; returns its exit code.
+int InChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True when a separate open of the lock file could take the lock right now.
+bool FreeForOthers() {
+    return InChild([] {
+               const int fd = ::open(lock::LockFilePath().c_str(), O_RDWR | O_CLOEXEC);
+               return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+           }) == 0;
+}
+
+// Read-modify-write of a counter file under the lock, with a yield in the window a missing
+// lock would expose.
+void BumpCounter(const std::string& file, int times) {
+    for (int i = 0; i < times; ++i) {
+        lock::Guard guard;
+        long value = 0;
+        std::ifstream(file) >> value;
+        sched_yield();
+        std::ofstream(file, std::ios::trunc) << value + 1;
+    }
+}
+
+long ReadCounter(const std::string& file) {
+    long value = 0;
+    std::ifstream(file) >> value;
+    return value;
+}
+
+TEST(GlobalLock, LockFileIsPrivateAndHeldOnlyWhileGuarded) {
+    EXPECT_EQ(lock::LockFilePath(), runtimeFolder.path + "/Velmora_Global_Mutex.lock");
+    {
+        lock::Guard guard;
+        ASSERT_TRUE(guard.held());
+        struct stat st {};
+        ASSERT_EQ(::lstat(lock::LockFilePath().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_FALSE(FreeForOthers());
+    }
+    EXPECT_TRUE(FreeForOthers());
+    lock::Release();  // not held: harmless
+    EXPECT_TRUE(FreeForOthers());
+}
+
+TEST(GlobalLock, ExcludesProcessesThatInheritedTheDescriptor) {
+    const std::string counter = runtimeFolder.path + "/process-counter";
+    fs::remove(counter);
+    // Open the descriptor before forking, so the child starts with the parent's copy.
+    ASSERT_TRUE(lock::Acquire());
+    lock::Release();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        BumpCounter(counter, 300);
+        ::_exit(0);
+    }
+    BumpCounter(counter, 300);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(ReadCounter(counter), 600);
+}
+
+TEST(GlobalLock, ExcludesThreadsOfOneProcess) {
+    const std::string counter = runtimeFolder.path + "/thread-counter";
+    fs::remove(counter);
+    std::thread other(BumpCounter, counter, 300);
+    BumpCounter(counter, 300);
+    other.join();
+    EXPECT_EQ(ReadCounter(counter), 600);
+}
+
+TEST(GlobalLock, FailsWhenTheLockFileCannotBeOpenedSafely) {
+    const fs::path base = runtimeFolder.path + "/bad";
+    fs::create_directories(base / "planted");
+    std::ofstream(base / "plain-file") << "x";
+    fs::create_symlink(base / "target", base / "planted" / "Velmora_Global_Mutex.lock");
+    for (const fs::path& folder : {base / "plain-file", base / "planted", base / "missing"}) {
+        const int rc = InChild([&] {
+            ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            lock::Guard guard;
+            return guard.held() ? 1 : 0;
+        });
+        EXPECT_EQ(rc, 0) << folder;
+    }
+    EXPECT_FALSE(fs::exists(base / "target")) << "the planted link was followed";
+}
+
+}  // namespace

@@ -1,6 +1,174 @@
 #include "platform/protect/protect.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <vector>
+
 namespace platform::protect {
-std::string Seal(std::string_view, const std::string&) { return {}; }
-std::optional<std::string> Unseal(std::string_view s, const std::string&) { return std::string(s); }
-bool IsSealed(std::string_view) { return false; }
+namespace {
+
+// Marks a sealed value; the rest is base64 of nonce followed by the secretbox (MAC + cipher text).
+constexpr std::string_view kMarker = "{lomf-sealed:v1}";
+constexpr const char* kKeyFileName = "sealing.key";
+constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
+
+using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+// Wipes the key when it goes out of scope.
+struct KeyHolder {
+    Key key {};
+    ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
+};
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool SodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
 }
+
+std::string KeyPath(const std::string& keyFolder) {
+    std::string folder = keyFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + "/" + kKeyFileName;
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+enum class KeyFile { Loaded, Missing, Unusable };
+
+// Reads the key file. Refuses anything but a regular file of this user holding exactly one key,
+// because a key someone else could have written or read protects nothing.
+KeyFile LoadKey(const std::string& path, Key& key) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.fd < 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_size != static_cast<off_t>(key.size()))
+        return KeyFile::Unusable;
+    if ((st.st_mode & 077) != 0 && ::fchmod(file.fd, 0600) != 0) return KeyFile::Unusable;
+    std::size_t got = 0;
+    while (got < key.size()) {
+        const ssize_t n = ::read(file.fd, key.data() + got, key.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return KeyFile::Unusable;
+        got += static_cast<std::size_t>(n);
+    }
+    return KeyFile::Loaded;
+}
+
+// Makes a new key file. The key is written completely to an exclusive temporary file first and
+// then linked to its name, which never replaces an existing file: when two processes race, both
+// end up with the winner's key and no process ever reads a half-written one.
+bool CreateKey(const std::string& path, Key& key) {
+    randombytes_buf(key.data(), key.size());
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".new-" + std::to_string(randombytes_uniform(1000000000));
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    const Descriptor file(fd);
+    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    const bool linked = written && ::link(temporary.c_str(), path.c_str()) == 0;
+    const int linkError = errno;
+    ::unlink(temporary.c_str());
+    if (linked) return true;
+    return written && linkError == EEXIST && LoadKey(path, key) == KeyFile::Loaded;
+}
+
+std::string ToBase64(const std::vector<unsigned char>& bytes) {
+    std::string text(sodium_base64_encoded_len(bytes.size(), kBase64Variant), '\0');
+    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), kBase64Variant);
+    text.resize(text.find('\0'));
+    return text;
+}
+
+bool FromBase64(std::string_view text, std::vector<unsigned char>& bytes) {
+    bytes.resize(text.size());
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
+                          kBase64Variant) != 0 ||
+        end != text.data() + text.size())
+        return false;
+    bytes.resize(length);
+    return true;
+}
+
+}  // namespace
+
+bool IsSealed(std::string_view stored) { return stored.substr(0, kMarker.size()) == kMarker; }
+
+std::string Seal(std::string_view clearText, const std::string& keyFolder) {
+    try {
+        if (clearText.empty() || keyFolder.empty() || !SodiumReady()) return {};
+        const std::string path = KeyPath(keyFolder);
+        KeyHolder holder;
+        const KeyFile found = LoadKey(path, holder.key);
+        if (found == KeyFile::Unusable || (found == KeyFile::Missing && !CreateKey(path, holder.key))) return {};
+
+        std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clearText.size());
+        unsigned char* nonce = box.data();
+        randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+        if (crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                                  reinterpret_cast<const unsigned char*>(clearText.data()), clearText.size(), nonce,
+                                  holder.key.data()) != 0)
+            return {};
+        return std::string(kMarker) + ToBase64(box);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::optional<std::string> Unseal(std::string_view stored, const std::string& keyFolder) {
+    try {
+        if (!IsSealed(stored)) return std::string(stored);
+        if (keyFolder.empty() || !SodiumReady()) return std::nullopt;
+        std::vector<unsigned char> box;
+        if (!FromBase64(stored.substr(kMarker.size()), box) ||
+            box.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+            return std::nullopt;
+        KeyHolder holder;
+        if (LoadKey(KeyPath(keyFolder), holder.key) != KeyFile::Loaded) return std::nullopt;
+
+        const unsigned char* nonce = box.data();
+        const std::size_t sealedSize = box.size() - crypto_secretbox_NONCEBYTES;
+        std::string clearText(sealedSize - crypto_secretbox_MACBYTES, '\0');
+        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clearText.data()),
+                                       nonce + crypto_secretbox_NONCEBYTES, sealedSize, nonce,
+                                       holder.key.data()) != 0)
+            return std::nullopt;
+        return clearText;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace platform::protect
