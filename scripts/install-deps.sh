@@ -16,6 +16,8 @@ PACKAGES=(
   libjpeg-dev libpng-dev libtiff-dev libgif-dev libimagequant-dev libopenjp2-7-dev libuemf-dev
   # text libraries, secrets
   libpcre2-dev libsodium-dev
+  # regional date tests build a German locale from these sources
+  locales
   # automation service and headless windows
   dbus dbus-x11 xvfb xauth xdg-utils
   # fonts the demo documents and tests render with

@@ -1,0 +1,243 @@
+#include "foundation/file_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "foundation/utilities_detail.h"
+#include "platform/shell/shell.h"
+
+namespace foundation {
+namespace {
+
+constexpr const char* kTextNoMask =
+    "No file mask/pattern detected. Please provide a path followed by a mask/pattern i.e. c:\\myfile*.d??";
+constexpr const char* kTextNoFolder = "Invalid path or filename provided.";
+constexpr const char* kTextTooShort = "The Invalid path or filename provided.";
+
+// Windows error numbers that callers and users know, for the errno values a folder listing can meet.
+struct ErrnoMapping {
+    int errnoValue;
+    std::int32_t windowsNumber;
+};
+constexpr ErrnoMapping kErrnoToWindows[] = {
+    {ENOENT, 3},       {ENOTDIR, 3},       {EACCES, 5},   {EPERM, 5},          {ENOKEY, 86},    {EKEYEXPIRED, 86},
+    {EKEYREVOKED, 86}, {EKEYREJECTED, 86}, {EMFILE, 4},   {ENFILE, 4},         {ENOMEM, 8},     {ENODEV, 21},
+    {ENXIO, 21},       {ENOMEDIUM, 21},    {ESTALE, 59},  {ENOTCONN, 59},      {EHOSTDOWN, 59}, {EHOSTUNREACH, 59},
+    {ENETUNREACH, 59}, {ETIMEDOUT, 59},    {EINVAL, 123}, {ENAMETOOLONG, 206}, {EIO, 1117},     {ELOOP, 1921},
+};
+constexpr std::int32_t kGeneralFailure = 31;
+
+// Texts of their own for the failures users meet most; every other number gets the system's text.
+struct FixedText {
+    std::int32_t windowsNumber;
+    const char* text;
+};
+constexpr FixedText kFixedTexts[] = {
+    {2, "File Not Found."}, {3, "Path Not Found."}, {5, "Access Denied."}, {86, "Invalid Password."}};
+
+std::size_t CountCharacters(std::string_view s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const noexcept { closedir(d); }
+};
+
+// One folder being listed. The device and inode tell a folder link that leads back into it.
+struct OpenFolder {
+    std::unique_ptr<DIR, DirCloser> dir;
+    std::string folder;  // with trailing "/"
+    dev_t device;
+    ino_t inode;
+};
+
+constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens the folder (following links) for listing; sets errno and returns false on failure.
+bool OpenForListing(int parentFd, const char* name, std::string folder, std::vector<OpenFolder>& stack) {
+    const int fd = openat(parentFd, name, kOpenFolderFlags);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return false;
+    }
+    for (const auto& open : stack) {
+        if (open.device == st.st_dev && open.inode == st.st_ino) {
+            close(fd);  // a loop: its files are listed where the walk already is
+            return true;
+        }
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return false;
+    }
+    stack.push_back(OpenFolder{std::unique_ptr<DIR, DirCloser>(dir), std::move(folder), st.st_dev, st.st_ino});
+    return true;
+}
+
+}  // namespace
+
+void CFileSearch::Reset() noexcept {
+    totalSearched_ = 0;
+    elapsedTime_ = 0.0f;
+    std::vector<CFile>().swap(files_);
+    lastErrorNumber_ = 0;
+    lastErrorDescription_.clear();
+}
+
+void CFileSearch::SetError(std::int32_t number, std::string description) noexcept {
+    lastErrorNumber_ = number;
+    lastErrorDescription_ = std::move(description);
+}
+
+void CFileSearch::SetSystemError(int errnoValue) noexcept {
+    std::int32_t number = kGeneralFailure;
+    for (const auto& m : kErrnoToWindows) {
+        if (m.errnoValue == errnoValue) number = m.windowsNumber;
+    }
+    std::string text;
+    try {
+        text = std::generic_category().message(errnoValue);
+        for (const auto& f : kFixedTexts) {
+            if (f.windowsNumber == number) text = f.text;
+        }
+    } catch (...) {
+        text.clear();
+    }
+    SetError(number, std::move(text));
+}
+
+std::int32_t CFileSearch::BuildFileList(const std::string& spath, bool bSearchSubfolders,
+                                        bool bContinueOnError) noexcept {
+    Reset();
+    try {
+        if (CountCharacters(spath) < 3) {
+            SetError(kFileSearchTooShort, kTextTooShort);
+            return lastErrorNumber_;
+        }
+        std::string text = detail::ToSlashes(spath);
+        // A drive letter stands for the root; "C:*.doc" means the root's *.doc.
+        const auto first = static_cast<unsigned char>(text[0]);
+        if (text[1] == ':' && ((first | 0x20) >= 'a' && (first | 0x20) <= 'z')) {
+            text.erase(0, 2);
+            if (text.empty() || text[0] != '/') text.insert(0, "/");
+        }
+        const std::size_t slash = text.rfind('/');
+        if (slash == std::string::npos) {
+            SetError(kFileSearchNoFolder, kTextNoFolder);
+            return lastErrorNumber_;
+        }
+        std::string mask = text.substr(slash + 1);
+        if (detail::TrimBlanks(mask).empty()) {
+            SetError(kFileSearchNoMask, kTextNoMask);
+            return lastErrorNumber_;
+        }
+        text.resize(slash + 1);
+        return BuildFileList1(text, mask, bSearchSubfolders, false, bContinueOnError);
+    } catch (const std::bad_alloc&) {
+        SetSystemError(ENOMEM);
+    } catch (...) {
+        SetSystemError(EINVAL);
+    }
+    return lastErrorNumber_;
+}
+
+std::int32_t CFileSearch::BuildFileList1(const std::string& spath, const std::string& sFileMask, bool bSearchSubfolders,
+                                         bool bExclude, bool bContinueOnError) noexcept {
+    Reset();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        folder_ = detail::ToSlashes(spath);
+        if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+        mask_ = sFileMask;
+        searchSubfolders_ = bSearchSubfolders;
+        matchValue_ = bExclude ? 0 : 1;
+        continueOnError_ = bContinueOnError;
+        Search();
+        files_.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        SetSystemError(ENOMEM);
+    } catch (...) {
+        SetSystemError(EINVAL);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    elapsedTime_ = static_cast<float>(std::round(elapsed.count() * 100.0) / 100.0);
+    return lastErrorNumber_;
+}
+
+// Depth-first, in listing order: a sub-folder is searched when the listing reaches it. Only the
+// folders on the current path are held open, so memory follows the depth and the matches found,
+// not the size of the tree.
+void CFileSearch::Search() {
+    std::vector<OpenFolder> stack;
+    if (folder_.find('\0') != std::string::npos) {
+        SetSystemError(EINVAL);
+        return;
+    }
+    if (!OpenForListing(AT_FDCWD, folder_.c_str(), folder_, stack)) {
+        SetSystemError(errno);
+        return;
+    }
+    while (!stack.empty()) {
+        OpenFolder& current = stack.back();
+        errno = 0;
+        const dirent* entry = readdir(current.dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) SetSystemError(errno);
+            stack.pop_back();
+            continue;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const int parentFd = dirfd(current.dir.get());
+
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        struct stat st {};
+        bool haveStat = false;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Links count as what they lead to; a broken link is neither a file nor a folder.
+            haveStat = fstatat(parentFd, entry->d_name, &st, 0) == 0;
+            isFolder = haveStat && S_ISDIR(st.st_mode);
+            isFile = haveStat && S_ISREG(st.st_mode);
+        }
+
+        if (isFolder) {
+            // Folders beginning with "." hold tool data (version control, caches), never documents.
+            if (!searchSubfolders_ || name.front() == '.') continue;
+            if (!continueOnError_ && lastErrorNumber_ != 0) continue;
+            std::string subFolder = current.folder + std::string(name) + "/";
+            if (!OpenForListing(parentFd, entry->d_name, std::move(subFolder), stack)) SetSystemError(errno);
+            continue;
+        }
+        if (!isFile) continue;  // devices, pipes, sockets
+
+        ++totalSearched_;
+        const int matched = platform::shell::PathMatchSpec(name, mask_) ? 1 : 0;
+        if (matched != matchValue_) continue;
+        if (!haveStat) haveStat = fstatat(parentFd, entry->d_name, &st, 0) == 0;
+        files_.push_back(
+            CFile{current.folder + std::string(name), haveStat ? static_cast<std::int64_t>(st.st_size) : 0});
+    }
+}
+
+}  // namespace foundation

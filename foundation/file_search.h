@@ -1,0 +1,67 @@
+#pragma once
+// Listing the files of a folder (optionally its sub-folders) whose names match a mask.
+// No call throws: every failure ends in LastErrorNumber, LastErrorDescription and the return value.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace foundation {
+
+// One found file.
+struct CFile {
+    std::string Filename;       // the searched folder (with its trailing "/") followed by the file name
+    std::int64_t FileSize = 0;  // size in bytes (64-bit, so files of 2 GB and more are right)
+};
+
+// Error numbers of the search itself; failures to list a folder carry Windows system error numbers
+// (3 "Path Not Found.", 5 "Access Denied.", ...).
+inline constexpr std::int32_t kFileSearchNoMask = -2147220991;
+inline constexpr std::int32_t kFileSearchNoFolder = -2147220990;
+inline constexpr std::int32_t kFileSearchTooShort = -2147220989;
+
+// One search and its results. Run BuildFileList or BuildFileList1, then read the properties; a new run
+// on the same object starts from zero.
+class CFileSearch {
+public:
+    // spath is a folder and a mask in one text ("/home/ann/in/*.docx"; "\" counts as "/"; a leading drive
+    // letter and colon stand for the root "/"). Returns 0 on success, else the error number:
+    // kFileSearchTooShort below 3 characters, kFileSearchNoMask when the mask is blank, kFileSearchNoFolder
+    // when there is no folder part, or the system error of a folder that could not be listed.
+    std::int32_t BuildFileList(const std::string& spath, bool bSearchSubfolders, bool bContinueOnError) noexcept;
+
+    // spath is the folder alone, sFileMask the mask (case-insensitive, "*" and "?", ";"-separated list).
+    // bExclude collects the files that do not match. Sub-folders whose names begin with "." are never
+    // entered; folder links are entered, except one that leads back into a folder already being searched.
+    // Only regular files (or links to them) are looked at. Without bContinueOnError no folder is opened
+    // after the first error; the folders already open still finish their listing. With it the search
+    // goes on and each later error overwrites the earlier. Returns LastErrorNumber.
+    std::int32_t BuildFileList1(const std::string& spath, const std::string& sFileMask, bool bSearchSubfolders,
+                                bool bExclude, bool bContinueOnError) noexcept;
+
+    std::int32_t TotalSearched() const noexcept { return totalSearched_; }  // files (not folders) looked at
+    std::int32_t TotalFound() const noexcept { return static_cast<std::int32_t>(files_.size()); }
+    float ElapsedTime() const noexcept { return elapsedTime_; }                 // seconds, rounded to two decimals
+    const std::vector<CFile>& Files() const noexcept { return files_; }         // the matches, in the order found
+    std::int32_t LastErrorNumber() const noexcept { return lastErrorNumber_; }  // 0 when none
+    const std::string& LastErrorDescription() const noexcept { return lastErrorDescription_; }  // "" when none
+
+private:
+    void Reset() noexcept;
+    void SetError(std::int32_t number, std::string description) noexcept;
+    void SetSystemError(int errnoValue) noexcept;
+    void Search();
+
+    std::string folder_;
+    std::string mask_;
+    bool searchSubfolders_ = false;
+    int matchValue_ = 1;
+    bool continueOnError_ = false;
+
+    std::int32_t totalSearched_ = 0;
+    float elapsedTime_ = 0.0f;
+    std::vector<CFile> files_;
+    std::int32_t lastErrorNumber_ = 0;
+    std::string lastErrorDescription_;
+};
+
+}  // namespace foundation

@@ -1,0 +1,267 @@
+#include "foundation/file_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using foundation::CFileSearch;
+
+namespace {
+
+class FileSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "filesearch-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override {
+        // Undo the locks some tests put on folders so the tree can be removed.
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, ec);
+        }
+        fs::remove_all(root_, ec);
+    }
+
+    // Creates a file (and its folders) below the root.
+    std::string Touch(const std::string& relative) {
+        const fs::path p = fs::path(root_) / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+        return p.string();
+    }
+    std::string Dir(const std::string& relative) {
+        const fs::path p = fs::path(root_) / relative;
+        fs::create_directories(p);
+        return p.string();
+    }
+
+    // The found paths relative to the root, as a set (listing order is the file system's).
+    std::multiset<std::string> Found(const CFileSearch& search) const {
+        std::multiset<std::string> names;
+        for (const auto& f : search.Files()) names.insert(f.Filename.substr(root_.size() + 1));
+        return names;
+    }
+
+    std::string root_;
+};
+
+TEST_F(FileSearchTest, MaskMatchesAnyLetterCaseAndCountsEveryFileLookedAt) {
+    Touch("x.DOC");
+    Touch("y.doc");
+    Touch("z.docx");
+    Touch("notes.txt");
+    Touch(".hidden.doc");  // files are matched whatever their name; only folders with a dot are skipped
+    Touch("sub/w.Doc");
+    Touch("sub/deeper/v.doc");
+    Touch("sub/deeper/v.pdf");
+
+    CFileSearch search;
+    EXPECT_EQ(search.BuildFileList(root_ + "/*.doc", false, false), 0);
+    EXPECT_EQ(Found(search), (std::multiset<std::string>{"x.DOC", "y.doc", ".hidden.doc"}));
+    EXPECT_EQ(search.TotalFound(), 3);
+    EXPECT_EQ(search.TotalSearched(), 5);
+    EXPECT_EQ(search.LastErrorNumber(), 0);
+    EXPECT_EQ(search.LastErrorDescription(), "");
+    EXPECT_GE(search.ElapsedTime(), 0.0f);
+
+    // The same object, run again with sub-folders, starts from zero.
+    EXPECT_EQ(search.BuildFileList(root_ + "/*.doc", true, false), 0);
+    EXPECT_EQ(Found(search),
+              (std::multiset<std::string>{"x.DOC", "y.doc", ".hidden.doc", "sub/w.Doc", "sub/deeper/v.doc"}));
+    EXPECT_EQ(search.TotalSearched(), 8);
+
+    // A ";" list of masks, and the exclusion of a mask.
+    EXPECT_EQ(search.BuildFileList1(root_, "*.txt; *.docx", false, false, false), 0);
+    EXPECT_EQ(Found(search), (std::multiset<std::string>{"z.docx", "notes.txt"}));
+    EXPECT_EQ(search.BuildFileList1(root_ + "/", "*.doc", true, true, false), 0);
+    EXPECT_EQ(Found(search), (std::multiset<std::string>{"z.docx", "notes.txt", "sub/deeper/v.pdf"}));
+}
+
+TEST_F(FileSearchTest, FoundFilesCarryTheirFolderAndTrueSize) {
+    const std::string big = Touch("big.pdf");
+    fs::resize_file(big, 3ull * 1024 * 1024 * 1024);  // sparse: past what 32 bits can hold
+    Touch("sub/small.pdf");
+
+    CFileSearch search;
+    ASSERT_EQ(search.BuildFileList1(root_, "*.PDF", true, false, false), 0);
+    ASSERT_EQ(search.TotalFound(), 2);
+    for (const auto& f : search.Files()) {
+        if (f.Filename == root_ + "/big.pdf") {
+            EXPECT_EQ(f.FileSize, 3ll * 1024 * 1024 * 1024);
+        } else {
+            EXPECT_EQ(f.Filename, root_ + "/sub/small.pdf");
+            EXPECT_EQ(f.FileSize, 1);
+        }
+    }
+}
+
+TEST_F(FileSearchTest, MalformedPathsFailWithTheirNumberAndText) {
+    Touch("in/a.doc");
+    const std::string regularFile = Touch("plain.txt");
+    struct Case {
+        std::string path;
+        std::int32_t number;
+        std::string text;
+    } cases[] = {
+        {"ab", -2147220989, "The Invalid path or filename provided."},
+        {"éé", -2147220989, "The Invalid path or filename provided."},
+        {"file.doc", -2147220990, "Invalid path or filename provided."},
+        {root_ + "/in/", -2147220991,
+         "No file mask/pattern detected. Please provide a path followed by a mask/pattern i.e. c:\\myfile*.d??"},
+        {root_ + "/in\\", -2147220991,
+         "No file mask/pattern detected. Please provide a path followed by a mask/pattern i.e. c:\\myfile*.d??"},
+        {root_ + "/in/   ", -2147220991,
+         "No file mask/pattern detected. Please provide a path followed by a mask/pattern i.e. c:\\myfile*.d??"},
+        {root_ + "/missing/*.doc", 3, "Path Not Found."},
+        {root_ + "/missing/deeper/*.doc", 3, "Path Not Found."},
+        {regularFile + "/*.doc", 3, "Path Not Found."},
+        {root_ + std::string("/in\0x/*.doc", 11), 123, "Invalid argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CFileSearch search;
+        EXPECT_EQ(search.BuildFileList(c.path, true, true), c.number);
+        EXPECT_EQ(search.LastErrorNumber(), c.number);
+        EXPECT_EQ(search.LastErrorDescription(), c.text);
+        EXPECT_EQ(search.TotalFound(), 0);
+        EXPECT_TRUE(search.Files().empty());
+    }
+}
+
+TEST_F(FileSearchTest, BackslashesAndDriveLettersAreReadAsLinuxPaths) {
+    Touch("in/a.doc");
+    CFileSearch search;
+    std::string windowsStyle = root_ + "\\in\\*.doc";
+    EXPECT_EQ(search.BuildFileList(windowsStyle, false, false), 0);
+    EXPECT_EQ(Found(search), (std::multiset<std::string>{"in/a.doc"}));
+    EXPECT_EQ(search.Files()[0].Filename, root_ + "/in/a.doc");
+
+    EXPECT_EQ(search.BuildFileList("C:" + root_ + "/in/*.doc", false, false), 0);
+    EXPECT_EQ(search.Files().at(0).Filename, root_ + "/in/a.doc");
+
+    // A drive letter followed directly by a mask is the root's files.
+    EXPECT_EQ(search.BuildFileList("c:*.no-such-extension", false, false), 0);
+    EXPECT_EQ(search.TotalFound(), 0);
+}
+
+TEST_F(FileSearchTest, DotFoldersAreNotEnteredButFolderLinksAre) {
+    Touch("a.doc");
+    Touch(".git/objects/b.doc");
+    Touch(".cache/c.doc");
+    Touch("docs/d.doc");
+    Touch("shared/s.doc");
+    fs::create_directory_symlink(fs::path(root_) / "shared", fs::path(root_) / "docs" / "link-to-shared");
+    fs::create_directory_symlink(fs::path(root_) / ".git", fs::path(root_) / "visible-git");
+
+    CFileSearch search;
+    EXPECT_EQ(search.BuildFileList(root_ + "/*.doc", true, false), 0);
+    EXPECT_EQ(Found(search), (std::multiset<std::string>{"a.doc", "docs/d.doc", "docs/link-to-shared/s.doc",
+                                                         "shared/s.doc", "visible-git/objects/b.doc"}));
+}
+
+TEST_F(FileSearchTest, LinkLoopsEnd) {
+    Touch("a/a.doc");
+    Touch("a/b/b.doc");
+    Touch("c/c.doc");
+    fs::create_directory_symlink(root_, fs::path(root_) / "a" / "b" / "to-root");
+    fs::create_directory_symlink(".", fs::path(root_) / "a" / "self");
+    // Two folders whose links point at each other.
+    fs::create_directory_symlink(fs::path(root_) / "a", fs::path(root_) / "c" / "to-a");
+    fs::create_directory_symlink(fs::path(root_) / "c", fs::path(root_) / "a" / "to-c");
+
+    CFileSearch search;
+    EXPECT_EQ(search.BuildFileList(root_ + "/*.doc", true, false), 0);
+    EXPECT_EQ(search.LastErrorNumber(), 0);
+    // Each loop is cut where it would re-enter a folder already being searched.
+    EXPECT_EQ(Found(search), (std::multiset<std::string>{"a/a.doc", "a/b/b.doc", "a/to-c/c.doc", "c/c.doc",
+                                                         "c/to-a/a.doc", "c/to-a/b/b.doc"}));
+}
+
+TEST_F(FileSearchTest, OnlyRegularFilesAreLookedAt) {
+    const std::string target = Touch("real.doc");
+    fs::create_symlink(target, fs::path(root_) / "link.doc");
+    fs::create_symlink(fs::path(root_) / "gone.doc", fs::path(root_) / "broken.doc");
+    ASSERT_EQ(mkfifo((fs::path(root_) / "pipe.doc").c_str(), 0600), 0);
+
+    CFileSearch search;
+    EXPECT_EQ(search.BuildFileList(root_ + "/*.*", true, false), 0);
+    EXPECT_EQ(Found(search), (std::multiset<std::string>{"real.doc", "link.doc"}));
+    EXPECT_EQ(search.TotalSearched(), 2);
+}
+
+// Runs the search in a child process that cannot read locked folders (as "nobody" when we are
+// root, since root reads every folder) and returns "<result>|<description>|<found;...>".
+std::string SearchUnprivileged(const std::string& path, bool continueOnError, const std::string& root) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(2);
+        CFileSearch search;
+        std::string out = std::to_string(search.BuildFileList(path, true, continueOnError)) + "|" +
+                          search.LastErrorDescription() + "|";
+        std::vector<std::string> names;
+        for (const auto& f : search.Files()) names.push_back(f.Filename.substr(root.size() + 1));
+        std::sort(names.begin(), names.end());
+        for (const auto& n : names) out += n + ";";
+        const ssize_t written = write(fds[1], out.data(), out.size());
+        _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return out;
+}
+
+TEST_F(FileSearchTest, UnreadableFolderStopsFurtherFoldersUnlessAskedToContinue) {
+    Touch("top1.doc");
+    Touch("top2.doc");
+    Touch("locked/hidden.doc");
+    Touch("open/o.doc");
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    }
+    fs::permissions(root_, fs::perms(0755));
+    fs::permissions(fs::path(root_) / "locked", fs::perms::none);
+
+    // Which folder the listing reaches first decides whether "open" is still entered.
+    bool openBeforeLocked = false;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+        const auto name = entry.path().filename().string();
+        if (name == "open") openBeforeLocked = true;
+        if (name == "locked") break;
+    }
+
+    const std::string stopped = SearchUnprivileged(root_ + "/*.doc", false, root_);
+    // The folders already open finish their listing: both top-level files are found.
+    EXPECT_EQ(stopped,
+              std::string("5|Access Denied.|") + (openBeforeLocked ? "open/o.doc;" : "") + "top1.doc;top2.doc;");
+
+    const std::string continued = SearchUnprivileged(root_ + "/*.doc", true, root_);
+    EXPECT_EQ(continued, "5|Access Denied.|open/o.doc;top1.doc;top2.doc;");
+
+    const std::string lockedRoot = SearchUnprivileged(root_ + "/locked/*.doc", true, root_);
+    EXPECT_EQ(lockedRoot, "5|Access Denied.|");
+}
+
+}  // namespace

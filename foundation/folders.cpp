@@ -1,0 +1,404 @@
+#include "foundation/folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+
+#include "foundation/settings_location.h"
+#include "foundation/utilities_detail.h"
+#include "platform/shell/shell.h"
+
+namespace foundation {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HasNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+std::string WithSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+// One trailing separator removed, the root kept.
+std::string WithoutSlash(std::string path) {
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string LastComponent(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && !HasNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Creates folder + prefix + digits + "." + extension exclusively and keeps it open in probe.
+std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& extension,
+                             detail::Descriptor& probe) {
+    const std::string cleanPrefix(detail::TrimBlanks(prefix));
+    const std::string cleanExtension(detail::TrimBlanks(extension));
+    std::string base = detail::ToSlashes(folder);
+    if (base.empty()) base = platform::shell::TempFolder();
+    if (base.empty()) base = platform::shell::ProgramFolder();
+    base = WithSlash(base);
+    if (HasNul(base) || HasNul(cleanPrefix) || HasNul(cleanExtension)) return {};
+
+    // Characters, not bytes: a prefix may hold letters beyond ASCII.
+    const auto characters = std::count_if(cleanPrefix.begin(), cleanPrefix.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    const int digits = 8 - static_cast<int>(characters);
+    if (digits < 0) return {};
+    long attempts = 1;
+    for (int i = 0; i < digits; ++i) attempts *= 10;
+
+    static std::mutex randomMutex;
+    static std::mt19937 random(static_cast<std::mt19937::result_type>(
+        std::random_device{}() ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())));
+    std::uniform_int_distribution<int> draw(0, 100000000);
+    const std::string suffix = "." + (cleanExtension.empty() ? std::string("TMP") : cleanExtension);
+
+    for (long attempt = 0; attempt < attempts; ++attempt) {
+        std::string number;
+        {
+            std::lock_guard<std::mutex> hold(randomMutex);
+            number = std::to_string(draw(random));
+        }
+        const std::string candidate = base + cleanPrefix + number.substr(0, static_cast<std::size_t>(digits)) + suffix;
+        // Exclusive and never through a planted link: the name is ours once this succeeds.
+        probe.adopt(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (probe.get() >= 0) return candidate;
+        // Any other failure (no permission, missing folder, bad name) would repeat on every attempt.
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+// The Windows folder and the program folders as the shell maps them, then the other top-level
+// system folders: writing below any of them is refused alike.
+bool SystemFolderPrefix(const std::string& existing, std::string& prefix) {
+    for (int csidl : {platform::shell::CSIDL_WINDOWS, platform::shell::CSIDL_PROGRAM_FILESX86,
+                      platform::shell::CSIDL_PROGRAM_FILES}) {
+        const std::string folder = GetSpecialFolderPath(csidl);
+        if (folder == "(error)" || folder.empty() || folder == "/") continue;
+        if (existing.rfind(WithSlash(folder), 0) == 0) {
+            prefix = WithSlash(folder);
+            return true;
+        }
+    }
+    static constexpr std::array<std::string_view, 8> fixed{"usr", "etc", "bin", "sbin", "boot", "proc", "sys", "dev"};
+    if (existing.size() < 2 || existing[0] != '/') return false;
+    const auto end = existing.find('/', 1);
+    if (end == std::string::npos) return false;
+    const std::string_view top = std::string_view(existing).substr(1, end - 1);
+    bool system = top.rfind("lib", 0) == 0;
+    for (std::string_view name : fixed) system = system || top == name;
+    if (system) prefix = existing.substr(0, end + 1);
+    return system;
+}
+
+void ReplaceFirst(std::string& text, const std::string& what, const std::string& with) {
+    const auto at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+// The user's documents folder with a trailing "/", the home folder where there is no documents folder.
+std::string ReplacementRoot() {
+    std::string documents = GetSpecialFolderPath(platform::shell::CSIDL_PERSONAL);
+    if (documents == "(error)") documents = GetSpecialFolderPath(platform::shell::CSIDL_PROFILE);
+    if (documents == "(error)") throw std::runtime_error("no documents or home folder");
+    return WithSlash(documents);
+}
+
+}  // namespace
+
+void CreateFolderTree(const std::string& folder) {
+    const std::string p = detail::ToSlashes(folder);
+    if (p.empty() || HasNul(p)) return;
+    std::error_code ignored;
+    fs::create_directories(p, ignored);
+}
+
+bool FolderExists(const std::string& folder) { return IsDirectory(detail::ToSlashes(folder)); }
+
+bool PathExists(const std::string& path) {
+    const std::string p = detail::ToSlashes(path);
+    struct stat info {};
+    return !p.empty() && !HasNul(p) && ::stat(p.c_str(), &info) == 0;
+}
+
+std::string GetAbsolutePath(const std::string& path) {
+    const std::string p = detail::ToSlashes(path);
+    if (HasNul(p)) return {};
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(p.empty() ? std::string(".") : p, ec);
+    if (ec) return {};
+    return WithoutSlash(absolute.lexically_normal().string());
+}
+
+bool CopyFolderTree(const std::string& source, const std::string& destination, bool bOverwrite) {
+    try {
+        const std::string from = WithoutSlash(detail::ToSlashes(source));
+        std::string to = detail::ToSlashes(destination);
+        if (!IsDirectory(from) || to.empty() || HasNul(to)) return false;
+        to = (to.back() == '/') ? to + LastComponent(from) : WithoutSlash(to);
+
+        std::error_code ec;
+        // A copy into its own source would keep finding what it just wrote.
+        const fs::path canonicalFrom = fs::weakly_canonical(from, ec);
+        const fs::path canonicalTo = fs::weakly_canonical(to, ec);
+        if (ec) return false;
+        const auto [end, _] = std::mismatch(canonicalFrom.begin(), canonicalFrom.end(), canonicalTo.begin(),
+                                            canonicalTo.end());
+        if (end == canonicalFrom.end()) return false;
+
+        fs::create_directories(to, ec);
+        if (!IsDirectory(to)) return false;
+        fs::recursive_directory_iterator walk(from, ec);
+        if (ec) return false;
+        for (; walk != fs::recursive_directory_iterator(); walk.increment(ec)) {
+            if (ec) return false;
+            // Lexically: a link inside the tree is copied under its own name, not its target's.
+            const fs::path target = fs::path(to) / walk->path().lexically_relative(from);
+            const fs::file_status status = walk->symlink_status(ec);
+            if (ec) return false;
+            std::error_code missing;
+            const bool targetExists = fs::exists(fs::symlink_status(target, missing));
+            if (fs::is_directory(status)) {
+                if (!fs::is_directory(target, ec) && !fs::create_directory(target, ec)) return false;
+                continue;
+            }
+            if (targetExists && !bOverwrite) return false;
+            if (fs::is_symlink(status)) {
+                if (targetExists && !fs::remove(target, ec)) return false;
+                fs::copy_symlink(walk->path(), target, ec);
+                if (ec) return false;
+            } else if (fs::is_regular_file(status)) {
+                if (detail::CopyFileKeepingTimes(walk->path().string(), target.string()) != 0) return false;
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string GetFileNameOfPath(const std::string& path) {
+    std::string p = detail::ToSlashes(path);
+    while (!p.empty() && p.back() == '/') p.pop_back();
+    const std::string name = LastComponent(p);
+    if (name.empty()) return {};
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return name + ".";
+    return name;
+}
+
+std::string GetParentFolderPath(const std::string& path) {
+    std::string p = detail::ToSlashes(path);
+    while (!p.empty() && p.back() == '/') p.pop_back();
+    const auto slash = p.rfind('/');
+    if (p.empty() || slash == std::string::npos) return {};
+    std::string parent = p.substr(0, slash);
+    while (!parent.empty() && parent.back() == '/') parent.pop_back();
+    return parent.empty() ? std::string("/") : parent;
+}
+
+bool MoveFileToFolder(const std::string& file, const std::string& folder) {
+    try {
+        const std::string from = detail::ToSlashes(file);
+        const std::string into = WithSlash(detail::ToSlashes(folder));
+        const std::string name = LastComponent(from);
+        if (name.empty() || HasNul(from) || HasNul(into)) return false;
+        const std::string target = into + name;
+        if (!FolderExists(into)) CreateFolderTree(into);
+        if (!FolderExists(into)) return false;
+
+        struct stat source {};
+        if (::lstat(from.c_str(), &source) != 0 || S_ISDIR(source.st_mode)) return false;
+
+        std::error_code ec;
+        if (fs::equivalent(from, target, ec) && !ec) {
+            // The same entry: nothing to move. Another name of the same file (a hard link, or a
+            // link pointing at the target): dropping the old name completes the move.
+            const bool sameEntry = fs::equivalent(fs::path(from).parent_path().empty() ? "." : fs::path(from).parent_path(),
+                                                  into, ec) &&
+                                   !ec;
+            if (sameEntry) return true;
+            return ::unlink(from.c_str()) == 0;
+        }
+        if (::rename(from.c_str(), target.c_str()) == 0) return true;
+        if (errno != EXDEV) return false;
+        if (detail::CopyFileKeepingTimes(from, target) != 0) return false;
+        return ::unlink(from.c_str()) == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string ExpandPathTokens(const std::string& path) {
+    struct TokenRow {
+        std::array<std::string_view, 2> tokens;
+        int csidl;
+    };
+    static constexpr std::array<TokenRow, 7> rows{{
+        {{"%USERPROFILE%", "%HOMEPATH%"}, platform::shell::CSIDL_PROFILE},
+        {{"%APPDATA%", ""}, platform::shell::CSIDL_APPDATA},
+        {{"%LOCALAPPDATA%", ""}, platform::shell::CSIDL_LOCAL_APPDATA},
+        {{"%WINDIR%", ""}, platform::shell::CSIDL_WINDOWS},
+        {{"%PROGRAMFILES(X86)%", ""}, platform::shell::CSIDL_PROGRAM_FILESX86},
+        {{"%PROGRAMFILES%", ""}, platform::shell::CSIDL_PROGRAM_FILES},
+        {{"%MYDOCUMENTS%", ""}, platform::shell::CSIDL_PERSONAL},
+    }};
+    std::string out = detail::ToSlashes(detail::TrimBlanks(path));
+    for (const TokenRow& row : rows) {
+        bool found = false;
+        for (std::string_view token : row.tokens) {
+            found = found || (!token.empty() && detail::FindNoCase(out, token) != std::string::npos);
+        }
+        if (!found) continue;
+        const std::string folder = GetSpecialFolderPath(row.csidl);
+        if (folder == "(error)") return out;
+        for (std::string_view token : row.tokens) {
+            if (token.empty()) continue;
+            // The root already ends with its separator: "%WINDIR%/x" must not become "//x".
+            if (!folder.empty() && folder.back() == '/') {
+                out = detail::ReplaceAllNoCase(std::move(out), std::string(token) + "/", folder);
+            }
+            out = detail::ReplaceAllNoCase(std::move(out), token, folder);
+        }
+        return out;
+    }
+    return out;
+}
+
+std::string GetExistingFolderForDialog(const std::string& path) {
+    const std::string expanded = ExpandPathTokens(path);
+    const auto slash = expanded.rfind('/');
+    const std::string folderPart = slash == std::string::npos ? std::string() : expanded.substr(0, slash + 1);
+    if (FolderExists(folderPart)) return folderPart;
+    // Down to the root, which plays the drive here.
+    for (std::size_t length = folderPart.empty() ? 0 : folderPart.size() - 1; length >= 1; --length) {
+        const std::string cut = folderPart.substr(0, length);
+        if (cut.back() == '/' && FolderExists(cut)) return cut + GetFileNameOfPath(path);
+    }
+    return path;
+}
+
+int CheckOutputFolder(const std::string& folder, std::string& suggestion, std::string& message) {
+    int status = OutputFolderUsable;
+    try {
+        std::string working = ExpandPathTokens(folder);
+        if (!working.empty() && working[0] == '/') working = fs::path(working).lexically_normal().string();
+        suggestion = WithSlash(working);
+        const std::string deepest = GetDeepestExistingFolder(working);
+        const std::string existing = deepest.empty() ? std::string() : WithSlash(deepest);
+        const std::string home = GetSpecialFolderPath(platform::shell::CSIDL_PROFILE);
+        const std::string homesFolder = home == "(error)" ? std::string() : WithSlash(GetParentFolderPath(home));
+        std::string systemPrefix;
+        if (existing.empty()) {
+            suggestion = ReplacementRoot();
+            status = OutputFolderNotWriteable;
+        } else if (SystemFolderPrefix(existing, systemPrefix)) {
+            ReplaceFirst(suggestion, systemPrefix, ReplacementRoot());
+            status = OutputFolderSystem;
+        } else if (existing == "/") {
+            ReplaceFirst(suggestion, "/", ReplacementRoot());
+            status = OutputFolderRoot;
+        } else if (existing == "/home/" || existing == homesFolder) {
+            ReplaceFirst(suggestion, existing, ReplacementRoot());
+            status = OutputFolderProtected;
+        } else if (!IsFolderWriteable(existing)) {
+            suggestion = ReplacementRoot();
+            status = OutputFolderNotWriteable;
+        }
+    } catch (const std::exception& e) {
+        status = OutputFolderCheckFailed;
+        message = std::string("Output folder has an unknown status. Error: ") + e.what();
+    }
+    suggestion = WithoutSlash(suggestion);
+    switch (status) {
+        case OutputFolderSystem: message = "Output folder is a system folder and should not be used."; break;
+        case OutputFolderProtected: message = "Output folder is a protected folder and should not be used."; break;
+        case OutputFolderRoot:
+            message = "Output folder: You should not write or create sub directories in the system root directory.";
+            break;
+        case OutputFolderNotWriteable: message = "Output folder is not writeable."; break;
+        default: break;
+    }
+    return status;
+}
+
+std::string GetDriveOrShare(const std::string& path, bool /*bAddBackslash*/) {
+    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    return (!p.empty() && p[0] == '/') ? std::string("/") : std::string();
+}
+
+std::string GetDeepestExistingFolder(const std::string& path) {
+    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string start = GetDriveOrShare(p, false);
+    if (p.empty() || HasNul(p) || start.empty() || !PathExists(start)) return {};
+    const std::string rest = TrimSubstring(detail::TrimBlanks(std::string_view(p).substr(start.size())), "/");
+    std::string answer = start;
+    std::string current;
+    std::size_t from = 0;
+    while (from <= rest.size()) {
+        auto to = rest.find('/', from);
+        if (to == std::string::npos) to = rest.size();
+        const std::string part = rest.substr(from, to - from);
+        from = to + 1;
+        if (detail::TrimBlanks(part).empty()) continue;
+        current += "/" + part;
+        if (!IsDirectory(current)) break;
+        answer = current;
+    }
+    return answer;
+}
+
+std::string GetUniqueTempFileName(const std::string& folder, const std::string& prefix,
+                                  const std::string& extension) {
+    detail::Descriptor probe;
+    return CreateUniqueFile(folder, prefix, extension, probe);
+}
+
+bool IsFolderWriteable(const std::string& folder) {
+    if (detail::TrimBlanks(folder).empty()) return false;
+    const std::string deepest = GetDeepestExistingFolder(folder);
+    if (deepest.empty()) return false;
+    std::string probePath;
+    bool written = false;
+    {
+        detail::Descriptor probe;
+        probePath = CreateUniqueFile(deepest, "", "", probe);
+        if (probePath.empty()) return false;
+        static constexpr std::string_view line = "Hello World\r\n";
+        written = ::write(probe.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        written = (probe.reset() == 0) && written;
+    }
+    ::unlink(probePath.c_str());
+    return written;
+}
+
+std::string TrimSubstring(std::string_view text, std::string_view part) {
+    if (text.empty() || part.empty()) return std::string(text);
+    while (text.size() >= part.size() && detail::EqualsNoCase(text.substr(text.size() - part.size()), part)) {
+        text.remove_suffix(part.size());
+    }
+    while (text.size() >= part.size() && detail::EqualsNoCase(text.substr(0, part.size()), part)) {
+        text.remove_prefix(part.size());
+    }
+    return std::string(text);
+}
+
+}  // namespace foundation

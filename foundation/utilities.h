@@ -1,0 +1,105 @@
+#pragma once
+// Toolbox of text, log, lock and file routines that every part of the program uses.
+//
+// Paths: every path argument reads "\" as "/" (paths arrive from job files, command lines and
+// settings written on Windows). File access is case-sensitive; extension and prefix tests are not.
+// Texts are UTF-8; case-insensitive comparisons fold ASCII letters only.
+//
+// No routine here throws: each failure ends in the documented result (False, -1 or "").
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/utilities_dates.h"
+
+namespace foundation {
+
+// ---- Text ------------------------------------------------------------------------------------
+
+// The text before its first NUL; the whole text when it has none.
+std::string StripNulls(std::string_view text);
+
+// The text with every double-quote character removed.
+std::string RemoveQuotes(std::string_view text);
+
+// True when text begins with prefix, ignoring letter case; True for an empty prefix, False when
+// the text is shorter than the prefix.
+bool StartsWithText(std::string_view text, std::string_view prefix);
+
+// Replaces every "[Y]", "[M]", "[D]", "[YMD]", "[MDY]", "[H]", "[I]", "[S]" and "[HIS]", in any
+// letter case, by the local date and time. The clock is read once per call, so one text never
+// mixes two seconds or two days.
+std::string ExpandDateTimeTokens(std::string_view text);
+
+// ---- Log lines and the cross-process lock -----------------------------------------------------
+
+// Appends text and CR LF to logFile (created when missing) under the cross-process lock; every
+// failure of the append is ignored and the line is lost. An empty logFile writes nothing. With
+// bShowBox the text is shown afterwards through ShowMessageBox, after the lock is released.
+void LogMessage(std::string_view text, const std::string& logFile, bool bShowBox);
+
+// The cross-process lock "Velmora_Global_Mutex": waits without time-out. Never nest; never show
+// a message box while holding it. Failures are ignored (the work then runs unlocked).
+void AcquireGlobalMutex();
+void ReleaseGlobalMutex();
+
+// ---- Files -------------------------------------------------------------------------------------
+
+// True when the trimmed path names an existing regular file (after following a link). False for
+// an empty path, a folder, a device, a missing file and any failure. Wildcards are ordinary
+// characters: a mask such as "*.doc" counts only when a file has that very name.
+bool IsExistingFile(const std::string& path);
+
+// Reads the creation, last-access and last-write times of a file as date values, local time when
+// bLocalTime is True, else UTC; whole seconds. The creation time is the file's birth time where the
+// file system keeps one, else its last-write time. 0 on success; -1 on any failure, the out
+// arguments then untouched.
+int GetFileTimes(const std::string& file, DateValue& created, DateValue& accessed, DateValue& written,
+                 bool bLocalTime);
+
+// Sets the last-access and last-write times of an existing file (taken as local time when
+// bLocalTime is True, else as UTC). Linux cannot set a file's birth time: created is not applied.
+// 0 on success, -1 on any failure.
+int SetFileTimes(const std::string& file, DateValue created, DateValue accessed, DateValue written,
+                 bool bLocalTime);
+
+// Copies source over target (replaced through a temporary file and a rename, keeping the source's
+// permission bits, without set-id bits, and its times). A read-only target is replaced too and stays read-only. Lets pending window
+// events run first. True on success; on failure errNumber receives the run-time error number
+// (52 bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not found).
+bool CopyFileClearingReadOnly(const std::string& source, const std::string& target, long& errNumber);
+
+// Waits between two delete attempts; the default sleeps 1000 ms.
+using RetryWait = std::function<void()>;
+
+// True when the file is gone: at once when the path names nothing; otherwise after a successful
+// delete, trying 21 times in all with waitBetweenAttempts between failures. False when all 21
+// attempts fail, and at once for a folder or a device (nothing a file delete may remove).
+bool KillFileWithRetry(const std::string& path, const RetryWait& waitBetweenAttempts = {});
+
+// Deletes a file (a link itself, never its target). True on success; False on any failure. A
+// read-only file is deleted as it is: on Linux its mode does not protect it from deletion.
+bool KillFile(const std::string& path);
+
+// File attribute bits as Windows numbers them; only the read-only bit maps to Linux (no write
+// permission for anyone).
+inline constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x1;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_HIDDEN = 0x2;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_SYSTEM = 0x4;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+
+// Sets the file's attributes to its current attributes AND mask. Only the read-only bit has a Linux
+// counterpart: clearing it gives the owner write permission. True on success.
+bool SetFileAttributesMasked(const std::string& path, std::uint32_t mask);
+
+// The path up to and including its last "/"; "" when it has none.
+std::string GetFolderOfPath(std::string_view path);
+
+// The text after the last "." of the whole path, trimmed of blanks; "" when there is no ".". A dot in
+// a folder name counts when the file name has none (then the result holds the "/" and what follows).
+std::string GetFileExtension(std::string_view path);
+
+}  // namespace foundation

@@ -1,0 +1,68 @@
+#pragma once
+// Private helpers of the foundation utilities; not for use outside foundation/.
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/utilities_dates.h"
+
+namespace foundation::detail {
+
+// Paths from job files, command lines and settings may carry Windows separators.
+std::string ToSlashes(std::string_view path);
+
+// Blanks (spaces) removed at both ends, as the Windows program trims.
+std::string_view TrimBlanks(std::string_view text);
+
+char AsciiLower(char c);
+// Equal ignoring letter case (the shell's folding: Latin, Greek, Cyrillic).
+bool EqualsNoCase(std::string_view a, std::string_view b);
+// Equal ignoring the case of ASCII letters only; byte lengths must match.
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
+// Position of needle in haystack ignoring the case of ASCII letters (the needles here are ASCII
+// tokens and separators), or npos.
+std::size_t FindNoCase(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+
+// text with every occurrence of token (ignoring ASCII letter case) replaced by value.
+std::string ReplaceAllNoCase(std::string text, std::string_view token, std::string_view value);
+
+// Owns a file descriptor and closes it when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    void adopt(int fd) {
+        reset();
+        fd_ = fd;
+    }
+    // Closes now and reports a failed close (a lost write shows up there on some file systems).
+    int reset() {
+        int result = 0;
+        if (fd_ >= 0) result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+// errno turned into the run-time error numbers callers report.
+long RunTimeErrorFromErrno(int error);
+
+// Copies source to target through a temporary file beside target and a rename, keeping the
+// source's mode and access/modification times. Returns 0 or an errno value.
+int CopyFileKeepingTimes(const std::string& source, const std::string& target);
+
+// Seconds since 1970 UTC to a date value in local time (bLocalTime) or UTC, and back; nullopt when
+// the value lies outside what the system's time conversion handles.
+DateValue DateFromUnixSeconds(std::int64_t seconds, bool bLocalTime);
+std::optional<std::int64_t> UnixSecondsFromDate(DateValue date, bool bLocalTime);
+
+}  // namespace foundation::detail

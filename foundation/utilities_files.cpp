@@ -1,0 +1,191 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "foundation/utilities.h"
+#include "foundation/utilities_detail.h"
+#include "foundation/utilities_host.h"
+
+namespace foundation {
+namespace detail {
+
+long RunTimeErrorFromErrno(int error) {
+    switch (error) {
+        case ENOENT: return 53;        // File not found
+        case ENOTDIR: return 76;       // Path not found
+        case ENAMETOOLONG:
+        case EINVAL: return 52;        // Bad file name or number
+        case ENOSPC:
+        case EDQUOT: return 61;        // Disk full
+        case EIO: return 57;           // Device I/O error
+        default: return 75;            // Path/File access error
+    }
+}
+
+namespace {
+
+int CopyData(int from, int to) {
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t n = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            done += n;
+        }
+    }
+}
+
+}  // namespace
+
+int CopyFileKeepingTimes(const std::string& source, const std::string& target) {
+    if (source.find('\0') != std::string::npos || target.find('\0') != std::string::npos) return EINVAL;
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return errno;
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+
+    // Set-id bits are not carried over: a copy must not grant what the original granted its owner.
+    // The copy is written under a private name beside the target and renamed over it, so the target
+    // never holds a half-written copy.
+    const auto slash = target.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                          ".lomf-copy-XXXXXX";
+    Descriptor out(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (out.get() < 0) return errno;
+    int error = CopyData(in.get(), out.get());
+    const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
+    if (error == 0 && ::fchmod(out.get(), info.st_mode & 0777) != 0) error = errno;
+    if (error == 0 && ::futimens(out.get(), times.data()) != 0) error = errno;
+    if (out.reset() != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(pattern.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(pattern.c_str());
+    return error;
+}
+
+}  // namespace detail
+
+namespace {
+
+bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+bool IsReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+}  // namespace
+
+bool IsExistingFile(const std::string& path) {
+    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    if (p.empty() || HasNul(p)) return false;
+    struct stat info {};
+    return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int GetFileTimes(const std::string& file, DateValue& created, DateValue& accessed, DateValue& written,
+                 bool bLocalTime) {
+    const std::string p = detail::ToSlashes(file);
+    if (p.empty() || HasNul(p)) return -1;
+    struct statx info {};
+    if (::statx(AT_FDCWD, p.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return -1;
+    const std::int64_t birth = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
+    created = detail::DateFromUnixSeconds(birth, bLocalTime);
+    accessed = detail::DateFromUnixSeconds(info.stx_atime.tv_sec, bLocalTime);
+    written = detail::DateFromUnixSeconds(info.stx_mtime.tv_sec, bLocalTime);
+    return 0;
+}
+
+int SetFileTimes(const std::string& file, DateValue /*created*/, DateValue accessed, DateValue written,
+                 bool bLocalTime) {
+    const std::string p = detail::ToSlashes(file);
+    if (p.empty() || HasNul(p)) return -1;
+    const auto access = detail::UnixSecondsFromDate(accessed, bLocalTime);
+    const auto write = detail::UnixSecondsFromDate(written, bLocalTime);
+    if (!access || !write) return -1;
+    std::array<timespec, 2> times{};
+    times[0].tv_sec = static_cast<time_t>(*access);
+    times[1].tv_sec = static_cast<time_t>(*write);
+    return ::utimensat(AT_FDCWD, p.c_str(), times.data(), 0) == 0 ? 0 : -1;
+}
+
+bool CopyFileClearingReadOnly(const std::string& source, const std::string& target, long& errNumber) {
+    LetPendingEventsRun();
+    const std::string from = detail::ToSlashes(source);
+    const std::string to = detail::ToSlashes(target);
+    // A replaced read-only target keeps its read-only mode, as the copy over it promises.
+    struct stat old {};
+    const bool targetWasReadOnly =
+        !HasNul(to) && ::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && IsReadOnlyMode(old.st_mode);
+    const int error = detail::CopyFileKeepingTimes(from, to);
+    if (error != 0) {
+        struct stat info {};
+        const bool sourceMissing = error == ENOENT && !HasNul(from) && ::stat(from.c_str(), &info) != 0;
+        errNumber = (error == ENOENT && !sourceMissing) ? 76 : detail::RunTimeErrorFromErrno(error);
+        return false;
+    }
+    if (targetWasReadOnly) ::chmod(to.c_str(), old.st_mode & 07777);
+    return true;
+}
+
+bool KillFile(const std::string& path) {
+    const std::string p = detail::ToSlashes(path);
+    if (p.empty() || HasNul(p)) return false;
+    return ::unlink(p.c_str()) == 0;
+}
+
+bool KillFileWithRetry(const std::string& path, const RetryWait& waitBetweenAttempts) {
+    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    if (p.empty() || HasNul(p)) return false;
+    constexpr int attempts = 21;
+    for (int attempt = 1;; ++attempt) {
+        // Only "does not exist" counts as deleted; a path that cannot be looked at is not gone.
+        struct stat info {};
+        if (::lstat(p.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return false;
+        if (KillFile(p)) return true;
+        if (attempt == attempts) return false;
+        if (waitBetweenAttempts) {
+            waitBetweenAttempts();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        }
+    }
+}
+
+bool SetFileAttributesMasked(const std::string& path, std::uint32_t mask) {
+    const std::string p = detail::ToSlashes(path);
+    if (p.empty() || HasNul(p)) return false;
+    struct stat info {};
+    if (::stat(p.c_str(), &info) != 0) return false;
+    const bool readOnly = IsReadOnlyMode(info.st_mode);
+    const bool wantReadOnly = readOnly && (mask & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly == wantReadOnly) return true;
+    // Only clearing is possible here: AND with a mask never sets a bit that was clear.
+    return ::chmod(p.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+std::string GetFolderOfPath(std::string_view path) {
+    const std::string p = detail::ToSlashes(path);
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+std::string GetFileExtension(std::string_view path) {
+    const std::string p = detail::ToSlashes(path);
+    const auto dot = p.rfind('.');
+    if (dot == std::string::npos) return {};
+    return std::string(detail::TrimBlanks(std::string_view(p).substr(dot + 1)));
+}
+
+}  // namespace foundation

@@ -1,0 +1,115 @@
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+#include "foundation/utilities.h"
+#include "foundation/utilities_detail.h"
+#include "platform/shell/casefold.h"
+
+namespace foundation {
+namespace detail {
+
+std::string ToSlashes(std::string_view path) {
+    std::string out(path);
+    for (char& c : out) {
+        if (c == '\\') c = '/';
+    }
+    return out;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::shell::EqualsNoCase(a, b); }
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+std::size_t FindNoCase(std::string_view haystack, std::string_view needle, std::size_t from) {
+    if (needle.size() > haystack.size()) return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
+        if (EqualsAsciiNoCase(haystack.substr(i, needle.size()), needle)) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string ReplaceAllNoCase(std::string text, std::string_view token, std::string_view value) {
+    if (token.empty()) return text;
+    std::size_t at = FindNoCase(text, token);
+    while (at != std::string::npos) {
+        text.replace(at, token.size(), value);
+        at = FindNoCase(text, token, at + value.size());
+    }
+    return text;
+}
+
+}  // namespace detail
+
+std::string StripNulls(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+
+std::string RemoveQuotes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c != '"') out.push_back(c);
+    }
+    return out;
+}
+
+bool StartsWithText(std::string_view text, std::string_view prefix) {
+    const std::u32string foldedText = platform::shell::FoldCase(text);
+    const std::u32string foldedPrefix = platform::shell::FoldCase(prefix);
+    return foldedText.size() >= foldedPrefix.size() && foldedText.compare(0, foldedPrefix.size(), foldedPrefix) == 0;
+}
+
+namespace {
+
+std::string TwoDigits(int n) {
+    std::array<char, 8> buf{};
+    std::snprintf(buf.data(), buf.size(), "%02d", n);
+    return buf.data();
+}
+
+}  // namespace
+
+std::string ExpandDateTimeTokens(std::string_view text) {
+    if (text.empty()) return {};
+    // One reading of the clock for the whole text: "[YMD]_[HIS]" must name a single instant.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string year = std::to_string(local.tm_year + 1900);
+    const std::string month = TwoDigits(local.tm_mon + 1);
+    const std::string day = TwoDigits(local.tm_mday);
+    const std::string hour = TwoDigits(local.tm_hour);
+    const std::string minute = TwoDigits(local.tm_min);
+    const std::string second = TwoDigits(local.tm_sec);
+
+    const std::array<std::pair<std::string_view, std::string>, 9> tokens{{
+        {"[Y]", year},
+        {"[M]", month},
+        {"[D]", day},
+        {"[YMD]", year + month + day},
+        {"[MDY]", month + day + year},
+        {"[H]", hour},
+        {"[I]", minute},
+        {"[S]", second},
+        {"[HIS]", hour + minute + second},
+    }};
+    std::string out(text);
+    for (const auto& [token, value] : tokens) out = detail::ReplaceAllNoCase(std::move(out), token, value);
+    return out;
+}
+
+}  // namespace foundation
