@@ -1,0 +1,37 @@
+// A file written under a temporary name beside its target and moved into
+// place only when complete, so a failed conversion leaves no partial output.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace loomfold::pdftext {
+
+class OutputFile {
+ public:
+  // Creates the temporary file exclusively in the target's folder; nullptr
+  // when that is impossible (missing folder, no permission).
+  static std::unique_ptr<OutputFile> create(const std::filesystem::path& target);
+
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Removes the temporary file unless commit() succeeded.
+  ~OutputFile();
+
+  // False once any write failed; later writes do nothing.
+  bool write(std::string_view data);
+  // Flushes, closes and renames onto the target; false on any failure, and
+  // then the temporary file is gone and the target untouched.
+  bool commit();
+
+ private:
+  OutputFile(std::filesystem::path target, std::filesystem::path temp, int fd);
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_;
+  bool ok_ = true;
+  bool committed_ = false;
+};
+
+}  // namespace loomfold::pdftext
