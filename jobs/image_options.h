@@ -1,0 +1,132 @@
+#pragma once
+// The image options record of a conversion item and the page ranges it names.
+//
+// The record is eight fields, each followed by "^": pages, TIFF compression, append to an existing TIFF
+// ("TRUE"/"FALSE"), quality, resolution, width, height, single file ("*^0^FALSE^75^100^0^0^0^^" is the
+// settings default). There is no escaping: no field may hold "^".
+// Nothing here throws (std::bad_alloc aside).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jobs {
+
+// Reads the record's fields into the out arguments. A record without "^" sets nothing; a field that is
+// missing or does not read as its type leaves its argument as the caller set it. An empty append field
+// reads as False; a quality field that is present but not a number reads as 100.
+void ParseImageOptions(std::string_view sRecord, std::string& sPages, std::int32_t& lCompression, bool& bAppend,
+                       std::int32_t& lQuality, std::int32_t& lResolution, std::int32_t& lWidth,
+                       std::int32_t& lHeight, std::int32_t& lSingleFile);
+
+// The record of the given values, every field followed by "^".
+std::string BuildImageOptions(std::string_view sPages, std::int32_t lCompression, bool bAppend,
+                              std::string_view sQuality, std::int32_t lResolution, std::int32_t lWidth,
+                              std::int32_t lHeight, std::int32_t lSingleFile);
+
+// ---- Page ranges -------------------------------------------------------------------------------
+
+// Flags of ParseRangeString; they add up.
+enum RangeStringFlags : std::int32_t {
+    RangeStringClean = 0,
+    RangeStringNothingUsable = 1,    // empty text, or no entry left
+    RangeStringCharactersDropped = 2,  // characters other than digits, "," and "-" were removed
+    RangeStringEntriesDropped = 4,   // empty or unusable entries were dropped
+};
+
+// No expansion holds more page numbers than this; the largest numbers of a longer list are left out.
+// A document never has that many pages, and the rasterising step stops at the first number past the
+// last page, so only absurd ranges such as 1-2000000000 are cut.
+inline constexpr std::size_t kMaxPagesInRangeList = 1000000;
+
+// Rewrites text into the ascending list of distinct page numbers it names, joined by "," ("7-10,4"
+// becomes "4,7,8,9,10"), or into "" when nothing usable is left; returns RangeStringFlags. An entry is a
+// number or two numbers joined by "-" in either order. An entry with more than one "-", a missing bound
+// ("5-", "-5", "-") or a number beyond 2147483647 is unusable and dropped like an empty entry.
+std::int32_t ParseRangeString(std::string& text);
+
+// The numbers of one entry joined by ",": "9-5" gives "5,6,7,8,9", "4" gives "4". "" for an unusable
+// entry. At most kMaxPagesInRangeList numbers, the smallest.
+std::string ExpandRange(std::string_view entry);
+
+// Drops the empty entries, keeping the order; returns RangeStringEntriesDropped when it dropped one,
+// else 0.
+std::int32_t RemoveEmptyEntries(std::vector<std::string>& entries);
+
+// Drops every element equal to the one kept before it (on a sorted array: keeps distinct values).
+// Returns 0.
+template <typename T>
+std::int32_t RemoveDuplicates(std::vector<T>& values) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (kept == 0 || !(values[i] == values[kept - 1])) values[kept++] = values[i];
+    }
+    values.resize(kept);
+    return 0;
+}
+
+// Sorts values[lo..hi] (both included) into ascending order in place: a quicksort without recursion,
+// median-of-three pivot, straight insertion for segments of ten elements or fewer. Indexes outside the
+// array are pulled inside it.
+template <typename T>
+void QuickSortArray(std::vector<T>& values, std::size_t lo, std::size_t hi) {
+    if (values.empty()) return;
+    if (hi >= values.size()) hi = values.size() - 1;
+    if (lo >= hi) return;
+    constexpr std::size_t kInsertionLimit = 10;
+    // Pushing the larger part and going on with the smaller keeps the pending pairs below log2 of the
+    // size; 64 pairs hold any array an index can reach.
+    std::size_t stack[128];
+    std::size_t top = 0;
+    auto swap = [&](std::size_t a, std::size_t b) { std::swap(values[a], values[b]); };
+    for (;;) {
+        if (hi - lo >= kInsertionLimit) {
+            const std::size_t k = lo + (hi - lo) / 2;
+            swap(k, lo + 1);
+            if (values[hi] < values[lo + 1]) swap(lo + 1, hi);
+            if (values[hi] < values[lo]) swap(lo, hi);
+            if (values[lo] < values[lo + 1]) swap(lo + 1, lo);
+            const T pivot = values[lo];
+            std::size_t i = lo + 1;
+            std::size_t j = hi;
+            for (;;) {
+                do ++i; while (values[i] < pivot);
+                do --j; while (pivot < values[j]);
+                if (j < i) break;
+                swap(i, j);
+            }
+            values[lo] = values[j];
+            values[j] = pivot;
+            if (hi - i + 1 < j - lo) {
+                stack[top++] = lo;
+                stack[top++] = j - 1;
+                lo = i;
+            } else {
+                stack[top++] = i;
+                stack[top++] = hi;
+                hi = j - 1;
+            }
+            continue;
+        }
+        for (std::size_t m = lo + 1; m <= hi; ++m) {
+            const T value = values[m];
+            std::size_t n = m;
+            while (n > lo && value < values[n - 1]) {
+                values[n] = values[n - 1];
+                --n;
+            }
+            values[n] = value;
+        }
+        if (top == 0) return;
+        hi = stack[--top];
+        lo = stack[--top];
+    }
+}
+
+template <typename T>
+void QuickSortArray(std::vector<T>& values) {
+    if (!values.empty()) QuickSortArray(values, 0, values.size() - 1);
+}
+
+}  // namespace jobs

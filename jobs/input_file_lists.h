@@ -1,0 +1,20 @@
+#pragma once
+// Turning a job row's input (one file, or a folder with a file mask) into the files a run processes.
+// Nothing here throws (std::bad_alloc aside).
+#include <string>
+#include <vector>
+
+#include "jobs/conversion_options.h"
+
+namespace jobs {
+
+// Appends to clnFiles the full paths of the files sMask matches, searching the subfolders when the
+// item's bDoSubFolders is set, in the order found, then sorted by path without regard to letter case
+// when bSort is set. A search that ends in an error keeps the files found before it only when
+// bContinueFileListingOnError is set. Returns False, with "An error occured while searching for
+// files: <number> : <description>" in the item's sErr, when the search failed and clnFiles is empty;
+// True otherwise, also when nothing matched.
+bool ExpandWildcardToFileList(clsConversionOptions& coItem, const std::string& sMask, std::vector<std::string>& clnFiles,
+                              bool bSort, bool bContinueFileListingOnError);
+
+}  // namespace jobs
