@@ -2,7 +2,8 @@
 
 # loomfold_add_tests(<name> SOURCES ... LIBS ...)
 # One GoogleTest executable per folder; each test case becomes a CTest test so a
-# failure names the behaviour that broke. Tests run with a private HOME and
+# failure names the behaviour that broke. Each links the shared test helpers
+# (testsupport/test_support.h). Tests run with a private HOME and
 # config folder so they never touch the developer's own settings.
 function(loomfold_add_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -10,7 +11,7 @@ function(loomfold_add_tests name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} loomfold_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     LOOMFOLD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata"
     LOOMFOLD_DATA_DIR="${LOOMFOLD_DATA_DIR}")

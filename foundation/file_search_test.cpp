@@ -1,18 +1,15 @@
 #include "foundation/file_search.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "testsupport/test_support.h"
 
 namespace fs = std::filesystem;
 using foundation::CFileSearch;
@@ -21,11 +18,6 @@ namespace {
 
 class FileSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "filesearch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
     void TearDown() override {
         // Undo the locks some tests put on folders so the tree can be removed.
         std::error_code ec;
@@ -33,20 +25,18 @@ protected:
              it.increment(ec)) {
             if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, ec);
         }
-        fs::remove_all(root_, ec);
     }
 
     // Creates a file (and its folders) below the root.
     std::string Touch(const std::string& relative) {
-        const fs::path p = fs::path(root_) / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << "x";
-        return p.string();
+        const std::string p = temp_ / relative;
+        testsupport::WriteFile(p, "x");
+        return p;
     }
     std::string Dir(const std::string& relative) {
-        const fs::path p = fs::path(root_) / relative;
+        const std::string p = temp_ / relative;
         fs::create_directories(p);
-        return p.string();
+        return p;
     }
 
     // The found paths relative to the root, as a set (listing order is the file system's).
@@ -56,7 +46,8 @@ protected:
         return names;
     }
 
-    std::string root_;
+    testsupport::TempFolder temp_;
+    const std::string root_ = temp_.path();
 };
 
 TEST_F(FileSearchTest, MaskMatchesAnyLetterCaseAndCountsEveryFileLookedAt) {
@@ -203,15 +194,10 @@ TEST_F(FileSearchTest, OnlyRegularFilesAreLookedAt) {
     EXPECT_EQ(search.TotalSearched(), 2);
 }
 
-// Runs the search in a child process that cannot read locked folders (as "nobody" when we are
-// root, since root reads every folder) and returns "<result>|<description>|<found;...>".
+// Runs the search as "nobody", who cannot read locked folders (root reads every folder), and
+// returns "<result>|<description>|<found;...>".
 std::string SearchUnprivileged(const std::string& path, bool continueOnError, const std::string& root) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(2);
+    const std::optional<std::string> report = testsupport::ReportAsNobody([&] {
         CFileSearch search;
         std::string out = std::to_string(search.BuildFileList(path, true, continueOnError)) + "|" +
                           search.LastErrorDescription() + "|";
@@ -219,21 +205,13 @@ std::string SearchUnprivileged(const std::string& path, bool continueOnError, co
         for (const auto& f : search.Files()) names.push_back(f.Filename.substr(root.size() + 1));
         std::sort(names.begin(), names.end());
         for (const auto& n : names) out += n + ";";
-        const ssize_t written = write(fds[1], out.data(), out.size());
-        _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 3);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return out;
+        return out;
+    });
+    return report.value_or("child failed");
 }
 
 TEST_F(FileSearchTest, UnreadableFolderStopsFurtherFoldersUnlessAskedToContinue) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
     Touch("top1.doc");
     Touch("top2.doc");
     Touch("locked/hidden.doc");
@@ -241,7 +219,7 @@ TEST_F(FileSearchTest, UnreadableFolderStopsFurtherFoldersUnlessAskedToContinue)
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
         fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
     }
-    fs::permissions(root_, fs::perms(0755));
+    temp_.OpenToNobody();
     fs::permissions(fs::path(root_) / "locked", fs::perms::none);
 
     // Which folder the listing reaches first decides whether "open" is still entered.

@@ -8,20 +8,16 @@
 #include <string>
 
 #include "foundation/folders.h"
-#include "foundation/utilities_test_support.h"
+#include "testsupport/test_support.h"
 
 namespace foundation {
 namespace {
 
-using testing::ReadFile;
-using testing::ScopedEnv;
-using testing::TempFolder;
-using testing::WriteFile;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-std::size_t EntriesIn(const std::string& folder) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
 
 // A private home with a documents folder, and private application-data folders.
 class Folders : public ::testing::Test {
@@ -201,24 +197,22 @@ TEST_F(Folders, MoveAcrossFileSystemsKeepsModeAndTimes) {
     if (::stat(shm.c_str(), &a) != 0 || ::stat(temp_.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
         GTEST_SKIP() << "no second file system at hand";
     }
-    std::string other = shm + "/lomf-move-XXXXXX";
-    ASSERT_NE(::mkdtemp(other.data()), nullptr);
-    WriteFile(other + "/x.bin", "payload");
-    ::chmod((other + "/x.bin").c_str(), 0640);
+    const TempFolder other(shm);
+    WriteFile(other / "x.bin", "payload");
+    ::chmod((other / "x.bin").c_str(), 0640);
     const std::array<timespec, 2> times{timespec{1500000000, 0}, timespec{1600000000, 0}};
-    ::utimensat(AT_FDCWD, (other + "/x.bin").c_str(), times.data(), 0);
+    ::utimensat(AT_FDCWD, (other / "x.bin").c_str(), times.data(), 0);
 
-    const bool moved = MoveFileToFolder(other + "/x.bin", temp_ / "out");
+    const bool moved = MoveFileToFolder(other / "x.bin", temp_ / "out");
     struct stat info {};
     ::stat((temp_ / "out/x.bin").c_str(), &info);
-    const bool sourceGone = !fs::exists(other + "/x.bin");
-    fs::remove_all(other);
+    const bool sourceGone = !fs::exists(other / "x.bin");
     ASSERT_TRUE(moved);
     EXPECT_TRUE(sourceGone);
     EXPECT_EQ(ReadFile(temp_ / "out/x.bin"), "payload");
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(info.st_mtim.tv_sec, 1600000000);
-    EXPECT_EQ(EntriesIn(temp_ / "out"), 1u);
+    EXPECT_EQ(testsupport::FolderNames(temp_ / "out").size(), 1u);
 }
 
 TEST_F(Folders, CopyFolderTree) {
@@ -277,18 +271,19 @@ TEST_F(Folders, IsFolderWriteable) {
     fs::create_directories(temp_ / "out");
     EXPECT_TRUE(IsFolderWriteable(temp_ / "out"));
     EXPECT_TRUE(IsFolderWriteable(temp_ / "out/new/deeper/file.jpg"));
-    EXPECT_EQ(EntriesIn(temp_ / "out"), 0u);
+    EXPECT_EQ(testsupport::FolderNames(temp_ / "out").size(), 0u);
     EXPECT_FALSE(IsFolderWriteable(""));
     EXPECT_FALSE(IsFolderWriteable("   "));
     EXPECT_FALSE(IsFolderWriteable("relative/out"));
 }
 
 TEST_F(Folders, IsFolderWriteableAsUnprivilegedUser) {
-    if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    temp_.OpenToNobody();
     fs::create_directories(temp_ / "closed");
     fs::create_directories(temp_ / "open");
     fs::permissions(temp_ / "open", fs::perms(0777));
-    const int result = testing::RunAsNobody([&] {
+    const int result = testsupport::RunAsNobody([&] {
         return (IsFolderWriteable(temp_ / "closed/sub") ? 1 : 0) + (IsFolderWriteable(temp_ / "open/sub") ? 2 : 0);
     });
     EXPECT_EQ(result, 2);
@@ -332,9 +327,10 @@ TEST_F(Folders, CheckOutputFolder) {
 }
 
 TEST_F(Folders, CheckOutputFolderNotWriteableAndNoDocumentsFolder) {
-    if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    temp_.OpenToNobody();
     fs::create_directories(temp_ / "closed");
-    const int result = testing::RunAsNobody([&] {
+    const int result = testsupport::RunAsNobody([&] {
         std::string suggestion;
         std::string message;
         const int status = CheckOutputFolder(temp_ / "closed/new", suggestion, message);

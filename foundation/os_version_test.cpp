@@ -1,16 +1,12 @@
 #include "foundation/os_version.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-namespace fs = std::filesystem;
+#include "testsupport/test_support.h"
 
 namespace {
 
@@ -36,9 +32,8 @@ TEST(DetectWindowsVersion, KeepsKernelNumbersReleaseNameAndTheModernFlag) {
 }
 
 TEST(DetectWindowsVersion, ReadsThePrettyNameInEachQuotingStyle) {
-    char folder[] = "/tmp/osrelease-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/os-release";
+    const testsupport::TempFolder folder;
+    const std::string path = folder / "os-release";
     struct Case {
         std::string content;
         std::string expected;
@@ -52,11 +47,10 @@ TEST(DetectWindowsVersion, ReadsThePrettyNameInEachQuotingStyle) {
         {"\x01\x02 binary\xff\n", ""},
     };
     for (const auto& c : cases) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        testsupport::WriteFile(path, c.content);
         EXPECT_EQ(foundation::detail::ReadOsReleasePrettyName(path), c.expected) << c.content;
     }
-    EXPECT_EQ(foundation::detail::ReadOsReleasePrettyName(std::string(folder) + "/missing"), "");
-    fs::remove_all(folder);
+    EXPECT_EQ(foundation::detail::ReadOsReleasePrettyName(folder / "missing"), "");
 }
 
 }  // namespace

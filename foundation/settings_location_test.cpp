@@ -5,16 +5,16 @@
 #include <string>
 
 #include "foundation/settings_location.h"
-#include "foundation/utilities_test_support.h"
 #include "platform/ini/ini.h"
 #include "platform/shell/shell.h"
+#include "testsupport/test_support.h"
 
 namespace foundation {
 namespace {
 
-using testing::ScopedEnv;
-using testing::TempFolder;
-using testing::WriteFile;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 std::string Partial(const std::string& ini) { return platform::ini::GetProfileString(ini, "Main", "Partial", "?"); }
@@ -82,7 +82,8 @@ TEST_F(SettingsLocation, FailedLocationIsTestedAgainByTheNextCall) {
 }
 
 TEST_F(SettingsLocation, ReadOnlyIniFailsTheTest) {
-    if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    temp_.OpenToNobody();
     const std::string ini = temp_ / "config/Brimwell, Inc/Loomfold/Lomf_SearchHistory.INI";
     ASSERT_TRUE(IsIniLocationWritable(ini));  // leaves Partial=Level3 behind
     fs::permissions(temp_ / "config", fs::perms(0755));
@@ -93,20 +94,21 @@ TEST_F(SettingsLocation, ReadOnlyIniFailsTheTest) {
     // For nobody the file and its folder are read-only; a folder of its own proves the probe can pass.
     fs::create_directories(temp_ / "open");
     fs::permissions(temp_ / "open", fs::perms(0777));
-    EXPECT_EQ(testing::RunAsNobody([&] { return IsIniLocationWritable(ini) ? 1 : 0; }), 0);
-    EXPECT_EQ(testing::RunAsNobody([&] { return IsIniLocationWritable(temp_ / "open/Mine.INI") ? 1 : 0; }), 1);
+    EXPECT_EQ(testsupport::RunAsNobody([&] { return IsIniLocationWritable(ini) ? 1 : 0; }), 0);
+    EXPECT_EQ(testsupport::RunAsNobody([&] { return IsIniLocationWritable(temp_ / "open/Mine.INI") ? 1 : 0; }), 1);
     EXPECT_EQ(Partial(ini), "Level3");
 }
 
 TEST_F(SettingsLocation, SearchWithoutFixedFolderTakesTheFirstThatPasses) {
-    if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    temp_.OpenToNobody();
     // As nobody: the program folder (the build tree) is not writable and there is no public-share
     // folder; the local application-data folder is the first candidate that passes.
     fs::create_directories(temp_ / "home");
     fs::create_directories(temp_ / "data");
     fs::permissions(temp_ / "home", fs::perms(0777));
     fs::permissions(temp_ / "data", fs::perms(0777));
-    const int result = testing::RunAsNobody([&] {
+    const int result = testsupport::RunAsNobody([&] {
         const std::string ini = FindSettingsFileLocation("Probe.INI", "Brimwell, Inc", "Loomfold", 0);
         if (ini != temp_ / "data/Brimwell, Inc/Loomfold/Probe.INI") return 1;
         if (sDataFolder != temp_ / "data/Brimwell, Inc/Loomfold") return 2;

@@ -11,7 +11,7 @@
 namespace foundation {
 namespace {
 
-using testing::ScopedEnv;
+using testsupport::ScopedEnv;
 
 DateValue Date(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
     SystemTime t;
@@ -119,7 +119,7 @@ TEST_F(UsDates, WriterIsReadBackExactly) {
 
 // A German locale, compiled into a private folder: day first, dots, a 24-hour clock.
 TEST(RegionalDates, GermanLocaleReadsAndWritesDayFirstWithDots) {
-    testing::TempFolder locales;
+    testsupport::TempFolder locales;
     const std::string command = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8") + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef or the de_DE sources are missing";
     ScopedEnv path("LOCPATH", locales.path());

@@ -14,9 +14,9 @@
 namespace foundation {
 namespace {
 
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 mode_t ModeOf(const std::string& path) {
@@ -89,12 +89,13 @@ TEST(KillFileWithRetry, FolderIsNotAFileToDelete) {
 }
 
 TEST(KillFileWithRetry, FileThatCannotBeDeletedFailsAfter21Attempts) {
-    if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
     TempFolder temp;
+    temp.OpenToNobody();
     WriteFile(temp / "locked/kept.txt", "x");
     ::chmod((temp / "locked").c_str(), 0755);
     // As nobody the root-owned folder refuses the delete on every attempt.
-    const int waits = testing::RunAsNobody([&] {
+    const int waits = testsupport::RunAsNobody([&] {
         int count = 0;
         const bool deleted = KillFileWithRetry(temp / "locked/kept.txt", [&] { ++count; });
         return deleted ? 100 : count;
@@ -161,7 +162,7 @@ TEST(CopyFileClearingReadOnly, ReplacesReadOnlyTargetWhichStaysReadOnly) {
     EXPECT_EQ(info.st_mtim.tv_sec, 1650000000);
     EXPECT_EQ(host.pumped, 1);
     // Nothing but the target is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(testsupport::FolderNames(temp.path()).size(), 2u);
 }
 
 TEST(CopyFileClearingReadOnly, FailuresGiveTheRunTimeErrorNumber) {

@@ -15,8 +15,8 @@
 namespace foundation {
 namespace {
 
-using testing::ReadFile;
-using testing::TempFolder;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
 
 TEST(LogMessage, AppendsLinesWithCrLfAndCreatesTheFile) {
     TempFolder temp;
@@ -34,7 +34,7 @@ TEST(LogMessage, ReadsBackslashesAsSeparators) {
 
 TEST(LogMessage, UnwritableLogLosesTheLineQuietly) {
     TempFolder temp;
-    testing::WriteFile(temp / "plain", "not a folder");
+    testsupport::WriteFile(temp / "plain", "not a folder");
     LogMessage("lost", temp / "plain/run.log", false);
     LogMessage("lost", "", false);
     LogMessage("lost", std::string("a\0b", 3), false);
@@ -80,15 +80,13 @@ class LockCheckingHost : public testing::RecordingHost {
 public:
     void ShowMessageBox(const std::string& text, MessageBoxIcon icon) override {
         RecordingHost::ShowMessageBox(text, icon);
-        const pid_t child = ::fork();
-        if (child == 0) {
+        const int taken = testsupport::RunInChild([] {
             ::alarm(5);
             AcquireGlobalMutex();
             ReleaseGlobalMutex();
-            ::_exit(0);
-        }
-        int status = 0;
-        lockFreeWhileShown = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return 0;
+        });
+        lockFreeWhileShown = taken == 0;
     }
     bool lockFreeWhileShown = false;
 };

@@ -1,16 +1,16 @@
 // What one file goes through: matching with the option switches, the line-position and whole-word
 // filters, group expansion, NUL bytes, records and the rewrite. Synchronous runs in slot 0.
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "test_support.h"
 
 namespace fenmoor_test {
 namespace {
 
+using testsupport::FolderNames;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 using FenmoorFilePass = FenmoorTest;
 
 struct Switches {
@@ -255,25 +255,20 @@ TEST_F(FenmoorFilePass, HandlesEmptyBinaryAndLongLineFiles) {
   EXPECT_EQ(column, 79996);
 }
 
-// Runs a synchronous replace in a child process dropped to the user nobody, where permission bits
-// hold; returns the run's result.
+// Runs a synchronous replace as the user nobody, where permission bits hold; returns the run's
+// result. The results (-22..16) travel in the exit status shifted into the probe's range 0-125.
 int32_t ReplaceAsNobody(const std::string& path) {
-  const passwd* nobody = getpwnam("nobody");
-  if (nobody == nullptr) return 1000;
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(255);
+  constexpr int kShift = 64;
+  const int status = testsupport::RunAsNobody([&] {
     RunOnSeparateThread(0);
-    _exit(SearchAndReplaceRegEx(path.c_str(), "cat", "dog") + 128);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1001;
-  return WEXITSTATUS(status) - 128;
+    return SearchAndReplaceRegEx(path.c_str(), "cat", "dog") + kShift;
+  });
+  return status - kShift;
 }
 
 TEST_F(FenmoorFilePass, AFileThatCannotBeReadOrReplacedStaysAsItWas) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to drop to the user nobody";
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to the user nobody";
+  dir.OpenToNobody();
   const std::string unreadable = dir / "secret.txt";
   WriteFile(unreadable, "cat");
   ASSERT_EQ(chmod(unreadable.c_str(), 0000), 0);

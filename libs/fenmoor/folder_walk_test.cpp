@@ -7,6 +7,8 @@
 namespace fenmoor_test {
 namespace {
 
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 using FenmoorFolderWalk = FenmoorTest;
 
 std::vector<std::string> RecordPaths() {

@@ -7,6 +7,9 @@
 namespace fenmoor_test {
 namespace {
 
+using testsupport::FolderNames;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 using FenmoorRunSlots = FenmoorTest;
 
 // A file with so many matches that a run over it is still going when a stop request follows at once.

@@ -10,9 +10,9 @@
 
 namespace {
 
-using tabulane_test::readFile;
-using tabulane_test::TempFolder;
-using tabulane_test::writeFile;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -198,11 +198,11 @@ TEST(TabulaneCsvFile, FileOperations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
-    const std::string source = dir.file("in.csv"), target = dir.file("out.csv");
-    writeFile(source, c.source);
+    const std::string source = dir / "in.csv", target = dir / "out.csv";
+    WriteFile(source, c.source);
     EXPECT_EQ(c.op(source.c_str(), target.c_str()), 0);
-    EXPECT_EQ(readFile(target), c.expected);
-    EXPECT_EQ(dir.entryCount(), 2u);
+    EXPECT_EQ(ReadFile(target), c.expected);
+    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
   }
 }
 
@@ -222,28 +222,28 @@ TEST(TabulaneCsvFile, EveryFileOperationFollowsTheRewriteChecks) {
   for (std::size_t i = 0; i < std::size(ops); ++i) {
     SCOPED_TRACE(testing::Message() << "operation " << i);
     TempFolder dir;
-    const std::string source = dir.file("in.csv"), folder = dir.file("folder");
-    writeFile(source, "a,b\n");
+    const std::string source = dir / "in.csv", folder = dir / "folder";
+    WriteFile(source, "a,b\n");
     fs::create_directory(folder);
-    EXPECT_EQ(ops[i](dir.file("missing").c_str(), ""), -2);  // the target is checked first
-    EXPECT_EQ(ops[i]("", dir.file("out").c_str()), -3);
-    EXPECT_EQ(ops[i](dir.file("missing").c_str(), dir.file("out").c_str()), -3);
-    EXPECT_EQ(ops[i](folder.c_str(), dir.file("out").c_str()), -3);
+    EXPECT_EQ(ops[i]((dir / "missing").c_str(), ""), -2);  // the target is checked first
+    EXPECT_EQ(ops[i]("", (dir / "out").c_str()), -3);
+    EXPECT_EQ(ops[i]((dir / "missing").c_str(), (dir / "out").c_str()), -3);
+    EXPECT_EQ(ops[i](folder.c_str(), (dir / "out").c_str()), -3);
     EXPECT_EQ(ops[i](source.c_str(), (source + "/below").c_str()), -2);
     EXPECT_EQ(ops[i](source.c_str(), folder.c_str()), -3);  // the rename gives up
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(dir.entryCount(), 2u);
+    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
     // Source and target may be one file.
     EXPECT_EQ(ops[i](source.c_str(), source.c_str()), 0);
-    EXPECT_NE(readFile(source), "a,b\n");
+    EXPECT_NE(ReadFile(source), "a,b\n");
   }
 }
 
 TEST(TabulaneCsvFile, RefusedArgumentsTouchNoFile) {
   TempFolder dir;
-  const std::string source = dir.file("in.csv"), target = dir.file("out.csv");
-  writeFile(source, "a,b\n");
-  writeFile(target, "old\n");
+  const std::string source = dir / "in.csv", target = dir / "out.csv";
+  WriteFile(source, "a,b\n");
+  WriteFile(target, "old\n");
   struct Case {
     const char* name;
     std::function<int32_t()> call;
@@ -267,11 +267,11 @@ TEST(TabulaneCsvFile, RefusedArgumentsTouchNoFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(), c.expected);
-    EXPECT_EQ(readFile(target), "old\n");
+    EXPECT_EQ(ReadFile(target), "old\n");
   }
-  EXPECT_EQ(CropCSVFileToSpecificRows(s, dir.file("new.csv").c_str(), "*"), 0);
-  EXPECT_FALSE(fs::exists(dir.file("new.csv")));
-  EXPECT_EQ(dir.entryCount(), 2u);
+  EXPECT_EQ(CropCSVFileToSpecificRows(s, (dir / "new.csv").c_str(), "*"), 0);
+  EXPECT_FALSE(fs::exists(dir / "new.csv"));
+  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 namespace {
 
-using tabulane_test::readFile;
-using tabulane_test::TempFolder;
-using tabulane_test::writeFile;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -39,33 +39,33 @@ TEST(TabulaneAppend, PlainAppendFollowsTextModeAndLeadIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
-    const std::string source = dir.file("source.txt"), target = dir.file("target.txt");
-    writeFile(source, c.source);
-    if (c.target) writeFile(target, *c.target);
+    const std::string source = dir / "source.txt", target = dir / "target.txt";
+    WriteFile(source, c.source);
+    if (c.target) WriteFile(target, *c.target);
     EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), target.c_str(), c.pageBreak, 0), 0);
-    EXPECT_EQ(readFile(target), c.expected);
+    EXPECT_EQ(ReadFile(target), c.expected);
   }
 }
 
 TEST(TabulaneAppend, MissingSourceIsSuccessOnlyForTheExtendedAppend) {
   TempFolder dir;
-  const std::string missing = dir.file("missing.txt"), target = dir.file("target.txt"),
-                    newTarget = dir.file("new.txt");
-  writeFile(target, "keep");
+  const std::string missing = dir / "missing.txt", target = dir / "target.txt",
+                    newTarget = dir / "new.txt";
+  WriteFile(target, "keep");
   EXPECT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), target.c_str(), 1, 0), 0);
-  EXPECT_EQ(readFile(target), "keep");
+  EXPECT_EQ(ReadFile(target), "keep");
   EXPECT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), newTarget.c_str(), 0, 0), 0);
   EXPECT_TRUE(fs::exists(newTarget));
-  EXPECT_EQ(readFile(newTarget), "");
+  EXPECT_EQ(ReadFile(newTarget), "");
   EXPECT_EQ(ConcatenateTwoTextFiles(missing.c_str(), target.c_str()), -3);
-  EXPECT_EQ(readFile(target), "keep");
+  EXPECT_EQ(ReadFile(target), "keep");
 }
 
 TEST(TabulaneAppend, UnreadableOrSelfSourceFailsAndLeavesTargetAlone) {
   TempFolder dir;
-  const std::string folder = dir.file("folder"), target = dir.file("target.txt"), link = dir.file("link.txt");
+  const std::string folder = dir / "folder", target = dir / "target.txt", link = dir / "link.txt";
   fs::create_directory(folder);
-  writeFile(target, "keep\n");
+  WriteFile(target, "keep\n");
   fs::create_symlink(target, link);
   struct Case {
     const char* name;
@@ -78,15 +78,15 @@ TEST(TabulaneAppend, UnreadableOrSelfSourceFailsAndLeavesTargetAlone) {
     EXPECT_EQ(ConcatenateTwoTextFilesEx(c.source.c_str(), target.c_str(), 0, 1), -3);
     EXPECT_EQ(ConcatenateTwoTextFiles(c.source.c_str(), target.c_str()), -3);
     EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(c.source.c_str(), target.c_str()), -3);
-    EXPECT_EQ(readFile(target), "keep\n");
+    EXPECT_EQ(ReadFile(target), "keep\n");
   }
 }
 
 TEST(TabulaneAppend, TargetThatCannotBeWrittenGivesMinus2) {
   TempFolder dir;
-  const std::string source = dir.file("source.txt"), plainFile = dir.file("plain");
-  writeFile(source, "x\n");
-  writeFile(plainFile, "");
+  const std::string source = dir / "source.txt", plainFile = dir / "plain";
+  WriteFile(source, "x\n");
+  WriteFile(plainFile, "");
   const std::string belowFile = plainFile + "/target.txt";
   EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), belowFile.c_str(), 0, 0), -2);
   EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), "", 0, 0), -2);
@@ -117,9 +117,9 @@ class FileSizeLimit {
 
 TEST(TabulaneAppend, WriteFailurePartWayLeavesTargetAsItWas) {
   TempFolder dir;
-  const std::string source = dir.file("source.txt"), target = dir.file("target.txt");
-  writeFile(source, std::string(200000, 'x'));
-  writeFile(target, "keep\n");
+  const std::string source = dir / "source.txt", target = dir / "target.txt";
+  WriteFile(source, std::string(200000, 'x'));
+  WriteFile(target, "keep\n");
   {
     FileSizeLimit limit(100000);
     EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), target.c_str(), 1, 0), -2);
@@ -127,46 +127,46 @@ TEST(TabulaneAppend, WriteFailurePartWayLeavesTargetAsItWas) {
     EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), target.c_str()), -2);
     EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), target.c_str()), -2);
   }
-  EXPECT_EQ(readFile(target), "keep\n");
-  EXPECT_EQ(dir.entryCount(), 2u);
+  EXPECT_EQ(ReadFile(target), "keep\n");
+  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
 }
 
 TEST(TabulaneAppend, PathHeaderSequenceOntoMissingTarget) {
   TempFolder dir;
-  const std::string a = dir.file("a.txt"), b = dir.file("b.txt"), missing = dir.file("missing.txt"),
-                    target = dir.file("all.txt");
-  writeFile(a, "alpha\n");
-  writeFile(b, "beta");
+  const std::string a = dir / "a.txt", b = dir / "b.txt", missing = dir / "missing.txt",
+                    target = dir / "all.txt";
+  WriteFile(a, "alpha\n");
+  WriteFile(b, "beta");
 
   ASSERT_EQ(ConcatenateTwoTextFilesEx(a.c_str(), target.c_str(), 1, 1), 0);
   std::string expected = "\x0C" + a + "\r\nalpha\r\n";
-  EXPECT_EQ(readFile(target), expected);
+  EXPECT_EQ(ReadFile(target), expected);
 
   // The second append puts the target's own path in front, once.
   ASSERT_EQ(ConcatenateTwoTextFilesEx(b.c_str(), target.c_str(), -1, 1), 0);
   expected = target + "\r\n" + expected + "\x0C" + b + "\r\nbeta";
-  EXPECT_EQ(readFile(target), expected);
+  EXPECT_EQ(ReadFile(target), expected);
 
   // A missing source still leaves its path line; a line end is added first.
   ASSERT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), target.c_str(), 0, 1), 0);
   expected += "\r\n" + missing + "\r\n";
-  EXPECT_EQ(readFile(target), expected);
-  EXPECT_EQ(dir.entryCount(), 3u);  // no temporary file left behind
+  EXPECT_EQ(ReadFile(target), expected);
+  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 3u);  // no temporary file left behind
 }
 
 TEST(TabulaneAppend, UnicodeAppendKeepsOnlyTheFirstByteOrderMark) {
   TempFolder dir;
-  const std::string source = dir.file("source.txt"), target = dir.file("target.txt");
-  writeFile(source, std::string("\xFF\xFEh\0i\0\xFF\xFE!\0\n", 11));
-  writeFile(target, std::string("\xFF\xFEo\0k\0", 6));
+  const std::string source = dir / "source.txt", target = dir / "target.txt";
+  WriteFile(source, std::string("\xFF\xFEh\0i\0\xFF\xFE!\0\n", 11));
+  WriteFile(target, std::string("\xFF\xFEo\0k\0", 6));
   EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), target.c_str()), 0);
   // The source's mark lands mid-file, its second mark is dropped, its odd last byte is not copied.
-  EXPECT_EQ(readFile(target), std::string("\xFF\xFEo\0k\0\xFF\xFEh\0i\0!\0", 14));
+  EXPECT_EQ(ReadFile(target), std::string("\xFF\xFEo\0k\0\xFF\xFEh\0i\0!\0", 14));
 
-  const std::string fresh = dir.file("fresh.txt");
+  const std::string fresh = dir / "fresh.txt";
   EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), fresh.c_str()), 0);
-  EXPECT_EQ(readFile(fresh), std::string("\xFF\xFEh\0i\0!\0", 8));
-  EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(dir.file("missing").c_str(), fresh.c_str()), -3);
+  EXPECT_EQ(ReadFile(fresh), std::string("\xFF\xFEh\0i\0!\0", 8));
+  EXPECT_EQ(ConcatenateTwoUnicodeTextFiles((dir / "missing").c_str(), fresh.c_str()), -3);
 }
 
 TEST(TabulaneUnicode, IsUnicodeFileRule) {
@@ -191,12 +191,12 @@ TEST(TabulaneUnicode, IsUnicodeFileRule) {
   TempFolder dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.file("probe.txt");
-    writeFile(path, c.content);
+    const std::string path = dir / "probe.txt";
+    WriteFile(path, c.content);
     EXPECT_EQ(IsUnicodeFile(path.c_str()), c.expected);
   }
-  EXPECT_EQ(IsUnicodeFile(dir.file("missing").c_str()), 0);
-  EXPECT_EQ(IsUnicodeFile(dir.file("").c_str()), 0);  // the folder itself
+  EXPECT_EQ(IsUnicodeFile((dir / "missing").c_str()), 0);
+  EXPECT_EQ(IsUnicodeFile((dir / "").c_str()), 0);  // the folder itself
   EXPECT_EQ(IsUnicodeFile(nullptr), 0);
 }
 
@@ -216,42 +216,42 @@ TEST(TabulaneEmptyLines, RemovesBlankLinesAndTrailingWhiteSpace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
-    const std::string source = dir.file("in.txt"), target = dir.file("out.txt");
-    writeFile(source, c.source);
+    const std::string source = dir / "in.txt", target = dir / "out.txt";
+    WriteFile(source, c.source);
     EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), target.c_str()), 0);
-    EXPECT_EQ(readFile(target), c.expected);
-    EXPECT_EQ(readFile(source), c.source);
-    EXPECT_EQ(dir.entryCount(), 2u);
+    EXPECT_EQ(ReadFile(target), c.expected);
+    EXPECT_EQ(ReadFile(source), c.source);
+    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
   }
 }
 
 TEST(TabulaneEmptyLines, ReplacesTheSourceInPlaceKeepingItsPermissions) {
   TempFolder dir;
-  const std::string file = dir.file("in.txt");
-  writeFile(file, "a\n\n");
+  const std::string file = dir / "in.txt";
+  WriteFile(file, "a\n\n");
   ::chmod(file.c_str(), 0640);
   EXPECT_EQ(DeleteEmptyLinesFromTextFile(file.c_str(), file.c_str()), 0);
-  EXPECT_EQ(readFile(file), "a\r\n");
+  EXPECT_EQ(ReadFile(file), "a\r\n");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(dir.entryCount(), 1u);
+  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 1u);
 }
 
 TEST(TabulaneEmptyLines, FailuresLeaveEverythingAsItWas) {
   TempFolder dir;
-  const std::string source = dir.file("in.txt"), folder = dir.file("folder");
-  writeFile(source, "a\n");
+  const std::string source = dir / "in.txt", folder = dir / "folder";
+  WriteFile(source, "a\n");
   fs::create_directory(folder);
-  EXPECT_EQ(DeleteEmptyLinesFromTextFile(dir.file("missing").c_str(), dir.file("out").c_str()), -3);
-  EXPECT_EQ(DeleteEmptyLinesFromTextFile(folder.c_str(), dir.file("out").c_str()), -3);
+  EXPECT_EQ(DeleteEmptyLinesFromTextFile((dir / "missing").c_str(), (dir / "out").c_str()), -3);
+  EXPECT_EQ(DeleteEmptyLinesFromTextFile(folder.c_str(), (dir / "out").c_str()), -3);
   EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), ""), -2);
   EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), (source + "/below").c_str()), -2);
   // The rename over a folder never succeeds: after the retries the folder is still a folder.
   EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), folder.c_str()), -2);
   EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_EQ(readFile(source), "a\n");
-  EXPECT_EQ(dir.entryCount(), 2u);
+  EXPECT_EQ(ReadFile(source), "a\n");
+  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
 }
 
 }  // namespace

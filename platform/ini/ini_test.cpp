@@ -1,7 +1,6 @@
 #include "platform/ini/ini.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,10 +8,10 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
+
+#include "testsupport/test_support.h"
 
 namespace fs = std::filesystem;
 using namespace platform::ini;
@@ -21,27 +20,15 @@ namespace {
 
 class IniFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ini-test-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        path_ = folder_ + "/Settings.INI";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    void Put(const std::string& bytes) const { std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes; }
-    std::string Bytes() const {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    void Put(const std::string& bytes) const { testsupport::WriteFile(path_, bytes); }
+    std::string Bytes() const { return testsupport::ReadFile(path_); }
     std::string Get(std::string_view section, std::string_view key, std::size_t buffer = 500) const {
         return GetProfileString(path_, section, key, "<default>", buffer);
     }
-    std::size_t FilesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
-    }
+    std::size_t FilesInFolder() const { return testsupport::FolderNames(folder_.path()).size(); }
 
-    std::string folder_;
-    std::string path_;
+    testsupport::TempFolder folder_;
+    const std::string path_ = folder_ / "Settings.INI";
 };
 
 TEST_F(IniFile, ValuesReadBackExactlyAsWritten) {
@@ -108,7 +95,7 @@ TEST_F(IniFile, ProfileIntTakesLeadingDigitsElseTheDefault) {
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(GetProfileInt(path_, "N", "k" + std::to_string(i), -5), cases[i].expected) << cases[i].stored;
     EXPECT_EQ(GetProfileInt(path_, "N", "missing", 7), 7);
-    EXPECT_EQ(GetProfileInt(folder_ + "/none.ini", "N", "k0", 7), 7);
+    EXPECT_EQ(GetProfileInt(folder_ / "none.ini", "N", "k0", 7), 7);
 }
 
 TEST_F(IniFile, ReadingNeverCreatesAndWritingCreatesOnlyTheFile) {
@@ -118,13 +105,13 @@ TEST_F(IniFile, ReadingNeverCreatesAndWritingCreatesOnlyTheFile) {
     EXPECT_TRUE(DeleteProfileSection(path_, "S"));
     EXPECT_FALSE(fs::exists(path_));
 
-    EXPECT_FALSE(WriteProfileString(folder_ + "/missing/Settings.INI", "S", "k", "v"));
-    EXPECT_FALSE(fs::exists(folder_ + "/missing"));
-    std::ofstream(folder_ + "/plain") << "x";
-    EXPECT_FALSE(WriteProfileString(folder_ + "/plain/Settings.INI", "S", "k", "v"));
+    EXPECT_FALSE(WriteProfileString(folder_ / "missing/Settings.INI", "S", "k", "v"));
+    EXPECT_FALSE(fs::exists(folder_ / "missing"));
+    testsupport::WriteFile(folder_ / "plain", "x");
+    EXPECT_FALSE(WriteProfileString(folder_ / "plain/Settings.INI", "S", "k", "v"));
     EXPECT_FALSE(WriteProfileString("", "S", "k", "v"));
-    fs::create_directory(folder_ + "/a-folder");
-    EXPECT_FALSE(WriteProfileString(folder_ + "/a-folder", "S", "k", "v"));
+    fs::create_directory(folder_ / "a-folder");
+    EXPECT_FALSE(WriteProfileString(folder_ / "a-folder", "S", "k", "v"));
 
     EXPECT_TRUE(WriteProfileString(path_, "S", "k", "v"));
     EXPECT_EQ(Get("S", "k"), "v");
@@ -243,7 +230,7 @@ TEST_F(IniFile, ByteOrderMarkIsKept) {
 
 TEST_F(IniFile, OversizedFileReadsAsEmptyAndIsNeverRewritten) {
     {
-        std::ofstream(path_) << "[S]\nk=v\n";
+        testsupport::WriteFile(path_, "[S]\nk=v\n");
     }
     fs::resize_file(path_, 1ull << 30);  // sparse: costs no disk
     EXPECT_EQ(Get("S", "k"), "<default>");
@@ -268,18 +255,13 @@ TEST_F(IniFile, ReadOnlyFileIsNotWritten) {
 
     // A user without write permission on a file (0644, owned by root) in a folder it cannot write.
     fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
-    fs::permissions(folder_, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec, fs::perm_options::add);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    folder_.OpenToNobody();
+    const int probe = testsupport::RunAsNobody([&] {
         const bool refused = !WriteProfileString(path_, "Main", "Partial", "level2");
         const bool readable = GetProfileString(path_, "Main", "Partial", "") == "Level3";
-        ::_exit(dropped && refused && readable ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return refused && readable ? 0 : 1;
+    });
+    EXPECT_EQ(probe, 0);
     EXPECT_EQ(Bytes(), "[Main]\nPartial=Level3\n");
 }
 
@@ -290,9 +272,7 @@ TEST_F(IniFile, AnotherProcesssWriteIsSeen) {
     Put("[S]\r\nk=2\r\n");
     EXPECT_EQ(Get("S", "k"), "2");
 
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(WriteProfileString(path_, "S", "k", "3") ? 0 : 1);
-    ::waitpid(child, nullptr, 0);
+    testsupport::RunInChild([&] { return WriteProfileString(path_, "S", "k", "3") ? 0 : 1; });
     EXPECT_EQ(Get("S", "k"), "3");
 }
 
@@ -317,12 +297,12 @@ TEST_F(IniFile, ConcurrentWritersLoseNoKey) {
 }
 
 TEST_F(IniFile, LinkedSettingsFileIsWrittenWhereItPoints) {
-    fs::create_directory(folder_ + "/real");
-    std::ofstream(folder_ + "/real/Settings.INI") << "[S]\nk=1\n";
-    fs::create_symlink(folder_ + "/real/Settings.INI", path_);
+    fs::create_directory(folder_ / "real");
+    testsupport::WriteFile(folder_ / "real/Settings.INI", "[S]\nk=1\n");
+    fs::create_symlink(folder_ / "real/Settings.INI", path_);
     ASSERT_TRUE(WriteProfileString(path_, "S", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(path_));
-    EXPECT_EQ(GetProfileString(folder_ + "/real/Settings.INI", "S", "k", ""), "2");
+    EXPECT_EQ(GetProfileString(folder_ / "real/Settings.INI", "S", "k", ""), "2");
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
+
+#include "testsupport/test_support.h"
 
 namespace fs = std::filesystem;
 namespace lock = platform::lock;
@@ -22,32 +22,12 @@ namespace lock = platform::lock;
 namespace {
 
 // Every test of this program shares one private runtime folder, fixed before the first lock use.
-struct PrivateRuntimeFolder {
-    std::string path;
-    PrivateRuntimeFolder() {
-        char pattern[] = "/tmp/lock-test-XXXXXX";
-        path = ::mkdtemp(pattern);
-        ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-    }
-    ~PrivateRuntimeFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-const PrivateRuntimeFolder runtimeFolder;
-
-// Runs body in a child process; returns its exit code.
-int InChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const testsupport::TempFolder runtimeFolder;
+const testsupport::ScopedEnv runtimeVariable("XDG_RUNTIME_DIR", runtimeFolder.path());
 
 // True when a separate open of the lock file could take the lock right now.
 bool FreeForOthers() {
-    return InChild([] {
+    return testsupport::RunInChild([] {
                const int fd = ::open(lock::LockFilePath().c_str(), O_RDWR | O_CLOEXEC);
                return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
            }) == 0;
@@ -72,7 +52,7 @@ long ReadCounter(const std::string& file) {
 }
 
 TEST(GlobalLock, LockFileIsPrivateAndHeldOnlyWhileGuarded) {
-    EXPECT_EQ(lock::LockFilePath(), runtimeFolder.path + "/Velmora_Global_Mutex.lock");
+    EXPECT_EQ(lock::LockFilePath(), runtimeFolder / "Velmora_Global_Mutex.lock");
     {
         lock::Guard guard;
         ASSERT_TRUE(guard.held());
@@ -88,7 +68,7 @@ TEST(GlobalLock, LockFileIsPrivateAndHeldOnlyWhileGuarded) {
 }
 
 TEST(GlobalLock, ExcludesProcessesThatInheritedTheDescriptor) {
-    const std::string counter = runtimeFolder.path + "/process-counter";
+    const std::string counter = runtimeFolder / "process-counter";
     fs::remove(counter);
     // Open the descriptor before forking, so the child starts with the parent's copy.
     ASSERT_TRUE(lock::Acquire());
@@ -105,7 +85,7 @@ TEST(GlobalLock, ExcludesProcessesThatInheritedTheDescriptor) {
 }
 
 TEST(GlobalLock, ExcludesThreadsOfOneProcess) {
-    const std::string counter = runtimeFolder.path + "/thread-counter";
+    const std::string counter = runtimeFolder / "thread-counter";
     fs::remove(counter);
     std::thread other(BumpCounter, counter, 300);
     BumpCounter(counter, 300);
@@ -114,13 +94,13 @@ TEST(GlobalLock, ExcludesThreadsOfOneProcess) {
 }
 
 TEST(GlobalLock, FailsWhenTheLockFileCannotBeOpenedSafely) {
-    const fs::path base = runtimeFolder.path + "/bad";
+    const fs::path base = runtimeFolder / "bad";
     fs::create_directories(base / "planted");
-    std::ofstream(base / "plain-file") << "x";
+    testsupport::WriteFile(base / "plain-file", "x");
     fs::create_symlink(base / "target", base / "planted" / "Velmora_Global_Mutex.lock");
     for (const fs::path& folder : {base / "plain-file", base / "planted", base / "missing"}) {
-        const int rc = InChild([&] {
-            ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        const int rc = testsupport::RunInChild([&] {
+            const testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", folder.string());
             lock::Guard guard;
             return guard.held() ? 1 : 0;
         });

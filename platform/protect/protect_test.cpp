@@ -7,9 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "testsupport/test_support.h"
 
 namespace fs = std::filesystem;
 namespace protect = platform::protect;
@@ -18,61 +19,53 @@ namespace {
 
 class SealedValues : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/protect-test-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string KeyFile() const { return folder_ + "/sealing.key"; }
-    std::string ReadKey() const {
-        std::ifstream in(KeyFile(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string KeyFile() const { return folder_ / "sealing.key"; }
+    std::string ReadKey() const { return testsupport::ReadFile(KeyFile()); }
 
-    std::string folder_;
+    testsupport::TempFolder folder_;
 };
 
 TEST_F(SealedValues, RoundTripWithOneMarkedIniSafeTextPerSeal) {
     const std::string secrets[] = {"secret", "p\xC3\xA4ssw\xC3\xB6rd", std::string("nul\0inside", 10),
                                    " padded ", std::string(2000, 'x')};
     for (const std::string& secret : secrets) {
-        const std::string sealed = protect::Seal(secret, folder_);
+        const std::string sealed = protect::Seal(secret, folder_.path());
         ASSERT_TRUE(protect::IsSealed(sealed)) << secret;
         EXPECT_EQ(sealed.find_first_of(" \t\r\n"), std::string::npos);
         EXPECT_EQ(sealed.find(secret), std::string::npos);
-        EXPECT_NE(protect::Seal(secret, folder_), sealed) << "a fresh nonce per seal";
-        EXPECT_EQ(protect::Unseal(sealed, folder_), secret);
+        EXPECT_NE(protect::Seal(secret, folder_.path()), sealed) << "a fresh nonce per seal";
+        EXPECT_EQ(protect::Unseal(sealed, folder_.path()), secret);
     }
-    EXPECT_EQ(protect::Seal("", folder_), "");
+    EXPECT_EQ(protect::Seal("", folder_.path()), "");
 }
 
 TEST_F(SealedValues, KeyFileIsPrivateAndKeptAcrossSeals) {
-    ASSERT_FALSE(protect::Seal("a", folder_).empty());
+    ASSERT_FALSE(protect::Seal("a", folder_.path()).empty());
     struct stat st {};
     ASSERT_EQ(::lstat(KeyFile().c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     const std::string key = ReadKey();
     EXPECT_EQ(key.size(), 32u);
-    ASSERT_FALSE(protect::Seal("b", folder_).empty());
+    ASSERT_FALSE(protect::Seal("b", folder_.path()).empty());
     EXPECT_EQ(ReadKey(), key);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1) << "no temporary left";
+    EXPECT_EQ(testsupport::FolderNames(folder_.path()).size(), 1u) << "no temporary left";
 
     ::chmod(KeyFile().c_str(), 0644);
-    const std::string sealed = protect::Seal("c", folder_);
-    EXPECT_EQ(protect::Unseal(sealed, folder_), "c");
+    const std::string sealed = protect::Seal("c", folder_.path());
+    EXPECT_EQ(protect::Unseal(sealed, folder_.path()), "c");
     ASSERT_EQ(::lstat(KeyFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "a loosened key file is tightened again";
 }
 
 TEST_F(SealedValues, ClearTextComesBackUnchanged) {
     for (const char* clear : {"", "plain", "{lomf-sealed", " {lomf-sealed:v1}x"})
-        EXPECT_EQ(protect::Unseal(clear, folder_), clear);
+        EXPECT_EQ(protect::Unseal(clear, folder_.path()), clear);
     EXPECT_FALSE(fs::exists(KeyFile())) << "reading never creates a key";
 }
 
 TEST_F(SealedValues, DamagedOrForeignSealedTextGivesNothing) {
-    const std::string sealed = protect::Seal("secret", folder_);
+    const std::string sealed = protect::Seal("secret", folder_.path());
     ASSERT_TRUE(protect::IsSealed(sealed));
     std::string flipped = sealed;
     flipped[flipped.size() - 5] = flipped[flipped.size() - 5] == 'A' ? 'B' : 'A';
@@ -80,29 +73,27 @@ TEST_F(SealedValues, DamagedOrForeignSealedTextGivesNothing) {
 
     const std::string damaged[] = {flipped, sealed.substr(0, sealed.size() - 8), marker, marker + "!!not base64!!",
                                    sealed + "\n"};
-    for (const std::string& text : damaged) EXPECT_EQ(protect::Unseal(text, folder_), std::nullopt) << text;
+    for (const std::string& text : damaged) EXPECT_EQ(protect::Unseal(text, folder_.path()), std::nullopt) << text;
 
-    char pattern[] = "/tmp/protect-other-XXXXXX";
-    const std::string other = ::mkdtemp(pattern);
-    EXPECT_EQ(protect::Unseal(sealed, other), std::nullopt) << "no key there";
-    EXPECT_FALSE(fs::exists(other + "/sealing.key"));
-    ASSERT_FALSE(protect::Seal("x", other).empty());
-    EXPECT_EQ(protect::Unseal(sealed, other), std::nullopt) << "another key";
-    fs::remove_all(other);
+    const testsupport::TempFolder other;
+    EXPECT_EQ(protect::Unseal(sealed, other.path()), std::nullopt) << "no key there";
+    EXPECT_FALSE(fs::exists(other / "sealing.key"));
+    ASSERT_FALSE(protect::Seal("x", other.path()).empty());
+    EXPECT_EQ(protect::Unseal(sealed, other.path()), std::nullopt) << "another key";
 }
 
 TEST_F(SealedValues, UnsafeOrMissingKeyPlacesAreRefused) {
-    EXPECT_EQ(protect::Seal("x", folder_ + "/missing"), "");
-    EXPECT_FALSE(fs::exists(folder_ + "/missing"));
+    EXPECT_EQ(protect::Seal("x", folder_ / "missing"), "");
+    EXPECT_FALSE(fs::exists(folder_ / "missing"));
     EXPECT_EQ(protect::Seal("x", ""), "");
 
-    fs::create_symlink(folder_ + "/elsewhere", KeyFile());
-    EXPECT_EQ(protect::Seal("x", folder_), "");
-    EXPECT_FALSE(fs::exists(folder_ + "/elsewhere"));
+    fs::create_symlink(folder_ / "elsewhere", KeyFile());
+    EXPECT_EQ(protect::Seal("x", folder_.path()), "");
+    EXPECT_FALSE(fs::exists(folder_ / "elsewhere"));
     fs::remove(KeyFile());
 
-    std::ofstream(KeyFile()) << "too short";
-    EXPECT_EQ(protect::Seal("x", folder_), "");
+    testsupport::WriteFile(KeyFile(), "too short");
+    EXPECT_EQ(protect::Seal("x", folder_.path()), "");
 }
 
 TEST_F(SealedValues, ProcessesRacingToCreateTheKeyShareOne) {
@@ -111,8 +102,8 @@ TEST_F(SealedValues, ProcessesRacingToCreateTheKeyShareOne) {
     for (int i = 0; i < kProcesses; ++i) {
         const pid_t child = ::fork();
         if (child == 0) {
-            std::ofstream(folder_ + "/sealed-" + std::to_string(i) + ".txt")
-                << protect::Seal("secret " + std::to_string(i), folder_);
+            std::ofstream(folder_ / "sealed-" + std::to_string(i) + ".txt")
+                << protect::Seal("secret " + std::to_string(i), folder_.path());
             ::_exit(0);
         }
         children.push_back(child);
@@ -120,8 +111,8 @@ TEST_F(SealedValues, ProcessesRacingToCreateTheKeyShareOne) {
     for (pid_t child : children) ::waitpid(child, nullptr, 0);
     for (int i = 0; i < kProcesses; ++i) {
         std::string sealed;
-        std::ifstream(folder_ + "/sealed-" + std::to_string(i) + ".txt") >> sealed;
-        EXPECT_EQ(protect::Unseal(sealed, folder_), "secret " + std::to_string(i));
+        std::ifstream(folder_ / "sealed-" + std::to_string(i) + ".txt") >> sealed;
+        EXPECT_EQ(protect::Unseal(sealed, folder_.path()), "secret " + std::to_string(i));
     }
 }
 

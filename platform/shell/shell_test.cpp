@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
+#include <string>
+
+#include "testsupport/test_support.h"
 
 namespace fs = std::filesystem;
 namespace shell = platform::shell;
@@ -51,32 +51,11 @@ TEST(PathMatchSpec, MatchesTheShellsWildcardRules) {
         EXPECT_EQ(shell::PathMatchSpec(c.name, c.spec), c.match) << '"' << c.name << "\" with \"" << c.spec << '"';
 }
 
-// Sets environment variables for one test and restores them afterwards.
+// A private home folder and none of the variables that move the folders, for one test; the
+// variables come back afterwards.
 class ShellEnvironment : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("shell-test-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "home");
-        home_ = (root_ / "home").string();
-        Set("HOME", home_.c_str());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "TMPDIR"}) Set(name, nullptr);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-        fs::remove_all(root_);
-    }
-    void Set(const std::string& name, const char* value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) ::setenv(name.c_str(), value, 1);
-        else ::unsetenv(name.c_str());
-    }
+    void SetUp() override { fs::create_directories(home_); }
     static std::optional<std::string> Folder(int csidl) {
         std::string out = "unchanged";
         const int rc = shell::GetFolderPath(csidl, out);
@@ -87,9 +66,13 @@ protected:
         return out;
     }
 
-    fs::path root_;
-    std::string home_;
-    std::map<std::string, std::optional<std::string>> saved_;
+    testsupport::TempFolder root_;
+    const std::string home_ = root_ / "home";
+    testsupport::ScopedEnv homeVariable_{"HOME", home_};
+    testsupport::ScopedEnv configHome_{"XDG_CONFIG_HOME", std::nullopt};
+    testsupport::ScopedEnv dataHome_{"XDG_DATA_HOME", std::nullopt};
+    testsupport::ScopedEnv configDirs_{"XDG_CONFIG_DIRS", std::nullopt};
+    testsupport::ScopedEnv tmpdir_{"TMPDIR", std::nullopt};
 };
 
 TEST_F(ShellEnvironment, ApplicationDataFollowsXdgVariablesAndIsCreatedPrivate) {
@@ -98,9 +81,9 @@ TEST_F(ShellEnvironment, ApplicationDataFollowsXdgVariablesAndIsCreatedPrivate) 
     EXPECT_EQ(fs::status(home_ + "/.local/share").permissions() & fs::perms::all, fs::perms::owner_all);
 
     fs::create_directories(root_ / "cfg");
-    Set("XDG_CONFIG_HOME", (root_ / "cfg/").c_str());
-    Set("XDG_DATA_HOME", "relative/data");  // not absolute: ignored, as the XDG rules say
-    EXPECT_EQ(Folder(shell::CSIDL_APPDATA), (root_ / "cfg").string());
+    configHome_.Set(root_ / "cfg/");
+    dataHome_.Set("relative/data");  // not absolute: ignored, as the XDG rules say
+    EXPECT_EQ(Folder(shell::CSIDL_APPDATA), root_ / "cfg");
     EXPECT_EQ(Folder(shell::CSIDL_LOCAL_APPDATA), home_ + "/.local/share");
     EXPECT_EQ(Folder(shell::CSIDL_PROFILE), home_);
 }
@@ -116,17 +99,18 @@ TEST_F(ShellEnvironment, DocumentsComeFromUserDirsElseHomeDocumentsAndMustExist)
     fs::create_directories(home_ + "/.config");
     fs::create_directories(home_ + "/Dokumente");
     fs::create_directories(home_ + "/Shared");
-    std::ofstream(home_ + "/.config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                     << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
-                                                     << "XDG_PUBLICSHARE_DIR=\"" << home_ << "/Shared/\"\n";
+    testsupport::WriteFile(home_ + "/.config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"
+                                                              "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                                              "XDG_PUBLICSHARE_DIR=\"" +
+                                                                  home_ + "/Shared/\"\n");
     EXPECT_EQ(Folder(shell::CSIDL_PERSONAL), home_ + "/Dokumente");
     EXPECT_EQ(Folder(shell::CSIDL_COMMON_DOCUMENTS), home_ + "/Shared");
 }
 
 TEST_F(ShellEnvironment, AllUsersAndSystemFoldersAndUnknownNumbers) {
     fs::create_directories(root_ / "xdg");
-    Set("XDG_CONFIG_DIRS", ("relative:" + (root_ / "xdg").string() + ":/etc/xdg").c_str());
-    EXPECT_EQ(Folder(shell::CSIDL_COMMON_APPDATA), (root_ / "xdg").string());
+    configDirs_.Set("relative:" + (root_ / "xdg") + ":/etc/xdg");
+    EXPECT_EQ(Folder(shell::CSIDL_COMMON_APPDATA), root_ / "xdg");
     EXPECT_EQ(Folder(shell::CSIDL_WINDOWS), "/usr");
 
     std::string out = "unchanged";
@@ -140,9 +124,9 @@ TEST_F(ShellEnvironment, AllUsersAndSystemFoldersAndUnknownNumbers) {
 
 TEST_F(ShellEnvironment, TempFolderIsTmpdirWhenItExistsElseTmp) {
     EXPECT_EQ(shell::TempFolder(), "/tmp");
-    Set("TMPDIR", (root_.string() + "//").c_str());
-    EXPECT_EQ(shell::TempFolder(), root_.string());
-    Set("TMPDIR", (root_ / "missing").c_str());
+    tmpdir_.Set(root_.path() + "//");
+    EXPECT_EQ(shell::TempFolder(), root_.path());
+    tmpdir_.Set(root_ / "missing");
     EXPECT_EQ(shell::TempFolder(), "/tmp");
 }
 
@@ -159,9 +143,9 @@ TEST_F(ShellEnvironment, OpenerGetsTheTargetAsOneArgumentWithoutAShell) {
     // A stand-in opener on PATH reports its arguments through descriptor 9 and exits.
     const fs::path bin = root_ / "bin";
     fs::create_directories(bin);
-    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" >&9\n";
+    testsupport::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" >&9\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    Set("PATH", bin.c_str());
+    testsupport::ScopedEnv path("PATH", bin.string());
 
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
@@ -170,16 +154,14 @@ TEST_F(ShellEnvironment, OpenerGetsTheTargetAsOneArgumentWithoutAShell) {
     const std::string target = "-my file; $(touch pwned) 'x'.pdf";
     const bool started = shell::OpenWithDefaultProgram(target);
     ::close(9);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    const std::string report = testsupport::ReadToEnd(channel[0]);
     ::close(channel[0]);
 
     EXPECT_TRUE(started);
     EXPECT_EQ(report, "1\n./" + target + "\n");
     EXPECT_FALSE(fs::exists("pwned"));
 
-    Set("PATH", (root_ / "empty").c_str());
+    path.Set(root_ / "empty");
     EXPECT_FALSE(shell::OpenWithDefaultProgram("/tmp"));
     EXPECT_FALSE(shell::OpenWithDefaultProgram(""));
 }

@@ -1,0 +1,95 @@
+#include "jobs/input_file_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testsupport/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using jobs::clsConversionOptions;
+using jobs::ExpandWildcardToFileList;
+
+class InputFileListsTest : public ::testing::Test {
+protected:
+    void Touch(const std::string& relative) { testsupport::WriteFile(temp_ / relative, "x"); }
+
+    // The list with the folder's path taken off each entry.
+    std::vector<std::string> Relative(const std::vector<std::string>& files) const {
+        std::vector<std::string> names;
+        for (const std::string& f : files) names.push_back(f.substr(temp_.path().size() + 1));
+        return names;
+    }
+
+    testsupport::TempFolder temp_;
+};
+
+TEST_F(InputFileListsTest, ListsMatchesSortedWithoutRegardToCase) {
+    Touch("b.doc");
+    Touch("A.DOC");
+    Touch("c.Doc");
+    Touch("notes.txt");
+    Touch("sub/a2.doc");
+
+    clsConversionOptions item;
+    std::vector<std::string> files;
+    EXPECT_TRUE(ExpandWildcardToFileList(item, temp_ / "*.doc", files, true, true));
+    EXPECT_EQ(Relative(files), (std::vector<std::string>{"A.DOC", "b.doc", "c.Doc"}));
+
+    item.bDoSubFolders = true;
+    files.clear();
+    EXPECT_TRUE(ExpandWildcardToFileList(item, temp_ / "*.doc", files, true, false));
+    EXPECT_EQ(Relative(files), (std::vector<std::string>{"A.DOC", "b.doc", "c.Doc", "sub/a2.doc"}));
+    EXPECT_EQ(item.sErr, "");
+
+    files.clear();
+    EXPECT_TRUE(ExpandWildcardToFileList(item, temp_ / "*.pdf", files, true, false));
+    EXPECT_TRUE(files.empty());
+}
+
+TEST_F(InputFileListsTest, FailedSearchWithNothingFoundGivesTheErrorText) {
+    clsConversionOptions item;
+    std::vector<std::string> files;
+    EXPECT_FALSE(ExpandWildcardToFileList(item, temp_ / "missing/*.doc", files, true, true));
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(item.sErr, "An error occured while searching for files: 3 : Path Not Found.");
+}
+
+// Runs the expansion as "nobody", who cannot read a locked folder, and reports
+// "<result>|<sErr>|<file;...>".
+std::string ExpandUnprivileged(const std::string& mask, bool continueOnError, const std::string& root) {
+    const std::optional<std::string> report = testsupport::ReportAsNobody([&] {
+        clsConversionOptions item;
+        item.bDoSubFolders = true;
+        std::vector<std::string> files;
+        std::string out = std::string(ExpandWildcardToFileList(item, mask, files, true, continueOnError) ? "T" : "F") +
+                          "|" + item.sErr + "|";
+        for (const std::string& f : files) out += f.substr(root.size() + 1) + ";";
+        return out;
+    });
+    return report.value_or("child failed");
+}
+
+TEST_F(InputFileListsTest, ErrorAfterSomeFindsKeepsThemOnlyWhenAskedToContinue) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    Touch("top2.doc");
+    Touch("Top1.doc");
+    Touch("locked/hidden.doc");
+    for (const auto& entry : fs::recursive_directory_iterator(temp_.path())) {
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    }
+    temp_.OpenToNobody();
+    fs::permissions(fs::path(temp_ / "locked"), fs::perms::none);
+
+    EXPECT_EQ(ExpandUnprivileged(temp_ / "*.doc", true, temp_.path()), "T||Top1.doc;top2.doc;");
+    EXPECT_EQ(ExpandUnprivileged(temp_ / "*.doc", false, temp_.path()),
+              "F|An error occured while searching for files: 5 : Access Denied.|");
+}
+
+}  // namespace

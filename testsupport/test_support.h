@@ -1,0 +1,204 @@
+#pragma once
+// Helpers every folder's tests share: a private temporary folder, whole-file reads and writes,
+// scoped environment variables, and probes run in a child process, as the unprivileged user
+// "nobody" where a test needs one (the tests run as root, where permission bits never stop a write).
+// For tests only: no library links this.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder below parent (the temporary-files folder unless given), private to its owner,
+// removed with everything in it when the object goes. The constructor throws when no folder can be
+// made, which fails the test that wanted one.
+class TempFolder {
+public:
+    explicit TempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        // Named after the test program, so a folder left by a crashed run says where it came from.
+        std::string pattern = (parent / (std::string(program_invocation_short_name) + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder like " + pattern);
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The path of name below the folder; name may hold further folders ("a/b.txt").
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    // Lets a probe run by RunAsNobody reach what lies below: mkdtemp makes the folder private to
+    // its owner, while the folders a test makes inside it are open to all for reading already.
+    void OpenToNobody() { std::filesystem::permissions(path_, std::filesystem::perms(0755)); }
+
+private:
+    std::string path_;
+};
+
+// Writes bytes as the whole file, making its folders first; a failure fails the current test.
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.good()) ADD_FAILURE() << "cannot write " << path;
+}
+
+// The whole file's bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Everything still to come from a descriptor, such as the read end of a pipe whose writers have
+// all closed it.
+inline std::string ReadToEnd(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+// The names in a folder, sorted (the listing order is the file system's).
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets an environment variable, or removes it for std::nullopt, and puts back what was there
+// before when the object goes.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        Set(value);
+    }
+    // A null pointer would become a string from nowhere: say std::nullopt to remove a variable.
+    ScopedEnv(std::string name, std::nullptr_t) = delete;
+    ~ScopedEnv() { Set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+    // Changes the variable again; what was there before this object is still what comes back.
+    void Set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name_.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// True when permission bits do not bind this process; a test that needs a user they bind runs its
+// probe through RunAsNobody, and skips otherwise.
+inline bool RunningAsRoot() { return ::geteuid() == 0; }
+
+namespace detail {
+
+// What a child does before its probe: true when it may go on.
+using Entry = std::function<bool()>;
+
+// Drops the calling process to "nobody" with no supplementary groups. The user is looked up
+// before forking: the user database may take locks that another thread holds at the fork.
+inline Entry DropToNobody() {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return [] { return false; };
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    return [uid, gid] {
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
+    };
+}
+
+// Forks; the child takes enter and then runs probe, while the parent runs meanwhile (when given)
+// and then waits for it. Returns what the probe returned (0-125), 126 when enter failed, 127 when
+// the child could not start or died.
+inline int RunChild(const Entry& enter, const std::function<int()>& probe,
+                    const std::function<void()>& meanwhile = nullptr) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(enter() ? probe() : 126);
+    if (child < 0) return 127;
+    if (meanwhile) meanwhile();
+    int status = 0;
+    pid_t waited = -1;
+    do {
+        waited = ::waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != child || !WIFEXITED(status)) return 127;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace detail
+
+// Runs probe in a forked child, so what it changes in its process (the environment, locks,
+// descriptors) leaves the test's own process alone. Returns the probe's result (0-125), 127 when
+// the child could not start or died.
+inline int RunInChild(const std::function<int()>& probe) {
+    return detail::RunChild([] { return true; }, probe);
+}
+
+// Runs probe in a forked child that has dropped to "nobody" and no supplementary groups; returns
+// the probe's result (0-125), 126 when the child could not drop its privileges (the test does not
+// run as root, or there is no such user), 127 when it could not start or died.
+inline int RunAsNobody(const std::function<int()>& probe) { return detail::RunChild(detail::DropToNobody(), probe); }
+
+// Runs probe as RunAsNobody does and returns the text it made, for probes that have more to tell
+// than an exit status; std::nullopt when the child could not drop its privileges, died, or could
+// not hand the text over.
+inline std::optional<std::string> ReportAsNobody(const std::function<std::string()>& probe) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    std::string report;
+    bool writeEndOpen = true;
+    const int status = detail::RunChild(
+        detail::DropToNobody(),
+        [&] {
+            ::close(fds[0]);
+            const std::string text = probe();
+            for (std::size_t done = 0; done < text.size();) {
+                const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+                if (n <= 0) return 3;
+                done += static_cast<std::size_t>(n);
+            }
+            return 0;
+        },
+        // Read while the child runs, so a report larger than the pipe holds cannot stall it.
+        [&] {
+            ::close(fds[1]);
+            writeEndOpen = false;
+            report = ReadToEnd(fds[0]);
+        });
+    if (writeEndOpen) ::close(fds[1]);
+    ::close(fds[0]);
+    if (status != 0) return std::nullopt;
+    return report;
+}
+
+}  // namespace testsupport
