@@ -1,0 +1,55 @@
+#pragma once
+// One PDF open in MuPDF, with a context of its own. Internal to the rasteriser: MuPDF types stay in
+// mupdf_document.cpp, and nothing here throws (MuPDF's errors end as result codes).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::pdfraster::detail {
+
+// A rendered page: 8-bit RGB rows, top row first, white where the page draws nothing. Valid only
+// during the call that hands it out.
+struct RgbPage {
+    const unsigned char* samples = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;  // bytes from one row to the next
+    int resolution = 0;         // dots per inch the page was rendered at
+};
+
+// Receives a rendered page; returns False when it could not use it.
+using RgbPageSink = std::function<bool(const RgbPage&)>;
+
+// Outcomes of the calls below; the public header maps them to its own codes.
+enum class Outcome { Done, CannotOpen, NeedsPassword, NoPages, BadPage, BadSize, TooLarge, RenderFailed, SinkFailed };
+
+// The pixel size a page is rendered at (see pdf_save_page in pdfraster.h). Outcome BadSize or
+// TooLarge when the size cannot be made; pageWidth and pageHeight are in points.
+Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int height, int resolution,
+                          int& outWidth, int& outHeight);
+
+class MuDocument {
+public:
+    // Opens path as a PDF, trying each non-empty password when the file asks for one. Done and out
+    // set, or CannotOpen, NeedsPassword (no password given fits) or NoPages.
+    static Outcome Open(const std::string& path, const std::string& password1, const std::string& password2,
+                        std::unique_ptr<MuDocument>& out);
+    ~MuDocument();
+    MuDocument(const MuDocument&) = delete;
+    MuDocument& operator=(const MuDocument&) = delete;
+
+    int PageCount() const;
+
+    // Renders page (1-based) and hands it to sink. BadPage outside 1..PageCount, BadSize or TooLarge
+    // from ComputeRasterSize, RenderFailed when MuPDF fails, SinkFailed when the sink said False.
+    Outcome RenderPage(int page, int width, int height, int resolution, const RgbPageSink& sink);
+
+private:
+    struct Impl;
+    explicit MuDocument(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::pdfraster::detail

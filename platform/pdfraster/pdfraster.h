@@ -1,0 +1,84 @@
+#pragma once
+// The PDF rasteriser: open a PDF into a document handle, count its pages, write one page as a BMP or
+// JPEG file or a run of pages as one multi-page TIFF, or hand a rendered page straight to a caller
+// that encodes it itself.
+//
+// Sizing, for every call that renders: width and height 0 render the page at resolution dots per
+// inch; one of them given (the other 0) sets that side and keeps the page's aspect ratio; both
+// given stretch the page to exactly that size. A negative width or height counts as 0. A page
+// whose raster would pass a fixed budget (about 268 million pixels) is refused, never attempted.
+//
+// Files are written through the imaging layer: complete under their final name or not at all.
+// Calls may come from any thread; one document serves one call at a time. No call throws: MuPDF's
+// failures on corrupt, truncated, encrypted or hostile files end in the negative codes below.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::imagefile {
+struct BitmapView;
+}
+
+namespace platform::pdfraster {
+
+// Results: 0 (or a page count) on success, otherwise one of these.
+inline constexpr std::int32_t PdfRasterBadHandle = -1;      // no document is open under the handle
+inline constexpr std::int32_t PdfRasterCannotOpen = -2;     // missing, not a file, not a readable PDF
+inline constexpr std::int32_t PdfRasterPassword = -3;       // encrypted, and neither password opens it
+inline constexpr std::int32_t PdfRasterNoPages = -4;        // a PDF without a single page
+inline constexpr std::int32_t PdfRasterBadPage = -5;        // page or page run outside 1 to the page count
+inline constexpr std::int32_t PdfRasterBadArgument = -6;    // resolution below 1 where it sizes the page, unknown format
+inline constexpr std::int32_t PdfRasterTooLarge = -7;       // the raster would pass the pixel budget
+inline constexpr std::int32_t PdfRasterRenderFailed = -8;   // MuPDF failed on the page
+inline constexpr std::int32_t PdfRasterWriteFailed = -9;    // the image file could not be written
+inline constexpr std::int32_t PdfRasterReceiverFailed = -10; // pdf_render_page's receiver said False
+
+// Format codes of pdf_save_page.
+inline constexpr std::int32_t PdfFormatBmp = 0;
+inline constexpr std::int32_t PdfFormatJpeg = 1;
+
+// Prepares the rasteriser and its private temporary folder; a second call does nothing. Returns 0.
+// The other calls also work without it, but then TemporaryFolder() is "".
+std::int32_t pdf_init();
+
+// Closes every document still open and removes the private temporary folder. Returns 0.
+std::int32_t pdf_done();
+
+// Opens the PDF at path. password1 and password2 are tried, each when not empty, on an encrypted
+// file (either may be its user or owner password). 0 and handle set (never 0) on success; on
+// failure PdfRasterCannotOpen, PdfRasterPassword or PdfRasterNoPages, and handle left as it was.
+std::int32_t pdf_open_file(const std::string& path, const std::string& password1, const std::string& password2,
+                           std::int32_t& handle);
+
+// The number of pages (1 or more), or PdfRasterBadHandle.
+std::int32_t pdf_get_page_count(std::int32_t handle);
+
+// Writes page (1-based) to path as a 24-bit BMP (format PdfFormatBmp) or a JPEG (PdfFormatJpeg, at
+// quality 1 to 100, other values clamped), recording resolution in the file. 0 on success, else a
+// negative code; nothing is left under path after a failure unless a file was there before.
+std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t width, std::int32_t height,
+                           std::int32_t resolution, std::int32_t quality, std::int32_t format, const std::string& path);
+
+// Writes pageCount pages from firstPage on as one multi-page TIFF (lossless compression) at path.
+// quality is accepted for the table's sake; lossless TIFF has no use for it. 0 on success;
+// PdfRasterBadPage when the run does not lie inside the document or pageCount is below 1; other
+// codes as pdf_save_page. A failure leaves no file under path (or the earlier one untouched).
+std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
+                            std::int32_t height, std::int32_t resolution, std::int32_t quality,
+                            const std::string& path);
+
+// Renders page and hands it to receiver, which encodes it (straight from the renderer, no file in
+// between). The view is valid during the call only. 0 when receiver returned True;
+// PdfRasterReceiverFailed when it returned False; other codes as pdf_save_page.
+using PageReceiver = std::function<bool(const imagefile::BitmapView& page)>;
+std::int32_t pdf_render_page(std::int32_t handle, std::int32_t page, std::int32_t width, std::int32_t height,
+                             std::int32_t resolution, const PageReceiver& receiver);
+
+// Closes the document; an unknown handle is ignored. Returns 0.
+std::int32_t pdf_close_file(std::int32_t handle);
+
+// The process's private temporary folder (mode 0700, made by pdf_init, removed by pdf_done), where
+// any scratch file of the rasteriser goes; no trailing "/". "" before pdf_init or after pdf_done.
+std::string TemporaryFolder();
+
+}  // namespace platform::pdfraster
