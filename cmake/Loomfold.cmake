@@ -17,7 +17,9 @@ function(loomfold_add_tests name)
     LOOMFOLD_DATA_DIR="${LOOMFOLD_DATA_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # One value per property: gtest_discover_tests splits a list into separate arguments.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${LOOMFOLD_TEST_RUNTIME_DIR}")
 endfunction()
 
 # Sources of a folder: every .cpp except the tests.

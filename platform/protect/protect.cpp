@@ -59,7 +59,9 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
-enum class KeyFile { Loaded, Missing, Unusable };
+// Corrupt: this user's own regular file, but not one whole key (truncated, grown, emptied). Such a
+// file can be replaced; the secrets it sealed are lost with it either way.
+enum class KeyFile { Loaded, Missing, Corrupt, Unusable };
 
 // Reads the key file. Refuses anything but a regular file of this user holding exactly one key,
 // because a key someone else could have written or read protects nothing.
@@ -67,15 +69,15 @@ KeyFile LoadKey(const std::string& path, Key& key) {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.fd < 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        st.st_size != static_cast<off_t>(key.size()))
-        return KeyFile::Unusable;
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return KeyFile::Unusable;
+    if (st.st_size != static_cast<off_t>(key.size())) return KeyFile::Corrupt;
     if ((st.st_mode & 077) != 0 && ::fchmod(file.fd, 0600) != 0) return KeyFile::Unusable;
     std::size_t got = 0;
     while (got < key.size()) {
         const ssize_t n = ::read(file.fd, key.data() + got, key.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return KeyFile::Unusable;
+        if (n < 0) return KeyFile::Unusable;
+        if (n == 0) return KeyFile::Corrupt;
         got += static_cast<std::size_t>(n);
     }
     return KeyFile::Loaded;
@@ -83,8 +85,9 @@ KeyFile LoadKey(const std::string& path, Key& key) {
 
 // Makes a new key file. The key is written completely to an exclusive temporary file first and
 // then linked to its name, which never replaces an existing file: when two processes race, both
-// end up with the winner's key and no process ever reads a half-written one.
-bool CreateKey(const std::string& path, Key& key) {
+// end up with the winner's key and no process ever reads a half-written one. A corrupt key file is
+// the one file it does replace (rename over it), so sealing works again after the damage.
+bool CreateKey(const std::string& path, Key& key, bool replaceCorrupt) {
     randombytes_buf(key.data(), key.size());
     std::string temporary;
     int fd = -1;
@@ -96,7 +99,8 @@ bool CreateKey(const std::string& path, Key& key) {
     if (fd < 0) return false;
     const Descriptor file(fd);
     const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
-    const bool linked = written && ::link(temporary.c_str(), path.c_str()) == 0;
+    const bool linked = written && (replaceCorrupt ? ::rename(temporary.c_str(), path.c_str()) == 0
+                                                   : ::link(temporary.c_str(), path.c_str()) == 0);
     const int linkError = errno;
     ::unlink(temporary.c_str());
     if (linked) return true;
@@ -132,7 +136,8 @@ std::string Seal(std::string_view clearText, const std::string& keyFolder) {
         const std::string path = KeyPath(keyFolder);
         KeyHolder holder;
         const KeyFile found = LoadKey(path, holder.key);
-        if (found == KeyFile::Unusable || (found == KeyFile::Missing && !CreateKey(path, holder.key))) return {};
+        if (found == KeyFile::Unusable) return {};
+        if (found != KeyFile::Loaded && !CreateKey(path, holder.key, found == KeyFile::Corrupt)) return {};
 
         std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clearText.size());
         unsigned char* nonce = box.data();

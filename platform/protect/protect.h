@@ -8,7 +8,8 @@
 namespace platform::protect {
 
 // Seals a secret for the current user under a random per-user key kept in a 0600 file in keyFolder
-// (created on first use). Returns the marker-prefixed sealed text, or "" on failure. Seal("") returns "".
+// (created on first use; a corrupt key file of this user's is replaced, a foreign or linked one is
+// refused). Returns the marker-prefixed sealed text, or "" on failure. Seal("") returns "".
 std::string Seal(std::string_view clearText, const std::string& keyFolder);
 
 // A text without the marker is clear text and comes back unchanged; a sealed text that cannot be

@@ -92,8 +92,23 @@ TEST_F(SealedValues, UnsafeOrMissingKeyPlacesAreRefused) {
     EXPECT_FALSE(fs::exists(folder_ / "elsewhere"));
     fs::remove(KeyFile());
 
+}
+
+TEST_F(SealedValues, CorruptKeyFileIsReplacedAndWhatItSealedIsLost) {
+    const std::string before = protect::Seal("old secret", folder_.path());
+    ASSERT_FALSE(before.empty());
     testsupport::WriteFile(KeyFile(), "too short");
-    EXPECT_EQ(protect::Seal("x", folder_.path()), "");
+
+    EXPECT_EQ(protect::Unseal(before, folder_.path()), std::nullopt);
+    EXPECT_EQ(testsupport::ReadFile(KeyFile()), "too short") << "reading never replaces the key";
+
+    const std::string after = protect::Seal("new secret", folder_.path());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(fs::file_size(KeyFile()), 32u);
+    EXPECT_EQ(fs::status(KeyFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(protect::Unseal(after, folder_.path()), "new secret");
+    EXPECT_EQ(protect::Unseal(before, folder_.path()), std::nullopt);
+    EXPECT_EQ(testsupport::FolderNames(folder_.path()).size(), 1u) << "no temporary left";
 }
 
 TEST_F(SealedValues, ProcessesRacingToCreateTheKeyShareOne) {
