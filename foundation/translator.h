@@ -1,0 +1,132 @@
+#pragma once
+// The interface translator. Every text the program shows is written in English and passes through
+// Translate, which looks it up in the chosen language's file: "<user data>/Languages/<language>-
+// 'Loomfold'.txt". A text the file lacks is appended to it once per run as a quoted line (never for
+// "English"), so running the program in a language collects every text that still needs a
+// translation.
+//
+// Language files are UTF-8 (a file that is not valid UTF-8 is Windows-1252) or UTF-16LE with a
+// byte-order mark, told apart by the first line, which must begin with a double quote. Lines end
+// with CR LF. Per line: `"!...` a comment; a blank line skipped; `"****...` ends the file; a line
+// holding `","` is `"English","Translation"`; any other line `"Text"` is a text without translation.
+// The first line of an English text wins.
+//
+// One translator per process, single-threaded. No call throws; the windowed program shows the
+// failures in boxes, a run without a person (command line, automation) writes them to stderr.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+// The program's name as its version information spells it, apostrophes included.
+inline constexpr std::string_view kProductName = "'Loomfold'";
+
+// ---- Translator state (one set per process) -------------------------------------------------
+
+// Current language; "English" means no translation; "" until InitializeTranslator has run.
+extern std::string sLanguageName;
+// The user's locale is Chinese, Japanese or Korean.
+extern bool bCJKLanguage;
+// The user's locale as a Windows locale identifier (1033 US English, 2057 British, 1041 Japanese...).
+extern long lUserDefaultLCID;
+// Full path of the current language file; "" while the language is "English".
+extern std::string sLanguageFilePath;
+// Encoding of the current language file: LanguageFileAnsi, LanguageFileUtf16 or LanguageFileUnreadable.
+extern int lLanguageFileFormat;
+// Font face for every control; "" for none.
+extern std::string sLanguageFontName;
+
+inline constexpr int LanguageFileAnsi = 0;
+inline constexpr int LanguageFileUtf16 = -1;
+inline constexpr int LanguageFileUnreadable = 99;
+
+// Where the translator finds its settings and files, and whether a person is there to answer.
+// Start-up sets it before InitializeTranslator, and again whenever a mode changes.
+struct TranslatorEnvironment {
+    std::string sIniFile;         // the settings INI; "" reads every key as empty and writes nothing
+    std::string sUserDataFolder;  // the per-user data folder holding "Languages/"
+    bool bCommandLineMode = false;
+    bool bAutomationMode = false;
+};
+void SetTranslatorEnvironment(const TranslatorEnvironment& environment);
+
+// What the language window hands back; an empty Language means Cancel.
+struct LanguageChoice {
+    std::string Language;
+    std::string sFontName;
+};
+
+enum class TranslatorBoxIcon { Exclamation, Information };
+
+// The translator's windows, implemented by the windowed program. Without one installed, and always
+// in command-line or automation mode, nothing is shown: boxes go to stderr and no language is asked.
+class TranslatorWindows {
+public:
+    virtual ~TranslatorWindows() = default;
+    // Shows the language window modally, its list filled and the current language selected.
+    virtual LanguageChoice ShowLanguageWindow() = 0;
+    // Shows text in a modal box with that title and icon.
+    virtual void ShowBox(const std::string& text, const std::string& title, TranslatorBoxIcon icon) = 0;
+};
+// Installs windows (not owned; must outlive the installation); nullptr removes them.
+void SetTranslatorWindows(TranslatorWindows* windows);
+
+// ---- The translator -----------------------------------------------------------------------------
+
+// Reads the locale and the stored language, asks for a language at the first start on a
+// non-English machine (without a person nothing is asked and "English" is stored), and loads the
+// language file. A missing, unreadable or unprocessable file
+// makes the language "English": shown in a box ending "Defaulting to English" and stored as
+// "English"; without a person the text goes to stderr and the stored language is left alone.
+// With bCallerHoldsGlobalMutex the cross-process lock is released while a window or box is shown
+// and taken again afterwards.
+void InitializeTranslator(bool bCallerHoldsGlobalMutex = false);
+
+// The text in the current language. Blank texts, and every text before InitializeTranslator, come
+// back unchanged. Never fails.
+std::string Translate(const std::string& sText);
+
+// Shows the language window and stores the choice; True when a setting was written. With
+// bShowRestartNotice the user is told the change takes effect at the next start, else it applies
+// at once. In command-line or automation mode shows nothing, sets "English" and returns False.
+bool ChooseLanguage(bool bShowRestartNotice);
+
+// Appends `"sText"` and CR LF to the current language file in its encoding; a text holding a line
+// break is not appended. A failure shows one "Unable to add to Language file" box and is otherwise
+// ignored.
+void AppendToLanguageFile(const std::string& sText);
+
+// LanguageFileAnsi when the file's first line begins with a double quote, LanguageFileUtf16 when it
+// does so read as UTF-16LE, else (also for a missing or empty file) LanguageFileUnreadable.
+int DetectLanguageFileEncoding(const std::string& sPath);
+
+// Reads sLanguageFilePath into the dictionary. False on a read failure, bad quoting or binary
+// content; the language then becomes "English" (stored as such unless no person is there).
+bool LoadLanguageFile();
+
+// The file of a language: the existing file whose name matches case-insensitively, else the name as
+// built. "" when sLanguage is not a plain file name (empty, "/", "\", "..", NUL).
+std::string GetLanguageFilePath(const std::string& sLanguage);
+
+// True when name can be used as a file name as it is: not empty, no "/", "\", ".." or NUL.
+bool IsPlainLanguageName(std::string_view name);
+
+// The languages whose files lie in the Languages folder, in folder order ("English" not included).
+std::vector<std::string> ListLanguageFiles();
+
+// Section "Language" of the settings INI: "Language_Code" and "Language_Font" (128-character
+// reads; a missing key reads as ""). The writers return False on failure.
+std::string ReadLanguageCode();
+bool WriteLanguageCode(const std::string& sLanguage);
+std::string ReadLanguageFont();
+bool WriteLanguageFont(const std::string& sFontName);
+
+// The locale of $LC_ALL, $LC_MESSAGES or $LANG as a Windows locale identifier; 1033 for "C",
+// "POSIX" or no locale.
+long GetUserDefaultLCID();
+
+// Back to the state before InitializeTranslator (empty language, empty dictionary); for tests only.
+void ResetTranslatorForTesting();
+
+}  // namespace foundation

@@ -1,0 +1,126 @@
+#include "ui/pickers.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+#include "foundation/folders.h"
+#include "foundation/translator.h"
+#include "foundation/utilities.h"
+
+namespace ui {
+namespace {
+
+constexpr char kDialogName[] = "CommonDialog1";
+
+struct NameFilters {
+    QStringList filters;       // as the dialog takes them: "description (mask mask)"
+    QStringList descriptions;  // as the user sees them
+};
+
+// "description|pattern|..." to the dialog's filters. The masks of a pattern are separated by ";"
+// on Windows and by blanks here; "*.*" means every name there, while here it would need a dot.
+NameFilters ToNameFilters(const std::string& filter) {
+    NameFilters result;
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks;
+        for (const QString& mask : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString trimmed = mask.trimmed();
+            if (!trimmed.isEmpty()) masks.append(trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+        }
+        if (masks.isEmpty()) masks.append(QStringLiteral("*"));
+        result.filters.append(parts[i] + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        result.descriptions.append(parts[i]);
+    }
+    return result;
+}
+
+// The window's own file dialog, made on first use and kept with its state. Without a window a
+// dialog lives for one call only.
+class CommonDialog {
+public:
+    explicit CommonDialog(QWidget* form) {
+        if (form != nullptr) dialog_ = form->findChild<QFileDialog*>(kDialogName, Qt::FindDirectChildrenOnly);
+        if (dialog_ != nullptr) return;
+        auto made = std::make_unique<QFileDialog>(form);
+        made->setObjectName(kDialogName);
+        made->setFileMode(QFileDialog::AnyFile);
+        made->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+        // Masks match names whatever their letter case, as on Windows.
+        made->setFilter(made->filter() & ~QDir::CaseSensitive);
+        dialog_ = made.get();
+        if (form == nullptr)
+            owned_ = std::move(made);
+        else
+            static_cast<void>(made.release());  // the window owns it from here on
+    }
+    QFileDialog& operator*() const { return *dialog_; }
+    QFileDialog* operator->() const { return dialog_; }
+
+private:
+    std::unique_ptr<QFileDialog> owned_;
+    QFileDialog* dialog_ = nullptr;
+};
+
+std::string ShowFileDialog(QWidget* form, const std::string& title, const std::string& filter, int& filterIndex,
+                           const std::string& initialFolder) {
+    const CommonDialog dialog(form);
+    const NameFilters filters = ToNameFilters(filter);
+    const QString qtitle = QString::fromStdString(title);
+    const bool save = qtitle.contains(QString::fromStdString(foundation::Translate("save")), Qt::CaseInsensitive);
+
+    dialog->setWindowTitle(qtitle);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setNameFilters(filters.filters);
+    if (!filters.filters.isEmpty())
+        dialog->selectNameFilter(filters.filters.value(filterIndex - 1, filters.filters.front()));
+    if (!initialFolder.empty()) dialog->setDirectory(QString::fromStdString(initialFolder));
+    // An empty file name each time: the kept dialog still shows the last one chosen.
+    dialog->selectFile(QString());
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    const QString path = dialog->selectedFiles().front();
+    if (path.isEmpty()) return {};
+    const QString chosen = dialog->selectedNameFilter();
+    qsizetype index = filters.filters.indexOf(chosen);
+    if (index < 0) index = filters.descriptions.indexOf(chosen);
+    if (index >= 0) filterIndex = static_cast<int>(index + 1);
+    return path.toStdString();
+}
+
+}  // namespace
+
+std::string PickFile(QWidget* form, const std::string& title, const std::string& filter, int& filterIndex) {
+    return ShowFileDialog(form, title, filter, filterIndex, {});
+}
+
+std::string PickFileInFolder(QWidget* form, const std::string& title, const std::string& filter, int& filterIndex,
+                             const std::string& path) {
+    const std::string existing = foundation::GetExistingFolderForDialog(path);
+    return ShowFileDialog(form, title, filter, filterIndex, existing.empty() ? existing : foundation::GetFolderOfPath(existing));
+}
+
+std::string PickFolder(QWidget* form, const std::string& startPath) {
+    std::string start = foundation::ExpandPathTokens(startPath);
+    for (char& c : start)
+        if (c == '*') c = 'A';
+    if (start.size() > 1 && start.back() == '/') start.pop_back();
+
+    QFileDialog dialog(form, QString::fromStdString(foundation::Translate("Browse For Folder")));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const std::string offered = foundation::FolderExists(start) ? start : foundation::GetDeepestExistingFolder(start);
+    if (!offered.empty()) dialog.setDirectory(QString::fromStdString(offered));
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    std::string chosen = dialog.selectedFiles().front().toStdString();
+    if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
+    return chosen;
+}
+
+}  // namespace ui

@@ -1,0 +1,206 @@
+#include "ui/pickers.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+#include "foundation/translator.h"
+#include "testsupport/test_support.h"
+
+namespace {
+
+// Runs act on the file dialog once it is shown modally; act must close it.
+void WhenDialogShows(const std::function<void(QFileDialog&)>& act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            WhenDialogShows(act);
+            return;
+        }
+        act(*dialog);
+    });
+}
+
+// A settings file whose stored language is German.
+void StoreGermanLanguage(const std::string& ini) { testsupport::WriteFile(ini, "[Language]\r\nLanguage_Code=German\r\n"); }
+
+void Choose(QFileDialog& dialog, const QString& path) {
+    dialog.selectFile(path);
+    static_cast<QDialog&>(dialog).accept();
+}
+
+// The files the dialog offers in its current folder.
+QStringList OfferedFiles(QFileDialog& dialog) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr) return {};
+    const QModelIndex folder = model->index(dialog.directory().absolutePath());
+    static_cast<void>(QTest::qWaitFor([&] { return !model->canFetchMore(folder) && model->rowCount(folder) > 0; }, 5000));
+    QTest::qWait(200);  // the gatherer thread may still be adding rows
+    QStringList names;
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex index = model->index(row, 0, folder);
+        if (!model->isDir(index) && (model->flags(index) & Qt::ItemIsEnabled)) names.append(model->fileName(index));
+    }
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+class Pickers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theTitleChoosesBetweenTheSaveAndTheOpenDialog() {
+        const testsupport::TempFolder folder;
+        QWidget form;
+        const std::pair<const char*, QFileDialog::AcceptMode> cases[] = {
+            {"Save", QFileDialog::AcceptSave},
+            {"Choose where to SAVE the log", QFileDialog::AcceptSave},
+            {"Report File Path", QFileDialog::AcceptOpen},
+            {"Open Conversion Job", QFileDialog::AcceptOpen},
+        };
+        for (const auto& [title, mode] : cases) {
+            QFileDialog::AcceptMode shown {};
+            QString shownTitle;
+            WhenDialogShows([&](QFileDialog& dialog) {
+                shown = dialog.acceptMode();
+                shownTitle = dialog.windowTitle();
+                dialog.reject();
+            });
+            int filterIndex = 2;
+            QCOMPARE(ui::PickFile(&form, title, "Text|*.txt|All|*.*", filterIndex), std::string());
+            QCOMPARE(shown, mode);
+            QCOMPARE(shownTitle, QString::fromUtf8(title));
+            QCOMPARE(filterIndex, 2);
+        }
+    }
+
+    void theSaveWordIsLookedForInTheChosenLanguage() {
+        const testsupport::TempFolder data;
+        testsupport::WriteFile(data / "Languages/German-'Loomfold'.txt", "\"save\",\"speichern\"\r\n");
+        StoreGermanLanguage(data / "settings.INI");
+        foundation::SetTranslatorEnvironment({data / "settings.INI", data.path(), false, false});
+        foundation::InitializeTranslator();
+        QCOMPARE(foundation::Translate("save"), std::string("speichern"));
+
+        QWidget form;
+        const std::pair<const char*, QFileDialog::AcceptMode> cases[] = {
+            {"Protokoll SPEICHERN", QFileDialog::AcceptSave},
+            {"Save", QFileDialog::AcceptOpen},
+        };
+        for (const auto& [title, mode] : cases) {
+            QFileDialog::AcceptMode shown {};
+            WhenDialogShows([&](QFileDialog& dialog) {
+                shown = dialog.acceptMode();
+                dialog.reject();
+            });
+            int filterIndex = 1;
+            ui::PickFile(&form, title, "All|*.*", filterIndex);
+            QCOMPARE(shown, mode);
+        }
+        foundation::ResetTranslatorForTesting();
+    }
+
+    void openAcceptsANewNameAndReportsTheChosenFilter() {
+        const testsupport::TempFolder folder;
+        QWidget form;
+        const QString wanted = QString::fromStdString(folder / "new report.tsv");
+        QString initialFilter;
+        WhenDialogShows([&](QFileDialog& dialog) {
+            initialFilter = dialog.selectedNameFilter();
+            dialog.selectNameFilter(dialog.nameFilters().at(2));
+            Choose(dialog, wanted);
+        });
+        int filterIndex = 2;
+        QCOMPARE(ui::PickFile(&form, "Report File Path", "Text|*.txt|Reports|*.tsv;*.csv|All|*.*", filterIndex),
+                 wanted.toStdString());
+        QVERIFY2(initialFilter.startsWith(QStringLiteral("Reports")), qPrintable(initialFilter));
+        QCOMPARE(filterIndex, 3);
+    }
+
+    void masksMatchNamesIgnoringLetterCase() {
+        const testsupport::TempFolder folder;
+        for (const char* name : {"A.DOC", "b.doc", "c.txt", "noextension"}) testsupport::WriteFile(folder / name, "x");
+        QWidget form;
+        const std::pair<int, QStringList> cases[] = {
+            {1, {"A.DOC", "b.doc"}},
+            {2, {"A.DOC", "b.doc", "c.txt", "noextension"}},
+        };
+        for (const auto& [index, expected] : cases) {
+            QStringList offered;
+            WhenDialogShows([&](QFileDialog& dialog) {
+                offered = OfferedFiles(dialog);
+                dialog.reject();
+            });
+            int filterIndex = index;
+            ui::PickFileInFolder(&form, "Open", "Word|*.doc|All Files|*.*", filterIndex, folder / "b.doc");
+            QCOMPARE(offered, expected);
+        }
+    }
+
+    void theDialogStartsNearThePathAndRemembersItsFolder() {
+        const testsupport::TempFolder folder;
+        std::filesystem::create_directories(folder / "in/sub");
+        QWidget form;
+        QString started;
+        QString fileName;
+        const auto look = [&](QFileDialog& dialog) {
+            started = dialog.directory().absolutePath();
+            fileName = dialog.selectedFiles().value(0);
+            dialog.reject();
+        };
+        int filterIndex = 1;
+        WhenDialogShows([&](QFileDialog& dialog) { Choose(dialog, QString::fromStdString(folder / "in/sub/x.txt")); });
+        ui::PickFileInFolder(&form, "Open", "All|*.*", filterIndex, folder / "in/sub/missing/deeper/x.doc");
+
+        WhenDialogShows(look);
+        ui::PickFileInFolder(&form, "Open", "All|*.*", filterIndex, folder / "in/missing/x.doc");
+        QCOMPARE(started, QString::fromStdString(folder / "in"));
+        QVERIFY2(!fileName.endsWith(QStringLiteral("x.txt")), "each call starts without a file name");
+
+        WhenDialogShows(look);
+        ui::PickFile(&form, "Open", "All|*.*", filterIndex);
+        QCOMPARE(started, QString::fromStdString(folder / "in"));
+        QCOMPARE(form.findChildren<QFileDialog*>().size(), 1);
+    }
+
+    void folderPickerOffersTheStartFolderAndDropsTheTrailingSeparator() {
+        const testsupport::TempFolder home;
+        std::filesystem::create_directories(home / "Documents/jobs");
+        const testsupport::ScopedEnv homeVariable("HOME", home.path());
+        const testsupport::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+        QWidget form;
+
+        struct Case {
+            std::string start;
+            QString offered;
+        };
+        const Case cases[] = {
+            {"%MYDOCUMENTS%\\*.doc", QString::fromStdString(home / "Documents")},
+            {home / "Documents/jobs/", QString::fromStdString(home / "Documents/jobs")},
+        };
+        for (const Case& c : cases) {
+            QString offered;
+            QString title;
+            WhenDialogShows([&](QFileDialog& dialog) {
+                offered = dialog.directory().absolutePath();
+                title = dialog.windowTitle();
+                static_cast<QDialog&>(dialog).accept();
+            });
+            QCOMPARE(ui::PickFolder(&form, c.start), c.offered.toStdString());
+            QCOMPARE(offered, c.offered);
+            QCOMPARE(title, QStringLiteral("Browse For Folder"));
+        }
+
+        WhenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
+        QCOMPARE(ui::PickFolder(&form, home.path()), std::string());
+    }
+};
+
+QTEST_MAIN(Pickers)
+#include "pickers_test.moc"
