@@ -1,0 +1,250 @@
+#include "jobs/job_commands.h"
+
+#include <exception>
+
+#include "foundation/folders.h"
+#include "foundation/settings_location.h"
+#include "foundation/utilities.h"
+
+namespace jobs {
+
+namespace {
+constexpr int kCsidlAppData = 26;
+constexpr int kCtrlMask = 2;
+constexpr int kKeyU = 85;
+constexpr int kKeyD = 68;
+constexpr const char* kJobFilter = "Conversion Job (*.ZQW)|*.ZQW";
+}  // namespace
+
+ConversionJobCommands::ConversionJobCommands(const Parts& parts) : p_(parts) {}
+
+void ConversionJobCommands::ShowMessage(const std::string& text) {
+    p_.prompter.ShowMessageBox(text, "", PromptButtons::Ok, PromptIcon::None);
+}
+
+bool ConversionJobCommands::RefusePartOfLongJob() {
+    if (!IsPartOfLongJob(p_.fgToDo)) return false;
+    ShowMessage(Translate(kPartOfLongJob));
+    return true;
+}
+
+bool ConversionJobCommands::WriteJob(const std::string& path) {
+    // Saving an empty job stores the edited item rather than nothing.
+    if (p_.fgToDo.Rows() <= 2 && !AddFileToConvertGUI()) return false;
+    switch (WriteJobGridToFile(path, p_.fgToDo)) {
+        case JobFileWrite::Written:
+            return true;
+        case JobFileWrite::RefusedPartOfLongJob:
+            ShowMessage(Translate(kPartOfLongJob));
+            return false;
+        case JobFileWrite::Failed:
+            break;
+    }
+    ShowMessage(Translate(kUnableToCreateFile));
+    return false;
+}
+
+bool ConversionJobCommands::ConversionJobOpen(std::string sFile) {
+    const auto reportMissing = [this](const std::string& path) { ShowMessage(path + " " + Translate(kDoesNotExist)); };
+    if (!sFile.empty()) {
+        sFile = foundation::ExpandPathTokens(sFile);
+        if (!foundation::IsExistingFile(sFile)) {
+            reportMissing(sFile);
+            return false;
+        }
+    }
+    if (!CheckToSaveFileBeforeErasing()) return false;
+    if (p_.window.IsRunning()) {
+        p_.window.ConversionJobPause();
+        p_.window.ClearStatusPanelPicture(StatusPanelProgress);
+        p_.window.SetStatusPanelText(StatusPanelProgress, "");
+    }
+    if (sFile.empty()) {
+        const std::string title = Translate("Open Conversion Job");
+        const std::string filter = Translate(kJobFilter);
+        int filterIndex = 1;
+        if (!bOpenDialogShown_) {
+            const std::string start = foundation::GetSpecialFolderByCsidl(kCsidlAppData) + "/Brimwell, Inc/Loomfold/";
+            sFile = p_.picker.PickFileInFolder(title, filter, filterIndex, start);
+        } else if (!IsUntitled()) {
+            sFile = p_.picker.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
+        } else {
+            sFile = p_.picker.PickFile(title, filter, filterIndex);
+        }
+        bOpenDialogShown_ = true;
+        if (sFile.empty()) {
+            sConversionJobFile.clear();
+            return false;
+        }
+    }
+
+    const JobFileLoad load = ReadJobFileIntoGrid(sFile, 1, p_.fgToDo, p_.window, p_.prompter);
+    if (load == JobFileLoad::Missing) {
+        reportMissing(sFile);
+        return false;
+    }
+    // A job only partly read must not carry the file's name: saving it would overwrite the whole
+    // file with the part.
+    const bool whole = load == JobFileLoad::Loaded;
+    sConversionJobFile = whole ? sFile : "*";
+    SetUpLogGrid(p_.fgLog);
+    p_.window.UpdateMenuToolbar();
+    p_.fgToDo.SetRow(1);
+    p_.window.ClearCurrentActionItemDirty();
+    if (!p_.window.IsCommandLineMode()) {
+        SelectWholeRow(p_.fgToDo);
+        if (whole) {
+            p_.mruFileOpen.AddUniqueItemToCollection(sFile);
+            p_.window.FillRecentJobMenu();
+            p_.window.SetCaption(foundation::GetFileNameOfPath(sFile));
+        } else {
+            p_.window.SetCaption("*");
+        }
+    }
+    bAskToSaveZQWFileBeforeExit = false;
+    return whole;
+}
+
+bool ConversionJobCommands::ConversionJobSave() {
+    if (IsUntitled()) return ConversionJobSaveAs();
+    if (RefusePartOfLongJob() || !WriteJob(sConversionJobFile)) return false;
+    bAskToSaveZQWFileBeforeExit = false;
+    return true;
+}
+
+bool ConversionJobCommands::ConversionJobSaveAs() {
+    if (RefusePartOfLongJob()) return false;
+    const std::string title = Translate("Save");
+    const std::string filter = Translate(kJobFilter);
+    int filterIndex = 1;
+    const std::string chosen = sConversionJobFile.size() < 2
+                                   ? p_.picker.PickFile(title, filter, filterIndex)
+                                   : p_.picker.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
+    if (chosen.empty()) return false;
+    if (!foundation::IsFolderWriteable(chosen)) {
+        ShowMessage(Translate(kUnableToCreateFile));
+        return false;
+    }
+    if (!WriteJob(chosen)) return false;
+    sConversionJobFile = chosen;
+    p_.window.SetCaption(foundation::GetFileNameOfPath(chosen));
+    p_.mruFileOpen.AddUniqueItemToCollection(chosen);
+    p_.window.FillRecentJobMenu();
+    bAskToSaveZQWFileBeforeExit = false;
+    return true;
+}
+
+bool ConversionJobCommands::ConversionJobNew() {
+    if (!CheckToSaveFileBeforeErasing()) return false;
+    bAskToSaveZQWFileBeforeExit = false;
+    SetUpToDoGrid(p_.fgToDo);
+    SetUpLogGrid(p_.fgLog);
+    sConversionJobFile = "*";
+    p_.window.SetCaption("*");
+    p_.window.UpdateMenuToolbar();
+    return true;
+}
+
+bool ConversionJobCommands::ConversionJobSaveLogAs() {
+    int filterIndex = 1;
+    const std::string path = p_.picker.PickFile(Translate("Save"), Translate("Loomfold (*.ZQW)|*.ZQW"), filterIndex);
+    if (path.empty()) return false;
+    if (WriteLogGridAsJobFile(path, p_.fgLog) == JobFileWrite::Written) return true;
+    ShowMessage(Translate(kUnableToCreateFile));
+    return false;
+}
+
+bool ConversionJobCommands::CheckToSaveFileBeforeErasing() {
+    if (p_.window.IsCommandLineMode() || !bAskToSaveZQWFileBeforeExit) return true;
+    if (IsUntitled() && p_.fgToDo.Rows() - 2 <= 1) return true;
+    const PromptAnswer answer = p_.prompter.ShowMessageBox(Translate("Save Conversion Job") + "?", Translate("Save"),
+                                                           PromptButtons::YesNo, PromptIcon::None);
+    return answer != PromptAnswer::Yes || ConversionJobSave();
+}
+
+bool ConversionJobCommands::AddFileToConvertGUI() {
+    bAskToSaveZQWFileBeforeExit = true;
+    std::string description;
+    try {
+        clsConversionOptions item;
+        p_.editor.GetConversionOptionsFromGUI(item);
+        p_.editor.ValidateConversionOptions(item);
+        if (item.lErr != 0 && !p_.editor.ReportValidationErrorGUI(item) && item.lErr != 0) return false;
+        switch (AddItemToGrid(item, p_.fgToDo)) {
+            case AddItemResult::Added:
+                p_.window.ClearCurrentActionItemDirty();
+                p_.window.FocusJobGrid();
+                p_.window.UpdateMRUs();
+                p_.window.UpdateMenuToolbar();
+                p_.window.SelectFirstEditorTab();
+                return true;
+            case AddItemResult::RefusedCellText:
+                description = Translate(kItemTextHoldsLineBreak);
+                break;
+            case AddItemResult::RefusedPlaceholderLike:
+                description = Translate(kItemReadsAsPlaceholder);
+                break;
+        }
+    } catch (const std::exception& e) {
+        description = e.what();
+    }
+    p_.window.SelectFirstEditorTab();
+    p_.prompter.ShowMessageBox(Translate("AddFileToConvertGUIErr: Unable to add") + "\r\r" + description,
+                               Translate("Error"), PromptButtons::Ok, PromptIcon::Information);
+    return false;
+}
+
+void ConversionJobCommands::RemoveActionItem() {
+    bAskToSaveZQWFileBeforeExit = true;
+    Grid& grid = p_.fgToDo;
+    if (!IsJobGridSetUp(grid)) {
+        SetUpToDoGrid(grid);
+        return;
+    }
+    if (grid.Row() == 1 && grid.Rows() == 2) return;
+    if (grid.TextMatrix(grid.Row(), TaskColumnNumber) != "*") RemoveAllFilesWithJobNumber(grid, grid.Row());
+    p_.window.EnterJobGridCell();
+}
+
+void ConversionJobCommands::MoveJobRow(JobRowMove move) {
+    Grid& grid = p_.fgToDo;
+    long target = 1;
+    switch (move) {
+        case JobRowMove::Up:
+            target = grid.RowSel() - 1;
+            break;
+        case JobRowMove::Down:
+            target = grid.RowSel() + 1;
+            break;
+        case JobRowMove::First:
+            target = 1;
+            break;
+        case JobRowMove::Last:
+            target = grid.Rows() - 2;
+            break;
+    }
+    grid.IgnoreControlEvents() = true;
+    if (MoveGridRow(grid, target)) {
+        p_.window.FocusJobGrid();
+        p_.window.UpdateMenuToolbar();
+        bAskToSaveZQWFileBeforeExit = true;
+    }
+    grid.IgnoreControlEvents() = false;
+}
+
+void ConversionJobCommands::JobGridKeyUp(int keyCode, int shift) {
+    if (shift != kCtrlMask) return;
+    if (keyCode == kKeyU) MoveJobRow(JobRowMove::Up);
+    if (keyCode == kKeyD) MoveJobRow(JobRowMove::Down);
+}
+
+void ConversionJobCommands::mnuMRU_Click(int index) {
+    const std::string path = p_.mruFileOpen.Item(p_.mruFileOpen.Count() - index + 1);
+    if (foundation::IsExistingFile(path)) {
+        ConversionJobOpen(path);
+    } else {
+        ShowMessage(path + " " + Translate(kDoesNotExist));
+    }
+}
+
+}  // namespace jobs

@@ -1,0 +1,94 @@
+#pragma once
+// The main window's job commands: the job grid treated as a document (new, open, save, save as,
+// save the log as a job, the recent job files) and the row commands (add the edited item, remove,
+// move). They hold the job's name and changed flag and reach the window through the interfaces of
+// job_ui.h; every text shown passes through the translator.
+//
+// A command that cannot do its work says so to the user and leaves the job as it was: a failed or
+// refused save keeps the changed flag and the old file, an open of a missing file changes nothing,
+// and a "Save Conversion Job?" answered Yes whose save then fails stops the command that asked.
+// No call throws.
+#include <string>
+
+#include "foundation/mru.h"
+#include "jobs/job_files.h"
+#include "jobs/job_grid.h"
+#include "jobs/job_ui.h"
+
+namespace jobs {
+
+// Texts of the job commands (English; shown translated).
+inline constexpr const char* kUnableToCreateFile = "Unable to create file. Try a different folder such as 'My Documents'";
+inline constexpr const char* kDoesNotExist = "does not exist.";
+inline constexpr const char* kPartOfLongJob =
+    "This conversion job is loaded in parts because it is longer than 30,000 tasks; it cannot be saved from here.";
+inline constexpr const char* kItemTextHoldsLineBreak =
+    "A path or search text of this item holds a TAB or a line break, which a conversion job cannot store.";
+inline constexpr const char* kItemReadsAsPlaceholder =
+    "The image options of this item begin like the end mark of a conversion job (\"*\" as the third character).";
+
+// The move commands of the job grid's menus; the target row is taken from the grid's RowSel.
+enum class JobRowMove { Up, Down, First, Last };
+
+class ConversionJobCommands {
+public:
+    struct Parts {
+        Grid& fgToDo;
+        Grid& fgLog;
+        JobWindow& window;
+        JobItemEditor& editor;
+        JobPrompter& prompter;
+        JobFilePicker& picker;
+        // The recent job-file list "mruFileOpen", set up by the window.
+        foundation::clsMRU& mruFileOpen;
+    };
+    explicit ConversionJobCommands(const Parts& parts);
+
+    // Path of the current job file; "*" or "" while the job is untitled.
+    std::string sConversionJobFile = "*";
+    // The job changed since it was opened or saved.
+    bool bAskToSaveZQWFileBeforeExit = false;
+
+    bool IsUntitled() const { return sConversionJobFile.empty() || sConversionJobFile == "*"; }
+
+    // Opens sFile (path tokens expanded), or the file chosen in the Open dialog when sFile is empty.
+    // True when the job was loaded. A missing file is reported ("<path> does not exist.") and changes
+    // nothing; a load stopped by Pause or a read failure leaves the rows read so far as an untitled
+    // job; a cancelled dialog leaves the rows and makes the job untitled.
+    bool ConversionJobOpen(std::string sFile);
+    // Saves to the current file, or asks for one when untitled. True when the job was written.
+    bool ConversionJobSave();
+    // Asks for a file and saves the job to it; it becomes the current file. True when written.
+    bool ConversionJobSaveAs();
+    // Starts a new untitled job, after offering to save a changed one. False when that save failed.
+    bool ConversionJobNew();
+    // Asks for a file and writes the log's failed items to it as a job. True when written.
+    bool ConversionJobSaveLogAs();
+    // Offers to save a changed job before it is replaced. True when the caller may go on.
+    bool CheckToSaveFileBeforeErasing();
+
+    // Adds the edited item, validated, as a new row of the job grid. True when it became a row.
+    bool AddFileToConvertGUI();
+    // Removes the current item row (never the placeholder) and loads the new current row into the
+    // editor; marks the job changed.
+    void RemoveActionItem();
+    // Moves the current row by a menu command and marks the job changed when the move applies.
+    void MoveJobRow(JobRowMove move);
+    // Key up on the job grid: Ctrl+U moves up, Ctrl+D moves down. shift holds the modifier bits
+    // (1 Shift, 2 Ctrl, 4 Alt).
+    void JobGridKeyUp(int keyCode, int shift);
+    // Recent-file menu item index (1 the newest): opens that job file, or says it does not exist.
+    void mnuMRU_Click(int index);
+
+private:
+    std::string Translate(const std::string& text) const { return p_.fgToDo.Translate(text); }
+    void ShowMessage(const std::string& text);
+    bool RefusePartOfLongJob();
+    // Writes the job to path, adding the edited item first when the job holds none.
+    bool WriteJob(const std::string& path);
+
+    Parts p_;
+    bool bOpenDialogShown_ = false;
+};
+
+}  // namespace jobs

@@ -1,0 +1,315 @@
+#include "jobs/job_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "foundation/folders.h"
+#include "foundation/utilities.h"
+#include "foundation/utilities_host.h"
+#include "platform/shell/encoding.h"
+
+namespace jobs {
+
+namespace {
+
+// A line longer than this is cut there; the rest of it up to its line end is skipped. No job cell
+// comes near it, and a hostile file then cannot make one row eat the memory.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+constexpr long kStatusEveryLines = 1000;
+
+std::string Slashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+// Reads a file's lines: a line ends at CR LF, CR or LF (a final line needs no end), NUL bytes are
+// dropped, overlong lines are cut at a character boundary.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) error_ = errno;
+    }
+    ~LineReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // 0, or the errno of the failed open or read.
+    int Error() const { return error_; }
+
+    // The next line into line; false at the end of the file or on a read failure (see Error).
+    bool Next(std::string& line) {
+        line.clear();
+        bool any = false;
+        bool cut = false;
+        for (;;) {
+            if (pos_ == len_ && !Fill()) return any && error_ == 0;
+            const char c = buffer_[pos_++];
+            any = true;
+            if (c == '\n') return true;
+            if (c == '\r') {
+                if (pos_ < len_ || Fill()) {
+                    if (buffer_[pos_] == '\n') ++pos_;
+                }
+                return error_ == 0;
+            }
+            if (c == '\0' || cut) continue;
+            if (line.size() < kMaxLineBytes) {
+                line += c;
+            } else {
+                // Never leave half a character at the cut.
+                while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+                if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0x80) != 0) line.pop_back();
+                cut = true;
+            }
+        }
+    }
+
+private:
+    bool Fill() {
+        if (fd_ < 0 || error_ != 0) return false;
+        ssize_t n;
+        do {
+            n = ::read(fd_, buffer_, sizeof buffer_);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) error_ = errno;
+        pos_ = 0;
+        len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+        return len_ > 0;
+    }
+
+    int fd_;
+    int error_ = 0;
+    char buffer_[65536];
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+};
+
+// Whether every line of the file is UTF-8; a file that is not is read as Windows-1252 throughout.
+bool FileIsUtf8(const std::string& path) {
+    LineReader reader(path);
+    std::string line;
+    while (reader.Next(line)) {
+        if (!platform::shell::IsValidUtf8(line)) return false;
+    }
+    return true;
+}
+
+std::string ReloadRowText(long n, const std::string& path) {
+    const std::string number = std::to_string(n);
+    return " \t\t" + number + "\tS1\tReload conversion job start at task " + number + "\t0\t0\t" + path + "\t" + number;
+}
+
+void NumberTasks(Grid& grid, long lStartTask) {
+    std::vector<std::string> numbers;
+    const long count = std::max(0L, grid.Rows() - 2);
+    numbers.reserve(static_cast<std::size_t>(count));
+    for (long i = 1; i <= count; ++i) numbers.push_back(std::to_string(lStartTask + i - 1));
+    grid.SetColumnTexts(1, TaskColumnNumber, numbers);
+}
+
+// Replaces path by bytes whole or not at all: a temporary file beside it, every write and the close
+// checked, then renamed over it. A link is followed, so the file it names is the one replaced.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = Slashes(path);
+    if (target.empty() || !target.has_filename()) return false;
+    if (fs::is_symlink(target, ec)) {
+        target = fs::weakly_canonical(target, ec);
+        if (ec) return false;
+    }
+    if (fs::is_directory(target, ec)) return false;
+
+    mode_t mode;
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+
+    bool ok = ::fchmod(fd, mode) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+void AppendCellsLine(std::string& out, const Grid& grid, long row) {
+    for (int col = 0; col < grid.Cols(); ++col) {
+        out += grid.TextMatrix(row, col);
+        out += '\t';
+    }
+    out += "\r\n";
+}
+
+bool HoldsItem(const Grid& grid, long row) {
+    for (int col = 0; col <= TaskColumnOutputType; ++col) {
+        if (col != TaskColumnNumber && !grid.TextMatrix(row, col).empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window,
+                                JobPrompter& prompter) {
+    if (!foundation::IsExistingFile(path)) return JobFileLoad::Missing;
+    const std::string file = Slashes(path);
+
+    window.ShowBusyPointer(true);
+    const bool wasRunning = window.IsRunning();
+    window.SetRunning(true);
+    window.UpdateMenuToolbar();
+
+    // Rows are gathered apart and shown at the end in one go: a window repainting between two
+    // batches of lines never sees a half-built grid.
+    std::unique_ptr<Grid> staging = grid.MakeStaging();
+    SetUpToDoGrid(*staging);
+    staging->SetFirstTask(lStartTask);
+
+    const bool utf8 = FileIsUtf8(file);
+    LineReader reader(file);
+    window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Loading Conversion Job: ") + path);
+
+    bool paused = false;
+    std::string line;
+    long k = 0;
+    while (reader.Error() == 0) {
+        if (!window.IsRunning()) {
+            paused = reader.Next(line);
+            break;
+        }
+        if (!reader.Next(line)) break;
+        ++k;
+        if (k >= lStartTask) {
+            if (!ReadsAsPlaceholderLine(line)) {
+                staging->AddItem(utf8 ? line : platform::shell::DecodeLegacyText(line), staging->Rows() - 1);
+            }
+            if (staging->Rows() > kMaxJobGridRows) {
+                std::string full = foundation::GetAbsolutePath(file);
+                staging->AddItem(ReloadRowText(k + 1, full.empty() ? file : full), staging->Rows() - 1);
+                break;
+            }
+        }
+        if (k % kStatusEveryLines == 0) {
+            window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Loading Conversion Task: ") + std::to_string(k));
+            foundation::LetPendingEventsRun();
+        }
+    }
+
+    // Pause clears bRunning; a load inside a run must not switch the run back on.
+    const bool restoreRunning = wasRunning && !paused;
+    const auto finish = [&] {
+        window.ShowBusyPointer(false);
+        window.SetRunning(restoreRunning);
+        window.UpdateMenuToolbar();
+    };
+
+    if (reader.Error() != 0) {
+        grid.TakeContentFrom(*staging);
+        finish();
+        prompter.ShowMessageBox(ErrnoText(reader.Error()), "", PromptButtons::Ok, PromptIcon::None);
+        return JobFileLoad::Failed;
+    }
+
+    window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Completed loading conversion job: ") + path);
+    NumberTasks(*staging, lStartTask);
+    grid.TakeContentFrom(*staging);
+    finish();
+    grid.IgnoreControlEvents() = true;
+    grid.SetRow(grid.Rows() - 1);
+    SelectWholeRow(grid);
+    return paused ? JobFileLoad::Paused : JobFileLoad::Loaded;
+}
+
+long ReloadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window,
+                           JobPrompter& prompter, std::string& sErr) {
+    // A reload that does not start past the chunk in the grid would load that chunk, and its
+    // reload row, again and again.
+    JobFileLoad load = JobFileLoad::Missing;
+    if (lStartTask > grid.FirstTask()) load = ReadJobFileIntoGrid(path, lStartTask, grid, window, prompter);
+    if (load == JobFileLoad::Loaded || load == JobFileLoad::Paused) return 0;
+    sErr = grid.Translate("Unable to reload conversion job") + " " + path + " " + grid.Translate("at task") + " " +
+           std::to_string(lStartTask);
+    return ReloadJobFailed;
+}
+
+bool IsPartOfLongJob(const Grid& grid) {
+    if (grid.FirstTask() > 1) return true;
+    for (long row = 1; row < grid.Rows() - 1; ++row) {
+        if (IsReloadAction(grid.TextMatrix(row, TaskColumnAction))) return true;
+    }
+    return false;
+}
+
+JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid) {
+    if (IsPartOfLongJob(grid)) return JobFileWrite::RefusedPartOfLongJob;
+    std::string bytes;
+    for (long row = 1; row < grid.Rows() - 1; ++row) AppendCellsLine(bytes, grid, row);
+    // The placeholder is written as the placeholder and nothing else, whatever its other cells hold,
+    // so that reading skips it.
+    bytes += "\t\t*";
+    bytes.append(static_cast<std::size_t>(grid.Cols() - TaskColumnNumber), '\t');
+    bytes += "\r\n";
+    return ReplaceFile(path, bytes) ? JobFileWrite::Written : JobFileWrite::Failed;
+}
+
+JobFileWrite WriteLogGridAsJobFile(const std::string& path, const Grid& grid) {
+    std::string bytes;
+    for (long row = 1; row < grid.Rows(); ++row) {
+        if (!HoldsItem(grid, row) || IsReloadAction(grid.TextMatrix(row, TaskColumnAction))) continue;
+        std::string line = grid.TextMatrix(row, TaskColumnOptions) + '\t' + grid.TextMatrix(row, TaskColumnLetters) +
+                           '\t' + std::to_string(row) + '\t';
+        for (int col = TaskColumnAction; col <= TaskColumnOutputType; ++col) {
+            line += grid.TextMatrix(row, col);
+            line += '\t';
+        }
+        if (line.size() > 10) bytes += line + "\r\n";
+    }
+    return ReplaceFile(path, bytes) ? JobFileWrite::Written : JobFileWrite::Failed;
+}
+
+bool MoveGridRow(Grid& grid, long lNewRow) {
+    if (grid.Rows() <= 2 || !IsTaskRow(grid, lNewRow) || !IsTaskRow(grid, grid.Row())) return false;
+    grid.MoveRowKeepingColumn(grid.Row(), lNewRow, TaskColumnNumber);
+    grid.SetRow(lNewRow);
+    SelectWholeRow(grid);
+    return true;
+}
+
+void RemoveAllFilesWithJobNumber(Grid& grid, long lJob) {
+    if (!IsTaskRow(grid, lJob)) return;
+    grid.RemoveItem(lJob);
+    NumberTasks(grid, 1);
+}
+
+}  // namespace jobs

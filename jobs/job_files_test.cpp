@@ -1,0 +1,323 @@
+#include "jobs/job_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "jobs/job_ui_test_fakes.h"
+#include "testsupport/test_support.h"
+
+namespace jobs {
+namespace {
+
+using testing::CountingObserver;
+using testing::FakePrompter;
+using testing::FakeWindow;
+
+const std::string kExpectedJob = std::string(LOOMFOLD_TEST_DATA_DIR) + "/two_tasks.ZQW";
+const std::string kPlaceholderLine = "\t\t*\t\t\t\t\t\t\t\t\t\r\n";
+
+// The line of a task converting /in/<input>.pdf, numbered number.
+std::string TaskLine(long input, long number = 0) {
+    return "1\tD\t" + std::to_string(number ? number : input) + "\tC\t/in/" + std::to_string(input) +
+           ".pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t\t\r\n";
+}
+
+std::string JobOfLines(long count) {
+    std::string text;
+    for (long n = 1; n <= count; ++n) text += TaskLine(n);
+    return text;
+}
+
+class JobFilesTest : public ::testing::Test {
+protected:
+    testsupport::TempFolder folder;
+    bool ignore = false;
+    Grid grid{GridKind::JobGrid, ignore};
+    Grid log{GridKind::LogGrid, ignore};
+    FakeWindow window;
+    FakePrompter prompter;
+
+    void SetUp() override {
+        SetUpToDoGrid(grid);
+        SetUpLogGrid(log);
+    }
+
+    JobFileLoad Load(const std::string& path, long lStartTask = 1) {
+        return ReadJobFileIntoGrid(path, lStartTask, grid, window, prompter);
+    }
+
+    void AddTasks(int count) {
+        for (int i = 1; i <= count; ++i) grid.AddItem("\t\t\tC\tin" + std::to_string(i), grid.Rows() - 1);
+        for (long row = 1; row < grid.Rows() - 1; ++row) grid.SetTextMatrix(row, TaskColumnNumber, std::to_string(row));
+    }
+
+    std::vector<std::string> Column(int col) const {
+        std::vector<std::string> cells;
+        for (long row = 1; row < grid.Rows(); ++row) cells.push_back(grid.TextMatrix(row, col));
+        return cells;
+    }
+};
+
+TEST_F(JobFilesTest, JobGridIsWrittenByteForByte) {
+    clsConversionOptions conversion;
+    conversion.sExtraParams = "1-3^0^FALSE^75^100^0^0^1^";
+    conversion.bDoSubFolders = conversion.bSaveInOriginalFolder = true;
+    conversion.sOriginalFile = "/in/*.docx";
+    conversion.lOriginalFileType = 13;
+    conversion.sTargetFile = "/out/*.jpg";
+    conversion.lTargetFileType = 1;
+    ASSERT_EQ(AddItemToGrid(conversion, grid), AddItemResult::Added);
+    grid.SetTextMatrix(1, TaskColumnPass, "+");
+
+    clsConversionOptions search;
+    search.sActionToDo = "S56";
+    search.lSpecialProcess = SpecialProcessSearchAndReplace;
+    search.lConversionMethod = ConversionMethodSpecialProcess;
+    search.bCaseSensitive = false;
+    search.sOriginalFile = "/in/caf\xC3\xA9.txt";
+    search.sTargetFile = "/out/*.txt";
+    search.lOriginalFileType = search.lTargetFileType = 1;
+    search.sFindString = "abc";
+    search.sReplaceString = "xyz";
+    ASSERT_EQ(AddItemToGrid(search, grid), AddItemResult::Added);
+    // Whatever the placeholder row picked up, it is written as the placeholder.
+    grid.SetTextMatrix(grid.Rows() - 1, TaskColumnOptions, "1^");
+
+    const std::string path = folder / "job.ZQW";
+    ASSERT_EQ(WriteJobGridToFile(path, grid), JobFileWrite::Written);
+    EXPECT_EQ(testsupport::ReadFile(path), testsupport::ReadFile(kExpectedJob));
+}
+
+TEST_F(JobFilesTest, ASavedJobReopensWithOnePlaceholderAndRenumberedTasks) {
+    const std::string path = folder / "job.ZQW";
+    testsupport::WriteFile(path, TaskLine(7) + kPlaceholderLine + TaskLine(9) + kPlaceholderLine);
+    ASSERT_EQ(Load(path), JobFileLoad::Loaded);
+    EXPECT_EQ(Column(TaskColumnNumber), (std::vector<std::string>{"1", "2", "*"}));
+    EXPECT_EQ(Column(TaskColumnInput), (std::vector<std::string>{"/in/7.pdf", "/in/9.pdf", ""}));
+    EXPECT_EQ(grid.Row(), grid.Rows() - 1);
+    EXPECT_FALSE(window.bRunning);
+    EXPECT_FALSE(window.busy);
+    EXPECT_EQ(window.statusTexts.back().second, "Completed loading conversion job: " + path);
+
+    ASSERT_EQ(WriteJobGridToFile(path, grid), JobFileWrite::Written);
+    EXPECT_EQ(testsupport::ReadFile(path), TaskLine(7, 1) + TaskLine(9, 2) + kPlaceholderLine);
+}
+
+TEST_F(JobFilesTest, LoadingFromALaterTaskNumbersFromThatTask) {
+    const std::string path = folder / "job.ZQW";
+    testsupport::WriteFile(path, JobOfLines(8) + kPlaceholderLine);
+    ASSERT_EQ(Load(path, 5), JobFileLoad::Loaded);
+    EXPECT_EQ(Column(TaskColumnNumber), (std::vector<std::string>{"5", "6", "7", "8", "*"}));
+    EXPECT_EQ(grid.TextMatrix(1, TaskColumnInput), "/in/5.pdf");
+    EXPECT_EQ(grid.FirstTask(), 5);
+    EXPECT_TRUE(IsPartOfLongJob(grid));
+}
+
+TEST_F(JobFilesTest, ALongJobLoadsInChunksEndedByAReloadRow) {
+    const std::string path = folder / "long.ZQW";
+    testsupport::WriteFile(path, JobOfLines(70000));
+    CountingObserver observer;
+    grid.SetObserver(&observer);
+    ASSERT_EQ(Load(path), JobFileLoad::Loaded);
+    EXPECT_EQ(observer.resets, 1);
+    EXPECT_EQ(observer.inserts + observer.removes + observer.cellChanges, 0);
+    grid.SetObserver(nullptr);
+
+    ASSERT_EQ(grid.Rows(), 30002);
+    EXPECT_EQ(grid.TextMatrix(29999, TaskColumnInput), "/in/29999.pdf");
+    EXPECT_EQ(grid.TextMatrix(29999, TaskColumnNumber), "29999");
+    const std::vector<std::string> reload{" ", "", "30000", "S1", "Reload conversion job start at task 30000", "0", "0",
+                                          path, "30000", "", ""};
+    for (int col = 0; col < grid.Cols(); ++col) EXPECT_EQ(grid.TextMatrix(30000, col), reload[col]) << col;
+    EXPECT_EQ(grid.TextMatrix(30001, TaskColumnNumber), "*");
+    EXPECT_EQ(window.pendingEventRuns, 29);
+    EXPECT_TRUE(IsPartOfLongJob(grid));
+
+    // Saving a chunk as if it were the whole job would drop the other 40,000 tasks.
+    const std::string before = testsupport::ReadFile(path);
+    EXPECT_EQ(WriteJobGridToFile(path, grid), JobFileWrite::RefusedPartOfLongJob);
+    EXPECT_EQ(testsupport::ReadFile(path), before);
+
+    // The reload row's step carries the run on from task 30000.
+    std::string sErr;
+    ASSERT_EQ(ReloadJobFileIntoGrid(grid.TextMatrix(30000, TaskColumnOutput), 30000, grid, window, prompter, sErr), 0);
+    EXPECT_EQ(grid.TextMatrix(1, TaskColumnNumber), "30000");
+    EXPECT_EQ(grid.TextMatrix(1, TaskColumnInput), "/in/30000.pdf");
+    EXPECT_EQ(grid.TextMatrix(30000, TaskColumnOutputType), "59999");
+
+    // A reload that does not move past the chunk in the grid stops the run.
+    EXPECT_EQ(ReloadJobFileIntoGrid(path, 30000, grid, window, prompter, sErr), ReloadJobFailed);
+    EXPECT_NE(sErr.find(path), std::string::npos);
+    EXPECT_EQ(grid.TextMatrix(1, TaskColumnNumber), "30000");
+    EXPECT_EQ(ReloadJobFileIntoGrid(folder / "gone.ZQW", 60000, grid, window, prompter, sErr), ReloadJobFailed);
+}
+
+TEST_F(JobFilesTest, PauseStopsTheLoadWithTheRowsReadSoFarNumbered) {
+    const std::string path = folder / "job.ZQW";
+    testsupport::WriteFile(path, JobOfLines(5000));
+    window.onPendingEvents = [](FakeWindow& w) {
+        if (w.pendingEventRuns == 2) w.bRunning = false;
+    };
+    window.bRunning = true;  // loaded by a reload row during a run
+    ASSERT_EQ(Load(path), JobFileLoad::Paused);
+    EXPECT_EQ(grid.Rows(), 2002);
+    EXPECT_EQ(grid.TextMatrix(2000, TaskColumnNumber), "2000");
+    EXPECT_FALSE(window.bRunning) << "the pause reaches the run";
+}
+
+TEST_F(JobFilesTest, BadJobFilesLoadWhatCanBeReadAndStayUnchanged) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> inputs;  // column 4 of the loaded rows
+    } cases[] = {
+        {"empty", "", {}},
+        {"no placeholder, no final line end", "a\tb\t\tC\tone\r\n\t\t\tC\ttwo", {"one", "two"}},
+        {"short lines", "x\r\n\t\t\tC\r\n", {"", ""}},
+        {"stray CR and LF", "\t\t\tC\tone\r\t\t\tC\ttwo\n\t\t\tC\tthree\r\n", {"one", "two", "three"}},
+        {"NUL bytes", std::string("\t\t\tC\to\0ne\r\n", 11), {"one"}},
+        {"placeholder in the middle", "\t\t*\r\n\t\t\tC\tone\r\n", {"one"}},
+        {"Windows-1252", "\t\t\tC\tcaf\xE9\r\n", {"caf\xC3\xA9"}},
+        {"more cells than columns", "0\t1\t2\t3\tfour\t5\t6\t7\t8\t9\t10\t11\t12\r\n", {"four"}},
+        {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE", 18), {"", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / "bad.ZQW";
+        testsupport::WriteFile(path, c.bytes);
+        EXPECT_EQ(Load(path), JobFileLoad::Loaded) << c.name;
+        std::vector<std::string> inputs = Column(TaskColumnInput);
+        inputs.pop_back();
+        EXPECT_EQ(inputs, c.inputs) << c.name;
+        EXPECT_EQ(grid.TextMatrix(grid.Rows() - 1, TaskColumnNumber), "*") << c.name;
+        EXPECT_EQ(testsupport::ReadFile(path), c.bytes) << c.name;
+
+        clsConversionOptions item;
+        for (long row = 1; row < grid.Rows() - 1; ++row) GetConversionOptionsFromGridRow(item, row, grid);
+    }
+}
+
+TEST_F(JobFilesTest, AnOverlongLineIsCutAndTheNextLineStillLoads) {
+    const std::string path = folder / "long-line.ZQW";
+    testsupport::WriteFile(path, "\t\t\tC\t" + std::string(3u << 20, 'x') + "\r\n\t\t\tC\tnext\r\n");
+    ASSERT_EQ(Load(path), JobFileLoad::Loaded);
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.TextMatrix(1, TaskColumnInput).size(), (1u << 20) - 5);
+    EXPECT_EQ(grid.TextMatrix(2, TaskColumnInput), "next");
+}
+
+TEST_F(JobFilesTest, AMissingFileLeavesTheGridUntouched) {
+    AddTasks(2);
+    CountingObserver observer;
+    grid.SetObserver(&observer);
+    EXPECT_EQ(Load(folder / "missing.ZQW"), JobFileLoad::Missing);
+    EXPECT_EQ(Load(folder.path()), JobFileLoad::Missing);
+    EXPECT_EQ(observer.resets + observer.inserts + observer.cellChanges + observer.currentChanges, 0);
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(window.menuUpdates, 0);
+}
+
+TEST_F(JobFilesTest, AReadFailureIsReportedAndEndsTheLoad) {
+    window.bRunning = true;
+    EXPECT_EQ(Load("/proc/self/mem"), JobFileLoad::Failed);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "Input/output error");
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_TRUE(window.bRunning);
+    EXPECT_FALSE(window.busy);
+}
+
+TEST_F(JobFilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    AddTasks(1);
+    const std::string blocker = folder / "file";
+    testsupport::WriteFile(blocker, "x");
+    EXPECT_EQ(WriteJobGridToFile(blocker + "/job.ZQW", grid), JobFileWrite::Failed);
+    EXPECT_EQ(WriteLogGridAsJobFile(blocker + "/log.ZQW", log), JobFileWrite::Failed);
+    EXPECT_EQ(WriteJobGridToFile(folder.path(), grid), JobFileWrite::Failed);
+
+    // A folder the writer may not write in: the old job stays as it was.
+    folder.OpenToNobody();
+    const std::string locked = folder / "locked";
+    testsupport::WriteFile(locked + "/job.ZQW", "old");
+    std::filesystem::permissions(locked + "/job.ZQW", std::filesystem::perms(0666));
+    const int result = testsupport::RunAsNobody(
+        [&] {
+            if (testsupport::ReadFile(locked + "/job.ZQW") != "old") return 2;  // the folder must be reachable
+            return WriteJobGridToFile(locked + "/job.ZQW", grid) == JobFileWrite::Failed ? 0 : 1;
+        });
+    ASSERT_NE(result, 126) << "cannot run as nobody";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(testsupport::ReadFile(locked + "/job.ZQW"), "old");
+    EXPECT_EQ(testsupport::FolderNames(locked), std::vector<std::string>{"job.ZQW"});
+}
+
+TEST_F(JobFilesTest, ReplacingAJobKeepsItsPermissionsAndWritesThroughALink) {
+    AddTasks(1);
+    const std::string path = folder / "job.ZQW";
+    testsupport::WriteFile(path, "old");
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
+    std::filesystem::create_symlink(path, folder / "link.ZQW");
+    ASSERT_EQ(WriteJobGridToFile(folder / "link.ZQW", grid), JobFileWrite::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.ZQW"));
+    EXPECT_EQ(testsupport::ReadFile(path).substr(0, 6), "\t\t1\tC\t");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(testsupport::FolderNames(folder.path()), (std::vector<std::string>{"job.ZQW", "link.ZQW"}));
+}
+
+TEST_F(JobFilesTest, TheLogIsWrittenAsAJobOfItsFailedItemsOnly) {
+    const std::string path = folder / "failed.ZQW";
+    ASSERT_EQ(WriteLogGridAsJobFile(path, log), JobFileWrite::Written);
+    EXPECT_EQ(testsupport::ReadFile(path), "") << "an empty log writes an empty file";
+
+    // Ten failed items put the log's empty last row at number 11, long enough to pass for a line.
+    for (int i = 1; i <= 10; ++i) {
+        log.AddItem("1^\tRD\t" + std::to_string(i) + "\tC\t/in/" + std::to_string(i) + ".doc\t9\tDOC\t/o/*.jpg\t1\tjpg\t\tfailed",
+                    log.Rows() - 1);
+    }
+    log.AddItem(" \t\t7\tS1\tReload conversion job start at task 7\t0\t0\t/j.ZQW\t7\t\t\tfailed", log.Rows() - 1);
+    ASSERT_EQ(WriteLogGridAsJobFile(path, log), JobFileWrite::Written);
+    std::string expected;
+    for (int i = 1; i <= 10; ++i) {
+        expected += "1^\tRD\t" + std::to_string(i) + "\tC\t/in/" + std::to_string(i) + ".doc\t9\tDOC\t/o/*.jpg\t1\t\r\n";
+    }
+    EXPECT_EQ(testsupport::ReadFile(path), expected);
+}
+
+TEST_F(JobFilesTest, MovingARowKeepsTheNumbersInPlace) {
+    AddTasks(3);
+    grid.SetRow(3);
+    ASSERT_TRUE(MoveGridRow(grid, 1));
+    EXPECT_EQ(Column(TaskColumnInput), (std::vector<std::string>{"in3", "in1", "in2", ""}));
+    EXPECT_EQ(Column(TaskColumnNumber), (std::vector<std::string>{"1", "2", "3", "*"}));
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.ColSel(), 10);
+
+    ASSERT_TRUE(MoveGridRow(grid, 3));
+    EXPECT_EQ(Column(TaskColumnInput), (std::vector<std::string>{"in1", "in2", "in3", ""}));
+    EXPECT_TRUE(MoveGridRow(grid, 3)) << "a move to its own place still counts";
+
+    for (auto [current, target] : {std::pair{1L, 0L}, {3L, 4L}, {4L, 1L}, {0L, 1L}, {1L, -1L}}) {
+        grid.SetRow(current);
+        EXPECT_FALSE(MoveGridRow(grid, target)) << current << "->" << target;
+    }
+    EXPECT_EQ(Column(TaskColumnInput), (std::vector<std::string>{"in1", "in2", "in3", ""}));
+}
+
+TEST_F(JobFilesTest, RemovingATaskNumbersTheRestFromOne) {
+    const std::string path = folder / "job.ZQW";
+    testsupport::WriteFile(path, JobOfLines(6));
+    ASSERT_EQ(Load(path, 3), JobFileLoad::Loaded);
+    RemoveAllFilesWithJobNumber(grid, 2);
+    EXPECT_EQ(Column(TaskColumnNumber), (std::vector<std::string>{"1", "2", "3", "*"}));
+    EXPECT_EQ(Column(TaskColumnInput), (std::vector<std::string>{"/in/3.pdf", "/in/5.pdf", "/in/6.pdf", ""}));
+    RemoveAllFilesWithJobNumber(grid, grid.Rows() - 1);
+    RemoveAllFilesWithJobNumber(grid, 0);
+    EXPECT_EQ(grid.Rows(), 5);
+    EXPECT_EQ(grid.TextMatrix(0, TaskColumnNumber), "#");
+}
+
+}  // namespace
+}  // namespace jobs

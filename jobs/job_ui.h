@@ -1,0 +1,128 @@
+#pragma once
+// What the job grid and the job-file commands ask of the main window: message boxes, file
+// pickers, the caption and status bar, the run flag and the item editor. The windowed program
+// implements these over its widgets; command-line and automation runs pass their own (boxes go to
+// the log or stderr, no picker is ever shown); tests pass fakes with scripted answers.
+//
+// No call here may throw: an implementation reports trouble through its results.
+#include <string>
+
+#include "jobs/conversion_options.h"
+
+namespace jobs {
+
+// Panels of the frame window's status bar.
+enum StatusPanelIndex : int {
+    StatusPanelJobNumber = 3,
+    StatusPanelProgress = 6,
+    StatusPanelCurrentFile = 8,
+    StatusPanelElapsedSeconds = 11,
+};
+
+enum class PromptButtons { Ok, YesNo, OkCancel };
+enum class PromptIcon { None, Information, Warning, Error };
+enum class PromptAnswer { Ok, Yes, No, Cancel };
+
+// What the notice with "&Continue", "Ca&ncel" and "Never show this message again" hands back.
+struct PromptWithDisableOptionAnswer {
+    bool bClickedContinue = false;  // closed with "&Continue" (not "Ca&ncel" or Esc)
+    bool bClickedCheckBox = false;  // "Never show this message again" was ticked when it closed
+};
+
+// Every message box of the job commands and of item validation goes through here, so a test can
+// script the answers.
+class JobPrompter {
+public:
+    virtual ~JobPrompter() = default;
+    // Shows text in a modal box titled title ("" for the program's own title) and returns the
+    // button the user chose; a box without a person answers Ok, No to Yes/No, Cancel to OK/Cancel.
+    virtual PromptAnswer ShowMessageBox(const std::string& text, const std::string& title, PromptButtons buttons,
+                                        PromptIcon icon) = 0;
+    // Shows the notice window frmPromptWithDisableOption modally with caption and notice (both
+    // already translated), its box unticked; a new window each time. Without a person: both False.
+    virtual PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
+                                                                  const std::string& notice) = 0;
+};
+
+// The main window's Open/Save pickers. filter is "description|pattern|..."; filterIndex selects
+// the first pair shown and receives the pair chosen, on success only. A title containing "Save"
+// shows the Save dialog, any other the Open dialog. Both return the chosen path, or "" when the
+// user cancels or the dialog fails.
+class JobFilePicker {
+public:
+    virtual ~JobFilePicker() = default;
+    virtual std::string PickFile(const std::string& title, const std::string& filter, int& filterIndex) = 0;
+    // As PickFile, starting in the existing folder nearest to path.
+    virtual std::string PickFileInFolder(const std::string& title, const std::string& filter, int& filterIndex,
+                                         const std::string& path) = 0;
+};
+
+// The main window as the job commands and the job-file loader see it.
+class JobWindow {
+public:
+    virtual ~JobWindow() = default;
+
+    // ---- caption, status bar, pointer, menus ----
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void SetStatusPanelText(StatusPanelIndex panel, const std::string& text) = 0;
+    virtual void ClearStatusPanelPicture(StatusPanelIndex panel) = 0;
+    // The hourglass pointer while true.
+    virtual void ShowBusyPointer(bool busy) = 0;
+    // Enables and shows the menu items and toolbar buttons for the current state.
+    virtual void UpdateMenuToolbar() = 0;
+    // Recent job files: shows the "mruFileOpen" list in the File menu again, newest first.
+    virtual void FillRecentJobMenu() = 0;
+
+    // ---- run state ----
+    // bRunning: a run (or a job-file load) is in progress; Pause clears it.
+    virtual bool IsRunning() const = 0;
+    virtual void SetRunning(bool running) = 0;
+    // The "Pause" command: stops a run in progress.
+    virtual void ConversionJobPause() = 0;
+    // bCommandLineMode: a command line drives the program (no questions, no recent list).
+    virtual bool IsCommandLineMode() const = 0;
+
+    // ---- editor and focus ----
+    virtual void FocusJobGrid() = 0;
+    // Selects the first tab of the window's tab strip.
+    virtual void SelectFirstEditorTab() = 0;
+    // The job grid's cell-entry handler: loads the current row into the editor panels.
+    virtual void EnterJobGridCell() = 0;
+    // bCurrentActionItemDirty: the editor panels hold changes not yet in a row.
+    virtual void ClearCurrentActionItemDirty() = 0;
+    // Adds the editor's current texts to their recent-item lists.
+    virtual void UpdateMRUs() = 0;
+};
+
+// The editor boxes that item validation trims, completes, repairs and points the user at.
+enum class EditorBox {
+    cbOriginalFile,             // Convert panel: input
+    cbTargetFile,               // Convert panel: output
+    cbOriginalFileSpecialized,  // Special panel: input
+    cbTargetFileSpecialized,    // Special panel: output
+    cbFindString,               // Special panel: find text
+};
+
+class JobEditorBoxes {
+public:
+    virtual ~JobEditorBoxes() = default;
+    virtual std::string EditorBoxText(EditorBox box) const = 0;
+    virtual void SetEditorBoxText(EditorBox box, const std::string& text) = 0;
+    // Gives the box the focus and selects its whole text; nothing when the box is not visible.
+    virtual void FocusEditorBox(EditorBox box) = 0;
+};
+
+// The item editor: builds an item from the panels and validates it.
+class JobItemEditor {
+public:
+    virtual ~JobItemEditor() = default;
+    // Fills item (a new one) from the editor panels.
+    virtual void GetConversionOptionsFromGUI(clsConversionOptions& item) = 0;
+    // Checks and completes the item; sets and returns item.lErr (0 valid).
+    virtual long ValidateConversionOptions(clsConversionOptions& item) = 0;
+    // Tells the user what item.lErr means, possibly repairing the item; true when the item may go
+    // on anyway.
+    virtual bool ReportValidationErrorGUI(clsConversionOptions& item) = 0;
+};
+
+}  // namespace jobs
