@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Rasterising one LibreOffice-made PDF (headings, running text, a table and a photo-like image on
+# every page) at 150 dpi: to JPEG quality 85 and to PNG through our rasterising step, against
+# Poppler's pdftoppm (JPEG and PNG) and mutool draw (PNG), each as its own process per run. Prints
+# the median wall time and the median peak memory of each, and the ratios ours/peer. The PDF must
+# have at least 50 pages and every tool must write one image per page, or the run fails.
+#
+#   bench/pdfraster/run.sh
+#
+# BUILD_DIR (default: build/ of the repository) is configured if it has no cache yet and the driver
+# is built there. RUNS (default 5) and PAGES (default 56) change the amount of work.
+set -euo pipefail
+shopt -s inherit_errexit
+
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+build_dir="${BUILD_DIR:-$repo/build}"
+runs="${RUNS:-5}"
+pages="${PAGES:-56}"
+
+fail() {
+  echo "pdfraster bench: $*" >&2
+  exit 1
+}
+
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || fail "RUNS must be a positive whole number"
+[[ "$pages" =~ ^[1-9][0-9]*$ ]] || fail "PAGES must be a positive whole number"
+for tool in soffice pdftoppm mutool convert /usr/bin/time; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
+done
+
+if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+fi
+cmake --build "$build_dir" --target pdfraster_bench >&2
+driver="$build_dir/bench/pdfraster/pdfraster_bench"
+[[ -x "$driver" ]] || fail "no driver at $driver"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+# ---- The input: an HTML document LibreOffice lays out as a Writer document ----------------------
+convert -seed 7 -size 900x600 plasma:fractal -blur 0x1 "$work/photo.jpg"
+{
+  echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench</title></head><body>'
+  for ((p = 1; p <= pages; p++)); do
+    if ((p > 1)); then echo '<h1 style="page-break-before: always">'; else echo '<h1>'; fi
+    echo "Section $p: quarterly figures</h1>"
+    for ((k = 0; k < 3; k++)); do
+      echo "<p>Paragraph $k of section $p. The quick brown fox jumps over the lazy dog; pack my box with"
+      echo "five dozen liquor jugs. Sphinx of black quartz, judge my vow. How vexingly quick daft zebras"
+      echo "jump! The five boxing wizards jump quickly, and bright vixens jump while dozy fowl quack.</p>"
+    done
+    echo '<table border="1" cellpadding="4"><tr><th>Region</th><th>Q1</th><th>Q2</th><th>Q3</th><th>Q4</th></tr>'
+    for ((r = 1; r <= 6; r++)); do
+      echo "<tr><td>Region $r</td><td>$((p * r))</td><td>$((p + r * 7))</td><td>$((p * 3 + r))</td><td>$((r * 11))</td></tr>"
+    done
+    echo '</table>'
+    echo "<p><img src=\"photo.jpg\" width=\"450\" height=\"300\" alt=\"photo $p\"></p>"
+  done
+  echo '</body></html>'
+} >"$work/input.html"
+# A private profile, so a running office of the user's is neither used nor disturbed.
+soffice "-env:UserInstallation=file://$work/profile" --headless --infilter="HTML (StarWriter)" \
+  --convert-to pdf:writer_pdf_Export --outdir "$work" "$work/input.html" >/dev/null 2>&1 || true
+[[ -s "$work/input.pdf" ]] || fail "LibreOffice made no PDF"
+pdf_pages="$(mutool info "$work/input.pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')"
+[[ "$pdf_pages" -ge 50 ]] || fail "the PDF has only $pdf_pages pages; raise PAGES"
+
+# ---- Timing ---------------------------------------------------------------------------------------
+# Runs a command in a fresh output folder; appends its wall seconds to $work/<name>.time and its peak
+# resident memory (KiB) to $work/<name>.mem, and checks it wrote one image per page.
+measure() {
+  local name="$1"
+  shift
+  rm -rf "$work/out"
+  mkdir "$work/out"
+  local start="$EPOCHREALTIME"
+  /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" || {
+    cat "$work/stderr" >&2
+    fail "$name failed"
+  }
+  local stop="$EPOCHREALTIME"
+  awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/$name.time"
+  tail -n 1 "$work/rss" >>"$work/$name.mem"
+  local written
+  written="$(find "$work/out" -type f | wc -l)"
+  [[ "$written" -eq "$pdf_pages" ]] || fail "$name wrote $written files for $pdf_pages pages"
+}
+
+median_of() {
+  sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+for ((i = 0; i < runs; i++)); do
+  measure ours_jpeg "$driver" "$work/input.pdf" "$work/out/page.jpg" 1 85 150
+  measure pdftoppm_jpeg pdftoppm -r 150 -jpeg -jpegopt quality=85 "$work/input.pdf" "$work/out/page"
+  measure ours_png "$driver" "$work/input.pdf" "$work/out/page.png" 8 85 150
+  measure pdftoppm_png pdftoppm -r 150 -png "$work/input.pdf" "$work/out/page"
+  # mutool warns on stderr about colour management it was built without.
+  measure mutool_png mutool draw -q -r 150 -o "$work/out/x%d.png" "$work/input.pdf"
+done
+
+echo "pages: $pdf_pages"
+echo "runs: $runs"
+for name in ours_jpeg pdftoppm_jpeg ours_png pdftoppm_png mutool_png; do
+  printf '%s seconds: %.3f\n' "$name" "$(median_of "$work/$name.time")"
+  printf '%s peak MiB: %.1f\n' "$name" "$(awk -v k="$(median_of "$work/$name.mem")" 'BEGIN { print k / 1024 }')"
+done
+ratio() {
+  local ours="$1" peer="$2" kind="$3"
+  awk -v a="$(median_of "$work/$ours.$kind")" -v b="$(median_of "$work/$peer.$kind")" -v n="$ours/$peer $kind" \
+    'BEGIN { printf "ratio %s: %.2f\n", n, a / b }'
+}
+ratio ours_jpeg pdftoppm_jpeg time
+ratio ours_jpeg pdftoppm_jpeg mem
+ratio ours_png pdftoppm_png time
+ratio ours_png pdftoppm_png mem
+ratio ours_png mutool_png time
+ratio ours_png mutool_png mem

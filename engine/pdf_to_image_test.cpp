@@ -1,0 +1,470 @@
+#include "engine/pdf_to_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/imagefile/imagefile.h"
+#include "platform/pdfraster/pdfraster.h"
+#include "platform/pdfraster/test_pdf.h"
+#include "testsupport/test_support.h"
+
+namespace fs = std::filesystem;
+using engine::PdfToImageStep;
+using pdfraster_testing::MakePdf;
+const auto& Load = pdfraster_testing::LoadImageFile;
+const auto& RunText = pdfraster_testing::CommandOutput;
+using platform::imagefile::Bitmap;
+
+namespace {
+
+// The main window as the step sees it: records the panels, lets a test act where pending window
+// events run (that is where a person presses "Pause").
+class RecordingHost : public engine::EngineHost {
+public:
+    void ShowMessageBox(const std::string&, foundation::MessageBoxIcon) override {}
+    void LetPendingEventsRun() override {
+        if (onPendingEvents) onPendingEvents();
+    }
+    void SetStatusPanelText(engine::StatusPanelIndex panel, const std::string& text) override {
+        panels.push_back({panel, text});
+    }
+    void SetCaption(const std::string&) override {}
+    bool bRunning() const override { return running; }
+    void SetRunning(bool value) override { running = value; }
+
+    // Texts shown in panel, in order.
+    std::vector<std::string> Panel(engine::StatusPanelIndex panel) const {
+        std::vector<std::string> texts;
+        for (const auto& [index, text] : panels)
+            if (index == panel) texts.push_back(text);
+        return texts;
+    }
+
+    bool running = true;
+    std::function<void()> onPendingEvents;
+    std::vector<std::pair<engine::StatusPanelIndex, std::string>> panels;
+};
+
+class PdfToImage : public ::testing::Test {
+protected:
+    void SetUp() override { platform::pdfraster::pdf_init(); }
+    void TearDown() override { platform::pdfraster::pdf_done(); }
+
+    // An item converting a new PDF of pages pages (widthPt x heightPt) in the test folder to target.
+    jobs::clsConversionOptions Item(int pages, const std::string& target, std::int32_t type,
+                                    const std::string& options, double widthPt = 612, double heightPt = 792) {
+        testsupport::WriteFile(dir / "in.pdf", MakePdf(pages, widthPt, heightPt));
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = dir / "in.pdf";
+        item.sTargetFile = dir / target;
+        item.lTargetFileType = type;
+        item.sExtraParams = options;
+        return item;
+    }
+
+    // Names of the files in the output folder "out", sorted.
+    std::vector<std::string> OutputNames() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir / "out", ec)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testsupport::TempFolder dir;
+    RecordingHost host;
+    PdfToImageStep step{host};
+};
+
+// The page an image file shows.
+int PageShown(const std::string& path) { return pdfraster_testing::PageShown(Load(path).View()); }
+
+// Width and height of the 24-bit bitmap a metafile carries, read from its DIB header.
+std::string MetafileBitmapSize(const std::string& path) {
+    const std::string bytes = testsupport::ReadFile(path);
+    for (std::size_t at = 0; at + 16 <= bytes.size(); ++at) {
+        std::uint32_t size = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::uint16_t planes = 0;
+        std::uint16_t bits = 0;
+        std::memcpy(&size, bytes.data() + at, 4);
+        std::memcpy(&width, bytes.data() + at + 4, 4);
+        std::memcpy(&height, bytes.data() + at + 8, 4);
+        std::memcpy(&planes, bytes.data() + at + 12, 2);
+        std::memcpy(&bits, bytes.data() + at + 14, 2);
+        if (size == 40 && planes == 1 && bits == 24 && width > 0)
+            return std::to_string(width) + " " + std::to_string(std::abs(height));
+    }
+    return "no bitmap";
+}
+
+TEST(PdfToImageNames, PageFilesAreNamedAfterTheTarget) {
+    struct Case {
+        const char* target;
+        std::int64_t page;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/out/Report.png", 1, "/out/Report-00001.png"},
+        {"/out/Report.png", 123456, "/out/Report-123456.png"},
+        {"/out/a.b.jpg", 7, "/out/a.b-00007.jpg"},
+        {"/out/noext", 2, "/out/noext-00002"},
+        {"/out.d/noext", 2, "/out.d/noext-00002"},
+        {"rel.tif", 3, "rel-00003.tif"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::PageFileName(c.target, c.page), c.expected) << c.target;
+}
+
+TEST(PdfToImageNames, ExtensionMasksMatchIgnoringCase) {
+    struct Case {
+        const char* mask;
+        const char* extension;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"*.*", "", true},     {"*.*", "jpg", true},   {"*.", "", true},     {"*.", "jpg", false},
+        {"*.JPG", "jpg", true}, {"*.jpg", "JPG", true}, {"*.jp", "jpg", false}, {"*.jpg", "", false},
+        {"jpg", "jpg", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::bFileMatchesExtension(c.mask, c.extension), c.expected) << c.mask << " " << c.extension;
+}
+
+TEST_F(PdfToImage, EveryPageGetsItsOwnNumberedFileAndTheItemKeepsItsTarget) {
+    for (const char* pages : {"*", "", "  ", "1-3*"}) {
+        fs::remove_all(dir / "out");
+        auto item = Item(3, "out/a.jpg", 1, std::string(pages) + "^0^FALSE^75^36^0^0^0^");
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << pages;
+        EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a-00001.jpg", "a-00002.jpg", "a-00003.jpg"})) << pages;
+        for (int page = 1; page <= 3; ++page) EXPECT_EQ(PageShown(dir / "out/a-0000" + std::to_string(page) + ".jpg"), page);
+        EXPECT_EQ(item.sTargetFile, dir / "out/a.jpg");
+        EXPECT_EQ(step.lPDFHandle(), 0);
+    }
+}
+
+TEST_F(PdfToImage, OnePageListWritesExactlyTheTarget) {
+    auto item = Item(3, "out/a.jpg", 1, "2^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    EXPECT_EQ(OutputNames(), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(PageShown(dir / "out/a.jpg"), 2);
+
+    // A one-page PDF with "*" is a list of one as well; the item's own record "1" sets no option.
+    fs::remove_all(dir / "out");
+    auto single = Item(1, "out/b.png", 8, "1");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(single), 0);
+    EXPECT_EQ(OutputNames(), std::vector<std::string>{"b.png"});
+    EXPECT_EQ(RunText("identify -format '%m %w' '" + dir / "out/b.png" + "'"), "PNG 1275");
+}
+
+TEST_F(PdfToImage, ARangeListWritesItsPagesAndCountsPositionsInThePanel) {
+    auto item = Item(10, "out/a.png", 8, "4,7-9^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a-00004.png", "a-00007.png", "a-00008.png", "a-00009.png"}));
+    EXPECT_EQ(PageShown(dir / "out/a-00008.png"), 8);
+    std::vector<std::string> progress;
+    for (const std::string& text : host.Panel(engine::StatusPanelCurrentFile))
+        if (!text.empty() && text[0] == '[') progress.push_back(text);
+    const std::string input = dir / "in.pdf";
+    EXPECT_EQ(progress, (std::vector<std::string>{"[1] " + input, "[2] " + input, "[3] " + input, "[4] " + input}));
+    const auto elapsed = host.Panel(engine::StatusPanelElapsed);
+    ASSERT_EQ(elapsed.size(), 4u);
+    EXPECT_NE(elapsed.back().find('.'), std::string::npos);
+}
+
+TEST_F(PdfToImage, PagesPastTheEndStopTheLoopWithoutAnError) {
+    auto item = Item(5, "out/a.bmp", 2, "3-12^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    EXPECT_EQ(item.sErr, "");
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a-00003.bmp", "a-00004.bmp", "a-00005.bmp"}));
+    EXPECT_EQ(host.Panel(engine::StatusPanelElapsed).size(), 3u);
+}
+
+TEST_F(PdfToImage, OneTiffHoldsThePagesItsTextSelects) {
+    struct Case {
+        const char* pages;
+        const char* expectedSizes;  // one line per page
+        int firstPage;
+    };
+    const char* six = "153 198\n153 198\n153 198\n153 198\n153 198\n153 198\n";
+    const Case cases[] = {
+        {"5-2", "153 198\n153 198\n153 198\n153 198\n", 2},
+        {"1,3", six, 1},
+        {"2-3-4", six, 1},
+        {"x-3", six, 1},
+        {" ", six, 1},
+        {"*", six, 1},
+        {" 4 ", "153 198\n", 4},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "out");
+        auto item = Item(6, "out/all.tif", 3, std::string(c.pages) + "^0^FALSE^75^18^0^0^1^");
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << c.pages;
+        EXPECT_EQ(OutputNames(), std::vector<std::string>{"all.tif"}) << c.pages;
+        EXPECT_EQ(RunText("identify -format '%w %h\\n' '" + dir / "out/all.tif" + "'"), c.expectedSizes) << c.pages;
+        EXPECT_EQ(PageShown(dir / "out/all.tif"), c.firstPage) << c.pages;
+    }
+
+    // Letters alone select no page: the item fails instead of writing something nobody asked for.
+    fs::remove_all(dir / "out");
+    auto letters = Item(6, "out/all.tif", 3, "abc^0^FALSE^75^18^0^0^1^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(letters), engine::PdfPageCannotSaveOutput);
+    EXPECT_EQ(letters.sErr, "Unable to save output file.");
+    EXPECT_TRUE(OutputNames().empty());
+}
+
+TEST_F(PdfToImage, TiffPerPageWritesOneFilePerPage) {
+    auto item = Item(2, "out/p.tif", 3, "*^0^FALSE^75^18^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"p-00001.tif", "p-00002.tif"}));
+    EXPECT_EQ(PageShown(dir / "out/p-00002.tif"), 2);
+}
+
+TEST_F(PdfToImage, ResolutionIsClampedAndAHugeRasterFailsItsPage) {
+    // A page of 7.2 x 7.2 points is a tenth of an inch: the width in pixels is a tenth of the dpi.
+    struct Case {
+        std::int32_t resolution;
+        const char* expected;
+    };
+    const Case cases[] = {{0, "15 15"}, {50, "5 5"}, {9999, "1000 1000"}, {10000, "100 100"}, {20000, "100 100"}};
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "out");
+        auto item = Item(1, "out/r.bmp", 2, "*^0^FALSE^75^" + std::to_string(c.resolution) + "^0^0^0^", 7.2, 7.2);
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << c.resolution;
+        EXPECT_EQ(RunText("identify -format '%w %h' '" + dir / "out/r.bmp" + "'"), c.expected) << c.resolution;
+    }
+
+    // 9999 dpi stays 9999: on a letter page that is about 9 gigapixels, refused as the page's failure.
+    fs::remove_all(dir / "out");
+    auto huge = Item(2, "out/h.jpg", 1, "*^0^FALSE^75^9999^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(huge), engine::PdfPageCannotSaveOutput);
+    EXPECT_EQ(huge.sErr, "Unable to save output file.");
+    EXPECT_TRUE(OutputNames().empty());
+}
+
+TEST_F(PdfToImage, QualityIsClampedAndReachesEveryEncoderThatUsesOne) {
+    // Equal settings give byte-equal files, so equal sizes show which quality was used.
+    auto sizeAt = [&](std::int32_t type, const std::string& name, const std::string& quality) {
+        auto item = Item(1, "out/" + name, type, "*^0^FALSE^" + quality + "^72^0^0^0^", 144, 144);
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << name;
+        return fs::file_size(dir / ("out/" + name));
+    };
+    for (const auto& [type, ext] : {std::pair{1, "jpg"}, std::pair{6, "j2k"}}) {
+        const auto q100 = sizeAt(type, std::string("q100.") + ext, "100");
+        EXPECT_EQ(sizeAt(type, std::string("q0.") + ext, "0"), q100) << ext;
+        EXPECT_EQ(sizeAt(type, std::string("q101.") + ext, "101"), q100) << ext;
+        EXPECT_EQ(sizeAt(type, std::string("qx.") + ext, "x"), q100) << ext;
+        const auto q1 = sizeAt(type, std::string("q1.") + ext, "1");
+        EXPECT_LT(q1, q100) << ext;
+        // The options dialog's quality on the control does not override the item's.
+        step.ImageFile1().SetQuality(100);
+        EXPECT_EQ(sizeAt(type, std::string("q1again.") + ext, "1"), q1) << ext;
+    }
+}
+
+TEST_F(PdfToImage, AnUnknownTypeLeavesTheFirstPageAsBmpAndFails) {
+    auto item = Item(3, "out/a.xyz", 12, "*^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotSaveImage);
+    EXPECT_EQ(item.sErr, "Unable to save image. Try a lower resolution.");
+    EXPECT_EQ(OutputNames(), std::vector<std::string>{"a-00001.xyz"});
+    EXPECT_EQ(RunText("identify -format '%m %w %h' 'bmp:" + dir / "out/a-00001.xyz" + "'"), "BMP3 306 396");
+    EXPECT_EQ(item.sTargetFile, dir / "out/a.xyz");
+    EXPECT_EQ(step.lPDFHandle(), 0);
+}
+
+TEST_F(PdfToImage, AFailedReencodeLeavesTheBmpUnderThePageName) {
+    // GIF holds at most 65535 pixels a side; a 70000-pixel-wide page fits the raster budget.
+    auto item = Item(1, "out/wide.gif", 4, "*^0^FALSE^75^72^70000^10^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotSaveImage);
+    EXPECT_EQ(item.sErr, "Unable to save image. Try a lower resolution.");
+    // ImageMagick's policy refuses images this wide, so our own reader checks it (a BMP by content).
+    const std::string kept = testsupport::ReadFile(dir / "out/wide.gif");
+    EXPECT_EQ(kept.substr(0, 2), "BM");
+    const Bitmap image = Load(dir / "out/wide.gif");
+    EXPECT_EQ(image.width, 70000);
+    EXPECT_EQ(image.height, 10);
+}
+
+TEST_F(PdfToImage, ExistingPageFilesAreSkippedButCounted) {
+    step.bSkipProcessedFiles = true;
+    testsupport::WriteFile(dir / "out/a-00002.jpg", "kept");
+    auto item = Item(3, "out/a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    EXPECT_EQ(testsupport::ReadFile(dir / "out/a-00002.jpg"), "kept");
+    EXPECT_EQ(PageShown(dir / "out/a-00003.jpg"), 3);
+    std::vector<std::string> progress;
+    for (const std::string& text : host.Panel(engine::StatusPanelCurrentFile))
+        if (!text.empty() && text[0] == '[') progress.push_back(text.substr(0, 3));
+    EXPECT_EQ(progress, (std::vector<std::string>{"[1]", "[2]", "[3]"}));
+
+    // The same for the one multi-page TIFF: an existing target ends the step as a success.
+    testsupport::WriteFile(dir / "out/all.tif", "kept");
+    auto tiff = Item(3, "out/all.tif", 3, "*^0^FALSE^75^36^0^0^1^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(tiff), 0);
+    EXPECT_EQ(testsupport::ReadFile(dir / "out/all.tif"), "kept");
+}
+
+TEST_F(PdfToImage, PauseFinishesThePageClosesTheDocumentAndStillCleansUp) {
+    const std::string temp = platform::pdfraster::TemporaryFolder();
+    ASSERT_FALSE(temp.empty());
+    testsupport::WriteFile(temp + "/4242", "there before the step");
+    host.onPendingEvents = [&] {
+        // The rasteriser leaves a scratch file while page 2 is in progress...
+        if (fs::exists(dir / "out/a-00002.jpg") && !fs::exists(temp + "/5150")) {
+            testsupport::WriteFile(temp + "/5150", "left behind");
+            testsupport::WriteFile(temp + "/5151.tmp", "has an extension");
+        }
+        // ... and the person presses "Pause" while page 3 is written.
+        if (fs::exists(dir / "out/a-00003.jpg")) host.running = false;
+    };
+    auto item = Item(10, "out/a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a-00001.jpg", "a-00002.jpg", "a-00003.jpg"}));
+    EXPECT_EQ(step.lPDFHandle(), 0);
+    EXPECT_EQ(item.sTargetFile, dir / "out/a.jpg");
+    EXPECT_TRUE(fs::exists(temp + "/4242"));
+    EXPECT_FALSE(fs::exists(temp + "/5150"));
+    EXPECT_TRUE(fs::exists(temp + "/5151.tmp"));
+}
+
+TEST_F(PdfToImage, InputsThatCannotBeOpenedFailWithTheirText) {
+    testsupport::WriteFile(dir / "plain.pdf", MakePdf(2));
+    ASSERT_TRUE(pdfraster_testing::EncryptPdf(dir / "plain.pdf", dir / "locked.pdf", "user", "owner"));
+    testsupport::WriteFile(dir / "empty.pdf", "");
+    testsupport::WriteFile(dir / "text.pdf", "this is not a PDF at all\n");
+    testsupport::WriteFile(dir / "nopages.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                                "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                                                "trailer << /Root 1 0 R >>\n%%EOF\n");
+    const std::string temp = platform::pdfraster::TemporaryFolder();
+    testsupport::WriteFile(temp + "/777", "");
+    for (const char* input : {"missing.pdf", "empty.pdf", "text.pdf", "locked.pdf", "nopages.pdf"}) {
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = dir / input;
+        item.sTargetFile = dir / "out/a.jpg";
+        item.lTargetFileType = 1;
+        item.sExtraParams = "*^0^FALSE^75^36^0^0^0^";
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotOpenInput) << input;
+        EXPECT_EQ(item.sErr, "Unable to open the input file.") << input;
+        EXPECT_EQ(step.lPDFHandle(), 0);
+    }
+    EXPECT_TRUE(OutputNames().empty());
+    EXPECT_TRUE(fs::exists(temp + "/777"));
+}
+
+TEST_F(PdfToImage, DamagedInputsFailWithATextOrConvertWhatIsLeft) {
+    const std::string pdf = MakePdf(4);
+    for (std::size_t keep : {pdf.size() / 2, pdf.size() - 40, pdf.size() / 5}) {
+        fs::remove_all(dir / "out");
+        testsupport::WriteFile(dir / "cut.pdf", pdf.substr(0, keep));
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = dir / "cut.pdf";
+        item.sTargetFile = dir / "out/a.png";
+        item.lTargetFileType = 8;
+        item.sExtraParams = "*^0^FALSE^75^36^0^0^0^";
+        const std::int32_t result = step.PerformConversionItemPDFtoImageDLL(item);
+        EXPECT_TRUE(result == 0 || result == engine::PdfPageCannotOpenInput || result == engine::PdfPageCannotSaveOutput)
+            << keep << ": " << result;
+        EXPECT_EQ(item.sErr.empty(), result == 0) << keep;
+        if (result == 0) {
+            EXPECT_FALSE(OutputNames().empty()) << keep;
+        }
+    }
+}
+
+TEST_F(PdfToImage, AnOutputFolderThatCannotBeMadeFailsFirst) {
+    testsupport::WriteFile(dir / "file", "x");
+    auto item = Item(1, "file/sub/a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageOutputFolderMissing);
+    EXPECT_EQ(item.sErr, "Output folder does not exist");
+
+    auto created = Item(1, "new/deeper/a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(created), 0);
+    EXPECT_TRUE(fs::exists(dir / "new/deeper/a.jpg"));
+}
+
+TEST_F(PdfToImage, EveryImageTypeDecodesAtThePageSize) {
+    struct Case {
+        std::int32_t type;
+        const char* name;
+        const char* format;  // as identify names it; "" for the metafiles it cannot read
+    };
+    const Case cases[] = {
+        {1, "p.jpg", "JPEG"}, {2, "p.bmp", "BMP3"},  {3, "p.tif", "TIFF"}, {4, "p.gif", "GIF"},
+        {5, "p.emf", ""},     {6, "p.j2k", "J2K"},  {7, "p.pcx", "PCX"},  {8, "p.png", "PNG"},
+        {9, "p.ras", "SUN"},  {10, "p.tga", "TGA"}, {11, "p.wmf", ""},
+    };
+    for (const Case& c : cases) {
+        auto item = Item(2, std::string("out/") + c.name, c.type, "2^0^FALSE^75^36^0^0^0^");
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << c.name;
+        const std::string path = dir / (std::string("out/") + c.name);
+        if (*c.format != '\0') {
+            EXPECT_EQ(RunText("identify -format '%m %w %h' '" + path + "'"), std::string(c.format) + " 306 396") << c.name;
+        } else {
+            EXPECT_EQ(MetafileBitmapSize(path), "306 396") << c.name;
+        }
+    }
+}
+
+TEST_F(PdfToImage, SaveImageAsReportsTheTypeAndTheEncoder) {
+    const std::vector<std::uint8_t> pixels(4 * 4 * 3, 200);
+    const platform::imagefile::BitmapView image{pixels.data(), 4, 4, 12, 72, 72};
+    jobs::clsConversionOptions item;
+    for (std::int32_t type : {0, 12, -1}) {
+        EXPECT_FALSE(engine::SaveImageAs(item, type, dir / "x.img", image, step.ImageFile1()));
+        EXPECT_EQ(item.lErr, engine::PdfPageInvalidOutputType);
+        EXPECT_EQ(item.sErr, "Invalid output file type");
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.img"));
+    testsupport::WriteFile(dir / "file", "x");
+    EXPECT_FALSE(engine::SaveImageAs(item, 8, dir / "file/x.png", image, step.ImageFile1()));
+    EXPECT_EQ(item.lErr, engine::PdfPageCannotConvert);
+    EXPECT_EQ(item.sErr, "Unable to convert");
+    EXPECT_TRUE(engine::SaveImageAs(item, 8, dir / "x.png", image, step.ImageFile1()));
+    EXPECT_EQ(item.lErr, 0);
+    EXPECT_EQ(item.sErr, "");
+}
+
+TEST_F(PdfToImage, FileListsFollowTheMaskTheSubFoldersAndPause) {
+    for (const char* name : {"a/1", "a/2.TXT", "a/3.txt", "a/4.jpg", "a/sub/5", "a/sub/6.txt"})
+        testsupport::WriteFile(dir / name, "");
+    struct Case {
+        const char* mask;
+        bool subFolders;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"*.", false, {"1"}},
+        {"*.txt", false, {"2.TXT", "3.txt"}},
+        {"*.txt", true, {"2.TXT", "3.txt", "sub/6.txt"}},
+        {"*.*", true, {"1", "2.TXT", "3.txt", "4.jpg", "sub/5", "sub/6.txt"}},
+    };
+    for (const Case& c : cases) {
+        std::string folder = dir / "a";
+        std::vector<std::string> files;
+        EXPECT_EQ(step.GetAllFilesWithExtension(folder, c.mask, files, c.subFolders), 0);
+        EXPECT_EQ(folder, dir / "a/");
+        std::vector<std::string> expected;
+        for (const std::string& name : c.expected) expected.push_back(folder + name);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, expected) << c.mask;
+    }
+    EXPECT_EQ(host.Panel(engine::StatusPanelCurrentFile).back(), "");
+
+    std::string missing = dir / "none";
+    std::vector<std::string> files;
+    EXPECT_EQ(step.GetAllFilesWithExtension(missing, "*.*", files, false), -1);
+    EXPECT_EQ(missing, dir / "none");
+
+    host.running = false;
+    std::string folder = dir / "a";
+    EXPECT_EQ(step.GetAllFilesWithExtension(folder, "*.*", files, true), -2);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(host.Panel(engine::StatusPanelCurrentFile).back(), "Creating File List: " + folder);
+}
+
+}  // namespace
