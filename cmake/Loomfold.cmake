@@ -22,6 +22,19 @@ function(loomfold_add_tests name)
                ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${LOOMFOLD_TEST_RUNTIME_DIR}")
 endfunction()
 
+# Tests that drive the real office run as one CTest test per executable, one such test at a time:
+# each executable shares a warm office across its cases (starting one costs seconds), and two
+# offices at once would only fight over the machine's cores.
+function(loomfold_add_office_tests name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} loomfold_testsupport GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE LOOMFOLD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600 LABELS office
+    ENVIRONMENT "XDG_RUNTIME_DIR=${LOOMFOLD_TEST_RUNTIME_DIR}")
+endfunction()
+
 # Sources of a folder: every .cpp except the tests.
 function(loomfold_glob_sources out_src out_tests)
   file(GLOB _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")

@@ -1,0 +1,387 @@
+#include "platform/office/office.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <osl/file.hxx>
+#include <rtl/bootstrap.hxx>
+
+#include "platform/office/office_process.h"
+#include "platform/office/office_uno.h"
+
+namespace platform::office {
+
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+using ::rtl::OUString;
+
+namespace {
+
+constexpr int kProfileSlots = 32;
+// soffice.bin asks for a restart after it has set up a new profile (and after some updates).
+constexpr int kOfficeWantsRestart1 = 79;
+constexpr int kOfficeWantsRestart2 = 81;
+constexpr std::chrono::seconds kStopGrace{8};
+
+std::filesystem::path InstalledProgramFolder() { return LO_PROGRAM_DIR; }
+
+// The context of our own process, which only has to know the types and the bridge services. Made
+// once: the UNO runtime keeps it for the life of the process.
+Reference<css::uno::XComponentContext> LocalContext(const std::filesystem::path& programFolder, std::string& errorText) {
+    static std::mutex guard;
+    static Reference<css::uno::XComponentContext> context;
+    std::lock_guard lock(guard);
+    if (context.is()) return context;
+    try {
+        // Every type library of the office, so the bridge knows the office API's types too.
+        ::rtl::Bootstrap::set("URE_MORE_TYPES", "<" + FileUrl((programFolder / "types").string()) + ">*");
+        ::rtl::Bootstrap::set("URE_MORE_SERVICES", "");
+        context = ::cppu::defaultBootstrap_InitialComponentContext(FileUrl((programFolder / "unorc").string()));
+    } catch (const css::uno::Exception& e) {
+        errorText = "cannot set up UNO in this process: " + ToUtf8(e.Message);
+    } catch (const std::exception& e) {
+        errorText = std::string("cannot set up UNO in this process: ") + e.what();
+    }
+    return context;
+}
+
+// Writing to the pipe of an office that has just died must fail the call, not end our process.
+void IgnoreBrokenPipes() {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
+
+std::string UniqueToken() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device device;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d_%u_%08x", static_cast<int>(::getpid()), counter.fetch_add(1),
+                  static_cast<unsigned>(device()));
+    return text;
+}
+
+// Runs a kill at a deadline unless disarmed first. One thread per office, idle between calls.
+class Watchdog {
+public:
+    explicit Watchdog(const detail::OfficeChild& child) : child_(child), thread_([this] { Run(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void Arm(std::chrono::milliseconds timeout) {
+        {
+            std::lock_guard lock(mutex_);
+            deadline_ = std::chrono::steady_clock::now() + timeout;
+            fired_ = false;
+        }
+        changed_.notify_all();
+    }
+    // True when the deadline passed before this call and the process was killed.
+    bool Disarm() {
+        std::lock_guard lock(mutex_);
+        deadline_.reset();
+        return fired_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            if (!deadline_) {
+                changed_.wait(lock);
+                continue;
+            }
+            const auto deadline = *deadline_;
+            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && deadline_ && *deadline_ == deadline) {
+                child_.Signal();
+                fired_ = true;
+                deadline_.reset();
+            }
+        }
+    }
+
+    const detail::OfficeChild& child_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    bool fired_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::filesystem::path DefaultProfileFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::filesystem::path base;
+    if (cache != nullptr && cache[0] == '/') {
+        base = cache;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home != nullptr && home[0] != '\0' ? home : "/tmp") / ".cache";
+    }
+    return base / "loomfold" / "office-profile";
+}
+
+struct Office::Impl {
+    explicit Impl(OfficeSettings s) : settings(std::move(s)), watchdog(child) {
+        if (settings.programFolder.empty()) settings.programFolder = InstalledProgramFolder();
+        if (settings.profileFolder.empty()) settings.profileFolder = DefaultProfileFolder();
+    }
+    ~Impl() { ReleaseProfile(); }
+
+    bool Start(std::string& errorText);
+    void Stop();
+    // After a hang or a death: nothing of the old process is kept.
+    void Discard();
+    void DropHolders() {
+        // A holder may unregister itself while dropping; walk a copy.
+        const auto holdersNow = holders;
+        for (auto* holder : holdersNow) holder->DropOfficeReferences();
+    }
+    bool TakeProfile(std::string& errorText);
+    void ReleaseProfile() {
+        if (profileLock >= 0) ::close(profileLock);
+        profileLock = -1;
+    }
+    bool Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline, std::string& errorText,
+                 bool& wantsRestart);
+
+    OfficeSettings settings;
+    detail::OfficeChild child;
+    Watchdog watchdog;
+    Reference<css::uno::XComponentContext> remoteContext;
+    Reference<css::frame::XDesktop2> desktop;
+    std::vector<OfficeReferenceHolder*> holders;
+    int starts = 0;
+    int profileLock = -1;
+    std::filesystem::path profile;
+};
+
+bool Office::Impl::TakeProfile(std::string& errorText) {
+    if (profileLock >= 0) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(settings.profileFolder, ec);
+    ::chmod(settings.profileFolder.c_str(), 0700);
+    // Two offices on one profile would hand their work to each other: each of ours takes a slot
+    // that no other office of this user holds at the moment.
+    for (int slot = 0; slot < kProfileSlots; ++slot) {
+        const auto lockPath = settings.profileFolder / ("slot" + std::to_string(slot) + ".lock");
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            profileLock = fd;
+            profile = settings.profileFolder / ("slot" + std::to_string(slot));
+            return true;
+        }
+        ::close(fd);
+    }
+    errorText = "no office profile is free below " + settings.profileFolder.string();
+    return false;
+}
+
+bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline,
+                           std::string& errorText, bool& wantsRestart) {
+    wantsRestart = false;
+    auto local = LocalContext(settings.programFolder, errorText);
+    if (!local.is()) return false;
+    const OUString url = "uno:pipe,name=" + ToOUString(pipe) + ";urp;StarOffice.ComponentContext";
+    OUString lastMessage;
+    while (true) {
+        try {
+            auto resolver = css::bridge::UnoUrlResolver::create(local);
+            Reference<css::uno::XComponentContext> context(resolver->resolve(url), UNO_QUERY_THROW);
+            desktop = css::frame::Desktop::create(context);
+            remoteContext = context;
+            return true;
+        } catch (const css::connection::NoConnectException& e) {
+            lastMessage = e.Message;
+        } catch (const css::uno::Exception& e) {
+            lastMessage = e.Message;
+        }
+        if (!child.Running()) {
+            const int code = child.ExitCode();
+            wantsRestart = code == kOfficeWantsRestart1 || code == kOfficeWantsRestart2;
+            errorText = "the office process ended before it answered (exit code " + std::to_string(code) + ")";
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            errorText = "the office did not answer on its pipe in time: " + ToUtf8(lastMessage);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool Office::Impl::Start(std::string& errorText) {
+    if (desktop.is() && child.Running()) return true;
+    if (desktop.is() || remoteContext.is() || child.Pid() > 0) Discard();
+    IgnoreBrokenPipes();
+    if (!TakeProfile(errorText)) return false;
+    const auto program = settings.programFolder / "soffice.bin";
+    const auto deadline = std::chrono::steady_clock::now() + settings.callTimeout;
+    // soffice.bin itself rather than the soffice script: the script's launcher forks the office
+    // as its own child, which would neither get our parent-death signal nor die with it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string pipe = "loomfold_office_" + UniqueToken();
+        const std::vector<std::string> argv = {
+            program.string(), "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+            "--nolockcheck",
+            "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
+            "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
+        if (!child.Start(program.string(), argv, errorText)) return false;
+        bool wantsRestart = false;
+        if (Connect(pipe, deadline, errorText, wantsRestart)) {
+            ++starts;
+            return true;
+        }
+        child.Kill();
+        if (!wantsRestart) return false;
+    }
+    return false;
+}
+
+void Office::Impl::Discard() {
+    DropHolders();
+    child.Kill();
+    // The bridge is gone with the process; these only release dead proxies.
+    desktop.clear();
+    remoteContext.clear();
+}
+
+void Office::Impl::Stop() {
+    DropHolders();
+    if (desktop.is() && child.Running()) {
+        watchdog.Arm(kStopGrace);
+        try {
+            desktop->terminate();
+        } catch (const css::uno::Exception&) {
+            // A dying office often takes the bridge down before it answers: that is the end we want.
+        }
+        watchdog.Disarm();
+    }
+    desktop.clear();
+    remoteContext.clear();
+    if (!child.WaitForEnd(static_cast<int>(std::chrono::milliseconds(kStopGrace).count()))) child.Kill();
+    child.Kill();
+}
+
+Office::Office(OfficeSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
+
+Office::~Office() { impl_->Stop(); }
+
+bool Office::Start(std::string& errorText) {
+    impl_->watchdog.Arm(impl_->settings.callTimeout + std::chrono::seconds(5));
+    const bool started = impl_->Start(errorText);
+    impl_->watchdog.Disarm();
+    return started;
+}
+
+void Office::Stop() { impl_->Stop(); }
+
+void Office::SetCallTimeout(std::chrono::milliseconds timeout) { impl_->settings.callTimeout = timeout; }
+
+std::chrono::milliseconds Office::CallTimeout() const { return impl_->settings.callTimeout; }
+
+pid_t Office::ProcessId() const { return impl_->child.Pid(); }
+
+int Office::Starts() const { return impl_->starts; }
+
+Office& SharedOffice() {
+    static Office office;
+    return office;
+}
+
+void RegisterHolder(Office& office, OfficeReferenceHolder* holder) { office.impl().holders.push_back(holder); }
+
+void UnregisterHolder(Office& office, OfficeReferenceHolder* holder) {
+    auto& holders = office.impl().holders;
+    std::erase(holders, holder);
+}
+
+int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
+    auto& impl = office.impl();
+    std::string startError;
+    if (!office.Start(startError)) {
+        impl.Discard();
+        errorText = "The office could not be started: " + startError;
+        return kOfficeCannotStart;
+    }
+    std::string message;
+    bool bridgeGone = false;
+    impl.watchdog.Arm(impl.settings.callTimeout);
+    try {
+        body(impl.desktop, impl.remoteContext);
+        if (!impl.watchdog.Disarm()) return 0;
+    } catch (const css::lang::DisposedException& e) {
+        bridgeGone = true;
+        message = ToUtf8(e.Message);
+    } catch (const css::uno::Exception& e) {
+        message = ToUtf8(e.Message);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "unknown failure";
+    }
+    const bool timedOut = impl.watchdog.Disarm();
+    // The bridge notices a dead office a moment before the process can be reaped.
+    if (bridgeGone) impl.child.WaitForEnd(2000);
+    const bool alive = impl.child.Running() && !bridgeGone;
+    if (!timedOut && alive) {
+        errorText = message.empty() ? "LibreOffice refused the operation" : message;
+        return kOfficeFailed;
+    }
+    impl.Discard();
+    if (timedOut) {
+        errorText = "The office did not answer within " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(impl.settings.callTimeout).count()) +
+                    " seconds (time-out) and was stopped";
+        return kOfficeTimedOut;
+    }
+    errorText = "The office process ended during the operation";
+    return kOfficeEnded;
+}
+
+OUString ToOUString(const std::string& utf8) {
+    return OUString(utf8.data(), static_cast<sal_Int32>(utf8.size()), RTL_TEXTENCODING_UTF8);
+}
+
+std::string ToUtf8(const OUString& text) {
+    const ::rtl::OString bytes = ::rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
+    return std::string(bytes.getStr(), static_cast<std::size_t>(bytes.getLength()));
+}
+
+OUString FileUrl(const std::string& path) {
+    OUString url;
+    ::osl::FileBase::getFileURLFromSystemPath(ToOUString(path), url);
+    return url;
+}
+
+}  // namespace platform::office

@@ -1,0 +1,80 @@
+#pragma once
+// One LibreOffice process of our own, kept warm across documents, and the connection to it.
+//
+// The process runs headless with a private profile (never the user's own LibreOffice profile) and
+// a pipe named for this connection only. It is started at the first call that needs it and stays
+// until Stop, the object's end, or a failure: every call into the office has a time-out, and when
+// the office hangs past it or its process dies, that call fails with one of the numbers below, the
+// process is killed, and the next call starts a fresh one. The process is tied to ours by a
+// parent-death signal, so it never outlives this program, also when this program is killed.
+//
+// No call throws. Talking UNO to the office is for the office layers only (office_uno.h).
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace platform::office {
+
+// Our own failure numbers, outside the ranges the word-processing control's callers know. Their
+// texts say what happened in words; a text never holds a password.
+enum OfficeErrorNumber : int {
+    kOfficeCannotStart = 29001,   // the office could not be started or never answered on its pipe
+    kOfficeTimedOut = 29002,      // a call took longer than the time-out; the process was killed
+    kOfficeEnded = 29003,         // the office process ended during a call (a crash, a kill)
+    kOfficeFailed = 29004,        // LibreOffice refused the call; the text is LibreOffice's own
+};
+
+inline constexpr std::chrono::seconds kDefaultCallTimeout{120};
+
+struct OfficeSettings {
+    // The longest a single call may take, the start of the office included.
+    std::chrono::milliseconds callTimeout = kDefaultCallTimeout;
+    // The folder that holds our office profiles; empty: DefaultProfileFolder().
+    std::filesystem::path profileFolder;
+    // LibreOffice's program folder (holding soffice.bin and unorc); empty: the installed one.
+    std::filesystem::path programFolder;
+};
+
+// $XDG_CACHE_HOME/loomfold/office-profile, or ~/.cache/loomfold/office-profile. Kept between runs,
+// so later starts skip the profile's first-time set-up.
+std::filesystem::path DefaultProfileFolder();
+
+class Office {
+public:
+    explicit Office(OfficeSettings settings = {});
+    // Drops what the office layers hold and ends the process.
+    ~Office();
+    Office(const Office&) = delete;
+    Office& operator=(const Office&) = delete;
+
+    // Starts the process and connects, unless that is done already. False with a text when the
+    // office cannot be started or does not answer within the time-out.
+    bool Start(std::string& errorText);
+    // Asks the office to end, and kills it when it does not within a few seconds. Every UNO
+    // reference the office layers hold is dropped first. Harmless when nothing runs.
+    void Stop();
+
+    // The time-out of each following call.
+    void SetCallTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds CallTimeout() const;
+
+    // The process id of the running office, 0 when none runs.
+    pid_t ProcessId() const;
+    // How many times this object has brought up a working office; a restart after a failure
+    // counts, the restart LibreOffice asks for after setting up a new profile does not.
+    int Starts() const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The office that the word-processing controls share for the whole run, made at its first use.
+Office& SharedOffice();
+
+}  // namespace platform::office

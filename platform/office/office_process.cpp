@@ -1,0 +1,134 @@
+#include "platform/office/office_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace platform::office::detail {
+
+OfficeChild::~OfficeChild() { Kill(); }
+
+bool OfficeChild::Start(const std::string& program, const std::vector<std::string>& argv, std::string& errorText) {
+    Kill();
+    exitCode_ = -1;
+    termSignal_ = 0;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    // A pipe that closes on exec tells the parent whether exec worked, and why not.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        errorText = std::string("cannot start the office: ") + std::strerror(errno);
+        return false;
+    }
+    const pid_t parent = ::getpid();
+    // fork+exec rather than posix_spawn: the parent-death signal has to be asked for in the child
+    // between the two, and posix_spawn has no such step.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // We may have died between fork and prctl; then nobody would send the signal.
+        if (::getppid() != parent) ::_exit(127);
+        // Our descriptors are not the office's business: it gets /dev/null for its standard streams.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (null > 2) ::close(null);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execv(program.c_str(), args.data());
+        const int err = errno;
+        [[maybe_unused]] const auto written = ::write(report[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        errorText = std::string("cannot start the office: ") + std::strerror(errno);
+        return false;
+    }
+    // Also from the parent, so a kill of the group cannot race the child's own setpgid.
+    ::setpgid(child, child);
+    int err = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    pid_ = child;
+    if (n == static_cast<ssize_t>(sizeof err)) {
+        Kill();
+        errorText = "cannot start the office " + program + ": " + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+void OfficeChild::Reaped(int status) {
+    if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) termSignal_ = WTERMSIG(status);
+    pid_ = 0;
+}
+
+bool OfficeChild::Running() {
+    const pid_t pid = pid_.load();
+    if (pid <= 0) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid) {
+        Reaped(status);
+    } else {
+        pid_ = 0;  // not ours to wait for any more
+    }
+    return false;
+}
+
+void OfficeChild::Signal() const {
+    const pid_t pid = pid_.load();
+    if (pid <= 0) return;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+void OfficeChild::Kill() {
+    const pid_t pid = pid_.load();
+    if (pid <= 0) return;
+    Signal();
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid) {
+        Reaped(status);
+    } else {
+        pid_ = 0;
+    }
+}
+
+bool OfficeChild::WaitForEnd(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Running()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace platform::office::detail

@@ -1,0 +1,46 @@
+#pragma once
+// UNO access to the warm office, for the office layers only (the word-processing control and the
+// Word control). Their public headers never include this.
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <functional>
+#include <string>
+
+#include "platform/office/office.h"
+
+namespace platform::office {
+
+namespace css = ::com::sun::star;
+
+// Something that keeps UNO references into the office (a loaded document, a cursor). The office
+// tells it to drop them before the process ends or after it has died: a reference still held when
+// the office terminates can crash it on its way out.
+class OfficeReferenceHolder {
+public:
+    virtual void DropOfficeReferences() = 0;
+
+protected:
+    ~OfficeReferenceHolder() = default;
+};
+
+void RegisterHolder(Office& office, OfficeReferenceHolder* holder);
+void UnregisterHolder(Office& office, OfficeReferenceHolder* holder);
+
+using OfficeCallBody =
+    std::function<void(const css::uno::Reference<css::frame::XDesktop2>& desktop,
+                       const css::uno::Reference<css::uno::XComponentContext>& context)>;
+
+// Runs body against the office (started first when none runs) within the call time-out. Returns 0
+// when body returned; otherwise a number of OfficeErrorNumber with its text in errorText:
+// kOfficeTimedOut or kOfficeEnded after a hang or a death of the process, which is then killed and
+// every holder told to drop its references, or kOfficeFailed with LibreOffice's own message when
+// body let a UNO exception out while the office kept running. Nothing escapes.
+int Call(Office& office, const OfficeCallBody& body, std::string& errorText);
+
+// A URL LibreOffice understands for a local path ("file:///...", percent-encoded).
+::rtl::OUString FileUrl(const std::string& path);
+::rtl::OUString ToOUString(const std::string& utf8);
+std::string ToUtf8(const ::rtl::OUString& text);
+
+}  // namespace platform::office

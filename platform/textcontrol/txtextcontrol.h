@@ -1,0 +1,182 @@
+#pragma once
+// The word-processing control: a document in the warm office (platform/office), answered through
+// the members, format numbers and error numbers the engine and the windows rely on.
+//
+// Formats (load and save unless noted): 1, 2 text (UTF-8; a file that is not UTF-8 loads as
+// Windows-1252); 3, 8 the control's own format, OpenDocument text (3 loads from the given offset);
+// 4 HTML; 5 RTF; 6, 7 Unicode text (UTF-16LE with its byte-order mark); 9 DOC; 10 XML (flat
+// OpenDocument); 11 CSS (save only: the document's style sheet as exported with HTML); 12 PDF
+// (save only); 13 DOCX; 14 PDF/A (save only). Text saves end lines with CR LF.
+//
+// Failures come back in two ways, as the callers expect of this control:
+// - raised: a member returns a TXRaisedError with a non-zero Number. 380 is an invalid value (an
+//   unknown format number, a value the member does not take); kCannotOpenFile a file that cannot be
+//   read.
+// - the Error event: the member returns normally (Number 0) after the error handler was called
+//   with the number and text. 321 is a format that does not fit the file (a load); kOfficeTimedOut,
+//   kOfficeEnded, kOfficeCannotStart and kOfficeFailed (office.h) are a hang, a death or a refusal
+//   of the office, with LibreOffice's own text for a refusal; kCannotWriteFile a target that
+//   cannot be written. After a hang or a death the document is gone: later members that need it
+//   report kOfficeEnded until the next Load or ResetContents.
+// No member throws; no text ever holds a password.
+//
+// Documents load hidden and read-only, with macros never run and links never updated. A save
+// writes into a private folder beside the target and renames the result over it: the target is
+// never written through an existing link and never left half-written.
+//
+// Lengths are in twips; offsets count characters, a paragraph break counting one ("\n" in Text).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/office/office.h"
+
+namespace platform::textcontrol {
+
+inline constexpr int kErrorControlTooSmall = 20009;
+inline constexpr int kErrorFormatDoesNotFit = 321;
+inline constexpr int kErrorInvalidValue = 380;
+inline constexpr int kCannotOpenFile = 29010;
+inline constexpr int kCannotWriteFile = 29011;
+
+// LoadSaveAttribute indexes.
+enum LoadSaveAttributeIndex : int {
+    txPageWidth = 0,
+    txPageHeight = 1,
+    txPageMarginL = 2,
+    txPageMarginT = 3,
+    txPageMarginR = 4,
+    txPageMarginB = 5,
+    txStyleSheetFile = 8,
+    txStyleSheetSaveMode = 9,
+    txPDFAccessPermissions = 10,
+    txPDFMasterPassword = 11,
+    txPDFUserPassword = 12,
+    txImageCompressionQuality = 13,
+    txMaxImageResolution = 14,
+    txLoadMSWordFields = 15,
+    txLoadHighEditFields = 16,
+    txMSWordFieldTypeNames = 17,
+    txLoadImages = 37,
+    txEnableLinks = 38,
+};
+
+// HeaderFooterSelect text parts.
+enum TextPart : int { txNone = 0, txHeader = 1, txFirstHeader = 2, txFooter = 4, txFirstFooter = 8, txMainText = 16 };
+
+// ObjectNext groups: 1 text frames, 2 embedded objects, 4 images.
+enum ObjectGroup : int { txFrames = 1, txEmbeddedObjects = 2, txImages = 4 };
+
+struct TXRaisedError {
+    int Number = 0;
+    std::string Description;
+    explicit operator bool() const { return Number != 0; }
+};
+
+// The Error event: number and text; setting cancelDisplay is what the hosts do (this control never
+// shows a message box either way).
+using TXErrorHandler = std::function<void(int number, const std::string& description, bool& cancelDisplay)>;
+
+class TXTextControl {
+public:
+    explicit TXTextControl(office::Office& office = office::SharedOffice());
+    ~TXTextControl();
+    TXTextControl(const TXTextControl&) = delete;
+    TXTextControl& operator=(const TXTextControl&) = delete;
+
+    void SetErrorHandler(TXErrorHandler handler);
+
+    // ---- Files ----
+    TXRaisedError Load(const std::string& fileName, int offset, int format);
+    TXRaisedError Save(const std::string& fileName, int offset, int format, bool curSelection = false);
+    TXRaisedError ResetContents();
+    // The selection (or everything) in a format, as bytes; and bytes of a format put in place of
+    // the selection (or of everything). Formats 1, 5, 6.
+    TXRaisedError SaveToMemoryBuffer(std::string& data, int format, bool selectionOnly);
+    TXRaisedError LoadFromMemory(const std::string& data, int format, bool selectionOnly);
+
+    // ---- LoadSaveAttribute: numbers (flags as 0 / non-zero) and texts (8, 11, 12, 17) ----
+    std::int32_t LoadSaveAttribute(int index) const;
+    std::string LoadSaveAttributeText(int index) const;
+    TXRaisedError SetLoadSaveAttribute(int index, std::int32_t value);
+    TXRaisedError SetLoadSaveAttribute(int index, const std::string& value);
+
+    // ---- Page (the document's page styles) ----
+    std::int32_t PageWidth() const;
+    std::int32_t PageHeight() const;
+    std::int32_t PageMarginL() const;
+    std::int32_t PageMarginT() const;
+    std::int32_t PageMarginR() const;
+    std::int32_t PageMarginB() const;
+    TXRaisedError SetPageWidth(std::int32_t twips);
+    TXRaisedError SetPageHeight(std::int32_t twips);
+    TXRaisedError SetPageMarginL(std::int32_t twips);
+    TXRaisedError SetPageMarginT(std::int32_t twips);
+    TXRaisedError SetPageMarginR(std::int32_t twips);
+    TXRaisedError SetPageMarginB(std::int32_t twips);
+
+    // ---- View and host values: kept and read back; the office has no use for them ----
+    std::int32_t FontSettings = 0;
+    std::int32_t ZoomFactor = 100;
+    std::int32_t ViewMode = 0;
+    std::int32_t ScrollBars = 0;
+    std::int64_t RulerHandle = 0;
+    bool FormatSelection = false;
+    std::int32_t ImageSaveMode = 0;
+    bool Visible = false;
+    std::int32_t Left = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+
+    // ---- Text and selection ----
+    std::string Text() const;
+    TXRaisedError SetText(const std::string& text);
+    std::int32_t SelStart() const;
+    // -1 puts the selection start at the end of the text.
+    TXRaisedError SetSelStart(std::int32_t start);
+    std::int32_t SelLength() const;
+    TXRaisedError SetSelLength(std::int32_t length);
+    std::string SelText() const;
+    TXRaisedError SetSelText(const std::string& text);
+    std::string RTFSelText() const;
+    TXRaisedError SetRTFSelText(const std::string& rtf);
+
+    // ---- Selection formatting ----
+    // Alignment 0 left, 1 right, 2 centre, 3 justified. Indents, distances and widths in twips;
+    // LineSpacing in percent of single spacing, LineSpacingT an exact line height in twips (both
+    // take values above 0 only). FrameStyle: bits 1 left, 2 right, 4 top, 8 bottom line, 16 all
+    // four. BaseLine: raise (negative: lower) in twips. FontSize in points. Colours as 0x00BBGGRR;
+    // a TextBkColor of 0 is no background. FontUnderlineStyle 1 single, 2 double, 3 dotted.
+    // A value outside these raises 380 and changes nothing.
+    std::int32_t Get(const std::string& member) const;
+    TXRaisedError Set(const std::string& member, std::int32_t value);
+    std::string FontName() const;
+    TXRaisedError SetFontName(const std::string& name);
+
+    // ---- Objects and fields ----
+    // The identifier of the object of the group that follows objectId (0: the first), 0 when none.
+    std::int32_t ObjectNext(std::int32_t objectId, std::int32_t objectGroup);
+    std::int32_t HeaderFooterSelect() const;
+    // Makes a text part the one whose fields FieldNext walks; false when the document has none.
+    bool SetHeaderFooterSelect(std::int32_t part);
+    // The identifier of the field that follows fieldId (0: the first) in the selected part, 0 when
+    // none. fieldGroup is accepted for every group.
+    std::int32_t FieldNext(std::int32_t fieldId, std::int32_t fieldGroup);
+    std::int32_t FieldCurrent() const;
+    TXRaisedError SetFieldCurrent(std::int32_t fieldId);
+    // The current field's kind and data, tab-separated: "NUMPAGES", "PAGE", "PRINTDATE",
+    // "MERGEFIELD", "FORMTEXTBOX", or "FORMDROPDOWN" with its name, help text, entries and
+    // w:listEntry w:val="<selected entry>" as the fifth item.
+    std::string FieldTypeData() const;
+    std::string FieldText() const;
+    TXRaisedError SetFieldText(const std::string& text);
+    std::int32_t CurrentPages() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::textcontrol

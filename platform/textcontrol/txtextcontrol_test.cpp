@@ -1,0 +1,280 @@
+#include "platform/textcontrol/txtextcontrol.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "testsupport/test_support.h"
+
+namespace tc = platform::textcontrol;
+namespace po = platform::office;
+
+namespace {
+
+// One warm office for every case here: starting one costs seconds.
+po::Office* gOffice = nullptr;
+testsupport::TempFolder* gProfiles = nullptr;
+
+class SharedOfficeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gProfiles = new testsupport::TempFolder();
+        po::OfficeSettings settings;
+        settings.profileFolder = gProfiles->path();
+        gOffice = new po::Office(settings);
+    }
+    void TearDown() override {
+        delete gOffice;
+        delete gProfiles;
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SharedOfficeEnvironment);
+
+std::string RunTool(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The text MuPDF finds in a PDF.
+std::string PdfText(const std::string& pdf) { return RunTool("mutool draw -q -F txt -o - '" + pdf + "' 2>/dev/null"); }
+
+bool PdfIsEncrypted(const std::string& pdf) {
+    return RunTool("mutool show '" + pdf + "' trailer 2>&1").find("/Encrypt") != std::string::npos;
+}
+
+const char* kHtml =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>"
+    "<p>Quarterly figures for Wexford</p><p>Second paragraph with Zanzibar</p></body></html>";
+
+struct Events {
+    std::vector<std::pair<int, std::string>> seen;
+    tc::TXErrorHandler Handler() {
+        return [this](int number, const std::string& text, bool& cancel) {
+            seen.emplace_back(number, text);
+            cancel = true;
+        };
+    }
+    int Last() const { return seen.empty() ? 0 : seen.back().first; }
+};
+
+class TextControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        control = std::make_unique<tc::TXTextControl>(*gOffice);
+        control->SetErrorHandler(events.Handler());
+        testsupport::WriteFile(folder / "source.html", kHtml);
+    }
+    // Loads and saves, expecting no event and no raised error.
+    void Convert(const std::string& from, int fromFormat, const std::string& to, int toFormat) {
+        ASSERT_FALSE(control->Load(from, 0, fromFormat)) << from;
+        ASSERT_EQ(events.Last(), 0) << events.seen.back().second;
+        ASSERT_FALSE(control->Save(to, 0, toFormat));
+        ASSERT_EQ(events.Last(), 0) << events.seen.back().second;
+    }
+    testsupport::TempFolder folder;
+    Events events;
+    std::unique_ptr<tc::TXTextControl> control;
+};
+
+TEST_F(TextControlTest, EveryDocumentFormatBecomesAPdfWithItsText) {
+    struct Case {
+        const char* name;
+        int format;
+    };
+    const Case cases[] = {{"doc.docx", 13}, {"doc.doc", 9}, {"doc.rtf", 5}, {"doc.txt", 1}, {"doc.utf16.txt", 6},
+                          {"doc.odt", 8},   {"doc.fodt", 10}};
+    // Each fixture is written by the office from the same HTML page.
+    for (const auto& c : cases) Convert(folder / "source.html", 4, folder / c.name, c.format);
+    const std::string utf16 = testsupport::ReadFile(folder / "doc.utf16.txt");
+    ASSERT_GE(utf16.size(), 2u);
+    EXPECT_EQ(utf16.substr(0, 2), std::string("\xFF\xFE", 2));
+    EXPECT_NE(testsupport::ReadFile(folder / "doc.txt").find("Wexford\r\n"), std::string::npos);
+    // HTML as written by hand; HTML that LibreOffice wrote itself is left out (see the report).
+    Convert(folder / "source.html", 4, folder / "html.pdf", 12);
+    EXPECT_NE(PdfText(folder / "html.pdf").find("Zanzibar"), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = folder / (std::string(c.name) + ".pdf");
+        Convert(folder / c.name, c.format, pdf, 12);
+        const std::string text = PdfText(pdf);
+        EXPECT_NE(text.find("Quarterly figures for Wexford"), std::string::npos) << text;
+        EXPECT_NE(text.find("Zanzibar"), std::string::npos) << text;
+    }
+}
+
+TEST_F(TextControlTest, PdfADeclaresItselfAndCarriesNoEncryption) {
+    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFUserPassword, std::string("open-sesame")));
+    Convert(folder / "source.html", 4, folder / "a.pdf", 14);
+    const std::string bytes = testsupport::ReadFile(folder / "a.pdf");
+    EXPECT_NE(bytes.find("pdfaid:part"), std::string::npos);
+    EXPECT_FALSE(PdfIsEncrypted(folder / "a.pdf"));
+}
+
+TEST_F(TextControlTest, UserPasswordEncryptsAndClearingItLeavesTheNextPdfOpen) {
+    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFUserPassword, std::string("open-sesame")));
+    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFMasterPassword, std::string("owner-secret")));
+    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFAccessPermissions, 64 + 16));
+    Convert(folder / "source.html", 4, folder / "locked.pdf", 12);
+    EXPECT_TRUE(PdfIsEncrypted(folder / "locked.pdf"));
+    EXPECT_EQ(PdfText(folder / "locked.pdf").find("Wexford"), std::string::npos);
+    EXPECT_NE(RunTool("mutool draw -q -F txt -p open-sesame -o - '" + folder / "locked.pdf" + "'").find("Wexford"),
+              std::string::npos);
+
+    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFUserPassword, std::string()));
+    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFMasterPassword, std::string()));
+    Convert(folder / "source.html", 4, folder / "open.pdf", 12);
+    EXPECT_FALSE(PdfIsEncrypted(folder / "open.pdf"));
+}
+
+TEST_F(TextControlTest, FileThatDoesNotFitItsFormatIsReported321) {
+    Convert(folder / "source.html", 4, folder / "real.rtf", 5);
+    std::filesystem::copy_file(folder / "real.rtf", folder / "rtf-inside.doc");
+    testsupport::WriteFile(folder / "empty.docx", "");
+    testsupport::WriteFile(folder / "text.docx", "just some text, not a zip");
+    testsupport::WriteFile(folder / "broken.docx", std::string("PK\x03\x04", 4) + std::string(3000, 'x'));
+    for (const char* name : {"rtf-inside.doc", "empty.docx", "text.docx", "broken.docx"}) {
+        SCOPED_TRACE(name);
+        events.seen.clear();
+        const int format = std::string(name).ends_with(".doc") ? 9 : 13;
+        EXPECT_FALSE(control->Load(folder / name, 0, format));
+        EXPECT_EQ(events.Last(), tc::kErrorFormatDoesNotFit);
+    }
+    // The same RTF loads as RTF: the swap the callers make works.
+    events.seen.clear();
+    Convert(folder / "rtf-inside.doc", 5, folder / "swapped.pdf", 12);
+    EXPECT_NE(PdfText(folder / "swapped.pdf").find("Wexford"), std::string::npos);
+}
+
+TEST_F(TextControlTest, RaisedErrorsForValuesAndFilesTheControlCannotTake) {
+    EXPECT_EQ(control->Load(folder / "source.html", 0, 12).Number, tc::kErrorInvalidValue);
+    EXPECT_EQ(control->Load(folder / "source.html", 0, 99).Number, tc::kErrorInvalidValue);
+    EXPECT_EQ(control->Save(folder / "x.pdf", 0, 42).Number, tc::kErrorInvalidValue);
+    EXPECT_EQ(control->Load(folder / "missing.doc", 0, 9).Number, tc::kCannotOpenFile);
+    EXPECT_EQ(control->Load(folder.path(), 0, 4).Number, tc::kCannotOpenFile);
+    EXPECT_TRUE(events.seen.empty());
+    // A target below a regular file cannot be written: an event, and nothing raised.
+    ASSERT_FALSE(control->Load(folder / "source.html", 0, 4));
+    EXPECT_FALSE(control->Save(folder / "source.html/x.pdf", 0, 12));
+    EXPECT_EQ(events.Last(), tc::kCannotWriteFile);
+}
+
+TEST_F(TextControlTest, SaveReplacesALinkAtTheTargetAndNeverWritesThroughIt) {
+    testsupport::WriteFile(folder / "victim.txt", "keep me");
+    std::filesystem::create_symlink(folder / "victim.txt", folder / "out.pdf");
+    Convert(folder / "source.html", 4, folder / "out.pdf", 12);
+    EXPECT_EQ(testsupport::ReadFile(folder / "victim.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "out.pdf"));
+    EXPECT_NE(PdfText(folder / "out.pdf").find("Wexford"), std::string::npos);
+    // Nothing of the private folder is left beside the target.
+    EXPECT_EQ(testsupport::FolderNames(folder.path()), (std::vector<std::string>{"out.pdf", "source.html", "victim.txt"}));
+}
+
+TEST_F(TextControlTest, KilledOfficeFailsOneDocumentAndTheNextConverts) {
+    Convert(folder / "source.html", 4, folder / "first.pdf", 12);
+    ASSERT_GT(gOffice->ProcessId(), 0);
+    ::kill(gOffice->ProcessId(), SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(control->Save(folder / "lost.pdf", 0, 12));
+    EXPECT_EQ(events.Last(), po::kOfficeEnded);
+    EXPECT_FALSE(std::filesystem::exists(folder / "lost.pdf"));
+    events.seen.clear();
+    Convert(folder / "source.html", 4, folder / "next.pdf", 12);
+    EXPECT_NE(PdfText(folder / "next.pdf").find("Wexford"), std::string::npos);
+}
+
+TEST_F(TextControlTest, TextAndSelectionByCharacterOffsets) {
+    ASSERT_FALSE(control->Load(folder / "source.html", 0, 4));
+    EXPECT_EQ(control->Text(), "Quarterly figures for Wexford\nSecond paragraph with Zanzibar");
+    ASSERT_FALSE(control->SetSelStart(10));
+    ASSERT_FALSE(control->SetSelLength(7));
+    EXPECT_EQ(control->SelText(), "figures");
+    const std::string rtf = control->RTFSelText();
+    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u);
+    EXPECT_NE(rtf.find("figures"), std::string::npos);
+    ASSERT_FALSE(control->SetSelText("numbers"));
+    EXPECT_EQ(control->SelStart(), 17);
+    EXPECT_EQ(control->Text().substr(0, 17), "Quarterly numbers");
+    ASSERT_FALSE(control->SetSelStart(-1));
+    EXPECT_EQ(control->SelStart(), static_cast<int>(control->Text().size()));
+    // RTF put in place of a selection.
+    ASSERT_FALSE(control->SetSelStart(0));
+    ASSERT_FALSE(control->SetSelLength(9));
+    ASSERT_FALSE(control->SetRTFSelText("{\\rtf1\\ansi Monthly}"));
+    EXPECT_EQ(control->Text().substr(0, 15), "Monthly numbers");
+}
+
+TEST_F(TextControlTest, SelectionFormattingReachesEveryParagraphAndRejectsUnknownValues) {
+    ASSERT_FALSE(control->Load(folder / "source.html", 0, 4));
+    ASSERT_FALSE(control->SetSelStart(0));
+    ASSERT_FALSE(control->SetSelLength(static_cast<int>(control->Text().size())));
+    struct Case {
+        const char* member;
+        int value;
+    };
+    const Case cases[] = {{"Alignment", 2}, {"IndentL", 720}, {"IndentT", 0}, {"IndentB", 0}, {"LineSpacing", 150},
+                          {"FontBold", 1},  {"FontItalic", 1}, {"FontSize", 14}, {"ForeColor", 0x0000FF}};
+    for (const auto& c : cases) ASSERT_FALSE(control->Set(c.member, c.value)) << c.member;
+    ASSERT_FALSE(control->SetFontName("DejaVu Serif"));
+    // Read back at the last paragraph only.
+    ASSERT_FALSE(control->SetSelStart(40));
+    for (const auto& c : cases) EXPECT_EQ(control->Get(c.member), c.value) << c.member;
+    EXPECT_EQ(control->FontName(), "DejaVu Serif");
+
+    EXPECT_EQ(control->Set("Alignment", 7).Number, tc::kErrorInvalidValue);
+    EXPECT_EQ(control->Get("Alignment"), 2);
+    EXPECT_EQ(control->Set("LineSpacing", 0).Number, tc::kErrorInvalidValue);
+}
+
+TEST_F(TextControlTest, PageSizeMarginsPagesAndKeptViewValues) {
+    std::string html = "<html><body>";
+    for (int p = 0; p < 3; ++p) html += std::string("<p style=\"page-break-before: always\">Page ") + std::to_string(p) + "</p>";
+    testsupport::WriteFile(folder / "three.html", html + "</body></html>");
+    ASSERT_FALSE(control->Load(folder / "three.html", 0, 4));
+    ASSERT_FALSE(control->SetPageWidth(12240));
+    ASSERT_FALSE(control->SetPageHeight(15840));
+    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPageMarginL, 1));
+    ASSERT_FALSE(control->SetPageMarginL(0));
+    ASSERT_FALSE(control->SetPageMarginT(720));
+    EXPECT_EQ(control->PageWidth(), 12240);
+    EXPECT_EQ(control->PageHeight(), 15840);
+    EXPECT_EQ(control->PageMarginL(), 0);
+    EXPECT_EQ(control->LoadSaveAttribute(tc::txPageMarginT), 720);
+    EXPECT_EQ(control->CurrentPages(), 3);
+    ASSERT_FALSE(control->Save(folder / "three.pdf", 0, 12));
+    EXPECT_EQ(RunTool("mutool info '" + folder / "three.pdf" + "' | grep -c '612 792'").substr(0, 1), "1");
+    EXPECT_EQ(control->SetPageWidth(0).Number, tc::kErrorInvalidValue);
+    EXPECT_EQ(control->LoadSaveAttribute(tc::txLoadImages), 1);
+}
+
+TEST_F(TextControlTest, FieldsOfTheSelectedPartAndImages) {
+    // LibreOffice's own HTML notation for a page-count field, in the body.
+    testsupport::WriteFile(folder / "fields.html",
+                           "<html><body><p>Pages: <sdfield type=DOCSTAT subtype=PAGE format=PAGE>1</sdfield></p>"
+                           "<p><img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAX+XDSwAAAABJRU5ErkJggg==\" width=10 height=10></p>"
+                           "</body></html>");
+    ASSERT_FALSE(control->Load(folder / "fields.html", 0, 4));
+    EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
+    const int id = control->FieldNext(0, -32768);
+    ASSERT_GT(id, 0);
+    ASSERT_FALSE(control->SetFieldCurrent(id));
+    EXPECT_EQ(control->FieldTypeData(), "NUMPAGES");
+    EXPECT_FALSE(control->SetFieldText("1"));
+    EXPECT_EQ(control->FieldText(), "1");
+    EXPECT_EQ(control->FieldNext(id, -32768), 0);
+    EXPECT_EQ(control->ObjectNext(0, tc::txImages), 1);
+    EXPECT_EQ(control->ObjectNext(1, tc::txImages), 0);
+    // No header in this document: nothing to walk there.
+    control->SetHeaderFooterSelect(tc::txHeader);
+    EXPECT_EQ(control->FieldNext(0, -32768), 0);
+}
+
+}  // namespace
