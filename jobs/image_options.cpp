@@ -1,5 +1,7 @@
 #include "jobs/image_options.h"
 
+#include "jobs/cell_numbers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,37 +11,8 @@
 namespace jobs {
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// A field read as a number the way the record's writers meant it: blanks around it, an optional
-// sign, digits with an optional fraction or exponent. Nothing else.
-std::optional<double> ReadNumber(std::string_view field) {
-    std::string_view text = TrimBlanks(field);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// A fraction rounds half to even, as the record's first writers converted numbers.
-std::optional<std::int32_t> ReadInteger(std::string_view field) {
-    const std::optional<double> value = ReadNumber(field);
-    if (!value) return std::nullopt;
-    const double rounded = std::nearbyint(*value);
-    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(rounded);
-}
-
 std::optional<bool> ReadBoolean(std::string_view field) {
-    const std::string_view text = TrimBlanks(field);
+    const std::string_view text = TrimCellBlanks(field);
     auto equalsNoCase = [&](std::string_view word) {
         if (text.size() != word.size()) return false;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -50,13 +23,13 @@ std::optional<bool> ReadBoolean(std::string_view field) {
     };
     if (equalsNoCase("TRUE")) return true;
     if (equalsNoCase("FALSE")) return false;
-    if (const std::optional<double> number = ReadNumber(text)) return *number != 0;
+    if (const std::optional<double> number = ReadCellNumber(text)) return *number != 0;
     return std::nullopt;
 }
 
 void SetIfRead(const std::vector<std::string_view>& parts, std::size_t index, std::int32_t& target) {
     if (index >= parts.size()) return;
-    if (const std::optional<std::int32_t> value = ReadInteger(parts[index])) target = *value;
+    if (const std::optional<std::int32_t> value = ReadLong(parts[index])) target = *value;
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -128,7 +101,7 @@ void ParseImageOptions(std::string_view sRecord, std::string& sPages, std::int32
         if (const std::optional<bool> append = ReadBoolean(parts[2].empty() ? "FALSE" : parts[2])) bAppend = *append;
     }
     if (parts.size() > 3) {
-        if (!ReadNumber(parts[3])) {
+        if (!ReadCellNumber(parts[3])) {
             lQuality = 100;
         } else {
             SetIfRead(parts, 3, lQuality);

@@ -579,17 +579,4 @@ void SelectWholeRow(Grid& grid) {
     grid.IgnoreControlEvents() = false;
 }
 
-std::optional<std::int32_t> ReadLong(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    if (text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    const double rounded = std::nearbyint(value);
-    if (rounded < INT32_MIN || rounded > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(rounded);
-}
-
 }  // namespace jobs

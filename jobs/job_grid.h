@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jobs/cell_numbers.h"
 #include "jobs/conversion_options.h"
 #include "jobs/type_catalogues.h"
 
@@ -262,9 +263,5 @@ void SetUpLogGrid(Grid& grid);
 // set it).
 void SelectWholeRow(Grid& grid);
 
-// A cell read as a Long: blanks and TABs around it ignored, an optional sign, digits with an
-// optional fraction (rounded half to even) or exponent; none when it is empty, not such a number,
-// or outside 32 bits.
-std::optional<std::int32_t> ReadLong(std::string_view text);
 
 }  // namespace jobs

@@ -1,0 +1,20 @@
+#pragma once
+// Numbers as job rows and image-options records hold them: written by older programs that
+// formatted numbers loosely, so reading is lenient in form but strict in range.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace jobs {
+
+// The text without blanks and TABs at either end.
+std::string_view TrimCellBlanks(std::string_view text);
+
+// Blanks and TABs around it ignored, an optional sign, digits with an optional fraction or
+// exponent; none when empty, not such a number, or not finite.
+std::optional<double> ReadCellNumber(std::string_view text);
+
+// ReadCellNumber rounded half to even; none outside 32 bits.
+std::optional<std::int32_t> ReadLong(std::string_view text);
+
+}  // namespace jobs
