@@ -10,33 +10,23 @@
 set -euo pipefail
 shopt -s inherit_errexit
 
+BENCH_NAME="fenmoor bench"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
+
 # sed gets the byte-wise C locale: the text is ASCII, so \w means the same to both tools, and sed
 # runs at its fastest (a UTF-8 locale makes its grouped replace about twice as slow).
 export LC_ALL=C
 
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-build_dir="${BUILD_DIR:-$repo/build}"
 runs="${RUNS:-5}"
 size_mb="${SIZE_MB:-100}"
 
-fail() {
-  echo "fenmoor bench: $*" >&2
-  exit 1
-}
+bench_require_count RUNS "$runs"
+bench_require_count SIZE_MB "$size_mb"
 
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || fail "RUNS must be a positive whole number"
-[[ "$size_mb" =~ ^[1-9][0-9]*$ ]] || fail "SIZE_MB must be a positive whole number"
+bench_build_driver fenmoor_bench bench/fenmoor/fenmoor_bench
 
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-cmake --build "$build_dir" --target fenmoor_bench >&2
-driver="$build_dir/bench/fenmoor/fenmoor_bench"
-[[ -x "$driver" ]] || fail "no driver at $driver"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
+bench_make_workdir
 
 "$driver" generate "$work/source.txt" "$size_mb"
 
@@ -44,12 +34,7 @@ trap 'exit 130' INT TERM
 seconds_of() {
   local start="$EPOCHREALTIME"
   "$@" >"$work/output"
-  local stop="$EPOCHREALTIME"
-  awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.6f\n", b - a }'
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  bench_seconds_between "$start" "$EPOCHREALTIME"
 }
 
 # bench_case <name> <literal|regex> <find> <replace> <sed script>
@@ -68,8 +53,8 @@ bench_case() {
   [[ "$replacements" -gt 0 ]] || fail "$name: nothing was replaced"
 
   local ours_median theirs_median
-  ours_median="$(median "${ours[@]}")"
-  theirs_median="$(median "${theirs[@]}")"
+  ours_median="$(bench_median "${ours[@]}")"
+  theirs_median="$(bench_median "${theirs[@]}")"
   echo "replacements $name: $replacements"
   printf 'fenmoor %s seconds: %.3f\n' "$name" "$ours_median"
   printf 'sed %s seconds: %.3f\n' "$name" "$theirs_median"

@@ -12,32 +12,20 @@
 set -euo pipefail
 shopt -s inherit_errexit
 
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-build_dir="${BUILD_DIR:-$repo/build}"
+BENCH_NAME="pdfraster bench"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
+
 runs="${RUNS:-5}"
 pages="${PAGES:-56}"
 
-fail() {
-  echo "pdfraster bench: $*" >&2
-  exit 1
-}
+bench_require_count RUNS "$runs"
+bench_require_count PAGES "$pages"
+bench_require_tools soffice pdftoppm mutool convert /usr/bin/time
 
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || fail "RUNS must be a positive whole number"
-[[ "$pages" =~ ^[1-9][0-9]*$ ]] || fail "PAGES must be a positive whole number"
-for tool in soffice pdftoppm mutool convert /usr/bin/time; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
-done
+bench_build_driver pdfraster_bench bench/pdfraster/pdfraster_bench
 
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-cmake --build "$build_dir" --target pdfraster_bench >&2
-driver="$build_dir/bench/pdfraster/pdfraster_bench"
-[[ -x "$driver" ]] || fail "no driver at $driver"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
+bench_make_workdir
 
 # ---- The input: an HTML document LibreOffice lays out as a Writer document ----------------------
 convert -seed 7 -size 900x600 plasma:fractal -blur 0x1 "$work/photo.jpg"
@@ -80,8 +68,7 @@ measure() {
     cat "$work/stderr" >&2
     fail "$name failed"
   }
-  local stop="$EPOCHREALTIME"
-  awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/$name.time"
+  bench_seconds_between "$start" "$EPOCHREALTIME" >>"$work/$name.time"
   tail -n 1 "$work/rss" >>"$work/$name.mem"
   local written
   written="$(find "$work/out" -type f | wc -l)"
@@ -89,7 +76,9 @@ measure() {
 }
 
 median_of() {
-  sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  local values
+  mapfile -t values <"$1"
+  bench_median "${values[@]}"
 }
 
 for ((i = 0; i < runs; i++)); do

@@ -12,32 +12,20 @@
 set -euo pipefail
 shopt -s inherit_errexit
 
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-build_dir="${BUILD_DIR:-$repo/build}"
+BENCH_NAME="pdftext bench"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
+
 runs="${RUNS:-7}"
 paragraphs="${PARAGRAPHS:-500}"
 
-fail() {
-  echo "pdftext bench: $*" >&2
-  exit 1
-}
+bench_require_count RUNS "$runs"
+bench_require_count PARAGRAPHS "$paragraphs"
+bench_require_tools soffice pdftotext mutool
 
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || fail "RUNS must be a positive whole number"
-[[ "$paragraphs" =~ ^[1-9][0-9]*$ ]] || fail "PARAGRAPHS must be a positive whole number"
-for tool in soffice pdftotext mutool; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
-done
+bench_build_driver pdftext_bench bench/pdftext/pdftext_bench
 
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-cmake --build "$build_dir" --target pdftext_bench >&2
-driver="$build_dir/bench/pdftext/pdftext_bench"
-[[ -x "$driver" ]] || fail "no driver at $driver"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
+bench_make_workdir
 
 "$driver" document "$work/input.fodt" "$paragraphs"
 # A private profile, so a running office of the user's is neither used nor disturbed.
@@ -49,12 +37,7 @@ soffice "-env:UserInstallation=file://$work/profile" --headless --convert-to pdf
 seconds_of() {
   local start="$EPOCHREALTIME"
   "$@" >"$work/output"
-  local stop="$EPOCHREALTIME"
-  awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.6f\n", b - a }'
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  bench_seconds_between "$start" "$EPOCHREALTIME"
 }
 
 ours=() poppler=() mupdf=()
@@ -70,9 +53,9 @@ for f in ours poppler mupdf; do
   [[ -s "$work/$f.txt" ]] || fail "$f produced no text"
 done
 
-ours_median="$(median "${ours[@]}")"
-poppler_median="$(median "${poppler[@]}")"
-mupdf_median="$(median "${mupdf[@]}")"
+ours_median="$(bench_median "${ours[@]}")"
+poppler_median="$(bench_median "${poppler[@]}")"
+mupdf_median="$(bench_median "${mupdf[@]}")"
 echo "pages: $pages"
 echo "runs: $runs"
 echo "words ours: $(wc -w <"$work/ours.txt")"
