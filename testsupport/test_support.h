@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,25 @@ private:
 // True when permission bits do not bind this process; a test that needs a user they bind runs its
 // probe through RunAsNobody, and skips otherwise.
 inline bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// What an outside tool printed on standard output and how it ended (-1: it did not exit normally).
+// The command goes through the shell: quote paths in it. For tools that check our output
+// independently (nm, mutool, ImageMagick), never for anything a test's result depends on us running.
+struct ToolResult {
+    std::string output;
+    int exitCode = -1;
+};
+
+inline ToolResult RunTool(const std::string& command) {
+    ToolResult result;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return result;
+}
 
 namespace detail {
 

@@ -1,7 +1,6 @@
 // The library's face: exactly the documented exports, and what the option switches answer.
-#include <cstdio>
-#include <memory>
 #include <set>
+#include <sstream>
 
 #include "test_support.h"
 
@@ -9,17 +8,11 @@ namespace fenmoor_test {
 namespace {
 
 TEST(FenmoorExports, TheDynamicSymbolTableHoldsExactlyTheExports) {
-  const std::string command = std::string("nm -D --defined-only '") + FENMOOR_LIBRARY_FILE + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(command.c_str(), "r"), pclose);
-  ASSERT_TRUE(nm);
+  const testsupport::ToolResult nm = testsupport::RunTool(std::string("nm -D --defined-only '") + FENMOOR_LIBRARY_FILE + "'");
+  ASSERT_EQ(nm.exitCode, 0);
   std::set<std::string> exported;
-  char line[512];
-  while (std::fgets(line, sizeof line, nm.get())) {
-    char address[64];
-    char type[8];
-    char name[256];
-    if (std::sscanf(line, "%63s %7s %255s", address, type, name) == 3) exported.insert(name);
-  }
+  std::istringstream lines(nm.output);
+  for (std::string address, type, name; lines >> address >> type >> name;) exported.insert(name);
   const std::set<std::string> expected = {"DoSubFolders",
                                           "WholeWordOnly",
                                           "CaseSensitive",

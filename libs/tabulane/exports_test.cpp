@@ -2,25 +2,19 @@
 // by name, and anything else visible could capture a same-named symbol of another library.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "testsupport/test_support.h"
+
 namespace {
 
 std::set<std::string> definedDynamicSymbols(const std::string& library) {
-  const std::string command = "nm -D --defined-only '" + library + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  const testsupport::ToolResult nm = testsupport::RunTool("nm -D --defined-only '" + library + "'");
   std::set<std::string> names;
-  if (!pipe) return names;
-  char line[4096];
-  while (std::fgets(line, sizeof line, pipe.get())) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) names.insert(name);
-  }
+  std::istringstream lines(nm.output);
+  for (std::string address, type, name; lines >> address >> type >> name;) names.insert(name);
   return names;
 }
 

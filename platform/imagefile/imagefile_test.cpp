@@ -62,15 +62,7 @@ struct TestImage {
     }
 };
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+std::string RunCommand(const std::string& command) { return testsupport::RunTool(command + " 2>/dev/null").output; }
 
 // ImageMagick as the independent reader.
 std::string Identify(const std::string& path, const std::string& format) {

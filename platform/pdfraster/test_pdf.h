@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/imagefile/imagefile.h"
+#include "testsupport/test_support.h"
 
 namespace pdfraster_testing {
 
@@ -93,14 +94,6 @@ inline platform::imagefile::Bitmap LoadImageFile(const std::string& path) {
 }
 
 // What a shell command prints (an independent image reader such as ImageMagick's identify).
-inline std::string CommandOutput(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
-}
+inline std::string CommandOutput(const std::string& command) { return testsupport::RunTool(command).output; }
 
 }  // namespace pdfraster_testing
