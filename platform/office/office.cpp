@@ -17,9 +17,16 @@
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
+#include <com/sun/star/util/XFlushable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
@@ -30,6 +37,7 @@
 namespace platform::office {
 
 using css::uno::Reference;
+using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using ::rtl::OUString;
 
@@ -40,6 +48,8 @@ constexpr int kProfileSlots = 32;
 constexpr int kOfficeWantsRestart1 = 79;
 constexpr int kOfficeWantsRestart2 = 81;
 constexpr std::chrono::seconds kStopGrace{8};
+// How often a starting office is asked whether it listens on its pipe yet.
+constexpr std::chrono::milliseconds kConnectPoll{20};
 
 std::filesystem::path InstalledProgramFolder() { return LO_PROGRAM_DIR; }
 
@@ -81,6 +91,54 @@ std::string UniqueToken() {
     std::snprintf(text, sizeof text, "%d_%u_%08x", static_cast<int>(::getpid()), counter.fetch_add(1),
                   static_cast<unsigned>(device()));
     return text;
+}
+
+// Settings of our private profile that a headless office needs, made right after each start (a
+// write costs round trips only the first time). Only a matter of speed: a failure is ignored.
+class ProfileSettings {
+public:
+    explicit ProfileSettings(const Reference<css::uno::XComponentContext>& context)
+        : provider_(css::configuration::theDefaultProvider::get(context)) {}
+
+    css::uno::Any Get(const char* nodePath, const char* name) { return Node(nodePath)->getByName(OUString::createFromAscii(name)); }
+    void Ensure(const char* nodePath, const char* name, const css::uno::Any& value) {
+        const auto node = Node(nodePath);
+        if (node->getByName(OUString::createFromAscii(name)) == value) return;
+        Reference<css::container::XNameReplace>(node, UNO_QUERY_THROW)->replaceByName(OUString::createFromAscii(name), value);
+        Reference<css::util::XChangesBatch>(node, UNO_QUERY_THROW)->commitChanges();
+        changed_ = true;
+    }
+    // Written now, not at the office's end, which a kill would skip.
+    void Flush() {
+        Reference<css::util::XFlushable> flushable(provider_, UNO_QUERY);
+        if (changed_ && flushable.is()) flushable->flush();
+    }
+
+private:
+    Reference<css::container::XNameAccess> Node(const char* path) {
+        const css::uno::Any arg(css::beans::NamedValue("nodepath", css::uno::Any(OUString::createFromAscii(path))));
+        return Reference<css::container::XNameAccess>(
+            provider_->createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
+                                                   css::uno::Sequence<css::uno::Any>(&arg, 1)),
+            UNO_QUERY_THROW);
+    }
+
+    Reference<css::lang::XMultiServiceFactory> provider_;
+    bool changed_ = false;
+};
+
+void PrepareProfile(const Reference<css::uno::XComponentContext>& context) {
+    try {
+        ProfileSettings settings(context);
+        // Until a profile has recorded the version of the office it runs with, every start takes
+        // itself for the first after an upgrade and spends seconds on graphics self-tests. An office
+        // with a window records it once a document window shows; a headless one never does.
+        OUString running;
+        settings.Get("/org.openoffice.Setup/Product", "ooSetupVersion") >>= running;
+        if (!running.isEmpty()) settings.Ensure("/org.openoffice.Setup/Product", "ooSetupLastVersion", css::uno::Any(running));
+        settings.Flush();
+    } catch (const css::uno::Exception&) {
+    }
 }
 
 // Runs a kill at a deadline unless disarmed first. One thread per office, idle between calls.
@@ -236,7 +294,7 @@ bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::t
             errorText = "the office did not answer on its pipe in time: " + ToUtf8(lastMessage);
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(kConnectPoll);
     }
 }
 
@@ -259,6 +317,7 @@ bool Office::Impl::Start(std::string& errorText) {
         if (!child.Start(program.string(), argv, errorText)) return false;
         bool wantsRestart = false;
         if (Connect(pipe, deadline, errorText, wantsRestart)) {
+            PrepareProfile(remoteContext);
             ++starts;
             return true;
         }
@@ -295,12 +354,36 @@ void Office::Impl::Stop() {
 
 Office::Office(OfficeSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
 
-Office::~Office() { impl_->Stop(); }
+namespace {
+
+// Set while the process exits. The UNO runtime's own statics may already be gone by the time an
+// office held in a static is destroyed, so that office is killed without a single UNO call and its
+// references are left to the exit instead of released into a dead runtime.
+std::atomic<bool> processExiting{false};
+
+// Registered after the first start, which is after any static office object was made: exit handlers
+// run in reverse order, so this one runs before that object's destructor.
+void NoteProcessExitOnce() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit([] { processExiting = true; }); });
+}
+
+}  // namespace
+
+Office::~Office() {
+    if (processExiting) {
+        impl_->child.Kill();
+        (void)impl_.release();
+        return;
+    }
+    impl_->Stop();
+}
 
 bool Office::Start(std::string& errorText) {
     impl_->watchdog.Arm(impl_->settings.callTimeout + std::chrono::seconds(5));
     const bool started = impl_->Start(errorText);
     impl_->watchdog.Disarm();
+    if (started) NoteProcessExitOnce();
     return started;
 }
 

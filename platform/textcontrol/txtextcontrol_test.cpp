@@ -191,6 +191,28 @@ TEST_F(TextControlTest, KilledOfficeFailsOneDocumentAndTheNextConverts) {
     EXPECT_NE(PdfText(folder / "next.pdf").find("Wexford"), std::string::npos);
 }
 
+// A page the office exported itself carries <meta> dates the HTML import keeps as comments; a
+// document with comments takes down an office installed without its user interface. Either it
+// converts, or it fails alone with the office's end and the next document converts.
+TEST_F(TextControlTest, OfficeExportedHtmlConvertsOrFailsAlone) {
+    Convert(folder / "source.html", 4, folder / "exported.html", 4);
+    ASSERT_NE(testsupport::ReadFile(folder / "exported.html").find("<style"), std::string::npos);
+    const auto loaded = control->Load(folder / "exported.html", 0, 4);
+    ASSERT_FALSE(loaded) << loaded.Description;
+    if (events.seen.empty()) {
+        EXPECT_FALSE(control->Save(folder / "exported.pdf", 0, 12));
+    }
+    if (events.seen.empty()) {
+        EXPECT_NE(PdfText(folder / "exported.pdf").find("Zanzibar"), std::string::npos);
+    } else {
+        EXPECT_EQ(events.Last(), po::kOfficeEnded) << events.seen.back().second;
+        EXPECT_FALSE(std::filesystem::exists(folder / "exported.pdf"));
+    }
+    events.seen.clear();
+    Convert(folder / "source.html", 4, folder / "next.pdf", 12);
+    EXPECT_NE(PdfText(folder / "next.pdf").find("Wexford"), std::string::npos);
+}
+
 TEST_F(TextControlTest, TextAndSelectionByCharacterOffsets) {
     ASSERT_FALSE(control->Load(folder / "source.html", 0, 4));
     EXPECT_EQ(control->Text(), "Quarterly figures for Wexford\nSecond paragraph with Zanzibar");

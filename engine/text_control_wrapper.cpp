@@ -1,0 +1,316 @@
+#include "engine/text_control_wrapper.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+#include <thread>
+
+#include "engine/document_formatting.h"
+#include "foundation/translator.h"
+#include "platform/shell/casefold.h"
+
+namespace engine {
+
+std::int32_t lLastTXError = 0;
+std::string sLastTXError;
+
+namespace {
+
+namespace tc = platform::textcontrol;
+
+constexpr std::int32_t kControlWidth = 26000000;
+constexpr std::int32_t kControlHeight = 260000000;
+constexpr std::int32_t kLargestPage = 32767;
+constexpr int kLoadRetries = 100;
+constexpr auto kLoadRetryWait = std::chrono::milliseconds(100);
+constexpr std::int32_t kPdfFontSettings = 0;
+constexpr std::int32_t kPdfAFontSettings = 2;
+
+void RecordControlError(int Number, const std::string& Description) {
+    lLastTXError = Number;
+    std::string text;
+    text.reserve(Description.size());
+    for (std::size_t i = 0; i < Description.size(); ++i) {
+        if (Description.compare(i, 2, "TX") == 0) {
+            text += "ZQW";
+            ++i;
+        } else {
+            text += Description[i];
+        }
+    }
+    sLastTXError = std::move(text);
+}
+
+// What separates a load's text from the file's path.
+std::string PathSeparator(bool bCommandLineMode) { return bCommandLineMode ? "\n\n" : "  "; }
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+    return platform::shell::FoldCase(text).find(platform::shell::FoldCase(word)) != std::u32string::npos;
+}
+
+double TwipsPerUnit(std::int16_t glnMeasurement) {
+    switch (glnMeasurement) {
+        case 1: return 1440.0;
+        case 2: return 567.0;
+        default: return 0.0;
+    }
+}
+
+// The user's decimal separator (LC_NUMERIC of the environment); "." when it cannot be read.
+std::string UserDecimalSeparator() {
+    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return ".";
+    const char* radix = ::nl_langinfo_l(RADIXCHAR, user);
+    std::string separator = radix != nullptr && *radix != '\0' ? radix : ".";
+    ::freelocale(user);
+    return separator;
+}
+
+// A number as the user writes it: blanks around it, an optional sign, digits with at most one
+// decimal separator. Nothing else (no exponent, no "inf").
+bool ReadUserNumber(std::string_view text, double& value) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    const std::string separator = UserDecimalSeparator();
+    std::string plain;
+    std::size_t i = 0;
+    if (text[0] == '+' || text[0] == '-') {
+        if (text[0] == '-') plain += '-';
+        ++i;
+    }
+    bool digits = false;
+    bool decimals = false;
+    while (i < text.size()) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            plain += text[i++];
+            digits = true;
+        } else if (!decimals && text.compare(i, separator.size(), separator) == 0) {
+            plain += '.';
+            i += separator.size();
+            decimals = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    return error == std::errc() && end == plain.data() + plain.size();
+}
+
+}  // namespace
+
+void TXTextControl1_Error(int Number, const std::string& Description, bool& CancelDisplay) {
+    RecordControlError(Number, Description);
+    CancelDisplay = true;
+}
+
+void TXTextControlOutput_Error(int Number, const std::string& Description, bool& CancelDisplay) {
+    RecordControlError(Number, Description);
+    CancelDisplay = true;
+}
+
+std::string TwipsToUnitText(float twips, std::int16_t glnMeasurement) {
+    const double perUnit = TwipsPerUnit(glnMeasurement);
+    if (perUnit == 0.0) return "";
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.2f", (static_cast<double>(twips) + 0.0005) / perUnit);
+    std::string text = digits;
+    const auto point = text.find('.');
+    if (point != std::string::npos) text.replace(point, 1, UserDecimalSeparator());
+    return text;
+}
+
+std::int32_t UnitTextToTwips(const std::string& text, std::int16_t glnMeasurement) {
+    const double perUnit = TwipsPerUnit(glnMeasurement);
+    double value = 0;
+    if (perUnit == 0.0 || !ReadUserNumber(text, value)) return 0;
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double twips = std::nearbyint(value * perUnit);
+    if (!(twips >= std::numeric_limits<std::int32_t>::min() && twips <= std::numeric_limits<std::int32_t>::max())) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(twips);
+}
+
+TextControlWrapper::TextControlWrapper(EngineHost& host, const foundation::MainSettings& settings,
+                                       platform::office::Office& office)
+    : host_(host), settings_(settings), TXTextControl1_(office), TXTextControlOutput_(office) {
+    TXTextControl1_.SetErrorHandler(TXTextControl1_Error);
+    TXTextControlOutput_.SetErrorHandler(TXTextControlOutput_Error);
+}
+
+void TextControlWrapper::Park(tc::TXTextControl& control) const {
+    control.Left = ScaleWidth;
+    if (!control.Visible) control.Visible = true;
+}
+
+std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& path, std::int32_t& format,
+                                                             tc::TXTextControl& control, std::string& errorText) {
+    errorText.clear();
+    // Shared by the DOC/RTF swap and the retries after a raised error: the swap is offered only
+    // while neither has happened in this call.
+    int attempts = 0;
+    for (;;) {
+        control.Width = kControlWidth;
+        control.Height = kControlHeight;
+        lLastTXError = 0;
+        const tc::TXRaisedError raised = control.SetLoadSaveAttribute(tc::txLoadImages, 1);
+        if (!raised) {
+            const std::int32_t offset = format == 3 ? 30 : 0;
+            if (!LoadIntoTextControlWithRecovery(control, path, offset, format)) lLastTXError = kLoadFailedWithoutEvent;
+        } else {
+            if (attempts < kLoadRetries) {
+                std::this_thread::sleep_for(kLoadRetryWait);
+                ++attempts;
+                continue;
+            }
+            errorText = foundation::Translate("File Load Error ") + std::to_string(raised.Number) + "\r\r" + path + "\r\r" +
+                        (raised.Number == tc::kErrorInvalidValue
+                             ? foundation::Translate("Invalid File Format/Type specified")
+                             : raised.Description);
+            return raised.Number;
+        }
+
+        if (lLastTXError == 0) {
+            host_.LetPendingEventsRun();
+            return 0;
+        }
+        const std::string separator = PathSeparator(bCommandLineMode);
+        if (lLastTXError == kLoadFailedWithoutEvent) {
+            errorText = foundation::Translate(
+                            "File Load Error. Could be sharing violation or Invalid File Type specified for the "
+                            "Original File:") +
+                        separator + path;
+            return kLoadFailedWithoutEvent;
+        }
+        if (lLastTXError == tc::kErrorFormatDoesNotFit) {
+            if (attempts == 0) {
+                attempts = 1;
+                if (format == 9 || format == 5) {
+                    format = format == 9 ? 5 : 9;
+                    continue;
+                }
+            }
+            errorText = foundation::Translate("Invalid File Type or password specified for the Input File:") + separator + path;
+            return tc::kErrorFormatDoesNotFit;
+        }
+        errorText = foundation::Translate("OpenFile") + sLastTXError;
+        return lLastTXError;
+    }
+}
+
+bool TextControlWrapper::LoadIntoTextControlWithRecovery(tc::TXTextControl& control, const std::string& path,
+                                                         std::int32_t offset, std::int32_t format) {
+    const bool wasVisible = control.Visible;
+    for (int raisedErrors = 0;;) {
+        const tc::TXRaisedError raised = control.Load(path, offset, format);
+        if (raised) ++raisedErrors;
+        if (!raised || raisedErrors == 2) {
+            if (control.Visible != wasVisible) control.Visible = wasVisible;
+            return !raised;
+        }
+        if (raised.Number == tc::kErrorControlTooSmall) {
+            control.SetPageWidth(kLargestPage);
+            control.SetPageHeight(kLargestPage);
+        }
+        Park(control);
+    }
+}
+
+std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& path, std::int32_t format,
+                                                             tc::TXTextControl& control, std::string& errorText) {
+    errorText.clear();
+    const bool wasVisible = control.Visible;
+    bool retriedAfterEvent = false;
+    bool retriedAfterRaised = false;
+    const auto restoreVisibility = [&] {
+        if (control.Visible != wasVisible) control.Visible = wasVisible;
+    };
+    for (;;) {
+        lLastTXError = 0;
+        sLastTXError.clear();
+        const std::int32_t fontSettings = control.FontSettings;
+        tc::TXRaisedError raised;
+        switch (format) {
+            case 1:
+            case 6:
+            case 10:
+            case 11:
+                raised = control.Save(path, 0, format, false);
+                break;
+            case 4:
+            case 5:
+            case 9:
+            case 13:
+                raised = control.Save(path, 0, format);
+                break;
+            case 12:
+                control.FontSettings = kPdfFontSettings;
+                raised = control.Save(path, 0, format);
+                break;
+            case 14:
+                control.FontSettings = kPdfAFontSettings;
+                raised = control.Save(path, 0, format);
+                break;
+            default:
+                lLastTXError = kSaveUnknownFormat;
+                sLastTXError = foundation::Translate("Unknown File Type");
+                break;
+        }
+        // Also after a raised error: the control keeps the FontSettings its host gave it.
+        if (control.FontSettings != fontSettings) control.FontSettings = fontSettings;
+
+        if (raised) {
+            if (!retriedAfterRaised) {
+                retriedAfterRaised = true;
+                if (!wasVisible) Park(control);
+                continue;
+            }
+            restoreVisibility();
+            errorText = foundation::Translate("File Save Error ") + "[" + std::to_string(raised.Number) + "]" + " " +
+                        "\r\r" + path + " " + "\r\r" + raised.Description;
+            return raised.Number;
+        }
+        if (lLastTXError != 0 && !retriedAfterEvent) {
+            retriedAfterEvent = true;
+            if (!wasVisible) Park(control);
+            continue;
+        }
+        if (lLastTXError != 0) {
+            errorText = ContainsNoCase(sLastTXError, "certificate") || ContainsNoCase(sLastTXError, "time")
+                            ? sLastTXError
+                            : "Plinthcore.FileSave: Error: " + std::to_string(lLastTXError);
+        }
+        restoreVisibility();
+        return lLastTXError;
+    }
+}
+
+std::int32_t TextControlWrapper::ConvertViaTextControl(jobs::clsConversionOptions& item) {
+    // A DOC/RTF swap changes this copy only: the item keeps its type.
+    std::int32_t format = item.lOriginalFileType;
+    std::string message;
+    std::int32_t result = 0;
+    if (LoadDocumentIntoTextControl(item.sOriginalFile, format, TXTextControl1_, message) != 0) {
+        result = kConvertInputNotLoaded;
+    } else {
+        ApplyDocumentFormattingOverrides(TXTextControl1_, settings_);
+        if (SaveDocumentFromTextControl(item.sTargetFile, item.lTargetFileType, TXTextControl1_, message) != 0) {
+            result = kConvertOutputNotSaved;
+        } else {
+            message.clear();
+        }
+    }
+    item.sErr = message;
+    item.lErr = result;
+    return result;
+}
+
+}  // namespace engine
