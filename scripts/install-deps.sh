@@ -8,8 +8,9 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ git
   googletest libgtest-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6test6
-  # office engine and its C++ SDK
-  libreoffice-writer-nogui libreoffice-dev
+  # office engine and its C++ SDK. Not the -nogui build: it ships no UI description files, and
+  # the office aborts when it lays out a document with comments in a view without them.
+  libreoffice-writer libreoffice-dev
   # PDF engine (static; these are what its static library needs but does not pull in)
   libmupdf-dev libgumbo-dev libjbig2dec0-dev libmujs-dev libharfbuzz-dev libfreetype-dev
   # image codecs

@@ -194,23 +194,31 @@ TEST_F(TextControlTest, KilledOfficeFailsOneDocumentAndTheNextConverts) {
 // A page the office exported itself carries <meta> dates the HTML import keeps as comments; a
 // document with comments takes down an office installed without its user interface. Either it
 // converts, or it fails alone with the office's end and the next document converts.
-TEST_F(TextControlTest, OfficeExportedHtmlConvertsOrFailsAlone) {
+// Documents with comments: LibreOffice's own HTML export keeps an unparsable date meta as one, and
+// an RTF annotation is one. The office builds comment windows for them after the load, which once
+// took the whole office down.
+TEST_F(TextControlTest, DocumentsWithCommentsConvert) {
     Convert(folder / "source.html", 4, folder / "exported.html", 4);
     ASSERT_NE(testsupport::ReadFile(folder / "exported.html").find("<style"), std::string::npos);
-    const auto loaded = control->Load(folder / "exported.html", 0, 4);
-    ASSERT_FALSE(loaded) << loaded.Description;
-    if (events.seen.empty()) {
-        EXPECT_FALSE(control->Save(folder / "exported.pdf", 0, 12));
+    testsupport::WriteFile(folder / "annotated.rtf",
+                           "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 Harbour "
+                           "{\\*\\atnid AB}{\\*\\atnauthor Ann}\\chatn{\\*\\annotation\\pard Check this.}"
+                           " figures for Kilkenny\\par}");
+    const struct {
+        std::string file;
+        int format;
+        std::string word;
+    } cases[] = {{"exported.html", 4, "Zanzibar"}, {"annotated.rtf", 5, "Kilkenny"}};
+    for (const auto& c : cases) {
+        events.seen.clear();
+        const auto pdf = folder / (c.file + ".pdf");
+        ASSERT_FALSE(control->Load(folder / c.file, 0, c.format)) << c.file;
+        // Give the office the idle time in which it builds the comment windows.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_FALSE(control->Save(pdf, 0, 12)) << c.file;
+        EXPECT_TRUE(events.seen.empty()) << c.file << ": " << events.seen.back().second;
+        EXPECT_NE(PdfText(pdf).find(c.word), std::string::npos) << c.file;
     }
-    if (events.seen.empty()) {
-        EXPECT_NE(PdfText(folder / "exported.pdf").find("Zanzibar"), std::string::npos);
-    } else {
-        EXPECT_EQ(events.Last(), po::kOfficeEnded) << events.seen.back().second;
-        EXPECT_FALSE(std::filesystem::exists(folder / "exported.pdf"));
-    }
-    events.seen.clear();
-    Convert(folder / "source.html", 4, folder / "next.pdf", 12);
-    EXPECT_NE(PdfText(folder / "next.pdf").find("Wexford"), std::string::npos);
 }
 
 TEST_F(TextControlTest, TextAndSelectionByCharacterOffsets) {
