@@ -48,3 +48,10 @@ bench_seconds_between() {
 bench_median() {
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# bench_median_file <file>: the median of the numbers in a file, one a line.
+bench_median_file() {
+  local values
+  mapfile -t values <"$1"
+  bench_median "${values[@]}"
+}

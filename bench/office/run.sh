@@ -2,36 +2,25 @@
 # Twenty documents (four each of DOCX, DOC, RTF, HTML and text, made here by LibreOffice from
 # generated HTML) to PDF: through our word-processing control on one warm office, with
 # `soffice --headless --convert-to pdf` once per file, and with one soffice call for all files.
-# Prints the wall seconds of each and the ratios. Every way must write all twenty PDFs.
+# Prints the median wall seconds of each and the ratios ours/peer. Every way must write all twenty
+# PDFs.
 #
 #   bench/office/run.sh
 #
 # BUILD_DIR (default: build/ of the repository) is configured if it has no cache yet and the driver
-# is built there.
+# is built there. RUNS (default 3) sets how many times each way runs; once per file soffice takes
+# about a hundred seconds a run.
 set -euo pipefail
 shopt -s inherit_errexit
 
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-build_dir="${BUILD_DIR:-$repo/build}"
-
-fail() {
-  echo "office bench: $*" >&2
-  exit 1
-}
-for tool in soffice mutool; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
-done
-
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-cmake --build "$build_dir" --target office_bench >&2
-driver="$build_dir/bench/office/office_bench"
-[[ -x "$driver" ]] || fail "no driver at $driver"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
+BENCH_NAME="office bench"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
+runs="${RUNS:-3}"
+bench_require_count RUNS "$runs"
+bench_require_tools soffice mutool
+bench_build_driver office_bench bench/office/office_bench
+bench_make_workdir
 # Private profiles, so a running office of the user's is neither used nor disturbed; both are
 # set up before the timing starts.
 profile="file://$work/profile"
@@ -82,37 +71,42 @@ mkdir -p "$work/warm"
 "$driver" "$work/warm" "${args[0]}" 2>/dev/null || fail "the driver failed on ${args[0]}"
 
 # ---- Timing -------------------------------------------------------------------------------------
-check_out() { # <name>
+# time_way <name> <command>...: runs the command into an empty output folder, appends its wall
+# seconds to $work/<name>.time and checks that it wrote all twenty PDFs.
+time_way() {
+  local name="$1"
+  shift
+  rm -rf "$work/out" && mkdir "$work/out"
+  local start="$EPOCHREALTIME"
+  "$@"
+  bench_seconds_between "$start" "$EPOCHREALTIME" >>"$work/$name.time"
   local written
   written="$(find "$work/out" -name '*.pdf' -size +0 | wc -l)"
-  [[ "$written" -eq 20 ]] || fail "$1 wrote $written PDFs, not 20"
+  [[ "$written" -eq 20 ]] || fail "$name wrote $written PDFs, not 20"
 }
-seconds() { # <start> <stop>
-  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'
+ours_run() { "$driver" "$work/out" "${args[@]}" || fail "the driver failed"; }
+per_file_run() {
+  local f
+  for f in "${inputs[@]}"; do
+    soffice "-env:UserInstallation=$profile" --headless --convert-to pdf --outdir "$work/out" "$f" >/dev/null 2>&1 || true
+  done
 }
-rm -rf "$work/out" && mkdir "$work/out"
-start="$EPOCHREALTIME"
-"$driver" "$work/out" "${args[@]}" || fail "the driver failed"
-ours="$(seconds "$start" "$EPOCHREALTIME")"
-check_out ours
-
-rm -rf "$work/out" && mkdir "$work/out"
-start="$EPOCHREALTIME"
-for f in "${inputs[@]}"; do
-  soffice "-env:UserInstallation=$profile" --headless --convert-to pdf --outdir "$work/out" "$f" >/dev/null 2>&1 || true
+batch_run() {
+  soffice "-env:UserInstallation=$profile" --headless --convert-to pdf --outdir "$work/out" "${inputs[@]}" >/dev/null 2>&1 || true
+}
+for ((i = 0; i < runs; i++)); do
+  time_way ours ours_run
+  time_way soffice_per_file per_file_run
+  time_way soffice_batch batch_run
 done
-per_file="$(seconds "$start" "$EPOCHREALTIME")"
-check_out soffice_per_file
 
-rm -rf "$work/out" && mkdir "$work/out"
-start="$EPOCHREALTIME"
-soffice "-env:UserInstallation=$profile" --headless --convert-to pdf --outdir "$work/out" "${inputs[@]}" >/dev/null 2>&1 || true
-batch="$(seconds "$start" "$EPOCHREALTIME")"
-check_out soffice_batch
-
+median_of() { bench_median_file "$work/$1.time"; }
+ours="$(median_of ours)"
 echo "documents: 20"
-echo "ours seconds: $ours"
-echo "soffice_per_file seconds: $per_file"
-echo "soffice_batch seconds: $batch"
-awk -v a="$per_file" -v b="$ours" 'BEGIN { printf "ratio soffice_per_file/ours time: %.2f\n", a / b }'
-awk -v a="$batch" -v b="$ours" 'BEGIN { printf "ratio soffice_batch/ours time: %.2f\n", a / b }'
+echo "runs: $runs"
+printf 'ours seconds: %.3f\n' "$ours"
+for peer in soffice_per_file soffice_batch; do
+  peer_seconds="$(median_of "$peer")"
+  printf '%s seconds: %.3f\n' "$peer" "$peer_seconds"
+  awk -v a="$ours" -v b="$peer_seconds" -v n="ours/$peer" 'BEGIN { printf "ratio %s time: %.2f\n", n, a / b }'
+done

@@ -75,11 +75,7 @@ measure() {
   [[ "$written" -eq "$pdf_pages" ]] || fail "$name wrote $written files for $pdf_pages pages"
 }
 
-median_of() {
-  local values
-  mapfile -t values <"$1"
-  bench_median "${values[@]}"
-}
+median_of() { bench_median_file "$1"; }
 
 for ((i = 0; i < runs; i++)); do
   measure ours_jpeg "$driver" "$work/input.pdf" "$work/out/page.jpg" 1 85 150
