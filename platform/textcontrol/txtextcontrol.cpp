@@ -483,6 +483,7 @@ TXRaisedError TXTextControl::Impl::SetFormatting(const std::string& member, std:
     std::vector<std::pair<const char*, Any>> changes;
     auto mm100 = [](std::int32_t twips) { return A(TwipsToMm100(twips)); };
     bool needsHeight = false;
+    bool restyleUnderline = false;
     if (member == "Alignment") {
         static const std::array<css::style::ParagraphAdjust, 4> adjust = {
             css::style::ParagraphAdjust_LEFT, css::style::ParagraphAdjust_RIGHT, css::style::ParagraphAdjust_CENTER,
@@ -542,7 +543,10 @@ TXRaisedError TXTextControl::Impl::SetFormatting(const std::string& member, std:
     } else if (member == "FontUnderlineStyle") {
         if (value < 1 || value > 3) return Invalid("underline style " + std::to_string(value));
         underlineStyle = value;
-        return {};
+        // Without a document the style waits for the next underline; a selection that is already
+        // underlined takes it at once, whichever of the two members the caller set first.
+        if (!document.is()) return {};
+        restyleUnderline = true;
     } else if (member == "ForeColor" || member == "TextBkColor") {
         if (value < 0 || value > 0xFFFFFF) return Invalid(member + " " + std::to_string(value));
         if (member == "ForeColor") {
@@ -565,6 +569,11 @@ TXRaisedError TXTextControl::Impl::SetFormatting(const std::string& member, std:
             props->setPropertyValue("CharEscapementHeight", A(static_cast<sal_Int8>(100)));
         }
         for (const auto& [name, v] : changes) props->setPropertyValue(OUString::createFromAscii(name), v);
+        if (restyleUnderline) {
+            sal_Int16 underline = 0;
+            props->getPropertyValue("CharUnderline") >>= underline;
+            if (underline != 0) props->setPropertyValue("CharUnderline", A(static_cast<sal_Int16>(value)));
+        }
     });
 }
 

@@ -251,7 +251,9 @@ TEST_F(TextControlTest, SelectionFormattingReachesEveryParagraphAndRejectsUnknow
         int value;
     };
     const Case cases[] = {{"Alignment", 2}, {"IndentL", 720}, {"IndentT", 0}, {"IndentB", 0}, {"LineSpacing", 150},
-                          {"FontBold", 1},  {"FontItalic", 1}, {"FontSize", 14}, {"ForeColor", 0x0000FF}};
+                          {"FontBold", 1},  {"FontItalic", 1}, {"FontSize", 14}, {"ForeColor", 0x0000FF},
+                          // The style after the underline: it must restyle what is already underlined.
+                          {"FontUnderline", 1}, {"FontUnderlineStyle", 2}};
     for (const auto& c : cases) ASSERT_FALSE(control->Set(c.member, c.value)) << c.member;
     ASSERT_FALSE(control->SetFontName("DejaVu Serif"));
     // Read back at the last paragraph only.
