@@ -418,10 +418,12 @@ std::vector<Box> chainDown(const std::vector<Item>& items, const std::vector<std
 
 // Lines stacked one under the other, close enough and of like size, form a
 // block.
-std::vector<Box> buildBlocks(const std::vector<LineBox>& lines, const Thresholds& t) {
+// Lines marked in `taken` (table cells) are left out.
+std::vector<Box> buildBlocks(const std::vector<LineBox>& lines, const Thresholds& t,
+                             const std::vector<bool>& taken) {
   std::vector<std::uint32_t> order;
   for (std::uint32_t i = 0; i < lines.size(); ++i)
-    if (!lines[i].attached) order.push_back(i);
+    if (!lines[i].attached && !taken[i]) order.push_back(i);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return std::tie(lines[a].base, lines[a].x0, a) < std::tie(lines[b].base, lines[b].x0, b);
   });
@@ -448,6 +450,163 @@ std::vector<Box> buildFlows(const std::vector<Box>& blocks, const Thresholds& t)
     return gap >= -t.blkOverlapSlack * fs && gap <= t.flowMaxDeltaY * fs &&
            overlapX(block.x0, block.x1, last.x0, last.x1);
   });
+}
+
+// Whether fragment `f` goes on the word that `prev` ended, reaching `right`.
+bool continuesWord(const Frag& prev, const Frag& f, double right, const Thresholds& t) {
+  const double fs = std::max(prev.size, f.size);
+  return !prev.spaceAfter && !f.spaceBefore && f.x0 - right < minSpace(t, prev.lastNoWidths) * fs;
+}
+
+struct LineWords {
+  std::size_t count = 0;
+  double firstWordEnd = 0;
+};
+
+LineWords wordsOf(const LineBox& line, const std::vector<Frag>& frags, const Thresholds& t) {
+  LineWords w;
+  const Frag* prev = nullptr;
+  double right = 0;
+  for (std::uint32_t fi : line.frags) {
+    const Frag& f = frags[fi];
+    if (!prev || !continuesWord(*prev, f, right, t)) {
+      ++w.count;
+      right = f.x1;
+    }
+    right = std::max(right, f.x1);
+    if (w.count == 1) w.firstWordEnd = right;
+    prev = &f;
+  }
+  return w;
+}
+
+// Lines of running text hold at least this many words; table cells of a few
+// words in a column sized to them would otherwise look like narrow running
+// text, their line ends as ragged as a word is long.
+constexpr std::size_t kRunningTextMinWords = 4;
+
+// Running text shows in how its lines end: a line of several words breaks
+// where the next line's first word would not have fitted before the right
+// edge of the text. Lines of a table column end wherever their cell's text
+// does. In a block where most line breaks are such wraps, marks the lines on
+// either side of each wrap as running text; lines the block took in beyond
+// them (the cells of a table column right under a paragraph) stay unmarked.
+void markRunningText(const Box& block, const std::vector<LineBox>& lines,
+                     const std::vector<Frag>& frags, const Thresholds& t,
+                     std::vector<bool>& prose) {
+  std::vector<bool> wrapAfter(block.items.size(), false);
+  std::size_t wraps = 0;
+  for (std::size_t i = 1; i < block.items.size(); ++i) {
+    const LineBox& a = lines[block.items[i - 1]];
+    const LineBox& b = lines[block.items[i]];
+    const double firstWord = wordsOf(b, frags, t).firstWordEnd - b.x0;
+    const double fs = std::max(a.size, b.size);
+    if (wordsOf(a, frags, t).count >= kRunningTextMinWords &&
+        a.x1 + t.wordMinSpaceWidth * fs + firstWord > block.x1) {
+      wrapAfter[i - 1] = true;
+      ++wraps;
+    }
+  }
+  if (wraps * 2 <= block.items.size() - 1) return;
+  for (std::size_t i = 0; i < block.items.size(); ++i)
+    if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) prose[block.items[i]] = true;
+}
+
+// Rows of a table stand farther apart than the lines of single-spaced text
+// (1.15 to 1.25 font sizes from baseline to baseline): cell padding or
+// paragraph spacing sits between them. Lines closer than this are a list or
+// columns of short lines, read down each column.
+constexpr double kTableRowMinPitch = 1.3;  // font sizes
+// Fewer aligned rows than this prove nothing: two columns of text may line
+// up by chance for a line or two.
+constexpr std::size_t kTableMinRows = 3;
+
+// A table: its rows top to bottom, each row's cells (lines) left to right.
+using Table = std::vector<std::vector<std::uint32_t>>;
+
+// Finds borderless tables: at least kTableMinRows successive rows, each of
+// two or more cells (lines that are not running text) side by side on one baseline,
+// spaced as table rows and close enough to stack in one block. Such text is
+// read row by row, where the block and flow stages would read it column by
+// column. Marks the lines it takes in `taken`.
+std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vector<Box>& blocks,
+                              const Thresholds& t, const std::vector<Frag>& frags,
+                              std::vector<bool>& taken) {
+  std::vector<bool> prose(lines.size(), false);
+  for (const Box& block : blocks)
+    if (block.items.size() > 1) markRunningText(block, lines, frags, t, prose);
+
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t i = 0; i < lines.size(); ++i)
+    if (!lines[i].attached) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::tie(lines[a].base, lines[a].x0, a) < std::tie(lines[b].base, lines[b].x0, b);
+  });
+  struct Row {
+    std::vector<std::uint32_t> lines;  // left to right
+    double base = 0, size = 0;
+    double x0 = 0, x1 = 0;   // span of the cells
+    std::size_t cells = 0;   // lines that are not running text
+  };
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < order.size();) {
+    const LineBox& head = lines[order[i]];
+    Row row;
+    row.base = head.base;
+    std::size_t j = i;
+    for (; j < order.size() && (j == i || lines[order[j]].base - head.base <=
+                                              t.lineMaxBaselineDelta *
+                                                  std::max(head.size, lines[order[j]].size));
+         ++j) {
+      const std::uint32_t li = order[j];
+      row.lines.push_back(li);
+      row.size = std::max(row.size, lines[li].size);
+      if (prose[li]) continue;
+      row.x0 = row.cells ? std::min(row.x0, lines[li].x0) : lines[li].x0;
+      row.x1 = row.cells ? std::max(row.x1, lines[li].x1) : lines[li].x1;
+      ++row.cells;
+    }
+    std::sort(row.lines.begin(), row.lines.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return lines[a].x0 < lines[b].x0; });
+    rows.push_back(std::move(row));
+    i = j;
+  }
+
+  std::vector<Table> tables;
+  auto follows = [&](const Row& above, const Row& below) {
+    const double fs = std::max(above.size, below.size);
+    const double pitch = below.base - above.base;
+    return pitch > kTableRowMinPitch * fs && pitch <= t.blkMaxSpacing * fs &&
+           overlapX(above.x0, above.x1, below.x0, below.x1);
+  };
+  for (std::size_t r = 0; r < rows.size();) {
+    std::size_t end = r + 1;
+    if (rows[r].cells >= 2)
+      while (end < rows.size() && rows[end].cells >= 2 && follows(rows[end - 1], rows[end])) ++end;
+    if (rows[r].cells < 2 || end - r < kTableMinRows) {
+      r = end;
+      continue;
+    }
+    double x0 = rows[r].x0, x1 = rows[r].x1;
+    for (std::size_t k = r; k < end; ++k) {
+      x0 = std::min(x0, rows[k].x0);
+      x1 = std::max(x1, rows[k].x1);
+    }
+    // The first cell under a paragraph ends one of its wraps and counts as
+    // running text; within the table's width it is a cell all the same.
+    Table table;
+    for (std::size_t k = r; k < end; ++k) {
+      table.emplace_back();
+      for (std::uint32_t li : rows[k].lines) {
+        if (lines[li].x0 < x0 || lines[li].x1 > x1) continue;
+        table.back().push_back(li);
+        taken[li] = true;
+      }
+    }
+    tables.push_back(std::move(table));
+    r = end;
+  }
+  return tables;
 }
 
 // Reading order of the flows: a flow comes before another that it lies above
@@ -541,13 +700,7 @@ void appendWords(const LineBox& line, const std::vector<Frag>& frags,
   double right = 0;
   for (std::uint32_t fi : line.frags) {
     const Frag& f = frags[fi];
-    bool joins = false;
-    if (prev) {
-      const double fs = std::max(prev->size, f.size);
-      joins = !prev->spaceAfter && !f.spaceBefore &&
-              f.x0 - right < minSpace(t, prev->lastNoWidths) * fs;
-    }
-    if (!joins) {
+    if (!prev || !continuesWord(*prev, f, right, t)) {
       const auto at = static_cast<std::uint32_t>(page.glyphs.size());
       page.words.push_back({at, at});
       right = f.x1;
@@ -566,8 +719,25 @@ void layoutFrame(const std::vector<FrameGlyph>& gs, const Thresholds& t, PageLay
   dropDuplicates(frags, gs, t);
   std::vector<LineBox> lines = buildLines(frags, t);
   attachScripts(lines, frags, t);
-  const std::vector<Box> blocks = buildBlocks(lines, t);
-  const std::vector<Box> flows = buildFlows(blocks, t);
+  std::vector<bool> taken(lines.size(), false);
+  std::vector<Box> blocks = buildBlocks(lines, t, taken);
+  const std::vector<Table> tables = findTables(lines, blocks, t, frags, taken);
+  if (!tables.empty()) blocks = buildBlocks(lines, t, taken);
+  std::vector<Box> flows = buildFlows(blocks, t);
+  // Each table is one flow, each of its cells a block.
+  for (const Table& table : tables) {
+    flows.emplace_back();
+    flows.back().size = lines[table.front().front()].size;
+    for (const auto& row : table) {
+      for (std::uint32_t li : row) {
+        const LineBox& l = lines[li];
+        blocks.emplace_back();
+        blocks.back().size = l.size;
+        blocks.back().add(li, l.x0, l.x1, l.top, l.bot);
+        flows.back().add(sizeOf(blocks) - 1, l.x0, l.x1, l.top, l.bot);
+      }
+    }
+  }
   for (std::uint32_t fi : orderFlows(flows, t)) {
     page.flows.push_back({sizeOf(page.blocks), sizeOf(page.blocks)});
     for (std::uint32_t bi : flows[fi].items) {

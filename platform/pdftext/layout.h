@@ -70,7 +70,8 @@ struct Range {
 
 // The page in reading order, kept in flat lists so a page costs a handful of
 // allocations: each flow is a range of blocks, each block a range of lines,
-// each line a range of words, each word a range of placed glyphs.
+// each line a range of words, each word a range of placed glyphs. A
+// borderless table is one flow whose blocks are its cells, row by row.
 struct PageLayout {
   std::vector<Range> flows;
   std::vector<Range> blocks;

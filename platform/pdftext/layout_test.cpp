@@ -189,6 +189,34 @@ TEST(LayoutOrder, ColumnsAreReadOneAfterTheOtherBetweenFullWidthText) {
             "heading||left0/left1/left2/left3||right0/right1/right2/right3||footer across||7");
 }
 
+TEST(LayoutOrder, BorderlessTableIsReadRowByRowButTextColumnsColumnByColumn) {
+  // Both arrangements line up on the same rows, 1.6 sizes apart. Table cells
+  // end wherever their text does; each line of the columns of running text
+  // ends because the next line's first word would not have fitted.
+  std::vector<TextRun> table{{"table of results", 0, 84}};
+  const char* const cells[3][3] = {{"a1", "b one", "c1"}, {"a two", "b2", "c2"}, {"a3", "b3", "c three"}};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) table.push_back({cells[row][col], 70.0 * col, 100.0 + 16 * row});
+  table.push_back({"after the table, under all its columns", 0, 200});
+  EXPECT_EQ(describe(glyphsOf(table)),
+            "table of results||a1|b one|c1|a two|b2|c2|a3|b3|c three||after the table, under all its columns");
+
+  const char* const left[] = {"aa bb cc dd", "ee ff gg hh", "ii jj kk ll", "mm"};
+  const char* const right[] = {"nn oo pp qq", "rr ss tt uu", "vv ww xx yy", "zz"};
+  std::vector<TextRun> columns;
+  for (int row = 0; row < 4; ++row) {
+    columns.push_back({left[row], 0, 100.0 + 16 * row});
+    columns.push_back({right[row], 80, 100.0 + 16 * row});
+  }
+  EXPECT_EQ(describe(glyphsOf(columns)),
+            "aa bb cc dd/ee ff gg hh/ii jj kk ll/mm||nn oo pp qq/rr ss tt uu/vv ww xx yy/zz");
+
+  // Two aligned rows are no table yet.
+  table.erase(table.begin() + 7, table.begin() + 10);
+  EXPECT_EQ(describe(glyphsOf(table)),
+            "table of results/a1/a two||b one/b2||c1/c2||after the table, under all its columns");
+}
+
 TEST(LayoutOrder, DrawingOrderDoesNotMatter) {
   auto forward = glyphsOf({{"one", 0, 100}, {"two", 20, 100}, {"next", 0, 112}});
   auto backward = forward;

@@ -560,10 +560,7 @@ TEST_F(PdfTextTest, WordOrderMatchesPdftotextOnOrdinaryDocuments) {
     EXPECT_EQ(ours.size(), theirs.size()) << name;
     const std::size_t same = commonInOrder(ours, theirs);
     std::printf("%s: %zu of %zu words in the same order\n", name.c_str(), same, theirs.size());
-    // Tables are read column by column here, row by row by pdftotext.
-    if (name != "table") {
-      EXPECT_GE(same, theirs.size() * 95 / 100) << name;
-    }
+    EXPECT_GE(same, theirs.size() * 95 / 100) << name;
     common += same;
     total += theirs.size();
   }
