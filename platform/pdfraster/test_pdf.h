@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/imagefile/imagefile.h"
+#include "testsupport/test_pdf.h"
 #include "testsupport/test_support.h"
 
 namespace pdfraster_testing {
@@ -49,21 +50,7 @@ inline std::string MakePdf(int pageCount, double widthPt = 612, double heightPt 
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>";
 
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        std::snprintf(buffer, sizeof buffer, "%010zu 00000 n \n", offset);
-        pdf += buffer;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return testsupport::AssemblePdf(objects);
 }
 
 // Encrypts the PDF at plain into encrypted with MuPDF's own tool; True when it did.

@@ -1,6 +1,8 @@
 #include "platform/pdftext/pdftext.h"
 
 #include <gtest/gtest.h>
+
+#include "testsupport/test_pdf.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,23 +74,7 @@ std::string makePdf(const std::vector<std::string>& pages, const PdfOptions& o =
   }
   if (o.hollowLastPage) objects[objects.size() - 2] = "<< /Type /Pages /Kids [] /Count 0 >>";
   if (!o.info.empty()) objects.push_back("<< " + o.info + " >>");
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R";
-  if (!o.info.empty()) pdf += " /Info " + std::to_string(objects.size()) + " 0 R";
-  pdf += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return testsupport::AssemblePdf(objects, o.info.empty() ? "" : "/Info " + std::to_string(objects.size()) + " 0 R");
 }
 
 std::string textAt(const std::string& text, int x, int y, const std::string& font = "F1") {
