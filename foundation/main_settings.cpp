@@ -148,25 +148,8 @@ constexpr ListShape kLists[kRecentListCount] = {
     {"mruReplaceString", 5},      {"mruTarget", 10},             {"mruFileOpen", 5},
 };
 
-struct StoredColumn {
-    int column;
-    long defaultWidth;
-};
-struct GridLayout {
-    SettingsGrid grid;
-    const char* name;
-    std::initializer_list<int> hidden;
-    std::initializer_list<StoredColumn> stored;
-};
 // The log grid first, as the widths are read.
-const GridLayout kGrids[] = {
-    {SettingsGrid::fgLog, "fgLog", {0, 1, 4, 5, 6, 8}, {{2, 450}, {3, 615}, {7, 3875}, {9, 555}, {10, 615}}},
-    {SettingsGrid::fgToDo, "fgToDo", {0, 1, 5, 8}, {{2, 450}, {3, 585}, {6, 675}, {9, 690}, {10, 690}}},
-};
-
-std::string WidthKey(const GridLayout& grid, int column) {
-    return std::string(grid.name) + ".ColWidth(" + std::to_string(column) + ")";
-}
+constexpr SettingsGrid kGridReadOrder[] = {SettingsGrid::fgLog, SettingsGrid::fgToDo};
 
 const char* ComboKey(SettingsCombo combo) {
     switch (combo) {
@@ -384,10 +367,12 @@ void MainSettings::ReadIniFile(const std::string& sIniFile, bool bCommandLineMod
     for (const Setting& setting : kWordPasswords) store.Read(setting);
 
     if (!bCommandLineMode) {
-        for (const GridLayout& grid : kGrids) {
+        for (SettingsGrid which : kGridReadOrder) {
+            const StoredGridLayout& grid = StoredGridColumns(which);
             for (int column : grid.hidden) editor.SetColumnWidth(grid.grid, column, 0);
-            for (const StoredColumn& stored : grid.stored) {
-                const std::optional<std::int32_t> width = store.StoredNumber(WidthKey(grid, stored.column), stored.defaultWidth);
+            for (const StoredGridColumn& stored : grid.stored) {
+                const std::optional<std::int32_t> width =
+                    store.StoredNumber(ColumnWidthKey(grid.grid, stored.column), stored.defaultWidth);
                 editor.SetColumnWidth(grid.grid, stored.column, width && *width >= 0 ? *width : stored.defaultWidth);
             }
         }
@@ -454,9 +439,9 @@ void MainSettings::SaveIniFile(const std::string& sIniFile, bool bCommandLineMod
     for (const Setting* setting : {&kSkipProcessedFiles, &kRetainInputFileTimeStamp, &kContinueListing})
         store.Write(*setting);
 
-    for (const GridLayout& grid : kGrids)
-        for (const StoredColumn& stored : grid.stored)
-            store.Put(WidthKey(grid, stored.column), std::to_string(editor.ColumnWidth(grid.grid, stored.column)));
+    for (SettingsGrid which : kGridReadOrder)
+        for (const StoredGridColumn& stored : StoredGridColumns(which).stored)
+            store.Put(ColumnWidthKey(which, stored.column), std::to_string(editor.ColumnWidth(which, stored.column)));
 
     release(RecentList::mruSource);
     writeListIndex(SettingsCombo::cbFileTypeOriginal);
@@ -499,6 +484,18 @@ void MainSettings::SaveIniFile(const std::string& sIniFile, bool bCommandLineMod
     for (SettingsCheckBox box : {SettingsCheckBox::cbAddPageBrake, SettingsCheckBox::cbPlacePathAtTopOfEachFile})
         store.Put(CheckBoxKey(box), FlagText(editor.CheckBoxValue(box) == 1));
     store.Write(kImageConversionOptions);
+}
+
+const StoredGridLayout& StoredGridColumns(SettingsGrid grid) {
+    static const StoredGridLayout toDo{
+        SettingsGrid::fgToDo, "fgToDo", {0, 1, 5, 8}, {{2, 450}, {3, 585}, {6, 675}, {9, 690}, {10, 690}}};
+    static const StoredGridLayout log{
+        SettingsGrid::fgLog, "fgLog", {0, 1, 4, 5, 6, 8}, {{2, 450}, {3, 615}, {7, 3875}, {9, 555}, {10, 615}}};
+    return grid == SettingsGrid::fgToDo ? toDo : log;
+}
+
+std::string ColumnWidthKey(SettingsGrid grid, int column) {
+    return std::string(StoredGridColumns(grid).name) + ".ColWidth(" + std::to_string(column) + ")";
 }
 
 }  // namespace foundation

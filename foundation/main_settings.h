@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/mru.h"
 
@@ -29,6 +30,21 @@ namespace foundation {
 
 // The grids whose column widths are stored.
 enum class SettingsGrid { fgToDo, fgLog };
+
+// How a grid's columns are kept: those always hidden (width 0) and those whose widths are stored
+// under "<grid>.ColWidth(<column>)", with their default twips, in column order.
+struct StoredGridColumn {
+    int column;
+    long defaultWidth;
+};
+struct StoredGridLayout {
+    SettingsGrid grid;
+    const char* name;  // "fgToDo", "fgLog"
+    std::vector<int> hidden;
+    std::vector<StoredGridColumn> stored;
+};
+const StoredGridLayout& StoredGridColumns(SettingsGrid grid);
+std::string ColumnWidthKey(SettingsGrid grid, int column);
 
 // The combo boxes whose selected index (-1 nothing selected) is stored.
 enum class SettingsCombo {

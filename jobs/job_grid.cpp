@@ -1,5 +1,7 @@
 #include "jobs/job_grid.h"
 
+#include "foundation/main_settings.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -342,24 +344,25 @@ void Grid::NotifyCurrent() {
 
 // ---- Column widths ----------------------------------------------------------------------------------
 
-std::vector<StoredColumnWidth> StoredColumnWidths(GridKind kind) {
-    const std::string name = kind == GridKind::JobGrid ? "fgToDo" : "fgLog";
-    const auto key = [&](int col) { return name + ".ColWidth(" + std::to_string(col) + ")"; };
-    if (kind == GridKind::JobGrid) {
-        return {{2, key(2), 450}, {3, key(3), 585}, {6, key(6), 675}, {9, key(9), 690}, {10, key(10), 690}};
-    }
-    return {{2, key(2), 450}, {3, key(3), 615}, {7, key(7), 3875}, {9, key(9), 555}, {10, key(10), 615}};
-}
-
 namespace {
-std::vector<int> HiddenColumns(GridKind kind) {
-    if (kind == GridKind::JobGrid) return {0, 1, 5, 8};
-    return {0, 1, 4, 5, 6, 8};
+// The settings store keeps the one table of which columns are hidden and which widths are stored.
+const foundation::StoredGridLayout& GridLayoutOf(GridKind kind) {
+    return foundation::StoredGridColumns(kind == GridKind::JobGrid ? foundation::SettingsGrid::fgToDo
+                                                                   : foundation::SettingsGrid::fgLog);
 }
 }  // namespace
 
+std::vector<StoredColumnWidth> StoredColumnWidths(GridKind kind) {
+    const foundation::StoredGridLayout& layout = GridLayoutOf(kind);
+    std::vector<StoredColumnWidth> widths;
+    for (const foundation::StoredGridColumn& stored : layout.stored) {
+        widths.push_back({stored.column, foundation::ColumnWidthKey(layout.grid, stored.column), stored.defaultWidth});
+    }
+    return widths;
+}
+
 void ApplyStoredColumnWidths(Grid& grid, const std::function<long(const std::string& key, long lDefault)>& read) {
-    for (int col : HiddenColumns(grid.Kind())) grid.SetColWidth(col, 0);
+    for (int col : GridLayoutOf(grid.Kind()).hidden) grid.SetColWidth(col, 0);
     for (const StoredColumnWidth& stored : StoredColumnWidths(grid.Kind())) {
         grid.SetColWidth(stored.col, read(stored.key, stored.lDefault));
     }
