@@ -338,7 +338,7 @@ std::int32_t PdfToImageStep::ListFiles(std::string& sDir, const std::string& sSe
                                        std::vector<std::string>& files, bool bDoSubFolders, bool bStopWhenPaused) {
     if (!foundation::FolderExists(sDir)) return -1;
     if (sDir.back() != '/' && sDir.back() != '\\') sDir += '/';
-    host_.ShowWaitCursor();
+    host_.ShowBusyPointer(true);
     host_.SetStatusPanelText(StatusPanelCurrentFile, foundation::Translate("Creating File List: ") + sDir);
     host_.LetPendingEventsRun();
 
@@ -358,7 +358,7 @@ std::int32_t PdfToImageStep::ListFiles(std::string& sDir, const std::string& sSe
         if (!it->is_regular_file(typeError)) continue;
         host_.LetPendingEventsRun();
         if (bStopWhenPaused && !host_.bRunning()) {
-            host_.RestoreCursor();
+            host_.ShowBusyPointer(false);
             return -2;
         }
         if (bFileMatchesExtension(sSearchExt, ExtensionOfName(name))) files.push_back(sDir + name);
@@ -367,14 +367,14 @@ std::int32_t PdfToImageStep::ListFiles(std::string& sDir, const std::string& sSe
         std::sort(subFolders.begin(), subFolders.end());
         for (const std::string& name : subFolders) {
             if (bStopWhenPaused && !host_.bRunning()) {
-                host_.RestoreCursor();
+                host_.ShowBusyPointer(false);
                 return -2;
             }
             std::string sub = sDir + name;
             ListFiles(sub, sSearchExt, files, bDoSubFolders, bStopWhenPaused);
         }
     }
-    host_.RestoreCursor();
+    host_.ShowBusyPointer(false);
     host_.SetStatusPanelText(StatusPanelCurrentFile, "");
     return 0;
 }

@@ -24,16 +24,14 @@ namespace {
 
 // The main window as the step sees it: records the panels, lets a test act where pending window
 // events run (that is where a person presses "Pause").
-class RecordingHost : public engine::EngineHost {
+class RecordingHost : public engine::HeadlessEngineHost {
 public:
-    void ShowMessageBox(const std::string&, foundation::MessageBoxIcon) override {}
     void LetPendingEventsRun() override {
         if (onPendingEvents) onPendingEvents();
     }
     void SetStatusPanelText(engine::StatusPanelIndex panel, const std::string& text) override {
         panels.push_back({panel, text});
     }
-    void SetCaption(const std::string&) override {}
     bool bRunning() const override { return running; }
     void SetRunning(bool value) override { running = value; }
 

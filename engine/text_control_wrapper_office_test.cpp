@@ -45,14 +45,11 @@ std::string Utf16Le(const std::string& ascii) {
     return bytes;
 }
 
-class CountingHost : public engine::EngineHost {
+class CountingHost : public engine::HeadlessEngineHost {
 public:
-    void ShowMessageBox(const std::string&, foundation::MessageBoxIcon) override {}
+    CountingHost() { SetRunning(true); }
     void LetPendingEventsRun() override { ++pendingEventRuns; }
     void SetStatusPanelText(engine::StatusPanelIndex, const std::string&) override {}
-    void SetCaption(const std::string&) override {}
-    bool bRunning() const override { return true; }
-    void SetRunning(bool) override {}
     int pendingEventRuns = 0;
 };
 

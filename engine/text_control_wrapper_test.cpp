@@ -13,14 +13,11 @@ namespace tc = platform::textcontrol;
 
 namespace {
 
-class QuietHost : public engine::EngineHost {
+class QuietHost : public engine::HeadlessEngineHost {
 public:
-    void ShowMessageBox(const std::string&, foundation::MessageBoxIcon) override {}
+    QuietHost() { SetRunning(true); }
     void LetPendingEventsRun() override {}
     void SetStatusPanelText(engine::StatusPanelIndex, const std::string&) override {}
-    void SetCaption(const std::string&) override {}
-    bool bRunning() const override { return true; }
-    void SetRunning(bool) override {}
 };
 
 class TextControlWrapperTest : public ::testing::Test {

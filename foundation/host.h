@@ -58,7 +58,7 @@ public:
 // A host with no person and no window: boxes go to stderr as one line each and answer as above,
 // panels are dropped, texts are translated by the process's translator. The command line and
 // tests start from it and override what they need.
-class HeadlessHost : public Host {
+class HeadlessHost : public virtual Host {
 public:
     BoxAnswer ShowMessageBox(const std::string& text, const std::string& title, BoxButtons buttons,
                              BoxIcon icon) override;

@@ -14,16 +14,11 @@
 
 namespace {
 
-class HeadlessHost : public engine::EngineHost {
+class HeadlessHost : public engine::HeadlessEngineHost {
 public:
-    void ShowMessageBox(const std::string& text, foundation::MessageBoxIcon) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
+    HeadlessHost() { SetRunning(true); }
     void LetPendingEventsRun() override {}
     void SetStatusPanelText(engine::StatusPanelIndex, const std::string&) override {}
-    void SetCaption(const std::string&) override {}
-    bool bRunning() const override { return true; }
-    void SetRunning(bool) override {}
 };
 
 }  // namespace
