@@ -1,0 +1,30 @@
+#pragma once
+// The main window's state as the steps of a run see it: the host, the settings, the two grids, the
+// hidden controls and the run's clock. The face that runs the engine (window, command line,
+// automation service, tests) owns one and hands it to every step by reference; steps read and write
+// these members instead of reaching a window. One thread: the one that owns the host.
+#include <cstdint>
+
+#include "engine/engine_host.h"
+#include "engine/pdf_to_image.h"
+#include "engine/text_control_wrapper.h"
+#include "foundation/main_settings.h"
+#include "jobs/job_grid.h"
+
+namespace engine {
+
+struct EngineSession {
+    EngineHost& host;
+    foundation::MainSettings& settings;
+    jobs::Grid& fgToDo;  // the job grid
+    jobs::Grid& fgLog;   // the log grid
+    TextControlWrapper& textControls;  // TXTextControl1 and TXTextControlOutput
+    PdfToImageStep& pdfToImage;        // the rasterising step and its imaging control
+
+    // TickCount() when the run began; panel 11 shows the seconds since.
+    std::int64_t lTotalTimeStart = 0;
+    // A command line or the automation service drives the program: no boxes, no recent lists.
+    bool bCommandLineMode = false;
+};
+
+}  // namespace engine
