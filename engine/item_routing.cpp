@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/document_formatting.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 
@@ -77,8 +78,7 @@ void SetUpConversionTextControl(platform::textcontrol::TXTextControl& control) {
     control.SetLoadSaveAttribute(tx::txEnableLinks, 1);
     control.SetLoadSaveAttribute(tx::txLoadHighEditFields, 0);
     control.SetLoadSaveAttribute(tx::txLoadMSWordFields, 1);
-    control.SetLoadSaveAttribute(tx::txMSWordFieldTypeNames,
-                                 std::string("MERGEFIELD\tPRINTDATE\tFORMDROPDOWN\tFORMTEXTBOX\tFORMCHECKBOX"));
+    control.SetLoadSaveAttribute(tx::txMSWordFieldTypeNames, std::string(kMSWordFieldTypeNames));
     control.SetPageWidth(12240);
     control.SetPageHeight(15840);
 }
