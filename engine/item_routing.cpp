@@ -83,13 +83,6 @@ void SetUpConversionTextControl(platform::textcontrol::TXTextControl& control) {
     control.SetPageHeight(15840);
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const bool same = fs::equivalent(a, b, error);
-    if (!error) return same;
-    return a == b;
-}
-
 std::string GetWordConversionMessage(std::int32_t code, WordControl& word, foundation::Host& host) {
     switch (code) {
         case WordConverted:

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/engine_session.h"
+#include "engine/file_operations.h"
 #include "jobs/conversion_options.h"
 
 namespace engine {
@@ -51,9 +52,5 @@ std::int32_t ConvertViaWord(EngineSession& session, jobs::clsConversionOptions& 
 
 // The text of a Word path code (translated); word gives the failure text (-10) and version (-12).
 std::string GetWordConversionMessage(std::int32_t code, WordControl& word, foundation::Host& host);
-
-// True when the two paths name the same file (by identity; when either does not exist, by the
-// exact path).
-bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace engine

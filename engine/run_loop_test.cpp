@@ -483,3 +483,81 @@ TEST_F(RunLoopTest, SameFileIsDecidedByIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+jobs::clsConversionOptions SpecialItem(std::int32_t process, const std::string& input, const std::string& target,
+                                       std::int32_t type = 1) {
+    jobs::clsConversionOptions item;
+    item.sActionToDo = "S" + std::to_string(process);
+    item.lSpecialProcess = process;
+    item.lConversionMethod = jobs::ConversionMethodSpecialProcess;
+    item.sOriginalFile = input;
+    item.lOriginalFileType = type;
+    item.sTargetFile = target;
+    item.lTargetFileType = type;
+    return item;
+}
+
+TEST_F(RunLoopTest, ALaunchRowLogsItsExitCodeAsAPass) {
+    auto item = SpecialItem(60, "/bin/sh", "-c \"exit 3\"");
+    item.lCommandLineWaitTime = 30;
+    AddRow(item);
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnPass), "+");
+    EXPECT_EQ(LogCell(1, jobs::LogColumnMessage), "Exit Code: 3");
+}
+
+TEST_F(RunLoopTest, SkippingProcessedFilesSkipsALaunchWhoseArgumentsNameAFile) {
+    const std::string marker = dir / "ran";
+    const std::string existing = Pdf("exists.pdf");
+    settings.bSkipProcessedFiles = true;
+    auto item = SpecialItem(60, "/usr/bin/touch", existing);
+    AddRow(item);
+    AddRow(SpecialItem(60, "/usr/bin/touch", marker));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "++");
+    // Only the second launch ran and logged its exit code.
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+TEST_F(RunLoopTest, AnAppendSkipsTheTargetAmongItsInputs) {
+    testsupport::WriteFile(dir / "in/a.txt", "alpha\n");
+    testsupport::WriteFile(dir / "in/all.txt", "start\n");
+    testsupport::WriteFile(dir / "in/b.txt", "beta\n");
+    AddRow(SpecialItem(50, dir / "in/*.txt", dir / "in/all.txt"));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+");
+    EXPECT_EQ(LogRows(), 0);
+    // Appended lines end as the text library writes them; "start" is not there twice.
+    EXPECT_EQ(testsupport::ReadFile(dir / "in/all.txt"), "start\nalpha\r\nbeta\r\n");
+}
+
+TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
+    testsupport::WriteFile(dir / "in/a/x.txt", "one\n\n\ntwo\n");
+    auto item = SpecialItem(55, dir / "in/*.txt", dir / "out/*.txt");
+    item.bDoSubFolders = true;
+    AddRow(item);
+    // A mask without a target pattern has nowhere to put its files.
+    AddRow(SpecialItem(55, dir / "in/*.txt", dir / "out/single.txt"));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+-");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\r\ntwo\r\n");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
+    EXPECT_FALSE(fs::exists(dir / "out/single.txt"));
+}
+
+}  // namespace
