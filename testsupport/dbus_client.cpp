@@ -1,0 +1,79 @@
+// The tests' client of the automation service: calls it on the session bus and prints what came
+// back, one "key=value" line each, so a test can read it. For tests only.
+//
+//   lomf_dbus_client call <command text>   DoCommandLine, then leaves the bus
+//   lomf_dbus_client release <command>     DoCommandLine, then Release
+// Prints result=, command=, onerror= (for each OnError seen: "<code>|<text>") and pid= (the
+// service's process), then waits until that process has ended and prints ended=1 (ended=0 when it
+// is still there after a minute).
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QObject>
+#include <QTextStream>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+const char* kService = "com.brimwell.Loomfold";
+const char* kPath = "/com/brimwell/Loomfold";
+const char* kInterface = "com.brimwell.Loomfold.clsLoomfold";
+
+class ErrorListener : public QObject {
+    Q_OBJECT
+public:
+    QStringList seen;
+public Q_SLOTS:
+    void OnError(int lErr, const QString& sErr) { seen << QString::number(lErr) + "|" + sErr; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc < 3) return 2;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString command = QString::fromLocal8Bit(argv[2]);
+    // A connection of its own, so that leaving the bus can be done while still watching the service.
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client");
+    ErrorListener listener;
+    bus.connect(kService, kPath, kInterface, "OnError", &listener, SLOT(OnError(int, QString)));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "DoCommandLine");
+    call << command;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 600000);
+    application.processEvents();
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        std::printf("error=%s\n", reply.errorMessage().toUtf8().constData());
+        return 1;
+    }
+    std::printf("result=%d\n", reply.arguments().value(0).toInt());
+    std::printf("command=%s\n", reply.arguments().value(1).toString().toUtf8().constData());
+    for (const QString& event : listener.seen) std::printf("onerror=%s\n", event.toUtf8().constData());
+
+    QDBusConnection watcher = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watcher");
+    const QDBusReply<uint> pid = watcher.interface()->servicePid(kService);
+    std::printf("pid=%u\n", pid.value());
+    std::fflush(stdout);
+
+    if (mode == "release") {
+        QDBusMessage release = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Release");
+        bus.call(release);
+    }
+    QDBusConnection::disconnectFromBus("client");
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = ::kill(static_cast<pid_t>(pid.value()), 0) != 0 && errno == ESRCH;
+        if (!ended) ::usleep(100000);
+    }
+    std::printf("ended=%d\n", ended ? 1 : 0);
+    return 0;
+}
+
+#include "dbus_client.moc"
