@@ -40,36 +40,41 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString command = QString::fromLocal8Bit(argv[2]);
-    // A connection of its own, so that leaving the bus can be done while still watching the service.
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client");
-    ErrorListener listener;
-    bus.connect(kService, kPath, kInterface, "OnError", &listener, SLOT(OnError(int, QString)));
-
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "DoCommandLine");
-    call << command;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 600000);
-    application.processEvents();
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        std::printf("error=%s\n", reply.errorMessage().toUtf8().constData());
-        return 1;
-    }
-    std::printf("result=%d\n", reply.arguments().value(0).toInt());
-    std::printf("command=%s\n", reply.arguments().value(1).toString().toUtf8().constData());
-    for (const QString& event : listener.seen) std::printf("onerror=%s\n", event.toUtf8().constData());
-
     QDBusConnection watcher = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watcher");
-    const QDBusReply<uint> pid = watcher.interface()->servicePid(kService);
-    std::printf("pid=%u\n", pid.value());
-    std::fflush(stdout);
+    uint pid = 0;
+    {
+        // A connection of its own, closed below while the watcher connection looks on.
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client");
+        ErrorListener listener;
+        bus.connect(kService, kPath, kInterface, "OnError", &listener, SLOT(OnError(int, QString)));
 
-    if (mode == "release") {
-        QDBusMessage release = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Release");
-        bus.call(release);
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "DoCommandLine");
+        call << command;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 600000);
+        application.processEvents();
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            std::printf("error=%s\n", reply.errorMessage().toUtf8().constData());
+            return 1;
+        }
+        std::printf("result=%d\n", reply.arguments().value(0).toInt());
+        std::printf("command=%s\n", reply.arguments().value(1).toString().toUtf8().constData());
+        for (const QString& event : listener.seen) std::printf("onerror=%s\n", event.toUtf8().constData());
+
+        const QDBusReply<uint> servicePid = watcher.interface()->servicePid(kService);
+        pid = servicePid.value();
+        std::printf("pid=%u\n", pid);
+        std::fflush(stdout);
+
+        if (mode == "release") {
+            QDBusMessage release = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Release");
+            bus.call(release);
+        }
     }
+    // The last reference is gone: this closes the client's connection, so it leaves the bus.
     QDBusConnection::disconnectFromBus("client");
     bool ended = false;
     for (int i = 0; i < 600 && !ended; ++i) {
-        ended = ::kill(static_cast<pid_t>(pid.value()), 0) != 0 && errno == ESRCH;
+        ended = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
         if (!ended) ::usleep(100000);
     }
     std::printf("ended=%d\n", ended ? 1 : 0);
