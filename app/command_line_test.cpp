@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/main_frame.h"
 #include "app/main_window_state.h"
 #include "app/program_state.h"
 #include "app/start_up.h"
@@ -150,6 +151,23 @@ TEST(CommandLineExitCodes, ResultsReachTheShellOnlyWithP) {
         SCOPED_TRACE(c.result);
         EXPECT_EQ(app::CommandLineExitCode(c.result, c.post), c.code);
     }
+}
+
+TEST(StartUp, FrameGeometryFromTheSettingsAndTheSplashVersion) {
+    testsupport::TempFolder dir;
+    app::sIniFile = dir / "settings.INI";
+    // No section: normal, at 150, 150, 13000 by 9225 twips (15 to the pixel).
+    app::FrameGeometry fresh = app::ReadFrameGeometry();
+    EXPECT_EQ(fresh.windowState, 0);
+    EXPECT_EQ(fresh.rect, QRect(10, 10, 866, 615));
+    testsupport::WriteFile(app::sIniFile, "[frmMainMDI]\r\nWindowState=2\r\nLeft=1500\r\nTop=3000\r\n");
+    const app::FrameGeometry maximised = app::ReadFrameGeometry();
+    EXPECT_EQ(maximised.windowState, 2);
+    EXPECT_TRUE(maximised.rect.isNull());
+    testsupport::WriteFile(app::sIniFile, "[frmMainMDI]\r\nWindowState=0\r\nLeft=1500\r\nTop=3000\r\nWidth=15000\r\nHeight=7500\r\n");
+    EXPECT_EQ(app::ReadFrameGeometry().rect, QRect(100, 200, 1000, 500));
+    EXPECT_EQ(app::SplashVersionLine(), QStringLiteral("V14.01"));
+    app::sIniFile.clear();
 }
 
 TEST(StartUp, EmbedInAnyCaseMeansAnAutomationStart) {

@@ -174,6 +174,21 @@ TEST_F(Lomf, FirstStartCopiesTheDemoFoldersOnce) {
     EXPECT_NE(ReadFile(registry).find("bDInstalled=TRUE"), std::string::npos);
 }
 
+TEST_F(Lomf, InstalledLomfTakesItsDataFromBesideItself) {
+    const std::string prefix = dir / "prefix";
+    const auto install = testsupport::RunTool("cmake --install '" LOOMFOLD_BINARY_DIR "' --prefix '" + prefix + "' 2>&1");
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    EXPECT_NE(ReadFile(prefix + "/share/dbus-1/services/com.brimwell.Loomfold.service").find("Exec=" + prefix + "/bin/lomf -Embedding\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(prefix + "/share/applications/loomfold.desktop"));
+    EXPECT_TRUE(fs::exists(prefix + "/lib/libtabulane.so.1"));
+    // A file only the installed data holds reaches the first start's copy.
+    WriteFile(prefix + "/share/loomfold/Demo Data/installed.txt", "installed");
+    const LomfRun run = testsupport::RunProgram(prefix + "/bin/lomf", {"/S", "x.doc", "/P"}, home, work);
+    EXPECT_EQ(run.exitCode, 253) << run.err;
+    EXPECT_EQ(ReadFile(Settings() + "/Demo Data/installed.txt"), "installed");
+}
+
 // The automation service on a private session bus that starts lomf from the build tree.
 class AutomationService : public Lomf {
 protected:
