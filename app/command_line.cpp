@@ -315,6 +315,12 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
         if (!folder.empty() && folder.back() != '/') folder += '/';
         item.sTargetFile = folder + jobs::GetExtensionForFileType(item.lTargetFileType, true, jobs::ExtensionTableImage);
     }
+    // Opening without running concerns a job file only: a single item with /O still runs as a
+    // command line, with no window and no question.
+    if (item.bOpenButDoNotRun && item.sCLBatchJobFile.empty()) {
+        item.bOpenButDoNotRun = false;
+        bCommandLineMode = true;
+    }
     if (!item.sCLBatchJobFile.empty() && item.sCLBatchJobFile.find(kOpenJobMarker) != std::string::npos) {
         item.bOpenButDoNotRun = true;
         bCommandLineMode = false;

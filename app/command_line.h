@@ -50,9 +50,9 @@ std::string ResolveCommandLinePath(const std::string& value, bool bInput);
 // Parses text into item (a fresh one) and validates it; True when it may run. Empty text, or text
 // holding "-Embed" in any case: command-line mode off, False. "/?": the command-line help is shown,
 // command-line mode off, False, nothing further read, validated or logged. Otherwise command-line
-// mode is on (off again for /O or a job file named with "#OPEN.ZQW"), the hidden main window is
-// loaded, the switches applied, the log header written to /L and, when validation refuses the
-// item, its message logged.
+// mode is on (off again for /J with /O, or a job file named with "#OPEN.ZQW"; /O without /J is
+// ignored), the hidden main window is loaded, the switches applied, the log header written to /L
+// and, when validation refuses the item, its message logged.
 bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item);
 
 // Runs one command text (an empty text takes the process's own arguments, set by SetProcessArguments,

@@ -2,6 +2,8 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QWidget>
 #include <unistd.h>
 
 #include <string>
@@ -107,7 +109,8 @@ TEST_F(CommandLineGrammar, ModesOfEmptyEmbedOpenAndHelp) {
     } cases[] = {
         {"", false, false, false},
         {"/S in/non-embedded.doc /T out/*.jpg", false, false, false},
-        {"/S in/*.DOCX /T out/*.jpg /O", true, false, true},
+        {"/S in/*.DOCX /T out/*.jpg /O", true, true, false},
+        {"/J jobs/Nightly#OPEN.ZQW /O", true, false, true},
         {"/J jobs/Nightly#OPEN.ZQW", true, false, true},
         {"/S in/a.DOCX /? /T out/*.jpg", false, false, false},
     };
@@ -167,6 +170,29 @@ TEST(StartUp, FrameGeometryFromTheSettingsAndTheSplashVersion) {
     testsupport::WriteFile(app::sIniFile, "[frmMainMDI]\r\nWindowState=0\r\nLeft=1500\r\nTop=3000\r\nWidth=15000\r\nHeight=7500\r\n");
     EXPECT_EQ(app::ReadFrameGeometry().rect, QRect(100, 200, 1000, 500));
     EXPECT_EQ(app::SplashVersionLine(), QStringLiteral("V14.01"));
+    app::sIniFile.clear();
+}
+
+TEST(StartUp, WindowedStartShowsTheFrameWithItsSavedGeometry) {
+    testsupport::TempFolder dir;
+    app::sIniFile = dir / "settings.INI";
+    testsupport::WriteFile(app::sIniFile, "[frmMainMDI]\r\nLeft=1500\r\nTop=3000\r\nWidth=9000\r\nHeight=6000\r\n");
+    static int argc = 1;
+    static char name[] = "lomf";
+    static char* argv[] = {name, nullptr};
+    app::SetApplicationArguments(argc, argv);
+    app::ShowMainWindow();
+    ASSERT_TRUE(app::IsFrameShown());
+    QWidget* frame = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "frmMainMDI") frame = widget;
+        // The splash is gone once the frame is up.
+        if (widget->inherits("ui::frmPleaseWait")) EXPECT_FALSE(widget->isVisible());
+    }
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->size(), QSize(600, 400));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("'Loomfold'"));
+    app::CloseMainWindow();
     app::sIniFile.clear();
 }
 

@@ -118,6 +118,12 @@ TEST_F(Lomf, JobWithOneFailureLogsItAndSavesItAsAJob) {
     EXPECT_EQ(Run({"/J", "failed.zqw", "/P"}).exitCode, 252);
 }
 
+TEST_F(Lomf, NoArgumentsWithoutADisplaySaysSoAndEnds) {
+    const LomfRun run = Run({});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("No display"), std::string::npos) << run.err;
+}
+
 TEST_F(Lomf, OpenWithoutRunRunsNothing) {
     WriteFile(work + "/a.zqw", JobLine(1, kPdf, work + "/out/a.jpg") + "\t\t*\t\t\t\t\t\t\t\t\r\n");
     const LomfRun run = Run({"/J", "a.zqw", "/O", "/L", "run.log"});
@@ -126,6 +132,12 @@ TEST_F(Lomf, OpenWithoutRunRunsNothing) {
     const std::string log = ReadFile(work + "/run.log");
     EXPECT_EQ(log.find("Time to complete job"), std::string::npos) << log;
     EXPECT_EQ(log.find("Conversion"), std::string::npos) << log;
+
+    // Without /J there is nothing to open: the single item runs as any command line.
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/p.pdf");
+    EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "single/*.png", "/5", "30", "/O", "/P"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(work + "/single/p-00001.png"));
 }
 
 TEST_F(Lomf, CommandLineRunLeavesWindowSettingsAndKeepsPasswordsOut) {
