@@ -265,6 +265,12 @@ TEST_F(RunLoopTest, APauseInsideAMultiPageDocumentKeepsItsInput) {
     EXPECT_TRUE(fs::exists(dir / "out/x-00001.jpg"));
     EXPECT_FALSE(fs::exists(dir / "out/x-00002.jpg"));
     EXPECT_TRUE(fs::exists(input));
+
+    // Called with no run going on, the rasterising step writes nothing: the input stays too.
+    host.onPendingEvents = nullptr;
+    auto item = ConversionItem(input, kPdf, dir / "out2/x.jpg", kJpeg);
+    EXPECT_EQ(engine::PerformConversionItem(session, item), 0);
+    EXPECT_TRUE(fs::exists(input));
 }
 
 TEST_F(RunLoopTest, FileTimesGoOnEveryPageWritten) {
