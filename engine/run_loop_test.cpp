@@ -556,11 +556,15 @@ TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
     AddRow(item);
     // A mask without a target pattern has nowhere to put its files.
     AddRow(SpecialItem(55, dir / "in/*.txt", dir / "out/single.txt"));
+    // No dot in the pattern's name: the extension of the type, whatever dots the folders hold.
+    item.sTargetFile = dir / "out.d/*";
+    AddRow(item);
 
     ASSERT_TRUE(loop.ConversionJobBegin());
 
-    EXPECT_EQ(Marks(), "+-");
+    EXPECT_EQ(Marks(), "+-+");
     EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.TXT"), "one\r\ntwo\r\n");
     ASSERT_EQ(LogRows(), 1);
     EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
     EXPECT_FALSE(fs::exists(dir / "out/single.txt"));
