@@ -35,6 +35,8 @@ public:
         const fs::path targetPath(target);
         fs::path folder = targetPath.parent_path();
         if (folder.empty()) folder = ".";
+        // The rasterising step makes a missing target folder; the rendering before it needs it first.
+        if (!foundation::FolderExists(folder.string())) foundation::CreateFolderTree(folder.string());
         std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) return;
         folder_ = pattern;

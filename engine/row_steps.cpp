@@ -255,11 +255,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
         // Every file but the append's needs a target folder from the pattern; without one there
         // is nowhere to put the results, and writing them anywhere else would be a guess.
         if (!append && !HasWildcard(block.sTargetFile) && !block.bSaveInOriginalFolder) {
-            block.lErr = -2;
-            block.sErr = host.Translate(
-                             "Unable to open or save to output file.  Could be a sharing violation, or invalid file "
-                             "type: (") +
-                         block.sTargetFile + ")";
+            block.lErr = SpecialProcessOutputFailed;
+            block.sErr = GetSpecialProcessMessage(session, block);
             LogConversionError(session, lJobNumber, block);
             return block.lErr;
         }

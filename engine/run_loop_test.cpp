@@ -472,6 +472,15 @@ TEST_F(RunLoopTest, TheWordPathChecksTheVersionAndTheOutput) {
     EXPECT_EQ(word.lastTarget, dir / "x.pdf");  // a PDF/A target is written by Word as plain PDF
     EXPECT_EQ(word.lastType, 17);
 
+    // An image target: Word writes the temporary PDF inside a private folder beside the target,
+    // made with the target's missing folder, and gone afterwards.
+    auto image = ConversionItem(dir / "x.docx", 13, dir / "new/x.jpg", kJpeg);
+    image.lConversionMethod = jobs::ConversionMethodWord;
+    EXPECT_EQ(engine::PerformConversionItem(session, image), engine::WordNoOutputFile);
+    EXPECT_EQ(fs::path(word.lastTarget).filename(), "x.jpg.tmppp123");
+    EXPECT_EQ(fs::path(word.lastTarget).parent_path().parent_path(), fs::path(dir / "new"));
+    EXPECT_EQ(testsupport::FolderNames(dir / "new"), std::vector<std::string>{});
+
     word.version = 17;
     word.lastTarget.clear();
     EXPECT_EQ(engine::PerformConversionItem(session, item), engine::WordVersionTooNew);
