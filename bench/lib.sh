@@ -72,10 +72,10 @@ bench_make_documents() {
     n=$((n + 1))
     cp "$templates/$t" "$dir/src/template$n.ott"
   done
-  local spec ext d
-  for spec in 'docx:MS Word 2007 XML' 'doc:MS Word 97' 'rtf:Rich Text Format'; do
-    ext="${spec%%:*}"
-    soffice "-env:UserInstallation=$profile_url" --headless --convert-to "$spec" --outdir "$dir/conv" "$dir"/src/*.ott \
+  local filter ext d
+  for filter in 'docx:MS Word 2007 XML' 'doc:MS Word 97' 'rtf:Rich Text Format'; do
+    ext="${filter%%:*}"
+    soffice "-env:UserInstallation=$profile_url" --headless --convert-to "$filter" --outdir "$dir/conv" "$dir"/src/*.ott \
       >/dev/null 2>&1 || true
     for ((d = 1; d <= 4; d++)); do
       [[ -s "$dir/conv/template$d.$ext" ]] || fail "LibreOffice made no template$d.$ext"
