@@ -35,6 +35,8 @@ public:
         const fs::path targetPath(target);
         fs::path folder = targetPath.parent_path();
         if (folder.empty()) folder = ".";
+        // The rasterising step makes a missing target folder; the rendering before it needs it first.
+        if (!foundation::FolderExists(folder.string())) foundation::CreateFolderTree(folder.string());
         std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) return;
         folder_ = pattern;
@@ -140,7 +142,6 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
     PdfToImageStep& raster = session.pdfToImage;
     raster.bSkipProcessedFiles = session.settings.bSkipProcessedFiles;
     raster.lTotalTimeStart = session.lTotalTimeStart;
-    const bool runningBefore = session.host.bRunning();
 
     std::int32_t result = 0;
     std::vector<std::string> written;
@@ -190,9 +191,10 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
     if (result != 0) return result;
     if (session.settings.bRetainInputFileTimeStamp) CopyTimeStamps(item.sOriginalFile, written);
 
-    // A pause inside the document can leave pages unwritten: the input then stays where it is.
-    const bool complete = !runningBefore || session.host.bRunning();
-    if (!complete) return result;
+    // The rasterising step stops (and reports success) as soon as the run flag is clear, so after a
+    // pause inside the document, or with no run going on at all, pages may be missing: the input
+    // then stays where it is.
+    if (!session.host.bRunning()) return result;
     if (session.settings.bMoveOriginalFileAfterProcessing && !session.settings.sMoveFileToFolder.empty()) {
         std::string& folder = session.settings.sMoveFileToFolder;
         if (folder.back() != '/' && folder.back() != '\\') folder += '/';

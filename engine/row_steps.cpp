@@ -38,6 +38,12 @@ std::string FormatOneDecimal(double value) {
     return text;
 }
 
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string BaseName(const std::string& file) {
     const std::string name = foundation::GetFileNameOfPath(file);
     const auto dot = name.rfind('.');
@@ -109,14 +115,11 @@ void ShowElapsed(EngineSession& session) {
 // and one log row, also for a mask that matched no file (a row that did nothing has not passed).
 bool ListInputFiles(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& block,
                     std::vector<std::string>& files) {
-    if (jobs::ExpandWildcardToFileList(block, block.sOriginalFile, files, true,
-                                       session.settings.bContinueFileListingOnError) &&
-        !files.empty()) {
-        return true;
-    }
-    if (files.empty() && block.sErr.empty()) {
-        block.sErr = session.host.Translate(kNoInputFileMatches) + ": " + block.sOriginalFile;
-    }
+    const bool listed = jobs::ExpandWildcardToFileList(block, block.sOriginalFile, files, true,
+                                                       session.settings.bContinueFileListingOnError);
+    if (listed && !files.empty()) return true;
+    // The lister explains its own failures; an empty list is ours to explain.
+    if (listed) block.sErr = session.host.Translate(kNoInputFileMatches) + ": " + block.sOriginalFile;
     block.lErr = kNoInputFileList;
     LogConversionError(session, lJobNumber, block);
     return false;
@@ -236,7 +239,9 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
     std::vector<std::string> files;
     if (fileProcess && !ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
 
-    std::string extension = foundation::GetFileExtension(block.sTargetFile);
+    // Only a dot in the target's file name gives an extension: one in a folder name would put a
+    // folder into every target's name.
+    std::string extension = Trimmed(PatternExtension(block.sTargetFile));
     if (extension.empty()) {
         extension = jobs::GetExtensionForFileType(block.lTargetFileType, false, working.lConversionMethod);
     }
@@ -250,11 +255,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
         // Every file but the append's needs a target folder from the pattern; without one there
         // is nowhere to put the results, and writing them anywhere else would be a guess.
         if (!append && !HasWildcard(block.sTargetFile) && !block.bSaveInOriginalFolder) {
-            block.lErr = -2;
-            block.sErr = host.Translate(
-                             "Unable to open or save to output file.  Could be a sharing violation, or invalid file "
-                             "type: (") +
-                         block.sTargetFile + ")";
+            block.lErr = SpecialProcessOutputFailed;
+            block.sErr = GetSpecialProcessMessage(session, block);
             LogConversionError(session, lJobNumber, block);
             return block.lErr;
         }

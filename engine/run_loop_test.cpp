@@ -265,6 +265,12 @@ TEST_F(RunLoopTest, APauseInsideAMultiPageDocumentKeepsItsInput) {
     EXPECT_TRUE(fs::exists(dir / "out/x-00001.jpg"));
     EXPECT_FALSE(fs::exists(dir / "out/x-00002.jpg"));
     EXPECT_TRUE(fs::exists(input));
+
+    // Called with no run going on, the rasterising step writes nothing: the input stays too.
+    host.onPendingEvents = nullptr;
+    auto item = ConversionItem(input, kPdf, dir / "out2/x.jpg", kJpeg);
+    EXPECT_EQ(engine::PerformConversionItem(session, item), 0);
+    EXPECT_TRUE(fs::exists(input));
 }
 
 TEST_F(RunLoopTest, FileTimesGoOnEveryPageWritten) {
@@ -466,6 +472,15 @@ TEST_F(RunLoopTest, TheWordPathChecksTheVersionAndTheOutput) {
     EXPECT_EQ(word.lastTarget, dir / "x.pdf");  // a PDF/A target is written by Word as plain PDF
     EXPECT_EQ(word.lastType, 17);
 
+    // An image target: Word writes the temporary PDF inside a private folder beside the target,
+    // made with the target's missing folder, and gone afterwards.
+    auto image = ConversionItem(dir / "x.docx", 13, dir / "new/x.jpg", kJpeg);
+    image.lConversionMethod = jobs::ConversionMethodWord;
+    EXPECT_EQ(engine::PerformConversionItem(session, image), engine::WordNoOutputFile);
+    EXPECT_EQ(fs::path(word.lastTarget).filename(), "x.jpg.tmppp123");
+    EXPECT_EQ(fs::path(word.lastTarget).parent_path().parent_path(), fs::path(dir / "new"));
+    EXPECT_EQ(testsupport::FolderNames(dir / "new"), std::vector<std::string>{});
+
     word.version = 17;
     word.lastTarget.clear();
     EXPECT_EQ(engine::PerformConversionItem(session, item), engine::WordVersionTooNew);
@@ -550,11 +565,15 @@ TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
     AddRow(item);
     // A mask without a target pattern has nowhere to put its files.
     AddRow(SpecialItem(55, dir / "in/*.txt", dir / "out/single.txt"));
+    // No dot in the pattern's name: the extension of the type, whatever dots the folders hold.
+    item.sTargetFile = dir / "out.d/*";
+    AddRow(item);
 
     ASSERT_TRUE(loop.ConversionJobBegin());
 
-    EXPECT_EQ(Marks(), "+-");
+    EXPECT_EQ(Marks(), "+-+");
     EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.TXT"), "one\r\ntwo\r\n");
     ASSERT_EQ(LogRows(), 1);
     EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
     EXPECT_FALSE(fs::exists(dir / "out/single.txt"));

@@ -7,9 +7,7 @@
 #
 #   bench/run/run.sh
 #
-# The documents are made here: four of LibreOffice's own templates, each saved as DOCX, DOC and
-# RTF; four HTML pages of several pages each with tables and pictures; four text files of several
-# pages. BUILD_DIR (default: build/ of the repository) is configured if it has no cache yet and the
+# The documents are made here (bench_make_documents in bench/lib.sh). BUILD_DIR (default: build/ of the repository) is configured if it has no cache yet and the
 # driver is built there. RUNS (default 3) sets how many times each way runs; ROWS (default 30000)
 # the length of the long job.
 set -euo pipefail
@@ -31,65 +29,7 @@ profile="file://$work/profile"
 export XDG_CACHE_HOME="$work/cache"
 
 # ---- The inputs ---------------------------------------------------------------------------------
-templates=/usr/lib/libreoffice/share/template/common
-gallery=/usr/lib/libreoffice/share/gallery
-mkdir -p "$work/src" "$work/in" "$work/conv"
-n=0
-for t in personal/CV.ott offimisc/Businesscard-with-logo.ott wizard/letter/pri-bottle_l.ott wizard/agenda/5blue.ott; do
-  [[ -f "$templates/$t" ]] || fail "no LibreOffice template $templates/$t (libreoffice-common)"
-  n=$((n + 1))
-  cp "$templates/$t" "$work/src/template$n.ott"
-done
-convert_to() { # <filter spec> <extension>
-  soffice "-env:UserInstallation=$profile" --headless --convert-to "$1" --outdir "$work/conv" "$work"/src/*.ott \
-    >/dev/null 2>&1 || true
-  local d
-  for ((d = 1; d <= 4; d++)); do
-    [[ -s "$work/conv/template$d.$2" ]] || fail "LibreOffice made no template$d.$2"
-    mv "$work/conv/template$d.$2" "$work/in/$2$d.$2"
-  done
-}
-convert_to 'docx:MS Word 2007 XML' docx
-convert_to 'doc:MS Word 97' doc
-convert_to 'rtf:Rich Text Format' rtf
-for picture in apples.gif flower.gif sky.gif bigapple.gif; do
-  [[ -f "$gallery/$picture" ]] || fail "no LibreOffice gallery picture $gallery/$picture"
-  cp "$gallery/$picture" "$work/in/"
-done
-pictures=(apples.gif flower.gif sky.gif bigapple.gif)
-for ((d = 1; d <= 4; d++)); do
-  {
-    echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench</title></head><body>'
-    for ((s = 1; s <= 8; s++)); do
-      echo "<h1>Report $d, section $s</h1>"
-      echo "<p><img src=\"${pictures[$(((d + s) % 4))]}\" width=\"240\" height=\"160\" alt=\"picture\"></p>"
-      for ((k = 0; k < 5; k++)); do
-        echo "<p>Paragraph $k. The quick brown fox jumps over the lazy dog; pack my box with five dozen"
-        echo "liquor jugs. Sphinx of black quartz, judge my vow. How vexingly quick daft zebras jump!</p>"
-      done
-      echo '<table border="1"><tr><th>Region</th><th>Q1</th><th>Q2</th><th>Q3</th><th>Q4</th></tr>'
-      for ((r = 1; r <= 8; r++)); do
-        echo "<tr><td>Region $r</td><td>$((d * r))</td><td>$((s + r))</td><td>$((d + s))</td><td>$((r * s))</td></tr>"
-      done
-      echo '</table>'
-    done
-    echo '</body></html>'
-  } >"$work/in/html$d.html"
-  {
-    for ((line = 1; line <= 240; line++)); do
-      echo "Line $line of text file $d: the quick brown fox jumps over the lazy dog, again and again."
-    done
-  } >"$work/in/text$d.txt"
-done
-inputs=("$work"/in/*.docx "$work"/in/*.doc "$work"/in/*.rtf "$work"/in/*.html "$work"/in/*.txt)
-[[ "${#inputs[@]}" -eq 20 ]] || fail "made ${#inputs[@]} inputs, not 20"
-args=()
-for f in "${inputs[@]}"; do
-  case "$f" in
-    *.docx) args+=("$f:13") ;; *.doc) args+=("$f:9") ;; *.rtf) args+=("$f:5") ;;
-    *.html) args+=("$f:4") ;; *.txt) args+=("$f:1") ;;
-  esac
-done
+bench_make_documents "$work" "$profile"
 # Both offices' profiles are set up once, as a real run finds them.
 mkdir -p "$work/warm"
 "$driver" run "$work/warm" "${args[0]}" 2>/dev/null || fail "the driver failed on ${args[0]}"
