@@ -204,7 +204,7 @@ TEST_F(Lomf, InstalledLomfTakesItsDataFromBesideItself) {
 // The automation service on a private session bus that starts lomf from the build tree.
 class AutomationService : public Lomf {
 protected:
-    LomfRun Call(const std::string& mode, const std::string& command) {
+    LomfRun Call(const std::string& mode, const std::vector<std::string>& commands) {
         const std::string config = dir / "session.conf";
         WriteFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -213,12 +213,18 @@ protected:
                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         return testsupport::RunProgram("/usr/bin/dbus-run-session",
-                                       {"--config-file=" + config, "--", LOMF_DBUS_CLIENT, mode, command}, home, work);
+                                       args(config, mode, commands), home, work);
+    }
+    static std::vector<std::string> args(const std::string& config, const std::string& mode,
+                                         const std::vector<std::string>& commands) {
+        std::vector<std::string> all{"--config-file=" + config, "--", LOMF_DBUS_CLIENT, mode};
+        all.insert(all.end(), commands.begin(), commands.end());
+        return all;
     }
 };
 
 TEST_F(AutomationService, EmptyCommandIsRefusedWithOnErrorAndEndsWhenTheClientLeaves) {
-    const LomfRun run = Call("call", "");
+    const LomfRun run = Call("call", {""});
     EXPECT_NE(run.out.find("result=-3\n"), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("onerror=-3|Invalid or missing required command line argument(s)\n"), std::string::npos)
         << run.out;
@@ -226,14 +232,24 @@ TEST_F(AutomationService, EmptyCommandIsRefusedWithOnErrorAndEndsWhenTheClientLe
     EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out;
 }
 
-TEST_F(AutomationService, JobRunReportsItsFirstFailureAndReleaseEndsTheService) {
+TEST_F(AutomationService, EachCallStartsWithAnEmptyLogAndReleaseEndsTheService) {
     WriteFile(work + "/broken.pdf", "not a PDF");
     WriteFile(work + "/a.zqw", JobLine(1, work + "/broken.pdf", work + "/out/b.jpg") + "\t\t*\t\t\t\t\t\t\t\t\r\n");
-    const LomfRun run = Call("release", "/J" + work + "/a.zqw /L" + work + "/run.log");
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/p.pdf");
+    const LomfRun run = Call("release", {"/J" + work + "/a.zqw /L" + work + "/run.log",
+                                         "/S" + work + "/in/*.pdf /T" + work + "/out/*.png /530 /L" + work + "/second.log"});
+    // The job's failure reaches the client with its first failure line ...
     EXPECT_NE(run.out.find("result=-4\n"), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("onerror=-4|Job # 1  "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out;
     EXPECT_NE(ReadFile(work + "/run.log").find("Job # 1  "), std::string::npos);
+    // ... and is not reported again by the next call of the same service.
+    EXPECT_NE(run.out.find("result=0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '|'), 1) << run.out;
+    const std::string second = ReadFile(work + "/second.log");
+    EXPECT_NE(second.find("Conversion Successful"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Job #"), std::string::npos) << second;
+    EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The tests' client of the automation service: calls it on the session bus and prints what came
 // back, one "key=value" line each, so a test can read it. For tests only.
 //
-//   lomf_dbus_client call <command text>   DoCommandLine, then leaves the bus
-//   lomf_dbus_client release <command>     DoCommandLine, then Release
-// Prints result=, command=, onerror= (for each OnError seen: "<code>|<text>") and pid= (the
-// service's process), then waits until that process has ended and prints ended=1 (ended=0 when it
-// is still there after a minute).
+//   lomf_dbus_client call <command text>...   DoCommandLine for each, then leaves the bus
+//   lomf_dbus_client release <command text>... DoCommandLine for each, then Release
+// Prints for each call result=, command= and onerror= (for each OnError seen: "<code>|<text>"),
+// then pid= (the service's process); then waits until that process has ended and prints ended=1
+// (ended=0 when it is still there after a minute).
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 3) return 2;
     const QString mode = QString::fromLocal8Bit(argv[1]);
-    const QString command = QString::fromLocal8Bit(argv[2]);
     QDBusConnection watcher = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watcher");
     uint pid = 0;
     {
@@ -48,17 +47,20 @@ int main(int argc, char** argv) {
         ErrorListener listener;
         bus.connect(kService, kPath, kInterface, "OnError", &listener, SLOT(OnError(int, QString)));
 
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "DoCommandLine");
-        call << command;
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 600000);
-        application.processEvents();
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            std::printf("error=%s\n", reply.errorMessage().toUtf8().constData());
-            return 1;
+        for (int i = 2; i < argc; ++i) {
+            listener.seen.clear();
+            QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "DoCommandLine");
+            call << QString::fromLocal8Bit(argv[i]);
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 600000);
+            application.processEvents();
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                std::printf("error=%s\n", reply.errorMessage().toUtf8().constData());
+                return 1;
+            }
+            std::printf("result=%d\n", reply.arguments().value(0).toInt());
+            std::printf("command=%s\n", reply.arguments().value(1).toString().toUtf8().constData());
+            for (const QString& event : listener.seen) std::printf("onerror=%s\n", event.toUtf8().constData());
         }
-        std::printf("result=%d\n", reply.arguments().value(0).toInt());
-        std::printf("command=%s\n", reply.arguments().value(1).toString().toUtf8().constData());
-        for (const QString& event : listener.seen) std::printf("onerror=%s\n", event.toUtf8().constData());
 
         const QDBusReply<uint> servicePid = watcher.interface()->servicePid(kService);
         pid = servicePid.value();
