@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/main_frame.h"
@@ -142,6 +143,15 @@ TEST_F(CommandLineGrammar, BareNamesAndPathTokens) {
     EXPECT_EQ(item.sLogFile, dir / "config/logs/run.log");
     EXPECT_EQ(item.sLogAsConversionJobFile, dir / "failed.zqw");
     ::unsetenv("XDG_CONFIG_HOME");
+
+    // Date and time tokens of the log's name are replaced once, while parsing; the header goes there.
+    std::filesystem::create_directories(dir / "logs");
+    jobs::clsConversionOptions dated;
+    app::ParseCommandLine("/S here.doc /T b.jpg /L logs/run_[YMD]_[HIS].log", dated);
+    const std::string name = dated.sLogFile.substr(dated.sLogFile.rfind('/') + 1);
+    ASSERT_EQ(name.size(), std::string("run_20261214_185959.log").size()) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789", 4), 12u) << name;
+    EXPECT_TRUE(std::filesystem::exists(dated.sLogFile));
 }
 
 TEST(CommandLineExitCodes, ResultsReachTheShellOnlyWithP) {

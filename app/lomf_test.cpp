@@ -124,6 +124,15 @@ TEST_F(Lomf, NoArgumentsWithoutADisplaySaysSoAndEnds) {
     EXPECT_NE(run.err.find("No display"), std::string::npos) << run.err;
 }
 
+TEST_F(Lomf, CommandLineOnADesktopNeverOpensAWindowOrAsksForALanguage) {
+    // A first start under a German locale asks for a language in the window; a command line never
+    // does, and touches no display at all (this one does not exist: any window would fail).
+    const LomfRun run = testsupport::RunProgram(LOMF_PATH, {"/S", "x.doc", "/L", "log", "/P"}, home, work,
+                                                {"DISPLAY=:987", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(run.exitCode, 253) << run.err;
+    EXPECT_NE(ReadFile(work + "/log").find("Missing required or invalid command line argument(s)"), std::string::npos);
+}
+
 TEST_F(Lomf, OpenWithoutRunRunsNothing) {
     WriteFile(work + "/a.zqw", JobLine(1, kPdf, work + "/out/a.jpg") + "\t\t*\t\t\t\t\t\t\t\t\r\n");
     const LomfRun run = Run({"/J", "a.zqw", "/O", "/L", "run.log"});

@@ -8,11 +8,22 @@
 #include "app/main_frame.h"
 #include "app/main_window_state.h"
 #include "app/start_up.h"
+#include "foundation/translator.h"
+#include "ui/language_window.h"
 
 int main(int argc, char** argv) {
     app::SetProcessArguments(argc, argv);
     app::SetApplicationArguments(argc, argv);
     app::SetShowMainWindow(&app::ShowMainWindow);
+
+    // A windowed start may ask for the language at the first start: its application object and the
+    // translator's windows are there before start-up runs. Command lines never get either.
+    std::unique_ptr<QApplication> windowed;
+    ui::LanguageWindows languageWindows;
+    if (app::ProcessArguments().empty() && app::HasDisplay()) {
+        windowed = std::make_unique<QApplication>(argc, argv);
+        foundation::SetTranslatorWindows(&languageWindows);
+    }
 
     const app::StartUpResult start = app::Main();
     switch (start.outcome) {
@@ -38,6 +49,7 @@ int main(int argc, char** argv) {
             const int code = QApplication::exec();
             app::CloseMainWindow();
             app::UnloadMainWindow();
+            foundation::SetTranslatorWindows(nullptr);
             return code;
         }
         case app::StartUpOutcome::Ended:
