@@ -211,6 +211,8 @@ std::int32_t GetTargetFileTypeFromExtension(const std::string& path) {
 }
 
 std::string ResolveCommandLinePath(const std::string& value, bool bInput) {
+    // A switch without a value names nothing (not the current or the program's folder).
+    if (Trim(foundation::RemoveQuotes(value)).empty()) return {};
     std::string v = foundation::ExpandPathTokens(value);
     if (v.find('/') != std::string::npos || v.find('\\') != std::string::npos) {
         v = foundation::RemoveQuotes(v);

@@ -44,7 +44,7 @@ std::int32_t GetTargetFileTypeFromExtension(const std::string& path);
 // The path rule of the switches S, T, L, I, B and J: path tokens expanded and double quotes removed.
 // A value naming a folder is made absolute against the current folder. A bare name is looked up in
 // the current folder; an input (bInput) that is not there is taken from the program's folder, while
-// an output name always stays in the current folder.
+// an output name always stays in the current folder. An empty value gives an empty path.
 std::string ResolveCommandLinePath(const std::string& value, bool bInput);
 
 // Parses text into item (a fresh one) and validates it; True when it may run. Empty text, or text

@@ -144,6 +144,11 @@ TEST_F(CommandLineGrammar, BareNamesAndPathTokens) {
     EXPECT_EQ(item.sLogAsConversionJobFile, dir / "failed.zqw");
     ::unsetenv("XDG_CONFIG_HOME");
 
+    // A path switch without a value names nothing.
+    jobs::clsConversionOptions empty;
+    EXPECT_FALSE(app::ParseCommandLine("/S /T b.jpg", empty));
+    EXPECT_EQ(empty.sOriginalFile, "");
+
     // Date and time tokens of the log's name are replaced once, while parsing; the header goes there.
     std::filesystem::create_directories(dir / "logs");
     jobs::clsConversionOptions dated;
@@ -184,6 +189,7 @@ TEST(StartUp, FrameGeometryFromTheSettingsAndTheSplashVersion) {
 }
 
 TEST(StartUp, WindowedStartShowsTheFrameWithItsSavedGeometry) {
+    testsupport::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     testsupport::TempFolder dir;
     app::sIniFile = dir / "settings.INI";
     testsupport::WriteFile(app::sIniFile, "[frmMainMDI]\r\nLeft=1500\r\nTop=3000\r\nWidth=9000\r\nHeight=6000\r\n");
