@@ -395,6 +395,8 @@ std::chrono::milliseconds Office::CallTimeout() const { return impl_->settings.c
 
 pid_t Office::ProcessId() const { return impl_->child.Pid(); }
 
+bool Office::Running() { return impl_->desktop.is() && impl_->child.Running(); }
+
 int Office::Starts() const { return impl_->starts; }
 
 Office& SharedOffice() {
