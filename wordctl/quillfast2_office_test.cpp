@@ -10,6 +10,7 @@
 
 #include "testsupport/test_support.h"
 #include "wordctl/quillfast2.h"
+#include "wordctl/word_queries.h"
 
 namespace {
 
@@ -336,6 +337,33 @@ TEST(Quillfast2Lifecycle, WithoutOptimizeForSpeedEachCallEndsItsOffice) {
     // The probe; the first call's version question, which ends its office before the call starts
     // its own; then one office per call.
     EXPECT_EQ(control.WordStarts(), 4);
+}
+
+TEST(Quillfast2Lifecycle, TheMainProgramDrivesQuillfast1LateBound) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    const auto quillfast1 = wordctl::CreateQuillfast1();
+    auto* control = quillfast1.get();
+    // A command-line run never starts Word to ask.
+    EXPECT_EQ(wordctl::dWordVersion(control, true), 12.0);
+    EXPECT_FALSE(wordctl::bIsWordInstalled(control, true));
+    EXPECT_EQ(quillfast1->WordStarts(), 0);
+    EXPECT_EQ(wordctl::dWordVersion(control, false), 16.0);
+    EXPECT_TRUE(wordctl::bWordVersionAtLeast2007(control, false));
+    EXPECT_TRUE(wordctl::bIsWordInstalled(control, false));
+    EXPECT_EQ(wordctl::dWordVersion(nullptr, false), 0.0);
+    EXPECT_FALSE(wordctl::bIsWordInstalled(nullptr, false));
+
+    wordctl::PutOptimizeForSpeed(control, true);
+    wordctl::PutInputPasswords(control, "", "", "", "");
+    EXPECT_EQ(wordctl::OpenWordSaveAs(control, out / "a.rtf", out / "a.pdf", 17), 0);
+    EXPECT_EQ(wordctl::ErrorStringOf(control), "");
+    EXPECT_EQ(wordctl::OpenWordSaveAs(control, out / "none.rtf", out / "b.pdf", 17), -2);
+    EXPECT_TRUE(wordctl::ErrorStringOf(control).starts_with("Source file does not exist \r\r"));
+    EXPECT_EQ(wordctl::TestSaveAsPDF(control), 0);
+    EXPECT_GT(quillfast1->WordProcessId(), 0);
+    wordctl::PutOptimizeForSpeed(control, false);
+    EXPECT_EQ(quillfast1->WordProcessId(), 0);
 }
 
 TEST(Quillfast2Lifecycle, AHungKeptOfficeIsReplacedAtTheNextCall) {
