@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +72,15 @@ bool LooksLikeWholePdf(const std::filesystem::path& path) {
     const ssize_t got = size > 0 ? ::pread(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())) : 0;
     ::close(fd);
     return headOk && got == static_cast<ssize_t>(tail.size()) && tail.find("%%EOF") != std::string::npos;
+}
+
+// Paths arrive from job files and settings written on Windows: a "\\" separates folders, as it does
+// for the existence test. A web address goes to the office as it stands.
+std::string LocalPath(const std::string& path) {
+    if (detail::IsWebAddress(path)) return path;
+    std::string local = path;
+    std::replace(local.begin(), local.end(), '\\', '/');
+    return local;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -269,12 +279,14 @@ struct Quillfast2Ctrl::Impl {
         };
         // The write password opens a document for changing; read-only it asks for none, and the
         // office keeps no template passwords.
-        if (auto error = word->Open(source, inputPassword)) {
+        const std::string sourcePath = LocalPath(source);
+        const std::string targetPath = LocalPath(target);
+        if (auto error = word->Open(sourcePath, inputPassword)) {
             failed(error);
         } else {
             opened = true;
             word->StopTrackingRevisions();
-            if (auto saveError = SaveReplacing(target, type, SameFile(source, target))) failed(saveError);
+            if (auto saveError = SaveReplacing(targetPath, type, SameFile(sourcePath, targetPath))) failed(saveError);
         }
         if (!QuitWord()) {
             result = -4;
@@ -318,7 +330,7 @@ struct Quillfast2Ctrl::Impl {
             return false;
         }
         bool result = false;
-        const WordError error = word->Open(source, detail::kDummyOpenPassword);
+        const WordError error = word->Open(LocalPath(source), detail::kDummyOpenPassword);
         if (error) {
             result = true;
             if (error.number != detail::kWordErrPassword) errorString = std::to_string(error.number) + ":" + error.description;
