@@ -357,8 +357,11 @@ Office::Office(OfficeSettings settings) : impl_(std::make_unique<Impl>(std::move
 namespace {
 
 // Set while the process exits. The UNO runtime's own statics may already be gone by the time an
-// office held in a static is destroyed, so that office is killed without a single UNO call and its
-// references are left to the exit instead of released into a dead runtime.
+// office held in a static is destroyed, so that office is left without a single UNO call and its
+// references are left to the exit instead of released into a dead runtime. It is not killed either:
+// the bridge's reader thread would see the pipe close and tear the bridge down while the exit
+// destroys what it uses (a crash at exit, now and then, on a busy machine). The parent-death signal
+// ends the office once this process is gone.
 std::atomic<bool> processExiting{false};
 
 // Registered after the first start, which is after any static office object was made: exit handlers
@@ -372,7 +375,6 @@ void NoteProcessExitOnce() {
 
 Office::~Office() {
     if (processExiting) {
-        impl_->child.Kill();
         (void)impl_.release();
         return;
     }
