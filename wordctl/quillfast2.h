@@ -104,13 +104,19 @@ public:
     double WordVersion();
     // The last number of the build text "16.0.<office version>"; same frame as WordVersion.
     std::int32_t WordBuild();
+    // The open password OpenWordSaveAs gives a saved DOC (0) or ODT (23). Text, RTF, HTML and PDF
+    // hold none and ignore it; the DOCX formats (12, 13, 16, 24) fail with -10 while it is set, since
+    // this engine cannot encrypt them and an unprotected file must not pass for a protected one.
     std::string OutputFile_PassWord() const;
     void SetOutputFile_PassWord(const std::string& value);
+    // Kept and returned; the office has no write password for the formats it saves.
     std::string OutputFile_PassWord_TW() const;
     void SetOutputFile_PassWord_TW(const std::string& value);
     // After an OpenWordSaveAs with no open password this reads "%&claptrap!*".
     std::string InputFile_PassWord() const;
     void SetInputFile_PassWord(const std::string& value);
+    // The write passwords and the template passwords are kept and returned: a document opened
+    // read-only needs no write password, and the office keeps no template passwords.
     std::string InputFile_PassWord_TW() const;
     void SetInputFile_PassWord_TW(const std::string& value);
     std::string InputFileTemplate_PassWord() const;
