@@ -244,7 +244,11 @@ struct Quillfast2Ctrl::Impl {
             return {detail::kWordErrSaveFailed, "Cannot write in " + path.parent_path().string() + ": " + folder.error()};
         }
         const auto staged = folder / name;
-        if (auto error = word->SaveAs(staged.string(), format, outputPassword)) return error;
+        if (auto error = word->SaveAs(staged.string(), format, outputPassword)) {
+            // The office names the private file; the caller knows the target.
+            error.description = "Word could not save " + target + ": " + error.description;
+            return error;
+        }
         std::error_code ec;
         const auto size = std::filesystem::file_size(staged, ec);
         if (ec || size == 0 || (format == 17 && !LooksLikeWholePdf(staged))) {

@@ -368,6 +368,34 @@ TEST(Quillfast2Lifecycle, TheMainProgramDrivesQuillfast1LateBound) {
     EXPECT_EQ(quillfast1->WordProcessId(), 0);
 }
 
+TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGetsAFreshOne) {
+    TempFolder out;
+    // Long enough that opening and saving it outlasts the short time-out below many times over.
+    std::string ledger;
+    for (int i = 0; i < 150000; ++i) ledger += "Line " + std::to_string(i) + " of the long ledger with words to lay out\n";
+    WriteFile(out / "ledger.txt", ledger);
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    Quillfast2Ctrl control;
+    control.SetOptimizeForSpeed(true);
+    const pid_t first = control.WordProcessId();
+    ASSERT_GT(first, 0);
+    control.SetOfficeCallTimeout(std::chrono::seconds(3));
+    Events events;
+    events.Attach(control);
+    EXPECT_EQ(control.OpenWordSaveAs(out / "ledger.txt", out / "ledger.pdf", 17), -10);
+    EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+    EXPECT_FALSE(control.ErrorString().empty());
+    EXPECT_EQ(control.ErrorString().find(".zqw"), std::string::npos) << control.ErrorString();
+    EXPECT_FALSE(std::filesystem::exists(out / "ledger.pdf"));
+    EXPECT_TRUE(WaitUntilGone(first));
+    EXPECT_EQ(FolderNames(out.path()), (std::vector<std::string>{"a.rtf", "ledger.txt"}));
+
+    control.SetOfficeCallTimeout(std::chrono::seconds(120));
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), 0) << control.ErrorString();
+    EXPECT_NE(control.WordProcessId(), first);
+    control.SetOptimizeForSpeed(false);
+}
+
 TEST(Quillfast2Lifecycle, AHungKeptOfficeIsReplacedAtTheNextCall) {
     TempFolder out;
     WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");

@@ -91,6 +91,8 @@ bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
 
 WordError OfficeFailure(int code, const std::string& text) { return {code, text}; }
 
+constexpr const char* kDocumentLost = "The document was lost when the office process ended";
+
 }  // namespace
 
 std::filesystem::path WordProfileFolder() { return office::DefaultProfileFolder().parent_path() / "word-profile"; }
@@ -107,7 +109,26 @@ struct WordApp::Impl final : office::OfficeReferenceHolder {
         office.Stop();
         office::UnregisterHolder(office, this);
     }
-    void DropOfficeReferences() override { document.clear(); }
+    void DropOfficeReferences() override {
+        if (document.is()) documentLost = true;
+        document.clear();
+    }
+
+    // A call on the open document: when the office died or hung meanwhile, the document went with
+    // it, and the failure says so rather than that no document is open.
+    WordError NoDocument() const {
+        if (documentLost) return {office::kOfficeEnded, lostBecause.empty() ? kDocumentLost : lostBecause};
+        return {kWordErrNoDocument, "This command is not available because no document is open."};
+    }
+    int Call(const office::OfficeCallBody& body, std::string& text) {
+        const int code = office::Call(office, body, text);
+        if (code != 0 && documentLost && lostBecause.empty()) lostBecause = std::string(kDocumentLost) + ": " + text;
+        return code;
+    }
+    void Opening() {
+        documentLost = false;
+        lostBecause.clear();
+    }
 
     void CloseDocument() {
         if (!document.is()) return;
@@ -120,6 +141,8 @@ struct WordApp::Impl final : office::OfficeReferenceHolder {
 
     office::Office office;
     Reference<css::lang::XComponent> document;
+    bool documentLost = false;
+    std::string lostBecause;
 };
 
 WordApp::WordApp(std::chrono::milliseconds callTimeout) : impl_(std::make_unique<Impl>(callTimeout)) {}
@@ -168,6 +191,7 @@ std::string WordApp::BuildText(WordError& error) {
 WordError WordApp::Open(const std::string& source, const std::string& password) {
     auto& m = *impl_;
     m.CloseDocument();
+    m.Opening();
     const bool web = IsWebAddress(source);
     if (!web && !foundation::IsExistingFile(source)) {
         return {kWordErrFileNotFound, "This file could not be found: " + source};
@@ -192,8 +216,7 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     std::string refusal;
     bool notText = false;
     std::string text;
-    const int code = office::Call(
-        m.office,
+    const int code = m.Call(
         [&](const Reference<css::frame::XDesktop2>& desktop, auto&) {
             Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
             Reference<css::lang::XComponent> component;
@@ -223,9 +246,9 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
 WordError WordApp::Add() {
     auto& m = *impl_;
     m.CloseDocument();
+    m.Opening();
     std::string text;
-    const int code = office::Call(
-        m.office,
+    const int code = m.Call(
         [&](const Reference<css::frame::XDesktop2>& desktop, auto&) {
             Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
             m.document = loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, Seq({Prop("Hidden", Any(true))}));
@@ -238,8 +261,7 @@ void WordApp::StopTrackingRevisions() {
     auto& m = *impl_;
     if (!m.document.is()) return;
     std::string ignored;
-    office::Call(
-        m.office,
+    m.Call(
         [&](auto&, auto&) {
             Reference<css::beans::XPropertySet>(m.document, UNO_QUERY_THROW)->setPropertyValue("RecordChanges", Any(false));
         },
@@ -248,7 +270,7 @@ void WordApp::StopTrackingRevisions() {
 
 WordError WordApp::SaveAs(const std::string& path, std::int32_t wordFormat, const std::string& password) {
     auto& m = *impl_;
-    if (!m.document.is()) return {kWordErrNoDocument, "This command is not available because no document is open."};
+    if (!m.document.is()) return m.NoDocument();
     const auto filter = SaveFilterOfFormat(wordFormat);
     if (!filter) {
         return {kWordErrBadFormat, "The save format " + std::to_string(wordFormat) + " is not available in this conversion engine."};
@@ -264,8 +286,7 @@ WordError WordApp::SaveAs(const std::string& path, std::int32_t wordFormat, cons
     if (!password.empty() && filter->password == OutputPassword::Protects) props.push_back(Prop("Password", Any(office::ToOUString(password))));
     const OUString url = office::FileUrl(std::filesystem::absolute(std::filesystem::path(path)).string());
     std::string text;
-    const int code = office::Call(
-        m.office,
+    const int code = m.Call(
         [&](auto&, auto&) {
             std::string filterName = filter->filterName;
             // A document the office opened as a web page exports PDF through its own filter.
@@ -278,7 +299,7 @@ WordError WordApp::SaveAs(const std::string& path, std::int32_t wordFormat, cons
             Reference<css::frame::XStorable>(m.document, UNO_QUERY_THROW)->storeToURL(url, Seq(args));
         },
         text);
-    if (code != 0) return OfficeFailure(code, "Word could not save " + path + ": " + text);
+    if (code != 0) return OfficeFailure(code, text);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
         return {kWordErrSaveFailed, "Word could not save " + path + ": no file was written"};
@@ -288,10 +309,10 @@ WordError WordApp::SaveAs(const std::string& path, std::int32_t wordFormat, cons
 
 WordError WordApp::Close() {
     auto& m = *impl_;
-    if (!m.document.is()) return {kWordErrNoDocument, "This command is not available because no document is open."};
+    if (!m.document.is()) return m.NoDocument();
     Reference<css::util::XCloseable> closeable(m.document, UNO_QUERY);
     std::string text;
-    const int code = office::Call(m.office, [&](auto&, auto&) { if (closeable.is()) closeable->close(true); }, text);
+    const int code = m.Call([&](auto&, auto&) { if (closeable.is()) closeable->close(true); }, text);
     closeable.clear();
     m.document.clear();
     return code == 0 ? WordError{} : OfficeFailure(code, text);
