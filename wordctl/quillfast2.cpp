@@ -1,12 +1,12 @@
 #include "wordctl/quillfast2.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -59,20 +59,6 @@ private:
     std::filesystem::path path_;
     std::string error_;
 };
-
-// A PDF the office was cut off while writing lacks its end-of-file marker.
-bool LooksLikeWholePdf(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    char head[5] = {};
-    const bool headOk = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-                        std::memcmp(head, "%PDF-", 5) == 0;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    std::string tail(static_cast<std::size_t>(std::min<off_t>(size, 1024)), '\0');
-    const ssize_t got = size > 0 ? ::pread(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())) : 0;
-    ::close(fd);
-    return headOk && got == static_cast<ssize_t>(tail.size()) && tail.find("%%EOF") != std::string::npos;
-}
 
 // Paths arrive from job files and settings written on Windows: a "\\" separates folders, as it does
 // for the existence test. A web address goes to the office as it stands.
@@ -251,7 +237,7 @@ struct Quillfast2Ctrl::Impl {
         }
         std::error_code ec;
         const auto size = std::filesystem::file_size(staged, ec);
-        if (ec || size == 0 || (format == 17 && !LooksLikeWholePdf(staged))) {
+        if (ec || size == 0 || (format == 17 && !detail::LooksLikeWholePdf(staged.string()))) {
             return {detail::kWordErrSaveFailed, "Word could not save " + target + ": the file written is incomplete"};
         }
         // Beside the source itself the document is closed before its file is replaced.

@@ -1,6 +1,10 @@
 #include "wordctl/word_facts.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace wordctl::detail {
@@ -69,5 +73,18 @@ std::optional<SaveFilter> SaveFilterOfFormat(std::int32_t wordFormat) {
 }
 
 bool IsWebAddress(std::string_view path) { return StartsWithNoCase(path, "http://") || StartsWithNoCase(path, "https://"); }
+
+bool LooksLikeWholePdf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char head[5] = {};
+    const bool headOk = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+                        std::memcmp(head, "%PDF-", 5) == 0;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    std::string tail(static_cast<std::size_t>(std::clamp<off_t>(size, 0, 1024)), '\0');
+    const ssize_t got = tail.empty() ? 0 : ::pread(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size()));
+    ::close(fd);
+    return headOk && got == static_cast<ssize_t>(tail.size()) && tail.find("%%EOF") != std::string::npos;
+}
 
 }  // namespace wordctl::detail

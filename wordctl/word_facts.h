@@ -59,4 +59,8 @@ std::optional<SaveFilter> SaveFilterOfFormat(std::int32_t wordFormat);
 // at the start. Every other text, "macro:" or "vnd.sun.star.script:" included, is a local path.
 bool IsWebAddress(std::string_view path);
 
+// True for a file that begins as a PDF and carries the end-of-file marker near its end: a PDF the
+// office was cut off while writing lacks the marker. False when the file cannot be read.
+bool LooksLikeWholePdf(const std::string& path);
+
 }  // namespace wordctl::detail

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/test_support.h"
+
 namespace wd = wordctl::detail;
 
 namespace {
@@ -58,6 +60,20 @@ TEST(WordFacts, SaveFormatsMapToOfficeFilters) {
         SCOPED_TRACE(none);
         EXPECT_FALSE(wd::SaveFilterOfFormat(none));
     }
+}
+
+TEST(WordFacts, OnlyAWholePdfPassesAsOne) {
+    testsupport::TempFolder folder;
+    const std::string whole = "%PDF-1.7\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+    testsupport::WriteFile(folder / "whole.pdf", whole);
+    testsupport::WriteFile(folder / "cut.pdf", whole.substr(0, whole.size() - 8));
+    testsupport::WriteFile(folder / "empty.pdf", "");
+    testsupport::WriteFile(folder / "text.pdf", "just text %%EOF");
+    EXPECT_TRUE(wd::LooksLikeWholePdf(folder / "whole.pdf"));
+    EXPECT_FALSE(wd::LooksLikeWholePdf(folder / "cut.pdf"));
+    EXPECT_FALSE(wd::LooksLikeWholePdf(folder / "empty.pdf"));
+    EXPECT_FALSE(wd::LooksLikeWholePdf(folder / "text.pdf"));
+    EXPECT_FALSE(wd::LooksLikeWholePdf(folder / "missing.pdf"));
 }
 
 }  // namespace
