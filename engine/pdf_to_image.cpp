@@ -136,7 +136,7 @@ void PdfToImageStep::ClosePdf() {
 
 void PdfToImageStep::SetResult(jobs::clsConversionOptions& item, PdfPageResultCodes code) {
     item.lErr = code;
-    item.sErr = foundation::Translate(TextOf(code));
+    item.sErr = host_.Translate(TextOf(code));
 }
 
 std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item) {
@@ -339,7 +339,7 @@ std::int32_t PdfToImageStep::ListFiles(std::string& sDir, const std::string& sSe
     if (!foundation::FolderExists(sDir)) return -1;
     if (sDir.back() != '/' && sDir.back() != '\\') sDir += '/';
     host_.ShowBusyPointer(true);
-    host_.SetStatusPanelText(StatusPanelCurrentFile, foundation::Translate("Creating File List: ") + sDir);
+    host_.SetStatusPanelText(StatusPanelCurrentFile, host_.Translate("Creating File List: ") + sDir);
     host_.LetPendingEventsRun();
 
     std::string folder = sDir;
