@@ -512,7 +512,7 @@ void SetUpToDoGrid(Grid& grid) {
     for (int col : {TaskColumnNumber, TaskColumnAction, TaskColumnInputTypeText, TaskColumnOutputTypeText}) {
         grid.SetColumnCentred(col, true);
     }
-    foundation::Host& host = grid.Host();
+    foundation::Host& host = grid.HostWindow();
     const std::string headers[kJobGridColumns] = {
         "", "", "#", host.Translate("Do"), host.Translate("Input File(s)"), "", host.Translate("Type"), host.Translate("Output File(s)"), "",
         host.Translate("Type"), host.Translate("Pass")};
@@ -566,7 +566,7 @@ void SetUpLogGrid(Grid& grid) {
     const std::string headers[] = {"#", "Do", "", "", "", "Output File", "", "Type", "Pass", "Status"};
     for (int col = 2; col < kLogGridColumns; ++col) {
         const std::string& header = headers[col - 2];
-        grid.SetTextMatrix(0, col, header.empty() ? header : grid.Host().Translate(header));
+        grid.SetTextMatrix(0, col, header.empty() ? header : grid.HostWindow().Translate(header));
     }
     SelectWholeRow(grid);
     grid.SetRow(0);

@@ -138,7 +138,7 @@ public:
     // Whether the interface language is Chinese, Japanese or Korean (header cells are then not bold).
     bool bCJKLanguage = false;
     // The host the grid lies on; its translator words the header cells.
-    foundation::Host& Host() const { return host_; }
+    foundation::Host& HostWindow() const { return host_; }
 
     // The program's flag that makes the window's grid and editor handlers do nothing.
     bool& IgnoreControlEvents() const { return bIgnoreControlEvents_; }
