@@ -136,7 +136,7 @@ void PdfToImageStep::ClosePdf() {
 
 void PdfToImageStep::SetResult(jobs::clsConversionOptions& item, PdfPageResultCodes code) {
     item.lErr = code;
-    item.sErr = foundation::Translate(TextOf(code));
+    item.sErr = host_.Translate(TextOf(code));
 }
 
 std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item) {
@@ -151,16 +151,7 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
         }
     }
 
-    std::string sPages;
-    std::int32_t lCompression = 0;
-    bool bAppend = false;
-    std::int32_t lQuality = 0;
-    std::int32_t lResolution = 0;
-    std::int32_t lWidth = 0;
-    std::int32_t lHeight = 0;
-    std::int32_t lSingleFile = 0;
-    jobs::ParseImageOptions(item.sExtraParams, sPages, lCompression, bAppend, lQuality, lResolution, lWidth, lHeight,
-                            lSingleFile);
+    jobs::ImageOptionsFields options = jobs::ReadImageOptions(item.sExtraParams);
 
     ClosePdf();
     notedTemporaryNames_.clear();
@@ -173,17 +164,18 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
     lPDFHandle_ = handle;
     const std::int32_t lPageCount = pdf::pdf_get_page_count(lPDFHandle_);
 
-    if (lResolution >= 10000) lResolution = 1000;
-    if (lResolution == 0) lResolution = 150;
-    if (lQuality < 1 || lQuality > 100) lQuality = 100;
+    if (options.lResolution >= 10000) options.lResolution = 1000;
+    if (options.lResolution == 0) options.lResolution = 150;
+    if (options.lQuality < 1 || options.lQuality > 100) options.lQuality = 100;
 
     // The item's own target, restored at the end so whoever copies time stamps or logs the item
     // afterwards names the item and not its last page.
     const std::string ownTarget = item.sTargetFile;
-    if (item.lTargetFileType == kTargetTiff && lSingleFile != 0) {
-        RasteriseOneTiff(item, sPages, lPageCount, lResolution, lQuality);
+    if (item.lTargetFileType == kTargetTiff && options.lSingleFile != 0) {
+        RasteriseOneTiff(item, options.sPages, lPageCount, options.lResolution, options.lQuality);
     } else {
-        RasterisePages(item, sPages, lPageCount, lWidth, lHeight, lResolution, lQuality);
+        RasterisePages(item, options.sPages, lPageCount, options.lWidth, options.lHeight, options.lResolution,
+                       options.lQuality);
     }
     item.sTargetFile = ownTarget;
 
@@ -339,7 +331,7 @@ std::int32_t PdfToImageStep::ListFiles(std::string& sDir, const std::string& sSe
     if (!foundation::FolderExists(sDir)) return -1;
     if (sDir.back() != '/' && sDir.back() != '\\') sDir += '/';
     host_.ShowBusyPointer(true);
-    host_.SetStatusPanelText(StatusPanelCurrentFile, foundation::Translate("Creating File List: ") + sDir);
+    host_.SetStatusPanelText(StatusPanelCurrentFile, host_.Translate("Creating File List: ") + sDir);
     host_.LetPendingEventsRun();
 
     std::string folder = sDir;

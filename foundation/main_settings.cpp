@@ -114,8 +114,8 @@ const Setting kMismatchFlags[] = {
     Flag("bWPD_DontShowFileMismatchAgain", &M::bWPD_DontShowFileMismatchAgain),
 };
 const Setting kSearchAndReplaceFlags[] = {
-    Flag("bFenmCaseSensitive", &M::bFenmCaseSensitive),
-    Flag("bFenmUseRegularExpression", &M::bFenmUseRegularExpression),
+    Flag("bFenmCaseSensitive", &M::bCaseSensitive),
+    Flag("bFenmUseRegularExpression", &M::bUseRegularExpression),
     Flag("bFenmWholeWordOnly", &M::bFenmWholeWordOnly),
     Flag("bFenmBeginningOfLine", &M::bFenmBeginningOfLine),
     Flag("bFenmEndOfLine", &M::bFenmEndOfLine),

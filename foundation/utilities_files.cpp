@@ -10,7 +10,6 @@
 
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
-#include "foundation/utilities_host.h"
 
 namespace foundation {
 namespace detail {
@@ -119,8 +118,8 @@ int SetFileTimes(const std::string& file, DateValue /*created*/, DateValue acces
     return ::utimensat(AT_FDCWD, p.c_str(), times.data(), 0) == 0 ? 0 : -1;
 }
 
-bool CopyFileClearingReadOnly(const std::string& source, const std::string& target, long& errNumber) {
-    LetPendingEventsRun();
+bool CopyFileClearingReadOnly(Host& host, const std::string& source, const std::string& target, long& errNumber) {
+    host.LetPendingEventsRun();
     const std::string from = detail::ToSlashes(source);
     const std::string to = detail::ToSlashes(target);
     // A replaced read-only target keeps its read-only mode, as the copy over it promises.

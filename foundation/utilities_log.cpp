@@ -5,7 +5,6 @@
 
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
-#include "foundation/utilities_host.h"
 #include "platform/lock/lock.h"
 
 namespace foundation {
@@ -36,12 +35,12 @@ void AppendLine(const std::string& logFile, std::string_view text) {
 
 }  // namespace
 
-void LogMessage(std::string_view text, const std::string& logFile, bool bShowBox) {
+void LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox) {
     AcquireGlobalMutex();
     if (!logFile.empty()) AppendLine(logFile, text);
     ReleaseGlobalMutex();
     // Never while holding the lock: another process waiting for it would hang behind the box.
-    if (bShowBox) ShowMessageBox(std::string(text), MessageBoxIcon::Information);
+    if (bShowBox) host.ShowMessageBox(std::string(text), "", BoxButtons::Ok, BoxIcon::Information);
 }
 
 }  // namespace foundation

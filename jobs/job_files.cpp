@@ -12,7 +12,6 @@
 
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
-#include "foundation/utilities_host.h"
 #include "platform/shell/encoding.h"
 
 namespace jobs {
@@ -187,7 +186,7 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
     const std::string file = Slashes(path);
 
     window.ShowBusyPointer(true);
-    const bool wasRunning = window.IsRunning();
+    const bool wasRunning = window.bRunning();
     window.SetRunning(true);
     window.UpdateMenuToolbar();
 
@@ -199,13 +198,13 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
 
     const bool utf8 = FileIsUtf8(file);
     LineReader reader(file);
-    window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Loading Conversion Job: ") + path);
+    window.SetStatusPanelText(StatusPanelCurrentFile, window.Translate("Loading Conversion Job: ") + path);
 
     bool paused = false;
     std::string line;
     long k = 0;
     while (reader.Error() == 0) {
-        if (!window.IsRunning()) {
+        if (!window.bRunning()) {
             paused = reader.Next(line);
             break;
         }
@@ -224,8 +223,8 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
             }
         }
         if (k % kStatusEveryLines == 0) {
-            window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Loading Conversion Task: ") + std::to_string(k));
-            foundation::LetPendingEventsRun();
+            window.SetStatusPanelText(StatusPanelCurrentFile, window.Translate("Loading Conversion Task: ") + std::to_string(k));
+            window.LetPendingEventsRun();
         }
     }
 
@@ -240,11 +239,11 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
     if (reader.Error() != 0) {
         grid.TakeContentFrom(*staging);
         finish();
-        prompter.ShowMessageBox(ErrnoText(reader.Error()), "", PromptButtons::Ok, PromptIcon::None);
+        prompter.ShowMessageBox(ErrnoText(reader.Error()), "", BoxButtons::Ok, BoxIcon::None);
         return JobFileLoad::Failed;
     }
 
-    window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Completed loading conversion job: ") + path);
+    window.SetStatusPanelText(StatusPanelCurrentFile, window.Translate("Completed loading conversion job: ") + path);
     NumberTasks(*staging, lStartTask);
     grid.TakeContentFrom(*staging);
     finish();
@@ -261,7 +260,7 @@ long ReloadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid,
     JobFileLoad load = JobFileLoad::Missing;
     if (lStartTask > grid.FirstTask()) load = ReadJobFileIntoGrid(path, lStartTask, grid, window, prompter);
     if (load == JobFileLoad::Loaded || load == JobFileLoad::Paused) return 0;
-    sErr = grid.Translate("Unable to reload conversion job") + " " + path + " " + grid.Translate("at task") + " " +
+    sErr = window.Translate("Unable to reload conversion job") + " " + path + " " + window.Translate("at task") + " " +
            std::to_string(lStartTask);
     return ReloadJobFailed;
 }

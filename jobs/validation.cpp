@@ -159,11 +159,11 @@ const std::string& OutputFolderTestPath(const clsConversionOptions& item) {
 
 class Translation {
 public:
-    explicit Translation(const TextTranslator& translate) : translate_(translate) {}
-    std::string operator()(const std::string& text) const { return translate_ ? translate_(text) : text; }
+    explicit Translation(foundation::Host& host) : host_(host) {}
+    std::string operator()(const std::string& text) const { return host_.Translate(text); }
 
 private:
-    const TextTranslator& translate_;
+    foundation::Host& host_;
 };
 
 // ---- The window reporter ------------------------------------------------------------------------
@@ -171,15 +171,15 @@ private:
 class WindowReporter {
 public:
     WindowReporter(const ValidationWindow& window, JobPrompter& prompter, clsConversionOptions& item)
-        : window_(window), prompter_(prompter), item_(item), T(window.translate) {}
+        : window_(window), prompter_(prompter), item_(item), T(prompter) {}
 
     bool Report();
 
 private:
-    void Box(const std::string& text, PromptIcon icon = PromptIcon::Information) {
-        prompter_.ShowMessageBox(text, T("Error"), PromptButtons::Ok, icon);
+    void Box(const std::string& text, BoxIcon icon = BoxIcon::Information) {
+        prompter_.ShowMessageBox(text, T("Error"), BoxButtons::Ok, icon);
     }
-    bool Asks(const std::string& text, PromptButtons buttons, PromptIcon icon, PromptAnswer yes) {
+    bool Asks(const std::string& text, BoxButtons buttons, BoxIcon icon, BoxAnswer yes) {
         return prompter_.ShowMessageBox(text, T("Error"), buttons, icon) == yes;
     }
     std::string General(const std::string& text) { return T(kUnableToAdd) + CR + CR + text; }
@@ -218,7 +218,7 @@ bool WindowReporter::OfferToCreate(const std::string& shown, const std::string& 
         return false;
     }
     const std::string text = T(kOutputFolder) + CR + CR + shown + CR + CR + question;
-    if (!Asks(text, PromptButtons::YesNo, PromptIcon::Information, PromptAnswer::Yes)) {
+    if (!Asks(text, BoxButtons::YesNo, BoxIcon::Information, BoxAnswer::Yes)) {
         Focus(EditorBox::cbTargetFile);
         return false;
     }
@@ -247,10 +247,10 @@ bool WindowReporter::OutputFolderNotWriteable() {
     std::string text = T(message) + CR + CR + foundation::ExpandPathTokens(item_.sTargetFile) + CR + CR;
     bool goOn = false;
     if (status == foundation::OutputFolderNotWriteable) {
-        Box(text, PromptIcon::Error);
+        Box(text, BoxIcon::Critical);
     } else {
         text += T(kUseRecommendedFolder) + ":" + CR + CR + suggestion;
-        if (Asks(text, PromptButtons::OkCancel, PromptIcon::Warning, PromptAnswer::Ok)) {
+        if (Asks(text, BoxButtons::OkCancel, BoxIcon::Exclamation, BoxAnswer::Ok)) {
             item_.sTargetFile = suggestion;
             if (window_.editor != nullptr) window_.editor->SetEditorBoxText(OwnBox(EditorBox::cbTargetFile), suggestion);
             goOn = true;
@@ -285,7 +285,7 @@ bool WindowReporter::Report() {
             }
             return Asks(General(T(kInputFile) + CR + CR + item_.sOriginalFile + CR + CR + T(kNoSuchPath) + LF + LF +
                                 T(kAddAnyway)),
-                        PromptButtons::YesNo, PromptIcon::Information, PromptAnswer::Yes);
+                        BoxButtons::YesNo, BoxIcon::Information, BoxAnswer::Yes);
         case ValidationOutputWildcardNotAllowed:
             BoxTwice(T(kOutputFile) + CR + CR + item_.sTargetFile + CR + CR + T(kOutputWildcardNotAllowed));
             Focus(EditorBox::cbTargetFile);
@@ -626,10 +626,10 @@ bool ReportValidationErrorGUI(const ValidationWindow& window, JobPrompter& promp
     return WindowReporter(window, prompter, item).Report();
 }
 
-void ReportValidationErrorCommandLine(clsConversionOptions& item, const TextTranslator& translate) {
+void ReportValidationErrorCommandLine(clsConversionOptions& item, foundation::Host& host) {
     if (item.lErr == ValidationPassed) return;
-    item.sErr = CommandLineText(item, Translation(translate));
-    foundation::LogMessage(item.sErr, item.sLogFile, item.bVerbose);
+    item.sErr = CommandLineText(item, Translation(host));
+    foundation::LogMessage(host, item.sErr, item.sLogFile, item.bVerbose);
 }
 
 }  // namespace jobs
