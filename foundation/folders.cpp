@@ -15,6 +15,7 @@
 
 #include "foundation/settings_location.h"
 #include "foundation/utilities_detail.h"
+#include "platform/fileio/fileio.h"
 #include "platform/shell/shell.h"
 
 namespace foundation {
@@ -47,7 +48,7 @@ bool IsDirectory(const std::string& path) {
 
 // Creates folder + prefix + digits + "." + extension exclusively and keeps it open in probe.
 std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& extension,
-                             detail::Descriptor& probe) {
+                             platform::fileio::UniqueFd& probe) {
     const std::string cleanPrefix(detail::TrimBlanks(prefix));
     const std::string cleanExtension(detail::TrimBlanks(extension));
     std::string base = detail::ToSlashes(folder);
@@ -78,8 +79,8 @@ std::string CreateUniqueFile(const std::string& folder, const std::string& prefi
         }
         const std::string candidate = base + cleanPrefix + number.substr(0, static_cast<std::size_t>(digits)) + suffix;
         // Exclusive and never through a planted link: the name is ours once this succeeds.
-        probe.adopt(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (probe.get() >= 0) return candidate;
+        probe.Reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (probe.IsOpen()) return candidate;
         // Any other failure (no permission, missing folder, bad name) would repeat on every attempt.
         if (errno != EEXIST) return {};
     }
@@ -368,7 +369,7 @@ std::string GetDeepestExistingFolder(const std::string& path) {
 
 std::string GetUniqueTempFileName(const std::string& folder, const std::string& prefix,
                                   const std::string& extension) {
-    detail::Descriptor probe;
+    platform::fileio::UniqueFd probe;
     return CreateUniqueFile(folder, prefix, extension, probe);
 }
 
@@ -379,12 +380,11 @@ bool IsFolderWriteable(const std::string& folder) {
     std::string probePath;
     bool written = false;
     {
-        detail::Descriptor probe;
+        platform::fileio::UniqueFd probe;
         probePath = CreateUniqueFile(deepest, "", "", probe);
         if (probePath.empty()) return false;
-        static constexpr std::string_view line = "Hello World\r\n";
-        written = ::write(probe.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        written = (probe.reset() == 0) && written;
+        written = platform::fileio::WriteAll(probe.Get(), "Hello World\r\n") == 0;
+        written = probe.Close() == 0 && written;
     }
     ::unlink(probePath.c_str());
     return written;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/fileio/fileio.h"
+
 namespace loomfold::pdftext {
 
 class OutputFile {
@@ -17,7 +19,7 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // Removes the temporary file unless commit() succeeded.
-  ~OutputFile();
+  ~OutputFile() = default;
 
   // False once any write failed; later writes do nothing.
   bool write(std::string_view data);
@@ -26,12 +28,8 @@ class OutputFile {
   bool commit();
 
  private:
-  OutputFile(std::filesystem::path target, std::filesystem::path temp, int fd);
-  std::filesystem::path target_;
-  std::filesystem::path temp_;
-  int fd_;
-  bool ok_ = true;
-  bool committed_ = false;
+  OutputFile() = default;
+  platform::fileio::AtomicReplacement file_;
 };
 
 }  // namespace loomfold::pdftext
