@@ -49,8 +49,8 @@ bool IsDirectory(const std::string& path) {
 // Creates folder + prefix + digits + "." + extension exclusively and keeps it open in probe.
 std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& extension,
                              platform::fileio::UniqueFd& probe) {
-    const std::string cleanPrefix(detail::TrimBlanks(prefix));
-    const std::string cleanExtension(detail::TrimBlanks(extension));
+    const std::string cleanPrefix(platform::text::TrimSpaces(prefix));
+    const std::string cleanExtension(platform::text::TrimSpaces(extension));
     std::string base = detail::ToSlashes(folder);
     if (base.empty()) base = platform::shell::TempFolder();
     if (base.empty()) base = platform::shell::ProgramFolder();
@@ -262,7 +262,7 @@ std::string ExpandPathTokens(const std::string& path) {
         {{"%PROGRAMFILES%", ""}, platform::shell::CSIDL_PROGRAM_FILES},
         {{"%MYDOCUMENTS%", ""}, platform::shell::CSIDL_PERSONAL},
     }};
-    std::string out = detail::ToSlashes(detail::TrimBlanks(path));
+    std::string out = detail::ToSlashes(platform::text::TrimSpaces(path));
     for (const TokenRow& row : rows) {
         bool found = false;
         for (std::string_view token : row.tokens) {
@@ -342,15 +342,15 @@ int CheckOutputFolder(const std::string& folder, std::string& suggestion, std::s
 }
 
 std::string GetDriveOrShare(const std::string& path, bool /*bAddBackslash*/) {
-    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
     return (!p.empty() && p[0] == '/') ? std::string("/") : std::string();
 }
 
 std::string GetDeepestExistingFolder(const std::string& path) {
-    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
     const std::string start = GetDriveOrShare(p, false);
     if (p.empty() || HasNul(p) || start.empty() || !PathExists(start)) return {};
-    const std::string rest = TrimSubstring(detail::TrimBlanks(std::string_view(p).substr(start.size())), "/");
+    const std::string rest = TrimSubstring(platform::text::TrimSpaces(std::string_view(p).substr(start.size())), "/");
     std::string answer = start;
     std::string current;
     std::size_t from = 0;
@@ -359,7 +359,7 @@ std::string GetDeepestExistingFolder(const std::string& path) {
         if (to == std::string::npos) to = rest.size();
         const std::string part = rest.substr(from, to - from);
         from = to + 1;
-        if (detail::TrimBlanks(part).empty()) continue;
+        if (platform::text::TrimSpaces(part).empty()) continue;
         current += "/" + part;
         if (!IsDirectory(current)) break;
         answer = current;
@@ -374,7 +374,7 @@ std::string GetUniqueTempFileName(const std::string& folder, const std::string& 
 }
 
 bool IsFolderWriteable(const std::string& folder) {
-    if (detail::TrimBlanks(folder).empty()) return false;
+    if (platform::text::TrimSpaces(folder).empty()) return false;
     const std::string deepest = GetDeepestExistingFolder(folder);
     if (deepest.empty()) return false;
     std::string probePath;

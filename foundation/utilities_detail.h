@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "foundation/utilities_dates.h"
+// Trimming, used throughout these helpers.
+#include "platform/text/trim.h"
 
 namespace foundation::detail {
 
 // Paths from job files, command lines and settings may carry Windows separators.
 std::string ToSlashes(std::string_view path);
-
-// Blanks (spaces) removed at both ends, as the Windows program trims.
-std::string_view TrimBlanks(std::string_view text);
 
 char AsciiLower(char c);
 // Equal ignoring letter case (the shell's folding: Latin, Greek, Cyrillic).

@@ -82,7 +82,7 @@ bool IsReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH))
 }  // namespace
 
 bool IsExistingFile(const std::string& path) {
-    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
     if (p.empty() || HasNul(p)) return false;
     struct stat info {};
     return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -140,7 +140,7 @@ bool KillFile(const std::string& path) {
 }
 
 bool KillFileWithRetry(const std::string& path, const RetryWait& waitBetweenAttempts) {
-    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
     if (p.empty() || HasNul(p)) return false;
     constexpr int attempts = 21;
     for (int attempt = 1;; ++attempt) {
@@ -180,7 +180,7 @@ std::string GetFileExtension(std::string_view path) {
     const std::string p = detail::ToSlashes(path);
     const auto dot = p.rfind('.');
     if (dot == std::string::npos) return {};
-    return std::string(detail::TrimBlanks(std::string_view(p).substr(dot + 1)));
+    return std::string(platform::text::TrimSpaces(std::string_view(p).substr(dot + 1)));
 }
 
 }  // namespace foundation

@@ -2,6 +2,7 @@
 
 #include "platform/ini/ini_document.h"
 #include "platform/fileio/fileio.h"
+#include "platform/text/trim.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,7 +23,7 @@ namespace {
 
 using detail::IniDocument;
 using detail::ReadableValue;
-using detail::TrimBlanks;
+using platform::text::TrimLineBlanks;
 
 // Settings files hold a few kilobytes. A larger file is not one of ours: it reads as empty and is
 // never rewritten, so nothing in it is lost and it is never pulled into memory.
@@ -154,14 +155,14 @@ std::optional<std::string_view> Lookup(const IniDocument* document, std::string_
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 bool IsWritableSectionName(std::string_view section) {
-    const std::string_view name = TrimBlanks(section);
+    const std::string_view name = TrimLineBlanks(section);
     return !name.empty() && name.find_first_of("]\r\n") == std::string_view::npos;
 }
 
 // A key name must read back as itself: no "=", no line break, and not looking like a section
 // header or a comment.
 bool IsWritableKeyName(std::string_view key) {
-    const std::string_view name = TrimBlanks(key);
+    const std::string_view name = TrimLineBlanks(key);
     return !name.empty() && name.find_first_of("=\r\n") == std::string_view::npos && name.front() != '[' &&
            name.front() != ';';
 }
