@@ -13,7 +13,8 @@ namespace loomfold::pdftext {
 class OutputFile {
  public:
   // Creates the temporary file exclusively in the target's folder; nullptr
-  // when that is impossible (missing folder, no permission).
+  // when that is impossible (missing folder, no permission) or the target is
+  // a folder, a FIFO or a device.
   static std::unique_ptr<OutputFile> create(const std::filesystem::path& target);
 
   OutputFile(const OutputFile&) = delete;
@@ -23,8 +24,9 @@ class OutputFile {
 
   // False once any write failed; later writes do nothing.
   bool write(std::string_view data);
-  // Flushes, closes and renames onto the target; false on any failure, and
-  // then the temporary file is gone and the target untouched.
+  // Closes and renames onto the target (a link there is replaced, never
+  // written through); false on any failure, and then the temporary file is
+  // gone and the target untouched.
   bool commit();
 
  private:
