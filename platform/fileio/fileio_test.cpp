@@ -1,6 +1,7 @@
 #include "platform/fileio/fileio.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +189,24 @@ TEST(ReplaceFile, DurableAndOnlyIfAbsentWriteTheSameFileInAnyFolder) {
     EXPECT_EQ(ReadFile(temp / "b.txt"), "new");
     EXPECT_EQ(ReadFile(temp / "c.txt"), "first");
     EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"a.txt", "b.txt", "bare.txt", "c.txt"}));
+}
+
+TEST(ReplaceFile, RootKeepsTheOwnerOnlyWhenAsked) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a file away";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user to give the file to";
+    TempFolder temp;
+    for (const bool keep : {true, false}) {
+        const std::string path = temp / (keep ? "kept" : "taken");
+        WriteFile(path, "old");
+        ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        fio::ReplaceOptions options;
+        options.keepOwner = keep;
+        EXPECT_EQ(fio::ReplaceFile(path, "new", options), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, keep ? nobody->pw_uid : ::geteuid()) << path;
+    }
 }
 
 TEST(StagingFolder, InstallsWhatAWriterLeftAndRemovesTheRest) {
