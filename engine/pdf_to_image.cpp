@@ -12,6 +12,7 @@
 #include "jobs/image_options.h"
 #include "platform/pdfraster/pdfraster.h"
 #include "platform/shell/casefold.h"
+#include "platform/text/trim.h"
 
 namespace engine {
 namespace {
@@ -26,20 +27,13 @@ constexpr std::int32_t kTargetBmp = 2;
 constexpr std::int32_t kTargetTiff = 3;
 constexpr std::int32_t kTargetWmf = 11;
 
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return "";
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A page number written in a pages text: blanks around it allowed, nothing else.
 bool ReadPageNumber(std::string_view text, std::int64_t& number) {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed(platform::text::TrimSpacesAndTabs(text));
     if (!AllDigits(trimmed)) return false;
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
     return error == std::errc() && end == trimmed.data() + trimmed.size();
@@ -188,7 +182,7 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
                                       std::int32_t lPageCount, std::int32_t lResolution, std::int32_t lQuality) {
     std::int64_t first = 0;
     std::int64_t count = 0;
-    const std::string trimmed = Trim(sPages);
+    const std::string trimmed(platform::text::TrimSpacesAndTabs(sPages));
     std::int64_t number = 0;
     const auto dashes = std::count(sPages.begin(), sPages.end(), '-');
     if (ReadPageNumber(sPages, number)) {
@@ -223,7 +217,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                                     std::int32_t lPageCount, std::int32_t lWidth, std::int32_t lHeight,
                                     std::int32_t lResolution, std::int32_t lQuality) {
     std::vector<std::string> entries;
-    const std::string trimmed = Trim(sPages);
+    const std::string trimmed(platform::text::TrimSpacesAndTabs(sPages));
     if (trimmed.empty() || trimmed.find('*') != std::string::npos) {
         for (std::int32_t page = 1; page <= lPageCount; ++page) entries.push_back(std::to_string(page));
     } else {

@@ -13,6 +13,7 @@
 
 #include "engine/document_formatting.h"
 #include "platform/shell/casefold.h"
+#include "platform/text/trim.h"
 
 namespace engine {
 
@@ -74,9 +75,8 @@ std::string UserDecimalSeparator() {
 // A number as the user writes it: blanks around it, an optional sign, digits with at most one
 // decimal separator. Nothing else (no exponent, no "inf").
 bool ReadUserNumber(std::string_view text, double& value) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    text = platform::text::TrimSpacesAndTabs(text);
+    if (text.empty()) return false;
     const std::string separator = UserDecimalSeparator();
     std::string plain;
     std::size_t i = 0;

@@ -178,7 +178,7 @@ constexpr int kWaitTimeDefault = -1;
 
 // A whole number: optional blanks, an optional sign and decimal digits that fit 32 bits.
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
-    text = detail::TrimBlanks(text);
+    text = platform::text::TrimSpaces(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

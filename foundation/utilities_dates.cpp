@@ -245,7 +245,7 @@ bool ValidDate(std::int64_t y, int m, int d) {
 }
 
 std::optional<DateValue> Parse(std::string_view text, const RegionalForms& forms) {
-    const std::string_view trimmed = detail::TrimBlanks(text);
+    const std::string_view trimmed = platform::text::TrimSpaces(text);
     if (trimmed.empty()) return std::nullopt;
     Scanner in(trimmed);
     std::size_t firstDigits = 0;
@@ -312,7 +312,7 @@ std::string Format(const char* pattern, long a, long b, long c) {
 // The dotted forms of NormalizeDateText, kept as a value.
 std::optional<DateValue> NormalizedDate(std::string_view text) {
     if (text.find('.') == std::string_view::npos) return std::nullopt;
-    std::string work(detail::TrimBlanks(text));
+    std::string work(platform::text::TrimSpaces(text));
     std::size_t dots = 0;
     for (char c : work) dots += c == '.';
     for (char& c : work) {
@@ -333,7 +333,7 @@ std::optional<DateValue> NormalizedDate(std::string_view text) {
 
 std::optional<DateValue> DateOfInput(const DateInput& input, bool& blank) {
     if (const auto* value = std::get_if<DateValue>(&input)) return *value;
-    const std::string_view text = detail::TrimBlanks(std::get<std::string>(input));
+    const std::string_view text = platform::text::TrimSpaces(std::get<std::string>(input));
     blank = text.empty();
     if (blank) return std::nullopt;
     if (auto parsed = ParseRegionalDate(text)) return parsed;
@@ -487,7 +487,7 @@ std::string NormalizeDateText(std::string_view text) {
 }
 
 DateValue StringToDate(Host& host, std::string_view text) {
-    const std::string_view trimmed = detail::TrimBlanks(text);
+    const std::string_view trimmed = platform::text::TrimSpaces(text);
     if (trimmed.empty()) return DateNow();
     if (auto value = ParseRegionalDate(trimmed)) return *value;
     if (trimmed.find('.') != std::string_view::npos) {

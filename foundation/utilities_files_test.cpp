@@ -174,6 +174,9 @@ TEST(CopyFileClearingReadOnly, FailuresGiveTheRunTimeErrorNumber) {
     HeadlessHost host;
     WriteFile(temp / "src.txt", "x");
     WriteFile(temp / "plain", "x");
+    // Nobody writes to this FIFO: a copy that opened it for reading would wait for ever, and one
+    // that renamed over it would replace the node itself.
+    ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
     struct Case {
         std::string source;
         std::string target;
@@ -185,12 +188,16 @@ TEST(CopyFileClearingReadOnly, FailuresGiveTheRunTimeErrorNumber) {
         {temp / "src.txt", temp / "plain/dst.txt", 76},
         {temp / "src.txt", temp / std::string(300, 'n'), 52},
         {temp.path(), temp / "dst.txt", 75},
+        {temp / "pipe", temp / "dst.txt", 52},
+        {temp / "src.txt", temp / "pipe", 52},
     };
     for (const Case& c : cases) {
         long err = 0;
         EXPECT_FALSE(CopyFileClearingReadOnly(host, c.source, c.target, err)) << c.target;
         EXPECT_EQ(err, c.err) << c.source << " -> " << c.target;
     }
+    EXPECT_TRUE(fs::is_fifo(temp / "pipe"));
+    EXPECT_EQ(testsupport::FolderNames(temp.path()), (std::vector<std::string>{"pipe", "plain", "src.txt"}));
 }
 
 TEST(SetFileAttributesMasked, ClearingReadOnlyMakesTheFileWritable) {

@@ -1,6 +1,7 @@
 #include "jobs/image_options.h"
 
 #include "jobs/cell_numbers.h"
+#include "platform/text/trim.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +13,7 @@ namespace jobs {
 namespace {
 
 std::optional<bool> ReadBoolean(std::string_view field) {
-    const std::string_view text = TrimCellBlanks(field);
+    const std::string_view text = platform::text::TrimSpacesAndTabs(field);
     auto equalsNoCase = [&](std::string_view word) {
         if (text.size() != word.size()) return false;
         for (std::size_t i = 0; i < text.size(); ++i) {

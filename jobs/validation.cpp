@@ -6,9 +6,11 @@
 
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
+#include "platform/text/trim.h"
 
 namespace jobs {
 namespace fs = std::filesystem;
+using platform::text::TrimSpaces;
 
 namespace {
 
@@ -69,18 +71,6 @@ constexpr const char* kCannotAppendToItself = "Cannot concatenate a file with it
 
 // ---- Text helpers -------------------------------------------------------------------------------
 
-// Blanks (spaces) removed at both ends, as the program has always trimmed paths.
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string TrimEnd(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -103,7 +93,7 @@ std::size_t ExtensionDot(std::string_view path) {
 // The text after ExtensionDot with trailing blanks removed; "" when the name has no dot.
 std::string NameExtension(std::string_view path) {
     const auto dot = ExtensionDot(path);
-    return dot == std::string_view::npos ? std::string() : TrimEnd(path.substr(dot + 1));
+    return dot == std::string_view::npos ? std::string() : std::string(platform::text::TrimTrailingSpaces(path.substr(dot + 1)));
 }
 
 // The path up to its first "*" (the folder of a mask such as "/out/*.jpg").
@@ -114,7 +104,7 @@ bool IsSpecialItem(const clsConversionOptions& item) { return Contains(item.sAct
 // Restores a path field's own text (trimmed) when validation left its expanded form as it was, so
 // that path tokens stay in the item; a path that validation completed stays expanded.
 void RestoreUnlessCompleted(std::string& field, const std::string& kept) {
-    if (Trim(field) == foundation::ExpandPathTokens(kept)) field = Trim(kept);
+    if (TrimSpaces(field) == foundation::ExpandPathTokens(kept)) field = std::string(TrimSpaces(kept));
 }
 
 // Makes folder with its missing parents; True when it exists afterwards. Only an absolute path is
@@ -212,7 +202,7 @@ private:
 
 // shown is the folder as the item names it; folder the same folder with its tokens expanded.
 bool WindowReporter::OfferToCreate(const std::string& shown, const std::string& folder, const std::string& question) {
-    if (Trim(shown).empty()) {
+    if (TrimSpaces(shown).empty()) {
         Box(T(kOutputNotSpecified));
         Focus(EditorBox::cbTargetFile);
         return false;
@@ -420,7 +410,7 @@ std::int32_t ValidateConversionOptions(clsConversionOptions& item, const Validat
     }
     if (testOutputFolder) {
         const std::string& path = OutputFolderTestPath(item);
-        if (!Trim(path).empty() && !foundation::IsFolderWriteable(path)) item.lErr = ValidationOutputFolderNotWriteable;
+        if (!TrimSpaces(path).empty() && !foundation::IsFolderWriteable(path)) item.lErr = ValidationOutputFolderNotWriteable;
     }
 
     RestoreUnlessCompleted(item.sTargetFile, keptTarget);
@@ -432,7 +422,7 @@ std::int32_t ValidateConversionOptions(clsConversionOptions& item, const Validat
 }
 
 void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& window) {
-    if (Trim(item.sExtraParams).empty()) {
+    if (TrimSpaces(item.sExtraParams).empty()) {
         item.lErr = ValidationImageOptionsBlank;
         return;
     }
@@ -448,11 +438,11 @@ void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& 
     JobEditorBoxes* editor = window.editor;
     if (editor != nullptr) {
         for (EditorBox box : {EditorBox::cbTargetFile, EditorBox::cbOriginalFile}) {
-            editor->SetEditorBoxText(box, Trim(editor->EditorBoxText(box)));
+            editor->SetEditorBoxText(box, std::string(TrimSpaces(editor->EditorBoxText(box))));
         }
     }
-    item.sTargetFile = Trim(item.sTargetFile);
-    item.sOriginalFile = Trim(item.sOriginalFile);
+    item.sTargetFile = std::string(TrimSpaces(item.sTargetFile));
+    item.sOriginalFile = std::string(TrimSpaces(item.sOriginalFile));
 
     // Completing a blank output would name the root folder.
     if (item.sTargetFile.empty()) {
