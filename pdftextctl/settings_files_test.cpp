@@ -1,0 +1,2 @@
+#include "pdftextctl/siftx.h"
+#include <gtest/gtest.h>
