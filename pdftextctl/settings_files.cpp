@@ -100,6 +100,12 @@ struct TextKey {
 
 double Siftx::StringToDoubleForLocale(std::string_view text) { return ParseEitherSeparator(text).value_or(0.0); }
 
+bool Siftx::ParseNumberForLocale(std::string_view text, double& value) {
+    const std::optional<double> parsed = ParseEitherSeparator(text);
+    if (parsed) value = *parsed;
+    return parsed.has_value();
+}
+
 std::string Siftx::DoubleToStringForLocale(double value) {
     if (value == 0 || !std::isfinite(value)) return "0";
     char buffer[64];

@@ -95,6 +95,8 @@ void Siftx::WriteProperties() {
 
 std::string Siftx::RootSettingsIni() { return detail::RootSettingsIniSlot(); }
 
+bool Siftx::ThresholdNamed(std::string_view name, Threshold& which) { return ThresholdByName(name, which); }
+
 void Siftx::RestoreDefaultTextSettings() {
     for (const ThresholdInfo& info : ThresholdTable()) SetThreshold(info.which, info.defaultValue);
 }

@@ -17,6 +17,7 @@
 // Threads: an instance, its handler and its dialogs belong to the thread that made it; the library
 // settings and RootSettingsIni are kept per thread. Nothing here throws to the host except what the
 // host's own OnError handler throws.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,6 +93,8 @@ public:
     // A number written under either decimal separator, read with the user's: the other separator is
     // replaced by the user's first; a text that is then no number gives 0.
     static double StringToDoubleForLocale(std::string_view text);
+    // The same, telling a text that is no number apart: false, value untouched.
+    static bool ParseNumberForLocale(std::string_view text, double& value);
     // A Double as the settings files write it: shortest text that reads back exactly (up to 15
     // significant digits), the user's decimal separator, no thousands separators.
     static std::string DoubleToStringForLocale(double value);
@@ -132,6 +135,8 @@ public:
     // The thresholds: plain field access, no range check.
     double GetThreshold(Threshold which) const { return thresholds_[static_cast<std::size_t>(which)]; }
     void SetThreshold(Threshold which, double value) { thresholds_[static_cast<std::size_t>(which)] = value; }
+    // The threshold whose property name is name (exact spelling); false when there is none.
+    static bool ThresholdNamed(std::string_view name, Threshold& which);
 
     // The handler raised for every failure the two converting methods return; empty for none.
     void SetOnError(ErrorHandler handler) { onError_ = std::move(handler); }
