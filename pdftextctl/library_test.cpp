@@ -63,6 +63,20 @@ protected:
     testsupport::TempFolder folder;
 };
 
+TEST_F(PagesiftProgram, HelpAndBadOptionsTouchNoSettings) {
+    const auto help = Run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("Usage: pagesift"), std::string::npos);
+    for (const char* arguments : {"", "--first=x a.pdf", "--tsNoSuchThing=1 a.pdf", "--tsFlowMaxDeltaY=abc a.pdf",
+                                  "a.pdf b.txt c.txt", "--bogus a.pdf"}) {
+        SCOPED_TRACE(arguments);
+        const auto run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.output.rfind("pagesift: ", 0), 0u) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "config"));
+}
+
 TEST_F(PagesiftProgram, ConvertsPrintsTheResultAndExitsWithIt) {
     testsupport::WriteFile(folder / "three.pdf", ThreePagePdf());
     struct Case {

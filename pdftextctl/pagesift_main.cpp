@@ -5,8 +5,11 @@
 // result becomes the exit status, and the control's end keeps its settings as it always does.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pdftextctl/siftx.h"
 
@@ -38,76 +41,99 @@ bool WholeNumber(const std::string& text, long& value) {
     return !text.empty() && *end == '\0';
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    pdftextctl::Siftx control;
-    control.ReadProperties();
-    control.SetInputFile(" ");
-    control.SetOutputFile(" ");
-    control.SetFirstPage(0);
-    control.SetLastPage(0);
-    control.SetTargetFileType(1);
+struct Options {
+    std::string input;
+    std::string output = " ";
+    long type = 1;
+    long first = 0;
+    long last = 0;
+    std::optional<std::string> pageBreak;
+    std::optional<std::string> ignoreProtect;
+    std::vector<std::pair<pdftextctl::Threshold, double>> thresholds;
     bool countPages = false;
+};
+
+// Empty when the arguments are fine; otherwise what is wrong with them.
+std::string Parse(int argc, char** argv, Options& options) {
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
         if (argument == "--pages") {
-            countPages = true;
+            options.countPages = true;
             continue;
         }
         if (argument.rfind("--", 0) != 0 || argument == "--") {
-            if (argument == "--" && i + 1 < argc) ++i;
-            const std::string path = argument == "--" ? argv[i] : argument;
+            if (argument == "--" && ++i >= argc) break;
+            const std::string path = argv[i];
             if (positional == 0) {
-                control.SetInputFile(path);
+                options.input = path;
             } else if (positional == 1) {
-                control.SetOutputFile(path);
+                options.output = path;
             } else {
-                return Usage("too many paths: " + path);
+                return "too many paths: " + path;
             }
             ++positional;
             continue;
         }
         const auto equals = argument.find('=');
-        if (equals == std::string::npos) return Usage("unknown option " + argument);
+        if (equals == std::string::npos) return "unknown option " + argument;
         const std::string name = argument.substr(2, equals - 2);
         const std::string value = argument.substr(equals + 1);
-        long number = 0;
         pdftextctl::Threshold which{};
+        double threshold = 0;
         if (name == "type" || name == "first" || name == "last") {
-            if (!WholeNumber(value, number)) return Usage("--" + name + " needs a whole number");
-            if (name == "type") control.SetTargetFileType(number);
-            if (name == "first") control.SetFirstPage(number);
-            if (name == "last") control.SetLastPage(number);
+            long number = 0;
+            if (!WholeNumber(value, number)) return "--" + name + " needs a whole number";
+            (name == "type" ? options.type : name == "first" ? options.first : options.last) = number;
         } else if (name == "page-break") {
-            control.SetPageBreakString(value);
+            options.pageBreak = value;
         } else if (name == "ignore-protect") {
-            if (!control.SetIgnoreProtect(value)) return Usage("--ignore-protect: type mismatch: " + value);
+            options.ignoreProtect = value;
         } else if (pdftextctl::Siftx::ThresholdNamed(name, which)) {
-            double threshold = 0;
-            if (!pdftextctl::Siftx::ParseNumberForLocale(value, threshold)) return Usage("--" + name + " needs a number");
-            control.SetThreshold(which, threshold);
+            if (!pdftextctl::Siftx::ParseNumberForLocale(value, threshold)) return "--" + name + " needs a number";
+            options.thresholds.emplace_back(which, threshold);
         } else {
-            return Usage("unknown option --" + name);
+            return "unknown option --" + name;
         }
     }
-    if (positional == 0) return Usage("no input file");
+    return positional == 0 ? "no input file" : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    Options options;
+    if (const std::string problem = Parse(argc, argv, options); !problem.empty()) return Usage(problem);
+
+    pdftextctl::Siftx control;
+    control.ReadProperties();
+    if (options.ignoreProtect && !control.SetIgnoreProtect(*options.ignoreProtect)) {
+        return Usage("--ignore-protect: type mismatch: " + *options.ignoreProtect);
+    }
+    control.SetInputFile(options.input);
+    control.SetOutputFile(options.output);
+    control.SetFirstPage(options.first);
+    control.SetLastPage(options.last);
+    control.SetTargetFileType(options.type);
+    if (options.pageBreak) control.SetPageBreakString(*options.pageBreak);
+    for (const auto& [which, value] : options.thresholds) control.SetThreshold(which, value);
     // Passwords given for this run are not left in the control, whose end keeps its settings.
     const std::string savedUser = control.PasswordUser();
     const std::string savedOwner = control.PasswordOwner();
     if (const char* password = std::getenv("PAGESIFT_PASSWORD_USER")) control.SetPasswordUser(password);
     if (const char* password = std::getenv("PAGESIFT_PASSWORD_OWNER")) control.SetPasswordOwner(password);
 
-    const long result = countPages ? control.GetNumberOfPages() : control.ConvertPDFToFile();
+    const long result = options.countPages ? control.GetNumberOfPages() : control.ConvertPDFToFile();
     control.SetPasswordUser(savedUser);
     control.SetPasswordOwner(savedOwner);
     std::printf("Result: %ld\nErrorString: %s\n", result, control.ErrorString().c_str());
     std::fflush(stdout);
-    if (countPages) return result < 0 ? static_cast<int>(256 + result) : 0;
+    if (options.countPages) return result < 0 ? static_cast<int>(256 + result) : 0;
     return result < 0 ? static_cast<int>((256 + result % 256) % 256) : static_cast<int>(result % 256);
 }

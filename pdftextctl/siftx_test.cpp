@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/settings_location.h"
@@ -59,6 +60,14 @@ TEST_F(SiftxTest, ANewControlHasItsInitialValuesAndTheRootSettingsFile) {
     EXPECT_FALSE(control.LogFileEnable());
     for (const auto& info : pdftextctl::ThresholdTable()) EXPECT_EQ(control.GetThreshold(info.which), info.defaultValue);
     EXPECT_TRUE(library->calls.empty());
+}
+
+TEST_F(SiftxTest, TheRootSettingsPathBelongsToTheThreadThatMadeTheControl) {
+    Siftx control(library);
+    std::string seenElsewhere = "not run";
+    std::thread([&] { seenElsewhere = Siftx::RootSettingsIni(); }).join();
+    EXPECT_EQ(seenElsewhere, "");
+    EXPECT_EQ(Siftx::RootSettingsIni(), folder / "config/Brimwell, Inc/Pagyx/Pagyx.INI");
 }
 
 TEST_F(SiftxTest, BlankInputReturnsZeroWithoutCallingTheLibraryOrRaisingTheEvent) {
