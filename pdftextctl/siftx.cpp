@@ -1,6 +1,8 @@
 #include "pdftextctl/siftx.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -209,8 +211,10 @@ long Siftx::ConvertPDFToFile() {
     // A blank name would be a file named by blanks in the current folder, and converting onto the
     // input would destroy the document being read: both are refused.
     if (!IsBlankPath(outputFile_) && !SameFile(inputFile_, outputFile_)) {
-        const auto first = static_cast<std::int32_t>(firstPage_);
-        const auto last = static_cast<std::int32_t>(lastPage_);
+        // The library counts pages in 32 bits; a page number beyond that stays out of range
+        // instead of wrapping round to a page that exists.
+        const auto first = static_cast<std::int32_t>(std::clamp<long>(firstPage_, INT32_MIN, INT32_MAX));
+        const auto last = static_cast<std::int32_t>(std::clamp<long>(lastPage_, INT32_MIN, INT32_MAX));
         if (targetFileType_ == 1) {
             converted = library_->ConvertPDFToTextFile(first, last, document.handle(), outputFile_);
         } else if (targetFileType_ == 2) {

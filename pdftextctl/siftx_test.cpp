@@ -92,6 +92,7 @@ TEST_F(SiftxTest, PageRangeIsCheckedAgainstThePageCountAndClosedBeforeTheEvent) 
         {1, 3, 0, {"GetNumPages(7)", "ConvertPDFToTextFile(1,3,7,OUT)", "ClosePDF(7)"}},
         // Only a first page below 0 and a last page past the end are refused; the rest is the library's.
         {3, 1, 0, {"GetNumPages(7)", "ConvertPDFToTextFile(3,1,7,OUT)", "ClosePDF(7)"}},
+        {4294967297L, 0, 0, {"GetNumPages(7)", "ConvertPDFToTextFile(2147483647,0,7,OUT)", "ClosePDF(7)"}},
         {0, 4, -9, {"GetNumPages(7)", "ClosePDF(7)", "OnError(-9,Pagyx: Invalid arguments)"}},
         {-1, 0, -9, {"GetNumPages(7)", "ClosePDF(7)", "OnError(-9,Pagyx: Invalid arguments)"}},
     };
