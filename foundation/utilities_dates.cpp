@@ -64,16 +64,31 @@ unsigned DaysInMonth(std::int64_t y, unsigned m) {
     return (m == 2 && IsLeap(y)) ? 29 : days[m - 1];
 }
 
-DateValue DateFromParts(std::int64_t y, unsigned m, unsigned d, std::int64_t secondOfDay) {
-    const std::int64_t day = DaysFromCivil(y, m, d) - dateEpochFrom1970;
-    return static_cast<double>(day) + static_cast<double>(secondOfDay) / secondsPerDay;
+// A date value's whole part is the day and its fraction the time of day whatever the sign: -1.25 is
+// 29 December 1899 at 06:00, a quarter day after the start of day -1. Seconds since day 0 run on a
+// straight line instead, so that they count and compare; these two convert between the forms.
+DateValue DateFromDayAndSecond(std::int64_t day, std::int64_t secondOfDay) {
+    const double time = static_cast<double>(secondOfDay) / secondsPerDay;
+    return day < 0 ? static_cast<double>(day) - time : static_cast<double>(day) + time;
 }
 
-// Whole seconds since day 0; nullopt for values no calendar holds.
+DateValue DateFromSeconds(std::int64_t seconds) {
+    const std::int64_t day = FloorDiv(seconds, secondsPerDay);
+    return DateFromDayAndSecond(day, seconds - day * secondsPerDay);
+}
+
+DateValue DateFromParts(std::int64_t y, unsigned m, unsigned d, std::int64_t secondOfDay) {
+    return DateFromDayAndSecond(DaysFromCivil(y, m, d) - dateEpochFrom1970, secondOfDay);
+}
+
+// Whole seconds since day 0 on the straight line; nullopt for values no calendar holds.
 std::optional<std::int64_t> SecondsOf(DateValue date) {
     // About year 9999 at either end, well inside 64-bit seconds.
     if (!std::isfinite(date) || std::fabs(date) > 3.0e6) return std::nullopt;
-    return std::llround(date * secondsPerDay);
+    if (date >= 0) return std::llround(date * secondsPerDay);
+    // The time of day rounds on its own, and may carry into the next day.
+    const double day = std::trunc(date);
+    return static_cast<std::int64_t>(day) * secondsPerDay + std::llround((day - date) * secondsPerDay);
 }
 
 struct Broken {
@@ -370,9 +385,7 @@ DateValue DateFromUnixSeconds(std::int64_t seconds, bool bLocalTime) {
                                  local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec);
         }
     }
-    const std::int64_t day = FloorDiv(seconds, secondsPerDay);
-    return static_cast<double>(day - dateEpochFrom1970) +
-           static_cast<double>(seconds - day * secondsPerDay) / secondsPerDay;
+    return DateFromSeconds(seconds - dateEpochFrom1970 * secondsPerDay);
 }
 
 std::optional<std::int64_t> UnixSecondsFromDate(DateValue date, bool bLocalTime) {

@@ -13,7 +13,9 @@
 
 namespace foundation {
 
-// Days since 30 December 1899 at midnight, the time of day as the fraction.
+// Days since 30 December 1899 at midnight, the time of day as the fraction. Before that day the
+// whole part is the (negative) day and the fraction still the time of day: -1.25 is 29 December 1899
+// at 06:00. Such values do not order by their numbers; DateDiffRegionalSafe compares dates.
 using DateValue = double;
 
 // 100-nanosecond intervals since 1 January 1601 UTC.

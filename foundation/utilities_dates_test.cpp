@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/utilities_dates.h"
 #include "foundation/utilities_test_support.h"
@@ -68,6 +69,61 @@ TEST(DateConversions, SystemTimeRoundTripDropsMilliseconds) {
     // A file time keeps whole seconds through the date value.
     const FileTime ft = DateToFileTime(Date(2031, 7, 4, 8, 9, 10));
     EXPECT_EQ(DateToFileTime(FileTimeToDate(ft + 9999999)), ft);
+}
+
+// Before 30 December 1899 the whole part is still the day and the fraction still the time of day:
+// -1.25 is a quarter day into 29 December, not three quarters.
+TEST_F(UsDates, DatesBeforeDayZeroKeepTheFractionAsTheTimeOfDay) {
+    struct Case {
+        DateValue value;
+        int y, m, d, h, mi, s;
+        const char* text;
+        bool roundTrip;  // the parts give this value back (-0.25 and 0.25 are the same moment)
+    };
+    const Case cases[] = {
+        {-1.25, 1899, 12, 29, 6, 0, 0, "12/29/1899 6:00:00 AM", true},
+        {-1.0, 1899, 12, 29, 0, 0, 0, "12/29/1899", true},
+        {-2.75, 1899, 12, 28, 18, 0, 0, "12/28/1899 6:00:00 PM", true},
+        {-36522.5, 1800, 1, 1, 12, 0, 0, "1/1/1800 12:00:00 PM", true},
+        {1.25, 1899, 12, 31, 6, 0, 0, "12/31/1899 6:00:00 AM", true},
+        {-0.25, 1899, 12, 30, 6, 0, 0, "6:00:00 AM", false},
+        {-1.0 - 43199.0 / 86400, 1899, 12, 29, 11, 59, 59, "12/29/1899 11:59:59 AM", true},
+        {-1.9999999, 1899, 12, 30, 0, 0, 0, "12:00:00 AM", false},  // the time rounds into the next day
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SystemTime parts = DateToSystemTime(c.value);
+        EXPECT_EQ((std::vector<int>{parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute, parts.wSecond}),
+                  (std::vector<int>{c.y, c.m, c.d, c.h, c.mi, c.s}));
+        EXPECT_EQ(FormatRegionalDate(c.value), c.text);
+        if (c.roundTrip) {
+            EXPECT_DOUBLE_EQ(Date(c.y, c.m, c.d, c.h, c.mi, c.s), c.value);
+            EXPECT_DOUBLE_EQ(ParseRegionalDate(c.text).value_or(99.0), c.value);
+            EXPECT_DOUBLE_EQ(FileTimeToDate(DateToFileTime(c.value)), c.value);
+        }
+    }
+    EXPECT_EQ(DateToFileTime(-1.25) - DateToFileTime(-1.0), 6ULL * 3600 * 10000000);
+
+    testing::RecordingHost host;
+    const struct {
+        const char* interval;
+        DateValue date1;
+        DateValue date2;
+        std::int32_t result;
+    } diffs[] = {
+        {"h", -1.25, -1.0, -6},   // 06:00 back to midnight of the same day
+        {"h", -1.0, -1.25, 6},
+        {"n", -1.75, -1.25, -720},
+        {"h", -1.25, 1.25, 48},
+        {"d", -1.75, -0.5, 1},
+        {"s", -1.0 - 1.0 / 86400, -1.0, -1},
+        {"d", -2.75, -1.25, 1},
+    };
+    for (const auto& c : diffs) {
+        EXPECT_EQ(DateDiffRegionalSafe(c.interval, c.date1, c.date2), c.result)
+            << c.interval << " " << c.date1 << " " << c.date2;
+    }
+    EXPECT_TRUE(host.shown.empty());
 }
 
 TEST_F(UsDates, ParsesRegionalAndIsoForms) {

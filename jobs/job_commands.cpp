@@ -184,6 +184,9 @@ bool ConversionJobCommands::AddFileToConvertGUI() {
             case AddItemResult::RefusedPlaceholderLike:
                 description = Translate(kItemReadsAsPlaceholder);
                 break;
+            case AddItemResult::RefusedRowTooLong:
+                description = Translate(kItemRowTooLong);
+                break;
         }
     } catch (const std::exception& e) {
         description = e.what();

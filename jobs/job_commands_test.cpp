@@ -271,6 +271,12 @@ TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakAR
     EXPECT_EQ(prompter.shown[0].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemTextHoldsLineBreak);
     EXPECT_EQ(prompter.shown[0].title, "Error");
     EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Information);
+
+    editor.item.sTargetFile = "/out/" + std::string(kMaxJobLineBytes, 'o') + "/*.jpg";
+    EXPECT_FALSE(commands.AddFileToConvertGUI());
+    EXPECT_EQ(fgToDo.Rows(), 3);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemRowTooLong);
 }
 
 TEST_F(JobCommandsTest, RemovingNeverTakesThePlaceholder) {

@@ -19,9 +19,10 @@ namespace jobs {
 
 namespace {
 
-// A line longer than this is cut there; the rest of it up to its line end is skipped. No job cell
-// comes near it, and a hostile file then cannot make one row eat the memory.
-constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+// A line longer than this is cut there; the rest of it up to its line end is skipped. A hostile file
+// then cannot make one row eat the memory; items whose row would be longer are refused on entry.
+constexpr std::size_t kMaxLineBytes = kMaxJobLineBytes;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr long kStatusEveryLines = 1000;
 
 std::string Slashes(std::string path) {
@@ -210,10 +211,12 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
         }
         if (!reader.Next(line)) break;
         ++k;
+        // A byte-order mark is no part of the first row's options cell.
+        if (k == 1 && line.starts_with(kUtf8ByteOrderMark)) line.erase(0, kUtf8ByteOrderMark.size());
         if (k >= lStartTask) {
-            if (!ReadsAsPlaceholderLine(line)) {
-                staging->AddItem(utf8 ? line : platform::shell::DecodeLegacyText(line), staging->Rows() - 1);
-            }
+            // Characters are counted in the decoded line: a legacy byte above 127 is one character.
+            const std::string row = utf8 ? line : platform::shell::DecodeLegacyText(line);
+            if (!ReadsAsPlaceholderLine(row)) staging->AddItem(row, staging->Rows() - 1);
             if (staging->Rows() > kMaxJobGridRows) {
                 std::string full = foundation::GetAbsolutePath(file);
                 staging->AddItem(ReloadRowText(k + 1, full.empty() ? file : full), staging->Rows() - 1);

@@ -110,10 +110,17 @@ AddItemResult CheckItemText(const clsConversionOptions& item, std::string_view o
 // Inserts a task row above the placeholder, numbered by its position, and makes it current.
 AddItemResult InsertTaskRow(Grid& grid, std::string_view options, std::string_view letters, std::string_view action,
                             const clsConversionOptions& item, std::string_view inputText, std::string_view outputText) {
+    const auto row = [&](std::string_view number) {
+        return JoinCells({options, letters, number, action, item.sOriginalFile, std::to_string(item.lOriginalFileType),
+                          inputText, item.sTargetFile, std::to_string(item.lTargetFileType), outputText});
+    };
+    // Saved, the row is its eleven cells each followed by a TAB (the pass cell empty): two TABs more
+    // than the joined text. Its task number changes as rows are added, moved or loaded from a later
+    // task: room is left for the longest one.
+    constexpr std::size_t kLongestTaskNumber = 20;
+    if (row("").size() + 2 + kLongestTaskNumber > kMaxJobLineBytes) return AddItemResult::RefusedRowTooLong;
     if (!IsJobGridSetUp(grid)) SetUpToDoGrid(grid);
-    const std::string text = JoinCells({options, letters, std::to_string(grid.Rows() - 1), action, item.sOriginalFile,
-                                        std::to_string(item.lOriginalFileType), inputText, item.sTargetFile,
-                                        std::to_string(item.lTargetFileType), outputText});
+    const std::string text = row(std::to_string(grid.Rows() - 1));
     grid.IgnoreControlEvents() = true;
     grid.AddItem(text, grid.Rows() - 1);
     grid.SetRow(grid.Rows() - 2);

@@ -47,6 +47,9 @@ inline constexpr int kJobGridColumns = 11;
 inline constexpr int kLogGridColumns = 12;
 // A job grid never holds more rows than this while a long job file is loaded in chunks.
 inline constexpr long kMaxJobGridRows = 30000;
+// A job-file line holds at most this many bytes before its line end: reading cuts a longer one, so no
+// row may be longer.
+inline constexpr std::size_t kMaxJobLineBytes = std::size_t{1} << 20;
 
 enum class GridKind { JobGrid, LogGrid };
 
@@ -246,6 +249,8 @@ enum class AddItemResult {
     // The row would begin like the placeholder line ("*" as its third character) and vanish when
     // its job file is read back.
     RefusedPlaceholderLike,
+    // The row would be longer than a job-file line may be, and would not read back whole.
+    RefusedRowTooLong,
 };
 // Appends item as a task row above the placeholder (setting the grid up first when it is not) and
 // makes it current: a conversion row when sActionToDo contains "C", else a special-process row.

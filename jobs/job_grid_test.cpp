@@ -224,6 +224,11 @@ TEST_F(JobGridTest, ItemsThatWouldBreakTheirRowAreRefused) {
     clsConversionOptions starred = ConversionItem();
     starred.sExtraParams = "1,*^0^FALSE^75^100^0^0^1^";
     EXPECT_EQ(AddItemToGrid(starred, grid), AddItemResult::RefusedPlaceholderLike);
+    // A row longer than a job-file line would come back cut.
+    EXPECT_EQ(AddItemToGrid(SearchItem(std::string(kMaxJobLineBytes, 'f'), "r"), grid),
+              AddItemResult::RefusedRowTooLong);
+    EXPECT_EQ(AddItemToGrid(withInput("/in/" + std::string(kMaxJobLineBytes, 'x')), grid),
+              AddItemResult::RefusedRowTooLong);
     EXPECT_EQ(grid.Rows(), 2);
 }
 
