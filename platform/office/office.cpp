@@ -31,6 +31,7 @@
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include "platform/fileio/fileio.h"
 #include "platform/office/office_process.h"
 #include "platform/office/office_uno.h"
 
@@ -226,8 +227,7 @@ struct Office::Impl {
     }
     bool TakeProfile(std::string& errorText);
     void ReleaseProfile() {
-        if (profileLock >= 0) ::close(profileLock);
-        profileLock = -1;
+        profileLock.Reset();
     }
     bool Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline, std::string& errorText,
                  bool& wantsRestart);
@@ -239,12 +239,12 @@ struct Office::Impl {
     Reference<css::frame::XDesktop2> desktop;
     std::vector<OfficeReferenceHolder*> holders;
     int starts = 0;
-    int profileLock = -1;
+    fileio::UniqueFd profileLock;
     std::filesystem::path profile;
 };
 
 bool Office::Impl::TakeProfile(std::string& errorText) {
-    if (profileLock >= 0) return true;
+    if (profileLock.IsOpen()) return true;
     std::error_code ec;
     std::filesystem::create_directories(settings.profileFolder, ec);
     ::chmod(settings.profileFolder.c_str(), 0700);
@@ -252,14 +252,13 @@ bool Office::Impl::TakeProfile(std::string& errorText) {
     // that no other office of this user holds at the moment.
     for (int slot = 0; slot < kProfileSlots; ++slot) {
         const auto lockPath = settings.profileFolder / ("slot" + std::to_string(slot) + ".lock");
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            profileLock = fd;
+        fileio::UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.IsOpen()) continue;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+            profileLock = std::move(fd);
             profile = settings.profileFolder / ("slot" + std::to_string(slot));
             return true;
         }
-        ::close(fd);
     }
     errorText = "no office profile is free below " + settings.profileFolder.string();
     return false;
