@@ -13,6 +13,7 @@
 
 #include "foundation/settings_location.h"
 #include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
 #include "wordctl/word_app.h"
 #include "wordctl/word_facts.h"
 
@@ -31,34 +32,6 @@ std::string TrimSpaces(const std::string& text) {
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
-
-// A private folder (0700) made beside a target and removed with what it holds: the office writes
-// there, and only a complete file is renamed over the target, on the same file system.
-class StagingFolder {
-public:
-    StagingFolder(const std::filesystem::path& parent, const std::string& stem) {
-        std::string pattern = (parent / (stem + ".XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        } else {
-            error_ = std::strerror(errno);
-        }
-    }
-    ~StagingFolder() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    bool ok() const { return !path_.empty(); }
-    const std::string& error() const { return error_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-    std::string error_;
-};
 
 // Paths arrive from job files and settings written on Windows: a "\\" separates folders, as it does
 // for the existence test. A web address goes to the office as it stands.
@@ -223,29 +196,34 @@ struct Quillfast2Ctrl::Impl {
     // Saves the open document into a private folder beside target and renames it over target:
     // a failure never costs an existing target, and nothing half-written appears under its name.
     WordError SaveReplacing(const std::string& target, std::int32_t format, bool sameFile) {
-        const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(target));
+        std::error_code noPath;
+        const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(target), noPath);
         const std::string name = path.filename().string();
-        StagingFolder folder(path.parent_path(), "." + name + ".zqw");
-        if (!folder.ok()) {
-            return {detail::kWordErrSaveFailed, "Cannot write in " + path.parent_path().string() + ": " + folder.error()};
+        platform::fileio::StagingFolder folder;
+        if (const int error = folder.Create(path.parent_path().string(), "." + name + ".zqw")) {
+            return {detail::kWordErrSaveFailed, "Cannot write in " + path.parent_path().string() + ": " + std::strerror(error)};
         }
-        const auto staged = folder / name;
-        if (auto error = word->SaveAs(staged.string(), format, outputPassword)) {
+        const std::string staged = folder / name;
+        if (auto error = word->SaveAs(staged, format, outputPassword)) {
             // The office names the private file; the caller knows the target.
             error.description = "Word could not save " + target + ": " + error.description;
             return error;
         }
         std::error_code ec;
         const auto size = std::filesystem::file_size(staged, ec);
-        if (ec || size == 0 || (format == 17 && !detail::LooksLikeWholePdf(staged.string()))) {
+        if (ec || size == 0 || (format == 17 && !detail::LooksLikeWholePdf(staged))) {
             return {detail::kWordErrSaveFailed, "Word could not save " + target + ": the file written is incomplete"};
         }
         // Beside the source itself the document is closed before its file is replaced.
         if (sameFile) {
             if (auto error = word->Close()) return error;
         }
-        if (::rename(staged.c_str(), path.c_str()) != 0) {
-            return {detail::kWordErrSaveFailed, "Cannot replace " + target + ": " + std::strerror(errno)};
+        // A link at the target is replaced, never written through: a planted link must not turn a
+        // conversion into a write to some other file.
+        platform::fileio::ReplaceOptions options;
+        options.atLink = platform::fileio::AtLink::Replace;
+        if (const int error = folder.Install(staged, path.string(), options)) {
+            return {detail::kWordErrSaveFailed, "Cannot replace " + target + ": " + std::strerror(error)};
         }
         if (!sameFile) return word->Close();
         return {};
@@ -294,10 +272,12 @@ struct Quillfast2Ctrl::Impl {
             result = -10;
         };
         if (auto error = word->Add()) failed(error);
-        StagingFolder folder(std::filesystem::temp_directory_path(), "Delme");
-        const std::string testPath = folder.ok() ? (folder / "Delme.DOC").string() : std::string();
-        if (!folder.ok()) {
-            failed({detail::kWordErrSaveFailed, "Cannot make a temporary file: " + folder.error()});
+        std::error_code noTemp;
+        platform::fileio::StagingFolder folder;
+        const int folderError = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), "Delme");
+        const std::string testPath = folderError == 0 ? folder / "Delme.DOC" : std::string();
+        if (folderError != 0) {
+            failed({detail::kWordErrSaveFailed, std::string("Cannot make a temporary file: ") + std::strerror(folderError)});
         } else if (auto error = word->SaveAs(testPath, 17, {})) {
             failed(error);
         }

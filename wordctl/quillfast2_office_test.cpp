@@ -128,6 +128,14 @@ TEST_F(Quillfast2Test, DocxToPdfReplacesAnExistingTargetWithTheDocumentsText) {
     // Nothing of the staging is left beside the target.
     EXPECT_EQ(FolderNames(out.path()), std::vector<std::string>{"report.pdf"});
     EXPECT_EQ(warm->FilesJustCreatedCount(), 0);
+
+    // A link planted at the target is replaced; the file it named stays as it was.
+    WriteFile(out / "victim.txt", "keep me");
+    std::filesystem::create_symlink(out / "victim.txt", out / "linked.pdf");
+    ASSERT_EQ(warm->OpenWordSaveAs(docx, out / "linked.pdf", 17), 0) << warm->ErrorString();
+    EXPECT_EQ(ReadFile(out / "victim.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(out / "linked.pdf"));
+    EXPECT_TRUE(ReadFile(out / "linked.pdf").starts_with("%PDF-"));
 }
 
 TEST_F(Quillfast2Test, SaveFormatsWriteTheirKindOfFile) {
