@@ -157,7 +157,7 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
 
 void frmConversionOptions::Setup() {
     const jobs::ImageOptionsFields fields = jobs::ReadImageOptions(sDataTransfer);
-    // An index the list does not have shows as the first button; the record keeps it until Apply.
+    // An index the list does not have shows, and is applied, as no compression.
     const auto compression = static_cast<std::size_t>(
         fields.lCompression >= 0 && fields.lCompression < 5 ? fields.lCompression : 0);
     rbTiffCompressionMethod[compression]->setChecked(true);
