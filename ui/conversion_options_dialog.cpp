@@ -198,4 +198,14 @@ void frmConversionOptions::cmdDone_Click() {
     accept();
 }
 
+bool EditImageConversionOptions(OptionsMother& frmMother, QWidget* owner, std::string& sImageConversionOptions) {
+    frmConversionOptions dialog(frmMother, owner);
+    dialog.sDataTransfer = sImageConversionOptions;
+    dialog.Setup();
+    dialog.exec();
+    if (dialog.sDataTransfer == sImageConversionOptions) return false;
+    sImageConversionOptions = dialog.sDataTransfer;
+    return true;
+}
+
 }  // namespace ui

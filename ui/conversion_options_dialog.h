@@ -52,4 +52,9 @@ private:
     void cmdDone_Click();
 };
 
+// The editor's image-options button: shows the dialog over owner for the record and replaces it
+// with the applied one. True when the record came back different (the item is then changed,
+// which an untouched Apply also gives when the record was not in the builder's form).
+bool EditImageConversionOptions(OptionsMother& frmMother, QWidget* owner, std::string& sImageConversionOptions);
+
 }  // namespace ui

@@ -1,6 +1,8 @@
 #include "ui/conversion_options_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,6 +121,18 @@ private slots:
         QCOMPARE(e->result(), int(QDialog::Rejected));
         QCOMPARE(e->sDataTransfer, record);
         QVERIFY(!quality.has_value());
+    }
+
+    void theEditorLearnsWhetherTheRecordChanged() {
+        std::string record = "1^0^false^75^100^0^0^0^^";
+        QTimer::singleShot(0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdCancel->click(); });
+        QVERIFY(!ui::EditImageConversionOptions(f->mother, nullptr, record));
+        QCOMPARE(record, std::string("1^0^false^75^100^0^0^0^^"));
+        QTimer::singleShot(0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdDone->click(); });
+        QVERIFY(ui::EditImageConversionOptions(f->mother, nullptr, record));
+        QCOMPARE(record, std::string("1^0^FALSE^75^100^0^0^0^"));
+        QTimer::singleShot(0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdDone->click(); });
+        QVERIFY(!ui::EditImageConversionOptions(f->mother, nullptr, record));
     }
 
     void oddStoredValuesStillOpen() {

@@ -162,4 +162,10 @@ void frmFenmoorAdvancedOptions::PickReportFile() {
     if (!chosen.empty()) txtFenmoorReportPath->setText(Q(chosen));
 }
 
+bool ShowSearchAndReplaceOptions(OptionsMother& frmMother, QWidget* owner) {
+    frmFenmoorAdvancedOptions dialog(frmMother, owner);
+    dialog.exec();
+    return dialog.bDirty;
+}
+
 }  // namespace ui

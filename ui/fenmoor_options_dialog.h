@@ -55,6 +55,10 @@ private:
     bool loading_ = false;
 };
 
+// The special-process panel's advanced-options button: shows the dialog over owner; True when the
+// user changed something (bDirty), so the item counts as changed.
+bool ShowSearchAndReplaceOptions(OptionsMother& frmMother, QWidget* owner);
+
 // The input types whose items offer the full set of switches (text files).
 bool IsSearchAndReplaceTextType(int inputType);
 

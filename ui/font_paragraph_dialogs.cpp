@@ -13,8 +13,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
+#include "foundation/translator.h"
 #include "ui/dialog_support.h"
 #include "ui/translate_form.h"
 
@@ -50,6 +52,28 @@ frmFont::frmFont(FormattingState& state, QWidget* owner) : QDialog(owner), state
     setObjectName(QStringLiteral("frmFont"));
     SetUpOptionDialog(*this, QStringLiteral("Font"));
 
+    color = ColorFromControl(state.Get("ForeColor"));
+    cmdColor = Named(new QPushButton(QStringLiteral("&Color...")), "cmdColor");
+    cmdColor->setAutoDefault(false);
+    ShowColor();
+    auto* buttons = OkCancel(this);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { Apply(); });
+    connect(cmdColor, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(color, this, Q(foundation::Translate("Color")));
+        if (chosen.isValid()) {
+            color = chosen;
+            ShowColor();
+        }
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(cmdColor);
+    row->addStretch();
+    row->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    // Translated before the chooser joins: its lists hold font names, which no dictionary should touch.
+    TranslateForm(this);
+
     QFont current(Q(state.FontName));
     // The control keeps whole points; a size below 1 is no size a chooser can show.
     current.setPointSize(std::max(1, state.Get("FontSize")));
@@ -61,29 +85,7 @@ frmFont::frmFont(FormattingState& state, QWidget* owner) : QDialog(owner), state
     fontChooser->setOptions(QFontDialog::NoButtons);
     fontChooser->setWindowFlags(Qt::Widget);
     fontChooser->setCurrentFont(current);
-
-    color = ColorFromControl(state.Get("ForeColor"));
-    cmdColor = Named(new QPushButton(QStringLiteral("&Color...")), "cmdColor");
-    cmdColor->setAutoDefault(false);
-    ShowColor();
-
-    auto* buttons = OkCancel(this);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { Apply(); });
-    connect(cmdColor, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(color, this, tr("Color"));
-        if (chosen.isValid()) {
-            color = chosen;
-            ShowColor();
-        }
-    });
-    auto* row = new QHBoxLayout;
-    row->addWidget(cmdColor);
-    row->addStretch();
-    row->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(fontChooser);
-    layout->addLayout(row);
-    TranslateForm(this);
+    layout->insertWidget(0, fontChooser);
 }
 
 void frmFont::ShowColor() {
@@ -103,7 +105,7 @@ void frmFont::Apply() {
     accept();
 }
 
-bool FontDialog(QWidget* owner, FormattingState& state, foundation::Host&) {
+bool FontDialog(QWidget* owner, FormattingState& state) {
     frmFont dialog(state, owner);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -2,11 +2,11 @@
 // The font and paragraph dialogs of the hidden output control: each shows the formatting state's
 // current values and, on OK, changes the state; Cancel and Esc change nothing. The document
 // formatting dialog reads the state back on Apply.
+#include <QColor>
 #include <QDialog>
 
 #include <cstdint>
 
-#include "foundation/host.h"
 #include "ui/formatting_state.h"
 
 class QCheckBox;
@@ -43,7 +43,7 @@ private:
 };
 
 // Shows frmFont modally; True when the user chose OK.
-bool FontDialog(QWidget* owner, FormattingState& state, foundation::Host& host);
+bool FontDialog(QWidget* owner, FormattingState& state);
 
 // The paragraph dialog: alignment, the four indents and the first line, line spacing (in percent,
 // or an exact height when "Exactly" is chosen), and the frame (its sides, line width and distance).

@@ -134,7 +134,7 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
         dialog.exec();
     });
     connect(cmdChangeFontSettings, &QPushButton::clicked, this,
-            [this] { FontDialog(this, frmMother.formatting, frmMother.host); });
+            [this] { FontDialog(this, frmMother.formatting); });
     connect(cmdChangeParagraphSettings, &QPushButton::clicked, this, [this] {
         frmParagraph dialog(frmMother.formatting, frmMother.settings.glnMeasurement, this);
         dialog.exec();

@@ -286,4 +286,9 @@ void frmOptions::cmdHelp_Click() {
                          foundation::sProgramOptionsHelpAddress);
 }
 
+void ShowProgramOptions(OptionsMother& frmMother, QWidget* owner) {
+    frmOptions dialog(frmMother, owner);
+    dialog.exec();
+}
+
 }  // namespace ui

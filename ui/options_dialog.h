@@ -54,4 +54,7 @@ private:
     bool loading_ = false;
 };
 
+// Opens frmOptions modally over owner (the main window's "Options" entry).
+void ShowProgramOptions(OptionsMother& frmMother, QWidget* owner);
+
 }  // namespace ui
