@@ -40,11 +40,13 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
 
     // General
     auto* general = new QWidget;
-    auto* frame3 = Named(new QGroupBox(QStringLiteral("Pages to convert (e.g. \"5\" or \"4,7-10\")")), QStringLiteral("Frame3"));
+    auto* frame3 =
+        Named(new QGroupBox(QStringLiteral("Pages to convert (e.g. \"5\" or \"4,7-10\")")), QStringLiteral("Frame3"));
     txtTiffPagesToDo = Named(new QLineEdit(QStringLiteral("1")), QStringLiteral("txtTiffPagesToDo"));
     auto* frame3Layout = new QVBoxLayout(frame3);
     frame3Layout->addWidget(txtTiffPagesToDo);
-    frame3Layout->addWidget(Named(new QLabel(QStringLiteral("Use * or blank for all pages.")), QStringLiteral("Label7")));
+    frame3Layout->addWidget(
+        Named(new QLabel(QStringLiteral("Use * or blank for all pages.")), QStringLiteral("Label7")));
 
     auto* frame1 = Named(new QGroupBox(QStringLiteral("Image Properties")), QStringLiteral("Frame1"));
     HScrollValue = Named(new QScrollBar(Qt::Horizontal), QStringLiteral("HScrollValue"));
@@ -82,7 +84,8 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
     auto* frame4Layout = new QVBoxLayout(frame4);
     frame4Layout->addWidget(rbSingleFile[1]);
     frame4Layout->addWidget(rbSingleFile[0]);
-    cbTiffAppendTo = Named(new QCheckBox(QStringLiteral("Append to an existing TIFF file")), QStringLiteral("cbTiffAppendTo"));
+    cbTiffAppendTo =
+        Named(new QCheckBox(QStringLiteral("Append to an existing TIFF file")), QStringLiteral("cbTiffAppendTo"));
     auto* label10 = Named(new QLabel(QStringLiteral("Compression Method")), QStringLiteral("Label10"));
     static const char* const kCompressions[] = {"No compression", "LZW Compression", "RLE Compression (1bpp)",
                                                 "CCITT3 Compression (1bpp)", "CCITT4 Compression (1bpp)"};
@@ -92,8 +95,9 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
     frame2Layout->addWidget(cbTiffAppendTo);
     frame2Layout->addWidget(label10);
     for (int i = 0; i < 5; ++i) {
-        rbTiffCompressionMethod[static_cast<std::size_t>(i)] = Named(new QRadioButton(QString::fromLatin1(kCompressions[i])),
-                                                                     QStringLiteral("rbTiffCompressionMethod_%1").arg(i));
+        rbTiffCompressionMethod[static_cast<std::size_t>(i)] =
+            Named(new QRadioButton(QString::fromLatin1(kCompressions[i])),
+                  QStringLiteral("rbTiffCompressionMethod_%1").arg(i));
         compressionGroup->addButton(rbTiffCompressionMethod[static_cast<std::size_t>(i)], i);
         frame2Layout->addWidget(rbTiffCompressionMethod[static_cast<std::size_t>(i)]);
         // The writers take no compression choice from here: the boxes stay hidden.
@@ -108,11 +112,12 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
     // Document Format
     auto* format = new QWidget;
     auto* frame5 = Named(new QGroupBox, QStringLiteral("Frame5"));
-    cmdApplyDocumentFormatting =
-        Named(new QPushButton(QStringLiteral("Apply document formatting")), QStringLiteral("cmdApplyDocumentFormatting"));
-    auto* label9 = Named(new QLabel(QStringLiteral("Here you can apply formatting to a document before converting to "
-                                                   "an image. NOTE: This does not apply to input files that are PDF files.")),
-                         QStringLiteral("Label9"));
+    cmdApplyDocumentFormatting = Named(new QPushButton(QStringLiteral("Apply document formatting")),
+                                       QStringLiteral("cmdApplyDocumentFormatting"));
+    auto* label9 =
+        Named(new QLabel(QStringLiteral("Here you can apply formatting to a document before converting to "
+                                        "an image. NOTE: This does not apply to input files that are PDF files.")),
+              QStringLiteral("Label9"));
     label9->setWordWrap(true);
     auto* frame5Layout = new QVBoxLayout(frame5);
     frame5Layout->addWidget(cmdApplyDocumentFormatting);
@@ -158,8 +163,8 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
 void frmConversionOptions::Setup() {
     const jobs::ImageOptionsFields fields = jobs::ReadImageOptions(sDataTransfer);
     // An index the list does not have shows, and is applied, as no compression.
-    const auto compression = static_cast<std::size_t>(
-        fields.lCompression >= 0 && fields.lCompression < 5 ? fields.lCompression : 0);
+    const auto compression =
+        static_cast<std::size_t>(fields.lCompression >= 0 && fields.lCompression < 5 ? fields.lCompression : 0);
     rbTiffCompressionMethod[compression]->setChecked(true);
     txtTiffPagesToDo->setText(Q(fields.sPages));
     cbTiffAppendTo->setChecked(fields.bAppend);

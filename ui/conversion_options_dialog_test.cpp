@@ -125,13 +125,16 @@ private slots:
 
     void theEditorLearnsWhetherTheRecordChanged() {
         std::string record = "1^0^false^75^100^0^0^0^^";
-        QTimer::singleShot(0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdCancel->click(); });
+        QTimer::singleShot(
+            0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdCancel->click(); });
         QVERIFY(!ui::EditImageConversionOptions(f->mother, nullptr, record));
         QCOMPARE(record, std::string("1^0^false^75^100^0^0^0^^"));
-        QTimer::singleShot(0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdDone->click(); });
+        QTimer::singleShot(
+            0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdDone->click(); });
         QVERIFY(ui::EditImageConversionOptions(f->mother, nullptr, record));
         QCOMPARE(record, std::string("1^0^FALSE^75^100^0^0^0^"));
-        QTimer::singleShot(0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdDone->click(); });
+        QTimer::singleShot(
+            0, [] { qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget())->cmdDone->click(); });
         QVERIFY(!ui::EditImageConversionOptions(f->mother, nullptr, record));
     }
 

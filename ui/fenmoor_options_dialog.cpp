@@ -30,14 +30,20 @@ W* Named(W* widget, const char* name) {
 
 // The switches in the order of the dialog's boxes.
 constexpr std::array<bool foundation::SearchAndReplaceSwitches::*, 7> kSwitches{
-    &MainSettings::bCaseSensitive,         &MainSettings::bUseRegularExpression, &MainSettings::bFenmWholeWordOnly,
-    &MainSettings::bFenmBeginningOfLine,   &MainSettings::bFenmEndOfLine,        &MainSettings::bFenmMultiLine,
+    &MainSettings::bCaseSensitive,
+    &MainSettings::bUseRegularExpression,
+    &MainSettings::bFenmWholeWordOnly,
+    &MainSettings::bFenmBeginningOfLine,
+    &MainSettings::bFenmEndOfLine,
+    &MainSettings::bFenmMultiLine,
     &MainSettings::bFenmGenerateReportWhenDone,
 };
 
 }  // namespace
 
-bool IsSearchAndReplaceTextType(int inputType) { return inputType == 6 || inputType == 1 || inputType == 2; }
+bool IsSearchAndReplaceTextType(int inputType) {
+    return inputType == 6 || inputType == 1 || inputType == 2;
+}
 
 frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWidget* owner)
     : QDialog(owner), frmMother(mother) {
@@ -64,7 +70,8 @@ frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWid
     picScheduledJobFile->setAutoRaise(true);
     auto* reportLayout = new QVBoxLayout(frameSelectReportFileName);
     reportLayout->setContentsMargins(0, 0, 0, 0);
-    reportLayout->addWidget(new QLabel(QStringLiteral("Select the file name of the report (e.g. c:\\myoutput\\Report.TXT)")));
+    reportLayout->addWidget(
+        new QLabel(QStringLiteral("Select the file name of the report (e.g. c:\\myoutput\\Report.TXT)")));
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(txtFenmoorReportPath);
     pathRow->addWidget(cmdSelectScheduledJobFile);
@@ -79,7 +86,8 @@ frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWid
     cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel")), "cmdCancel");
     cmdHelpRegularExpression = Named(new QPushButton(QStringLiteral("&Help")), "cmdHelpRegularExpression");
     cmdHelpRegularExpression->setToolTip(QStringLiteral("Press for help"));
-    for (QPushButton* b : {cmdApply, cmdCancel, cmdHelpRegularExpression, cmdSelectScheduledJobFile}) b->setAutoDefault(false);
+    for (QPushButton* b : {cmdApply, cmdCancel, cmdHelpRegularExpression, cmdSelectScheduledJobFile})
+        b->setAutoDefault(false);
     cmdApply->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -115,8 +123,8 @@ frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWid
 }
 
 std::array<QCheckBox*, 7> frmFenmoorAdvancedOptions::Boxes() const {
-    return {cbCaseSensitive, cbUseRegularExpression, cbWholeWordOnly, cbBeginningOfLine,
-            cbEndOfLine,     cbMultiLine,            cbGenerateReportWhenDone};
+    return {cbCaseSensitive, cbUseRegularExpression,  cbWholeWordOnly, cbBeginningOfLine, cbEndOfLine,
+            cbMultiLine,     cbGenerateReportWhenDone};
 }
 
 void frmFenmoorAdvancedOptions::Load() {
@@ -156,9 +164,9 @@ void frmFenmoorAdvancedOptions::cmdApply_Click() {
 void frmFenmoorAdvancedOptions::PickReportFile() {
     int filterIndex = 1;
     // The report is written by the run: a name that does not exist yet is what the user wants.
-    const std::string chosen = PickFile(this, frmMother.host.Translate("Report File Path"),
-                                        "Tab Delimited (*.TSV)|*.TSV|Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*",
-                                        filterIndex);
+    const std::string chosen =
+        PickFile(this, frmMother.host.Translate("Report File Path"),
+                 "Tab Delimited (*.TSV)|*.TSV|Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*", filterIndex);
     if (!chosen.empty()) txtFenmoorReportPath->setText(Q(chosen));
 }
 

@@ -89,8 +89,8 @@ frmFont::frmFont(FormattingState& state, QWidget* owner) : QDialog(owner), state
 }
 
 void frmFont::ShowColor() {
-    cmdColor->setStyleSheet(QStringLiteral("QPushButton { border-left: 12px solid %1; padding-left: 4px; }")
-                                .arg(color.name()));
+    cmdColor->setStyleSheet(
+        QStringLiteral("QPushButton { border-left: 12px solid %1; padding-left: 4px; }").arg(color.name()));
 }
 
 void frmFont::Apply() {
@@ -131,8 +131,8 @@ frmParagraph::frmParagraph(FormattingState& state, std::int16_t glnMeasurement, 
         return box;
     };
     cboAlignment = Named(new QComboBox, "cboAlignment");
-    cboAlignment->addItems({QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Centered"),
-                            QStringLiteral("Justified")});
+    cboAlignment->addItems(
+        {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Centered"), QStringLiteral("Justified")});
     const int alignment = state.Get("Alignment");
     cboAlignment->setCurrentIndex(alignment >= 0 && alignment <= 3 ? alignment : 0);
     txtIndentL = length("txtIndentL", state.Get("IndentL"), 0);

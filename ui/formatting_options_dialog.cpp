@@ -38,7 +38,8 @@ QLabel* Wrapped(const char* text) {
 
 }  // namespace
 
-frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), frmMother(mother) {
+frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* owner)
+    : QDialog(owner), frmMother(mother) {
     setObjectName(QStringLiteral("frmQDLAdvancedOptions"));
     SetUpOptionDialog(*this, QStringLiteral("Document Formatting Options"));
 
@@ -66,12 +67,16 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
                                       QStringLiteral("cbChangeParagraphSettings"));
     cmdChangeParagraphSettings = Named(new QPushButton(QStringLiteral("Change Paragraph Formatting")),
                                        QStringLiteral("cmdChangeParagraphSettings"));
-    cbChangeFontSettings = Named(new QCheckBox(QStringLiteral("Enforce &Font")), QStringLiteral("cbChangeFontSettings"));
-    cmdChangeFontSettings = Named(new QPushButton(QStringLiteral("Change Font")), QStringLiteral("cmdChangeFontSettings"));
-    cbChangePDFSettings = Named(new QCheckBox(QStringLiteral("Enforce PDF Settings")), QStringLiteral("cbChangePDFSettings"));
-    cmdChangePDFSettings = Named(new QPushButton(QStringLiteral("Change PDF Settings")), QStringLiteral("cmdChangePDFSettings"));
-    cbChangeImageQuality = Named(new QCheckBox(QStringLiteral("Enforce Image Quality Settings")),
-                                 QStringLiteral("cbChangeImageQuality"));
+    cbChangeFontSettings =
+        Named(new QCheckBox(QStringLiteral("Enforce &Font")), QStringLiteral("cbChangeFontSettings"));
+    cmdChangeFontSettings =
+        Named(new QPushButton(QStringLiteral("Change Font")), QStringLiteral("cmdChangeFontSettings"));
+    cbChangePDFSettings =
+        Named(new QCheckBox(QStringLiteral("Enforce PDF Settings")), QStringLiteral("cbChangePDFSettings"));
+    cmdChangePDFSettings =
+        Named(new QPushButton(QStringLiteral("Change PDF Settings")), QStringLiteral("cmdChangePDFSettings"));
+    cbChangeImageQuality =
+        Named(new QCheckBox(QStringLiteral("Enforce Image Quality Settings")), QStringLiteral("cbChangeImageQuality"));
 
     frameImageQuality = Named(new QWidget, QStringLiteral("frameImageQuality"));
     comboImageCompressionQuality = Named(new QComboBox, QStringLiteral("comboImageCompressionQuality"));
@@ -88,8 +93,8 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
                 "the default resolution of each image is used.)"),
         1, 0);
     qualityLayout->addWidget(txtImageResolution, 1, 1);
-    cbEmbedImageIntoOutput = Named(new QCheckBox(QStringLiteral("Embed Images Into Output")),
-                                   QStringLiteral("cbEmbedImageIntoOutput"));
+    cbEmbedImageIntoOutput =
+        Named(new QCheckBox(QStringLiteral("Embed Images Into Output")), QStringLiteral("cbEmbedImageIntoOutput"));
 
     page(0, cbChangePageSettings, cmdChangePageSettings, "Page And Document Settings");
     page(1, cbChangeParagraphSettings, cmdChangeParagraphSettings, "Paragraph Formatting");
@@ -133,8 +138,7 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
         frmQDLPDFOptions dialog(frmMother, this);
         dialog.exec();
     });
-    connect(cmdChangeFontSettings, &QPushButton::clicked, this,
-            [this] { FontDialog(this, frmMother.formatting); });
+    connect(cmdChangeFontSettings, &QPushButton::clicked, this, [this] { FontDialog(this, frmMother.formatting); });
     connect(cmdChangeParagraphSettings, &QPushButton::clicked, this, [this] {
         frmParagraph dialog(frmMother.formatting, frmMother.settings.glnMeasurement, this);
         dialog.exec();

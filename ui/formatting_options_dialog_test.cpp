@@ -70,9 +70,9 @@ private slots:
         for (QCheckBox* box : {d->cbChangePageSettings, d->cbChangeParagraphSettings, d->cbChangeFontSettings,
                                d->cbChangePDFSettings, d->cbChangeImageQuality})
             QVERIFY(!box->isChecked());
-        for (QWidget* w : std::initializer_list<QWidget*>{d->cmdChangePageSettings, d->cmdChangeParagraphSettings,
-                                                         d->cmdChangeFontSettings, d->cmdChangePDFSettings,
-                                                         d->frameImageQuality})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{d->cmdChangePageSettings, d->cmdChangeParagraphSettings,
+                                             d->cmdChangeFontSettings, d->cmdChangePDFSettings, d->frameImageQuality})
             QVERIFY(w->isHidden());
         d->cbEmbedImageIntoOutput->click();
         d->cmdApply->click();

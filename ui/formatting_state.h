@@ -54,7 +54,8 @@ void ReadParagraphValues(const FormattingState& state, foundation::MainSettings&
 void ReadFontValues(const FormattingState& state, foundation::MainSettings& settings);
 
 // The Word field kinds the input control loads from the window's load onwards, tab-separated.
-inline constexpr const char* kLoadMSWordFieldTypeNames = "MERGEFIELD\tPRINTDATE\tFORMDROPDOWN\tFORMTEXTBOX\tFORMCHECKBOX";
+inline constexpr const char* kLoadMSWordFieldTypeNames =
+    "MERGEFIELD\tPRINTDATE\tFORMDROPDOWN\tFORMTEXTBOX\tFORMCHECKBOX";
 
 // What the main window's load sets on its input control TXTextControl1: scroll bars and view mode,
 // formatting of the selection, links kept and Word fields loaded (not the control's own), the

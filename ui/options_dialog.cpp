@@ -61,12 +61,14 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
 
     // General
     auto* general = Named(new QWidget, "frameCO_0");
-    cbSkipProcessedFiles = Named(
-        new QCheckBox(QStringLiteral("Skip INPUT files already processed (i.e. Do not overwrite existing Output files)")),
-        "cbSkipProcessedFiles");
+    cbSkipProcessedFiles =
+        Named(new QCheckBox(
+                  QStringLiteral("Skip INPUT files already processed (i.e. Do not overwrite existing Output files)")),
+              "cbSkipProcessedFiles");
     auto* moveFrame = Named(new QGroupBox, "frameMove");
     cbMoveAfterProcessing =
-        Named(new QCheckBox(QStringLiteral("Move INPUT files to specified folder after processing")), "cbMoveAfterProcessing");
+        Named(new QCheckBox(QStringLiteral("Move INPUT files to specified folder after processing")),
+              "cbMoveAfterProcessing");
     txtMoveToFolder = Named(new QLineEdit, "txtMoveToFolder");
     txtMoveToFolder->setProperty(kTagProperty, kTranslateFalse);
     cmdSelectMoveFolder = Named(new QPushButton(QStringLiteral("Folder..")), "cmdSelectMoveFolder");
@@ -78,22 +80,22 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
     auto* deleteFrame = Named(new QGroupBox, "frameDelete");
     cbDeleteAfterProcessing =
         Named(new QCheckBox(QStringLiteral("Delete INPUT files after processing")), "cbDeleteAfterProcessing");
-    auto* deleteWarning = Named(new QLabel(QStringLiteral(
-                                    "Please be VERY careful when enabling this option. Back up critical data first.  "
-                                    "No deletion will occur if the Input and Output are exactly the same file.")),
-                                "lblDeleteWarning");
+    auto* deleteWarning = Named(
+        new QLabel(QStringLiteral("Please be VERY careful when enabling this option. Back up critical data first.  "
+                                  "No deletion will occur if the Input and Output are exactly the same file.")),
+        "lblDeleteWarning");
     deleteWarning->setWordWrap(true);
     deleteWarning->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     auto* deleteLayout = new QVBoxLayout(deleteFrame);
     deleteLayout->addWidget(cbDeleteAfterProcessing);
     deleteLayout->addWidget(deleteWarning);
-    cbUseOriginalTimeStamps = Named(
-        new QCheckBox(QStringLiteral("Keep original (INPUT) file timestamp (Last Modified, Created, Accessed)")),
-        "cbUseOriginalTimeStamps");
+    cbUseOriginalTimeStamps =
+        Named(new QCheckBox(QStringLiteral("Keep original (INPUT) file timestamp (Last Modified, Created, Accessed)")),
+              "cbUseOriginalTimeStamps");
     cbUseMSWordToRender = Named(new QCheckBox(QStringLiteral("Use MS Word")), "cbUseMSWordToRender");
     auto* generalLayout = new QVBoxLayout(general);
     for (QWidget* w : std::initializer_list<QWidget*>{cbSkipProcessedFiles, moveFrame, deleteFrame,
-                                                     cbUseOriginalTimeStamps, cbUseMSWordToRender})
+                                                      cbUseOriginalTimeStamps, cbUseMSWordToRender})
         generalLayout->addWidget(w);
     generalLayout->addStretch();
 
@@ -133,9 +135,9 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
     };
     auto* passwordsLayout = new QVBoxLayout(passwords);
     passwordsLayout->addWidget(note);
-    passwordsLayout->addWidget(passwordFrame("Document Password", "frameDocumentPassword", "Password To OPEN Input File",
-                                             txtInputFile_Password, "Password To WRITE Document",
-                                             txtInputFile_Password_TW));
+    passwordsLayout->addWidget(passwordFrame("Document Password", "frameDocumentPassword",
+                                             "Password To OPEN Input File", txtInputFile_Password,
+                                             "Password To WRITE Document", txtInputFile_Password_TW));
     passwordsLayout->addWidget(passwordFrame("Template Password", "frameTemplatePassword",
                                              "Password To OPEN Input Template", txtTemplateFile_Password,
                                              "Password To WRITE to Template", txtTemplateFile_Password_TW));
@@ -221,7 +223,8 @@ void frmOptions::cbUseMSWordToRender_Click() {
         if (result == 0) return;
         cbUseMSWordToRender->setChecked(false);
         const BoxAnswer answer = host.ShowMessageBox(
-            host.Translate("You must download and install the 'Microsoft Office Add-in: Microsoft Save as PDF'. Do it now?"),
+            host.Translate(
+                "You must download and install the 'Microsoft Office Add-in: Microsoft Save as PDF'. Do it now?"),
             host.Translate("Error"), BoxButtons::YesNo, BoxIcon::Information);
         if (answer != BoxAnswer::Yes) return;
         foundation::OpenWebAddress(kSaveAsPdfAddInAddress);
@@ -253,8 +256,7 @@ void frmOptions::cmdApply_Click() {
     const std::string trimmedFolder(platform::text::TrimSpaces(folder));
     if (cbMoveAfterProcessing->isChecked() && !foundation::FolderExists(trimmedFolder)) {
         foundation::Host& host = frmMother.host;
-        host.ShowMessageBox(folder + "\r\r" + host.Translate("does not exist."), "",
-                            BoxButtons::Ok, BoxIcon::None);
+        host.ShowMessageBox(folder + "\r\r" + host.Translate("does not exist."), "", BoxButtons::Ok, BoxIcon::None);
         txtMoveToFolder->selectAll();
         txtMoveToFolder->setFocus();
         return;
@@ -282,8 +284,7 @@ void frmOptions::cmdApply_Click() {
 }
 
 void frmOptions::cmdHelp_Click() {
-    foundation::ShowHelp(0, foundation::HelpContextProgramOptions, 1,
-                         foundation::sProgramOptionsHelpAddress);
+    foundation::ShowHelp(0, foundation::HelpContextProgramOptions, 1, foundation::sProgramOptionsHelpAddress);
 }
 
 void ShowProgramOptions(OptionsMother& frmMother, QWidget* owner) {

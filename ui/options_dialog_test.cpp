@@ -158,7 +158,8 @@ private slots:
         QVERIFY(!d->cbUseMSWordToRender->isChecked());
         QCOMPARE(f->host.shown.size(), std::size_t(1));
         QCOMPARE(f->host.shown[0].text,
-                 std::string("You must download and install the 'Microsoft Office Add-in: Microsoft Save as PDF'. Do it now?"));
+                 std::string(
+                     "You must download and install the 'Microsoft Office Add-in: Microsoft Save as PDF'. Do it now?"));
         QCOMPARE(f->host.shown[0].title, std::string("Error"));
         QVERIFY(f->host.shown[0].buttons == foundation::BoxButtons::YesNo);
 

@@ -40,7 +40,6 @@ public:
 };
 
 // The page that offers Word's "Save as PDF" add-in; opened from the program options.
-inline constexpr const char* kSaveAsPdfAddInAddress =
-    "https://www.microsoft.com/en-us/download/details.aspx?id=7";
+inline constexpr const char* kSaveAsPdfAddInAddress = "https://www.microsoft.com/en-us/download/details.aspx?id=7";
 
 }  // namespace ui

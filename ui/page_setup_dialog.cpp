@@ -88,8 +88,10 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
     txtRightMargin = field("txtRightMargin");
     txtBottomMargin = field("txtBottomMargin");
     auto* marginLayout = new QGridLayout(margins);
-    const std::array<std::pair<const char*, QLineEdit*>, 4> marginFields{
-        {{"&Left:", txtLeftMargin}, {"&Top:", txtTopMargin}, {"&Right:", txtRightMargin}, {"&Bottom:", txtBottomMargin}}};
+    const std::array<std::pair<const char*, QLineEdit*>, 4> marginFields{{{"&Left:", txtLeftMargin},
+                                                                          {"&Top:", txtTopMargin},
+                                                                          {"&Right:", txtRightMargin},
+                                                                          {"&Bottom:", txtBottomMargin}}};
     for (int i = 0; i < 4; ++i) {
         auto* label = new QLabel(QString::fromLatin1(marginFields[static_cast<std::size_t>(i)].first));
         label->setBuddy(marginFields[static_cast<std::size_t>(i)].second);
@@ -101,12 +103,13 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
     // Style sheet
     auto* styles = Named(new QGroupBox(QStringLiteral("HTML stylesheet save options")), QStringLiteral("frm3D_2"));
     styles->setFont(frameFace);
-    static const char* const kStyleOptions[] = {"No stylesheet", "Inline stylesheet", "Save but do not overwirte existing file",
+    static const char* const kStyleOptions[] = {"No stylesheet", "Inline stylesheet",
+                                                "Save but do not overwirte existing file",
                                                 "Save stylesheet in seperate file"};
     auto* styleLayout = new QVBoxLayout(styles);
     for (int i = 0; i < 4; ++i)
-        optStylesheetOptions[static_cast<std::size_t>(i)] =
-            Named(new QRadioButton(QString::fromLatin1(kStyleOptions[i])), QStringLiteral("optStylesheetOptions_%1").arg(i));
+        optStylesheetOptions[static_cast<std::size_t>(i)] = Named(
+            new QRadioButton(QString::fromLatin1(kStyleOptions[i])), QStringLiteral("optStylesheetOptions_%1").arg(i));
     for (int i : {0, 1, 3, 2}) styleLayout->addWidget(optStylesheetOptions[static_cast<std::size_t>(i)]);
     lblStylesheetFile = Named(new QLabel(QStringLiteral("Stylesheet file:")), QStringLiteral("lblStylesheetFile"));
     txtStylesheetFile = Named(new QLineEdit, QStringLiteral("txtStylesheetFile"));
@@ -143,7 +146,8 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
     connect(rbLandscape, &QRadioButton::clicked, this, [this] { UpdateForPortraitLandscape(true); });
     connect(txtPaperWidth, &QLineEdit::editingFinished, this, [this] { SelectPaperSizeFromDimensions(); });
     connect(txtPaperHeight, &QLineEdit::editingFinished, this, [this] { SelectPaperSizeFromDimensions(); });
-    for (QLineEdit* edit : {txtPaperWidth, txtPaperHeight, txtLeftMargin, txtTopMargin, txtRightMargin, txtBottomMargin})
+    for (QLineEdit* edit :
+         {txtPaperWidth, txtPaperHeight, txtLeftMargin, txtTopMargin, txtRightMargin, txtBottomMargin})
         connect(edit, &QLineEdit::textChanged, this, [this] { IsPageSetupValid(); });
     for (int i = 0; i < 4; ++i)
         connect(optStylesheetOptions[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
@@ -216,10 +220,10 @@ void frmQDLPageDlg::optStylesheetOptions_Click(int index) {
 }
 
 bool frmQDLPageDlg::IsPageSetupValid() {
-    const bool valid = ui::IsPageSetupValid(
-        {S(txtPaperWidth->text()), S(txtPaperHeight->text()), S(txtLeftMargin->text()), S(txtTopMargin->text()),
-         S(txtRightMargin->text()), S(txtBottomMargin->text())},
-        frmMother.settings.glnMeasurement);
+    const bool valid =
+        ui::IsPageSetupValid({S(txtPaperWidth->text()), S(txtPaperHeight->text()), S(txtLeftMargin->text()),
+                              S(txtTopMargin->text()), S(txtRightMargin->text()), S(txtBottomMargin->text())},
+                             frmMother.settings.glnMeasurement);
     btnOK->setEnabled(valid);
     lblInvalid->setVisible(!valid);
     return valid;

@@ -14,7 +14,9 @@
 
 namespace {
 
-QString Size(const ui::frmQDLPageDlg& d) { return d.txtPaperWidth->text() + " x " + d.txtPaperHeight->text(); }
+QString Size(const ui::frmQDLPageDlg& d) {
+    return d.txtPaperWidth->text() + " x " + d.txtPaperHeight->text();
+}
 
 // Types text into a size field and leaves it, as the user does.
 void TypeAndLeave(QLineEdit* field, const QString& text) {
@@ -129,9 +131,9 @@ private slots:
             const char* text;
         };
         const Case cases[] = {
-            {&ui::frmQDLPageDlg::txtPaperWidth, "abc"},   {&ui::frmQDLPageDlg::txtPaperHeight, ""},
-            {&ui::frmQDLPageDlg::txtPaperWidth, "0"},     {&ui::frmQDLPageDlg::txtPaperHeight, "-11"},
-            {&ui::frmQDLPageDlg::txtLeftMargin, "-0.5"},  {&ui::frmQDLPageDlg::txtBottomMargin, "x"},
+            {&ui::frmQDLPageDlg::txtPaperWidth, "abc"},  {&ui::frmQDLPageDlg::txtPaperHeight, ""},
+            {&ui::frmQDLPageDlg::txtPaperWidth, "0"},    {&ui::frmQDLPageDlg::txtPaperHeight, "-11"},
+            {&ui::frmQDLPageDlg::txtLeftMargin, "-0.5"}, {&ui::frmQDLPageDlg::txtBottomMargin, "x"},
             {&ui::frmQDLPageDlg::txtLeftMargin, "7.5"},  {&ui::frmQDLPageDlg::txtTopMargin, "10"},
         };
         for (const Case& c : cases) {

@@ -36,7 +36,8 @@ frmQDLPDFOptions::frmQDLPDFOptions(OptionsMother& mother, QWidget* owner) : QDia
     setObjectName(QStringLiteral("frmQDLPDFOptions"));
     SetUpOptionDialog(*this, QStringLiteral("PDF Export Password Security Settings"));
 
-    chkUserPassword = Named(new QCheckBox(QStringLiteral("&Require a password to open the document")), "chkUserPassword");
+    chkUserPassword =
+        Named(new QCheckBox(QStringLiteral("&Require a password to open the document")), "chkUserPassword");
     txtUserPassword = Named(new QLineEdit, "txtUserPassword");
     txtUserPassword->setEchoMode(QLineEdit::Password);
 
@@ -44,18 +45,19 @@ frmQDLPDFOptions::frmQDLPDFOptions(OptionsMother& mother, QWidget* owner) : QDia
     QFont bigger = frame1->font();
     bigger.setPointSizeF(11.25);
     frame1->setFont(bigger);
-    chkMasterPassword = Named(
-        new QCheckBox(QStringLiteral("&Use a password to restrict printing and editing of the document and its security settings")),
-        "chkMasterPassword");
+    chkMasterPassword =
+        Named(new QCheckBox(QStringLiteral(
+                  "&Use a password to restrict printing and editing of the document and its security settings")),
+              "chkMasterPassword");
     txtMasterPassword = Named(new QLineEdit, "txtMasterPassword");
     txtMasterPassword->setEchoMode(QLineEdit::Password);
     cboPrinting = Named(new QComboBox, "cboPrinting");
     cboChangesAllowed = Named(new QComboBox, "cboChangesAllowed");
-    chkAllowExtractContents =
-        Named(new QCheckBox(QStringLiteral("&Enable copying of text, images, and other content")), "chkAllowExtractContents");
-    chkAllowContentAccessibility = Named(
-        new QCheckBox(QStringLiteral("Enable text access for screen reader devices for the &visually impaired")),
-        "chkAllowContentAccessibility");
+    chkAllowExtractContents = Named(new QCheckBox(QStringLiteral("&Enable copying of text, images, and other content")),
+                                    "chkAllowExtractContents");
+    chkAllowContentAccessibility =
+        Named(new QCheckBox(QStringLiteral("Enable text access for screen reader devices for the &visually impaired")),
+              "chkAllowContentAccessibility");
     auto* permissions = new QGridLayout(frame1);
     permissions->addWidget(chkMasterPassword, 0, 0, 1, 2);
     permissions->addWidget(Buddy("&Permissions Password:", txtMasterPassword), 1, 0);
@@ -112,7 +114,8 @@ void frmQDLPDFOptions::Load() {
     chkMasterPassword->setChecked(!s.sQDLPDFMasterPassword.empty());
     txtMasterPassword->setText(Q(s.sQDLPDFMasterPassword));
     cboPrinting->clear();
-    for (const char* entry : {"None", "Low Resolution", "High Resolution"}) cboPrinting->addItem(Q(host.Translate(entry)));
+    for (const char* entry : {"None", "Low Resolution", "High Resolution"})
+        cboPrinting->addItem(Q(host.Translate(entry)));
     cboPrinting->setCurrentIndex(PrintingIndexFromPermissions(s.lDocAccessPermissions));
     cboChangesAllowed->clear();
     for (const char* entry : {"None", "Inserting, deleting and rotating pages", "Filling in form fields and signing",
@@ -126,7 +129,7 @@ void frmQDLPDFOptions::Load() {
 
 void frmQDLPDFOptions::EnablePermissions(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{txtMasterPassword, cboPrinting, cboChangesAllowed,
-                                                     chkAllowExtractContents, chkAllowContentAccessibility})
+                                                      chkAllowExtractContents, chkAllowContentAccessibility})
         w->setEnabled(enabled);
 }
 

@@ -29,8 +29,8 @@ private slots:
         QVERIFY(!d->chkUserPassword->isChecked());
         QVERIFY(!d->chkMasterPassword->isChecked());
         for (QWidget* w : std::initializer_list<QWidget*>{d->txtUserPassword, d->txtMasterPassword, d->cboPrinting,
-                                                         d->cboChangesAllowed, d->chkAllowExtractContents,
-                                                         d->chkAllowContentAccessibility})
+                                                          d->cboChangesAllowed, d->chkAllowExtractContents,
+                                                          d->chkAllowContentAccessibility})
             QVERIFY(!w->isEnabled());
         QCOMPARE(d->cboPrinting->currentText(), QStringLiteral("None"));
         QCOMPARE(d->cboChangesAllowed->currentText(), QStringLiteral("None"));
@@ -56,7 +56,8 @@ private slots:
                             QCOMPARE(d->result(), int(QDialog::Accepted));
                         }
                         auto d = Open();
-                        const QString row = QStringLiteral("%1 %2 %3 %4").arg(printing).arg(changes).arg(extract).arg(access);
+                        const QString row =
+                            QStringLiteral("%1 %2 %3 %4").arg(printing).arg(changes).arg(extract).arg(access);
                         QVERIFY2(d->cboPrinting->currentIndex() == printing, qPrintable(row));
                         QVERIFY2(d->cboChangesAllowed->currentIndex() == changes, qPrintable(row));
                         QVERIFY2(d->chkAllowExtractContents->isChecked() == (extract == 1), qPrintable(row));
@@ -71,7 +72,8 @@ private slots:
             bool extract;
             std::int32_t expected;
         };
-        for (const Case& c : {Case{0, 3, true, 17}, Case{2, 4, false, 105}, Case{1, 1, false, 136}, Case{0, 2, false, 2}}) {
+        for (const Case& c :
+             {Case{0, 3, true, 17}, Case{2, 4, false, 105}, Case{1, 1, false, 136}, Case{0, 2, false, 2}}) {
             auto d = Open();
             d->cboPrinting->setCurrentIndex(c.printing);
             d->cboChangesAllowed->setCurrentIndex(c.changes);
@@ -94,9 +96,9 @@ private slots:
         d->txtUserPassword->setText(QStringLiteral("Same"));
         d->cmdOK->click();
         QVERIFY(d->isVisible());
-        QCOMPARE(f->host.Texts(), (std::vector<std::string>{ui::kPdfWarningNoPermissionsPassword,
-                                                            ui::kPdfWarningNoOpenPassword,
-                                                            ui::kPdfWarningSamePasswords}));
+        QCOMPARE(f->host.Texts(),
+                 (std::vector<std::string>{ui::kPdfWarningNoPermissionsPassword, ui::kPdfWarningNoOpenPassword,
+                                           ui::kPdfWarningSamePasswords}));
         QCOMPARE(std::string(ui::kPdfWarningSamePasswords),
                  std::string("The Document Open and Permissions passwords cannot be the same. Please enter a different "
                              "password in either the Document Open Password field or the Permission Password field."));
