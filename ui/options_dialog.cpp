@@ -280,6 +280,9 @@ void frmOptions::cmdApply_Click() {
     s.sInputFileTemplate_Password = S(txtTemplateFile_Password->text());
     s.sInputFileTemplate_Password_TW = S(txtTemplateFile_Password_TW->text());
     s.bOptimizeForSpeed = rbOptimizeForSpeed->isChecked();
+    // A marked item changes what the job commands may do; leaving them stale until the next click
+    // would offer a Begin over an item not yet stored.
+    if (frmMother.bCurrentActionItemDirty && frmMother.UpdateMenuToolbar) frmMother.UpdateMenuToolbar();
     accept();
 }
 

@@ -114,11 +114,14 @@ private slots:
 
     void theRenderingChoiceMarksTheItemOnlyWhenItChanges() {
         f->settings.lConversionMethod = 2;
+        int refreshes = 0;
+        f->mother.UpdateMenuToolbar = [&refreshes] { ++refreshes; };
         {
             auto d = Open();
             d->cmdApply->click();
             QCOMPARE(f->settings.lConversionMethod, 2);
             QVERIFY(!f->bCurrentActionItemDirty);
+            QCOMPARE(refreshes, 0);
         }
         f->mother.bWordVersionAtLeast2007 = true;
         f->mother.TestSaveAsPDF = [] { return 0; };
@@ -130,6 +133,7 @@ private slots:
             QCOMPARE(f->settings.lConversionMethod, 1);
             QVERIFY(f->settings.bUserMSWordToConvert);
             QVERIFY(f->bCurrentActionItemDirty);
+            QCOMPARE(refreshes, 1);
         }
         f->bCurrentActionItemDirty = false;
         {

@@ -32,6 +32,9 @@ public:
     // (wordctl::TestSaveAsPDF in wordctl/word_queries.h); 0 when Word can save as PDF. Unset: the
     // test fails (-10, as a failed call does).
     std::function<std::int32_t()> TestSaveAsPDF;
+    // The main window's UpdateMenuToolbar; frmOptions calls it after a changed rendering choice has
+    // marked the item, so the commands follow at once. Unset: nothing.
+    std::function<void()> UpdateMenuToolbar;
     // The imaging control ImageFile1's quality property (dispatch identifier 101); unset: nothing.
     std::function<void(std::int32_t)> SetImageFileQuality;
     // The item data of the selected entry of cbFileTypeOriginalSpecialized, -1 when none is
