@@ -209,6 +209,13 @@ private slots:
         QCOMPARE(d->TabStrip1->currentIndex(), 0);
         QTest::keyClick(d.get(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(d->TabStrip1->currentIndex(), 1);
+        // What a keyboard sends for Ctrl+Shift+Tab.
+        QTest::keyClick(d.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(d->TabStrip1->currentIndex(), 0);
+        // With the focus in a box on the page.
+        d->cbSkipProcessedFiles->setFocus();
+        QTest::keyClick(d->cbSkipProcessedFiles, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(d->TabStrip1->currentIndex(), 1);
     }
 };
 
