@@ -21,6 +21,10 @@ using platform::textcontrol::TXTextControl;
 
 const std::string kCopyright = "\xC2\xA9";  // "©" in UTF-8
 
+// An empty paragraph (which joins the one at the insertion point), then a paragraph that starts a
+// new page holding one stand-in character, and the paragraph end after it.
+const char* const kPageBreakRtf = "{\\rtf1\\ansi\\pard\\par\\pard\\pagebb X\\par}";
+
 std::string OneDecimal(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
@@ -155,18 +159,24 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     if (session.textControls.LoadDocumentIntoTextControl(item.sTargetFile, outputFormat, output, loadText) != 0)
         return SpecialProcessOutputFailed;
 
+    // The path lines end with one paragraph break: this control reads CR LF as two.
     if (session.cbPlacePathAtTopOfEachFile == 1) {
         input.SetSelStart(0);
-        input.SetSelText(item.sOriginalFile + "\r\n");
+        input.SetSelText(item.sOriginalFile + "\n");
         if (!ContainsNoCase(output.Text(), item.sTargetFile)) {
             output.SetSelStart(0);
-            output.SetSelText(item.sTargetFile + "\r\n");
+            output.SetSelText(item.sTargetFile + "\n");
         }
     }
     ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
+    // This control takes no form feed for a page break. Instead a paragraph that starts a page is
+    // put at the end, holding a stand-in character; the input goes in after it, and removing the
+    // stand-in with its paragraph end leaves the input's first paragraph starting the new page.
+    std::int32_t pageBreakStandIn = -1;
     if (session.cbAddPageBrake == 1 && !output.Text().empty()) {
         output.SetSelStart(-1);
-        output.SetSelText("\f");
+        if (!output.LoadFromMemory(kPageBreakRtf, 5, true))
+            pageBreakStandIn = ControlText(output.Text()).offsets.back() - 2;
     }
     output.SetSelStart(-1);
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
@@ -176,6 +186,11 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     std::string rtf;
     input.SaveToMemoryBuffer(rtf, 5, true);
     output.LoadFromMemory(rtf, 5, true);
+    if (pageBreakStandIn >= 0) {
+        output.SetSelStart(pageBreakStandIn);
+        output.SetSelLength(2);
+        output.SetSelText("");
+    }
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
     return SaveOutput(session, item, output);
 }
@@ -192,9 +207,16 @@ std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions
     output.ResetContents();
     output.SetText("");
 
+    bool first = true;
     const auto append = [&] {
+        const std::string line = input.RTFSelText();
         output.SetSelStart(-1);
-        output.SetRTFSelText(input.RTFSelText());
+        if (!first) {
+            output.SetSelText("\n");
+            output.SetSelStart(-1);
+        }
+        first = false;
+        output.SetRTFSelText(line);
     };
     static constexpr std::u32string_view kLineBlanks = U" \t\n\v\r";
     static constexpr std::u32string_view kLastLineBlanks = U" \n";
