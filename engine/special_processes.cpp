@@ -142,9 +142,7 @@ std::int32_t RunProgramAndWait(EngineSession& session, std::string& program, std
 
 std::int32_t LaunchProgramItem(EngineSession& session, jobs::clsConversionOptions& item) {
     std::int32_t exitCode = 0;
-    std::string program = item.sOriginalFile;
-    std::string parameters = item.sTargetFile;
-    const std::int32_t result = RunProgramAndWait(session, program, parameters, item.lCommandLineWindowState,
+    const std::int32_t result = RunProgramAndWait(session, item.sOriginalFile, item.sTargetFile, item.lCommandLineWindowState,
                                                   item.lCommandLineThreadPriority, item.lCommandLineWaitTime, exitCode);
     item.lCommandLineExitCode = exitCode;
     return result;

@@ -104,6 +104,7 @@ TEST_F(SpecialProcessesTest, LaunchPassesTheParametersAsAnArgumentVectorAndKeeps
     EXPECT_EQ(ReadFile(out), "[plain]\n[; rm -rf " + folder.path() + "]\n[x;touch]\n[" + canary + "]\n[" + home + "/y]\n");
     EXPECT_FALSE(fs::exists(canary));
     EXPECT_TRUE(fs::exists(folder.path()));
+    EXPECT_EQ(item.sTargetFile.substr(item.sTargetFile.size() - home.size() - 2), home + "/y") << "given back expanded";
 }
 
 TEST_F(SpecialProcessesTest, LaunchOfAMissingProgramFails) {

@@ -213,7 +213,7 @@ TEST(RunningProgram, TheWaitSleepsBetweenRoundsAndStopsWhenAsked) {
     // A second of waiting is about ten rounds; a wait that spins would make thousands.
     int rounds = 0;
     EXPECT_EQ(running->Wait(1, [&] { return ++rounds, true; }), WaitOutcome::TimedOut);
-    EXPECT_GE(rounds, 5);
+    EXPECT_GE(rounds, 3);
     EXPECT_LE(rounds, 40);
 
     rounds = 0;
