@@ -43,11 +43,10 @@ void ShowLoopProgress(EngineSession& session, double percent) {
     session.host.LetPendingEventsRun();
 }
 
-// The control's text as characters. Its offsets count UTF-16 units, so beside the characters we
-// keep where each one starts in those units.
+// The control's text as characters: its offsets count characters (a character beyond 16 bits
+// counts one), not the bytes of its UTF-8 text.
 struct ControlText {
     std::u32string chars;
-    std::vector<std::int32_t> offsets;  // offsets[i]: where chars[i] starts; offsets[size]: the end
 
     explicit ControlText(const std::string& utf8) {
         for (std::size_t i = 0; i < utf8.size();) {
@@ -59,21 +58,14 @@ struct ControlText {
             chars.push_back(c);
             i += static_cast<std::size_t>(length);
         }
-        offsets.reserve(chars.size() + 1);
-        std::int32_t offset = 0;
-        for (char32_t c : chars) {
-            offsets.push_back(offset);
-            offset += c > 0xFFFF ? 2 : 1;
-        }
-        offsets.push_back(offset);
     }
     std::size_t size() const { return chars.size(); }
 };
 
-// Selects the characters [first, last) of text in control.
-void Select(TXTextControl& control, const ControlText& text, std::size_t first, std::size_t last) {
-    control.SetSelStart(text.offsets[first]);
-    control.SetSelLength(text.offsets[last] - text.offsets[first]);
+// Selects the characters [first, last) in control.
+void Select(TXTextControl& control, std::size_t first, std::size_t last) {
+    control.SetSelStart(static_cast<std::int32_t>(first));
+    control.SetSelLength(static_cast<std::int32_t>(last - first));
 }
 
 bool HoldsOtherThan(std::u32string_view chars, std::u32string_view blanks) {
@@ -176,13 +168,13 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     if (session.cbAddPageBrake == 1 && !output.Text().empty()) {
         output.SetSelStart(-1);
         if (!output.LoadFromMemory(kPageBreakRtf, 5, true))
-            pageBreakStandIn = ControlText(output.Text()).offsets.back() - 2;
+            pageBreakStandIn = static_cast<std::int32_t>(ControlText(output.Text()).size()) - 2;
     }
     output.SetSelStart(-1);
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
 
     const ControlText inputText(input.Text());
-    Select(input, inputText, 0, inputText.size());
+    Select(input, 0, inputText.size());
     std::string rtf;
     input.SaveToMemoryBuffer(rtf, 5, true);
     output.LoadFromMemory(rtf, 5, true);
@@ -225,12 +217,12 @@ std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions
         const std::size_t feed = text.chars.find(U'\n', position);
         if (feed == std::u32string::npos) {
             if (position < n) {
-                Select(input, text, position, n);
+                Select(input, position, n);
                 if (HoldsOtherThan(std::u32string_view(text.chars).substr(position), kLastLineBlanks)) append();
             }
             break;
         }
-        Select(input, text, position, feed);
+        Select(input, position, feed);
         if (HoldsOtherThan(std::u32string_view(text.chars).substr(position, feed - position), kLineBlanks)) append();
         ++lines;
         if (lines > 20 && (lines - 1) % 20 == 0)
@@ -278,7 +270,7 @@ std::int32_t SearchAndReplaceDocument(EngineSession& session, jobs::clsConversio
     for (long round = 1; needle.size() <= start; ++round) {
         const std::size_t at = haystack.rfind(needle, start - needle.size());
         if (at == std::u32string::npos) break;
-        Select(control, text, at, at + needle.size());
+        Select(control, at, at + needle.size());
         control.SetSelText(replacement);
         if (round % 20 == 0)
             ShowLoopProgress(session, static_cast<double>(n - (at + 1)) * 100.0 / static_cast<double>(n));

@@ -199,18 +199,19 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
             break;
     }
 
+    // The append and the empty-line removal may delete or move their input afterwards.
+    const bool mayRemoveInput = item.lSpecialProcess == jobs::SpecialProcessAppend ||
+                                item.lSpecialProcess == jobs::SpecialProcessRemoveEmptyLines;
     // A library's -1 is this file's failure, not the row steps' "stop the run".
-    if (fileProcess && item.lErr == -1) item.lErr = SpecialProcessOutputFailed;
+    if (mayRemoveInput && item.lErr == -1) item.lErr = SpecialProcessOutputFailed;
     item.sErr = GetSpecialProcessMessage(session, item);
     if (item.lErr != 0) return item.lErr;
 
     if (keepTimes) putTimes();
-    const bool changesInput = item.lSpecialProcess == jobs::SpecialProcessAppend ||
-                              item.lSpecialProcess == jobs::SpecialProcessRemoveEmptyLines;
-    if (changesInput && settings.bDeleteOriginalFileAfterProcessing &&
+    if (mayRemoveInput && settings.bDeleteOriginalFileAfterProcessing &&
         !IsSameFile(item.sOriginalFile, item.sTargetFile))
         foundation::KillFileWithRetry(item.sOriginalFile);
-    if (changesInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
+    if (mayRemoveInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
     return item.lErr;
 }
 

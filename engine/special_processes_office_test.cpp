@@ -189,6 +189,14 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
     ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
     EXPECT_EQ(TextOf(folder / "abc-out.rtf", 5), "\xC2\xA9 abc Abc x");
 
+    // Characters beyond ASCII, one beyond 16 bits among them, before the match.
+    WriteFile(folder / "wide.rtf", Rtf("\\pard caf\\'e9 \\u-10179?\\u-8704? cat!\\par"));
+    item = Item(56, folder / "wide.rtf", 5, folder / "wide-out.rtf", 5);
+    item.sFindString = "cat";
+    item.sReplaceString = "dog";
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(TextOf(folder / "wide-out.rtf", 5), "caf\xC3\xA9 \xF0\x9F\x98\x80 dog!");
+
     item = Item(56, folder / "abc.rtf", 5, folder / "none.rtf", 5);
     item.sFindString = "";
     EXPECT_EQ(PerformSpecializedItem(session, item), 0);
