@@ -33,7 +33,7 @@ struct EngineSession {
     std::int32_t cbAddPageBrake = 0;
     std::int32_t cbPlacePathAtTopOfEachFile = 0;
     // The window's one search-and-replace object; its switches keep their values between runs.
-    clsFenmoor cFenmoor;
+    clsFenmoor cFenmoor{};
 };
 
 }  // namespace engine

@@ -19,6 +19,15 @@ std::string Rtf(const std::string& body) {
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\n" + body + "}";
 }
 
+// Ends the shared office properly once every test of this program has run. Left to the exit,
+// the office is killed while the UNO bridge's threads still run, and they can touch the runtime's
+// statics as the exit frees them.
+class StopTheOfficeAtTheEnd : public ::testing::Environment {
+public:
+    void TearDown() override { platform::office::SharedOffice().Stop(); }
+};
+const auto* const kStopTheOffice = ::testing::AddGlobalTestEnvironment(new StopTheOfficeAtTheEnd);
+
 class PanelHost : public HeadlessEngineHost {
 public:
     PanelHost() { SetRunning(true); }
