@@ -246,8 +246,10 @@ std::int32_t SearchAndReplaceTextFile(EngineSession& session, jobs::clsConversio
     fenmoor.bByteOffsetsOnly = !item.bFenmGenerateReportWhenDone;
     fenmoor.bRunOnSeparateThread = false;
     fenmoor.bDoSubFolders = false;
-    const std::int32_t result = fenmoor.SearchAndReplace(item.sOriginalFile, item.sTargetFile, find, replacement);
-    if (item.bFenmGenerateReportWhenDone && result == 0) fenmoor.SaveDataToTabFile(session.host, session.settings.sFenmReportFileName);
+    const std::int32_t result =
+        fenmoor.SearchAndReplace(session.host, item.sOriginalFile, item.sTargetFile, find, replacement);
+    if (item.bFenmGenerateReportWhenDone && result == 0)
+        fenmoor.SaveDataToTabFile(session.host, session.settings.sFenmReportFileName);
     return result;
 }
 

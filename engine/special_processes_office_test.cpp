@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "engine/file_operations.h"
 #include "engine/special_processes.h"
+#include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
 
 namespace engine {
@@ -18,22 +18,6 @@ namespace fs = std::filesystem;
 std::string Rtf(const std::string& body) {
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\n" + body + "}";
 }
-
-// Ends the shared office properly once every test of this program has run. Left to the exit,
-// the office is killed while the UNO bridge's threads still run, and they can touch the runtime's
-// statics as the exit frees them.
-class StopTheOfficeAtTheEnd : public ::testing::Environment {
-public:
-    void TearDown() override { platform::office::SharedOffice().Stop(); }
-};
-const auto* const kStopTheOffice = ::testing::AddGlobalTestEnvironment(new StopTheOfficeAtTheEnd);
-
-class PanelHost : public HeadlessEngineHost {
-public:
-    PanelHost() { SetRunning(true); }
-    void SetStatusPanelText(StatusPanelIndex panel, const std::string& text) override { panels[panel] = text; }
-    std::map<int, std::string> panels;
-};
 
 class SpecialProcessesOfficeTest : public ::testing::Test {
 protected:
@@ -52,14 +36,16 @@ protected:
     // The document's text as the control reads it.
     std::string TextOf(const std::string& path, std::int32_t format) {
         std::string error;
-        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(path, format, textControls.TXTextControl1(), error), 0) << error;
+        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(path, format, textControls.TXTextControl1(), error), 0)
+            << error;
         return textControls.TXTextControl1().Text();
     }
 
     // The document rendered to PDF: the text of each page, as MuPDF finds it.
     std::vector<std::string> PagesOf(const std::string& path, std::int32_t format) {
         std::string error;
-        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(path, format, textControls.TXTextControl1(), error), 0) << error;
+        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(path, format, textControls.TXTextControl1(), error), 0)
+            << error;
         const std::string pdf = path + ".pdf";
         EXPECT_EQ(textControls.SaveDocumentFromTextControl(pdf, 12, textControls.TXTextControl1(), error), 0) << error;
         const std::string count = testsupport::RunTool("mutool show '" + pdf + "' trailer/Root/Pages/Count").output;
@@ -74,11 +60,11 @@ protected:
     }
 
     testsupport::TempFolder folder;
-    PanelHost host;
+    testsupport::RecordingEngineHost host;
     foundation::MainSettings settings;
     bool ignoreEvents = false;
-    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents};
-    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents};
+    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents, host};
+    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents, host};
     TextControlWrapper textControls{host, settings};
     PdfToImageStep pdfToImage{host};
     EngineSession session{host, settings, toDo, log, textControls, pdfToImage};
@@ -93,7 +79,7 @@ TEST_F(SpecialProcessesOfficeTest, AppendToANewDocxWithPathHeadersAndPageBreaks)
     for (const char* name : {"one.rtf", "two.rtf"}) {
         auto item = Item(50, folder / name, 5, target, 13);
         ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
-        EXPECT_EQ(host.panels[StatusPanelProgress], " 100 Percent Complete ");
+        EXPECT_EQ(host.Panel(StatusPanelProgress).back(), " 100 Percent Complete ");
     }
     const auto pages = PagesOf(target, 13);
     ASSERT_EQ(pages.size(), 3u);
@@ -184,7 +170,7 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
     ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
     EXPECT_EQ(item.sErr, "Successfully Processed.");
     EXPECT_EQ(TextOf(folder / "cats.docx", 13), "The cats sat.\nAnother cats.");
-    EXPECT_EQ(host.panels[StatusPanelProgress], " 100 Percent Complete ");
+    EXPECT_EQ(host.Panel(StatusPanelProgress).back(), " 100 Percent Complete ");
 
     WriteFile(folder / "abc.rtf", Rtf("\\pard ABC abc Abc x\\par"));
     item = Item(56, folder / "abc.rtf", 5, folder / "abc-out.rtf", 5);

@@ -19,6 +19,10 @@
 namespace engine {
 
 // ---- The last failure of the word-processing control (one pair for the whole program) --------
+// Main-thread-only: the controls raise their Error event on the thread that called them, and every
+// face drives the controls from the main thread, so the event and the wrapper reading the pair
+// right after the call never race. A face that ran conversions on a worker thread would need a
+// pair per control instead.
 
 // Number of the last failure reported through a control's Error event; -1234 marks a load that
 // failed without an event, -1 a save in a format the wrapper does not save. The load wrapper

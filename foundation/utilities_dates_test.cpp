@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/utilities_dates.h"
-#include "foundation/utilities_test_support.h"
+#include "testsupport/recording_host.h"
+#include "testsupport/test_support.h"
 
 namespace foundation {
 namespace {
+
+using testsupport::RecordingHost;
 
 using testsupport::ScopedEnv;
 
@@ -68,6 +72,61 @@ TEST(DateConversions, SystemTimeRoundTripDropsMilliseconds) {
     // A file time keeps whole seconds through the date value.
     const FileTime ft = DateToFileTime(Date(2031, 7, 4, 8, 9, 10));
     EXPECT_EQ(DateToFileTime(FileTimeToDate(ft + 9999999)), ft);
+}
+
+// Before 30 December 1899 the whole part is still the day and the fraction still the time of day:
+// -1.25 is a quarter day into 29 December, not three quarters.
+TEST_F(UsDates, DatesBeforeDayZeroKeepTheFractionAsTheTimeOfDay) {
+    struct Case {
+        DateValue value;
+        int y, m, d, h, mi, s;
+        const char* text;
+        bool roundTrip;  // the parts give this value back (-0.25 and 0.25 are the same moment)
+    };
+    const Case cases[] = {
+        {-1.25, 1899, 12, 29, 6, 0, 0, "12/29/1899 6:00:00 AM", true},
+        {-1.0, 1899, 12, 29, 0, 0, 0, "12/29/1899", true},
+        {-2.75, 1899, 12, 28, 18, 0, 0, "12/28/1899 6:00:00 PM", true},
+        {-36522.5, 1800, 1, 1, 12, 0, 0, "1/1/1800 12:00:00 PM", true},
+        {1.25, 1899, 12, 31, 6, 0, 0, "12/31/1899 6:00:00 AM", true},
+        {-0.25, 1899, 12, 30, 6, 0, 0, "6:00:00 AM", false},
+        {-1.0 - 43199.0 / 86400, 1899, 12, 29, 11, 59, 59, "12/29/1899 11:59:59 AM", true},
+        {-1.9999999, 1899, 12, 30, 0, 0, 0, "12:00:00 AM", false},  // the time rounds into the next day
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SystemTime parts = DateToSystemTime(c.value);
+        EXPECT_EQ((std::vector<int>{parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute, parts.wSecond}),
+                  (std::vector<int>{c.y, c.m, c.d, c.h, c.mi, c.s}));
+        EXPECT_EQ(FormatRegionalDate(c.value), c.text);
+        if (c.roundTrip) {
+            EXPECT_DOUBLE_EQ(Date(c.y, c.m, c.d, c.h, c.mi, c.s), c.value);
+            EXPECT_DOUBLE_EQ(ParseRegionalDate(c.text).value_or(99.0), c.value);
+            EXPECT_DOUBLE_EQ(FileTimeToDate(DateToFileTime(c.value)), c.value);
+        }
+    }
+    EXPECT_EQ(DateToFileTime(-1.25) - DateToFileTime(-1.0), 6ULL * 3600 * 10000000);
+
+    RecordingHost host;
+    const struct {
+        const char* interval;
+        DateValue date1;
+        DateValue date2;
+        std::int32_t result;
+    } diffs[] = {
+        {"h", -1.25, -1.0, -6},   // 06:00 back to midnight of the same day
+        {"h", -1.0, -1.25, 6},
+        {"n", -1.75, -1.25, -720},
+        {"h", -1.25, 1.25, 48},
+        {"d", -1.75, -0.5, 1},
+        {"s", -1.0 - 1.0 / 86400, -1.0, -1},
+        {"d", -2.75, -1.25, 1},
+    };
+    for (const auto& c : diffs) {
+        EXPECT_EQ(DateDiffRegionalSafe(host, c.interval, c.date1, c.date2), c.result)
+            << c.interval << " " << c.date1 << " " << c.date2;
+    }
+    EXPECT_TRUE(host.shown.empty());
 }
 
 TEST_F(UsDates, ParsesRegionalAndIsoForms) {
@@ -132,7 +191,8 @@ TEST(RegionalDates, GermanLocaleReadsAndWritesDayFirstWithDots) {
     EXPECT_EQ(FormatRegionalDate(Date(2024, 2, 1, 14, 5, 9)), "01.02.2024 14:05:09");
     EXPECT_EQ(FormatRegionalDate(Date(2024, 2, 1)), "01.02.2024");
     // The dotted time the program writes elsewhere still counts from the right day.
-    EXPECT_EQ(DateDiffRegionalSafe("s", std::string("1.2.2035 10.00.00"), std::string("01.02.2035 10:00:10")), 10);
+    RecordingHost host;
+    EXPECT_EQ(DateDiffRegionalSafe(host, "s", std::string("1.2.2035 10.00.00"), std::string("01.02.2035 10:00:10")), 10);
 }
 
 TEST_F(UsDates, NormalizeDateTextRewritesDottedForms) {
@@ -145,18 +205,18 @@ TEST_F(UsDates, NormalizeDateTextRewritesDottedForms) {
 }
 
 TEST_F(UsDates, StringToDate) {
-    testing::RecordingHost host;
-    EXPECT_DOUBLE_EQ(StringToDate("1/31/2024 2:05:00 PM"), Date(2024, 1, 31, 14, 5));
-    EXPECT_DOUBLE_EQ(StringToDate("12.31.2040"), Date(2040, 12, 31));
+    RecordingHost host;
+    EXPECT_DOUBLE_EQ(StringToDate(host, "1/31/2024 2:05:00 PM"), Date(2024, 1, 31, 14, 5));
+    EXPECT_DOUBLE_EQ(StringToDate(host, "12.31.2040"), Date(2040, 12, 31));
     const DateValue before = DateNow();
-    EXPECT_GE(StringToDate("   "), before);
+    EXPECT_GE(StringToDate(host, "   "), before);
     EXPECT_TRUE(host.shown.empty());
 
-    const DateValue fallback = StringToDate("next tuesday");
+    const DateValue fallback = StringToDate(host, "next tuesday");
     EXPECT_GE(fallback, before);
     EXPECT_LE(fallback, DateNow());
     ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0], "StringToDate() Error. DateIn: next tuesday");
+    EXPECT_EQ(host.shown[0].text, "StringToDate() Error. DateIn: next tuesday");
 }
 
 TEST_F(UsDates, DateDiffCountsBoundaries) {
@@ -187,27 +247,27 @@ TEST_F(UsDates, DateDiffCountsBoundaries) {
         {"s", "1.2.2035 10.00.00", "1/2/2035 10:00:10", 10},
         {"d", "31.12.2023 14.30.00", "1/1/2024 14:30:00", 1},
     };
-    testing::RecordingHost host;
+    RecordingHost host;
     for (const Case& c : cases) {
-        EXPECT_EQ(DateDiffRegionalSafe(c.interval, std::string(c.date1), std::string(c.date2)), c.result)
+        EXPECT_EQ(DateDiffRegionalSafe(host, c.interval, std::string(c.date1), std::string(c.date2)), c.result)
             << c.interval << " " << c.date1 << " " << c.date2;
     }
     EXPECT_TRUE(host.shown.empty());
 }
 
 TEST_F(UsDates, DateDiffOnValuesAndFailures) {
-    testing::RecordingHost host;
-    EXPECT_EQ(DateDiffRegionalSafe("n", Date(2024, 5, 1, 8, 0, 30), Date(2024, 5, 1, 8, 2, 0)), 2);
-    EXPECT_EQ(DateDiffRegionalSafe("s", Date(2024, 5, 1), std::string("5/1/2024 0:00:01")), 1);
+    RecordingHost host;
+    EXPECT_EQ(DateDiffRegionalSafe(host, "n", Date(2024, 5, 1, 8, 0, 30), Date(2024, 5, 1, 8, 2, 0)), 2);
+    EXPECT_EQ(DateDiffRegionalSafe(host, "s", Date(2024, 5, 1), std::string("5/1/2024 0:00:01")), 1);
     // A text that is no date at all counts as day 0.
-    EXPECT_EQ(DateDiffRegionalSafe("d", std::string("garbage.text"), Date(1900, 1, 1)), 2);
+    EXPECT_EQ(DateDiffRegionalSafe(host, "d", std::string("garbage.text"), Date(1900, 1, 1)), 2);
     EXPECT_TRUE(host.shown.empty());
 
-    EXPECT_EQ(DateDiffRegionalSafe("x", std::string("1/1/2024"), std::string("1/2/2024")), 0);
-    EXPECT_EQ(DateDiffRegionalSafe("s", Date(1900, 1, 1), Date(2100, 1, 1)), 0);  // beyond 32 bits
+    EXPECT_EQ(DateDiffRegionalSafe(host, "x", std::string("1/1/2024"), std::string("1/2/2024")), 0);
+    EXPECT_EQ(DateDiffRegionalSafe(host, "s", Date(1900, 1, 1), Date(2100, 1, 1)), 0);  // beyond 32 bits
     ASSERT_EQ(host.shown.size(), 2u);
-    EXPECT_EQ(host.shown[0], "DateDiffRegionalSafe() Error. Date1: 1/1/2024 Date2: 1/2/2024");
-    EXPECT_EQ(host.shown[1], "DateDiffRegionalSafe() Error. Date1: 1/1/1900 Date2: 1/1/2100");
+    EXPECT_EQ(host.shown[0].text, "DateDiffRegionalSafe() Error. Date1: 1/1/2024 Date2: 1/2/2024");
+    EXPECT_EQ(host.shown[1].text, "DateDiffRegionalSafe() Error. Date1: 1/1/1900 Date2: 1/1/2100");
 }
 
 }  // namespace

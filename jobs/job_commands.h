@@ -24,6 +24,8 @@ inline constexpr const char* kPartOfLongJob =
     "This conversion job is loaded in parts because it is longer than 30,000 tasks; it cannot be saved from here.";
 inline constexpr const char* kItemTextHoldsLineBreak =
     "A path or search text of this item holds a TAB or a line break, which a conversion job cannot store.";
+inline constexpr const char* kItemRowTooLong =
+    "The paths and search texts of this item are together longer than a conversion job can store in one task (1 MB).";
 inline constexpr const char* kItemReadsAsPlaceholder =
     "The image options of this item begin like the end mark of a conversion job (\"*\" as the third character).";
 
@@ -81,7 +83,7 @@ public:
     void mnuMRU_Click(int index);
 
 private:
-    std::string Translate(const std::string& text) const { return p_.fgToDo.Translate(text); }
+    std::string Translate(const std::string& text) const { return p_.window.Translate(text); }
     void ShowMessage(const std::string& text);
     bool RefusePartOfLongJob();
     // Writes the job to path, adding the edited item first when the job holds none.

@@ -8,7 +8,9 @@
 // 1, the log row's number, log cells 3 to 8). Reading takes a line's TAB-separated fields as the
 // row's cells from cell 0 on, skips a line whose third character is "*", and numbers the loaded
 // rows from the first task read. A line ends at CR LF, CR or LF; NUL bytes are dropped; a file
-// that is not valid UTF-8 is read as Windows-1252; opening a file never changes it.
+// that is not valid UTF-8 is read as Windows-1252 (characters, the third included, are counted
+// after decoding); a UTF-8 byte-order mark at the file's start is dropped; a line is cut after
+// kMaxJobLineBytes bytes; opening a file never changes it.
 //
 // Long files load in chunks: a chunk holds at most 29,999 lines of the file plus a reload row
 // (special process 1) that, when run, loads the chunk from the next line on. A grid holding such a

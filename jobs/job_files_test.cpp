@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "jobs/job_ui_test_fakes.h"
+#include "testsupport/job_fakes.h"
 #include "testsupport/test_support.h"
 
 namespace jobs {
@@ -34,9 +34,9 @@ class JobFilesTest : public ::testing::Test {
 protected:
     testsupport::TempFolder folder;
     bool ignore = false;
-    Grid grid{GridKind::JobGrid, ignore};
-    Grid log{GridKind::LogGrid, ignore};
     FakeWindow window;
+    Grid grid{GridKind::JobGrid, ignore, window};
+    Grid log{GridKind::LogGrid, ignore, window};
     FakePrompter prompter;
 
     void SetUp() override {
@@ -97,7 +97,7 @@ TEST_F(JobFilesTest, ASavedJobReopensWithOnePlaceholderAndRenumberedTasks) {
     EXPECT_EQ(Column(TaskColumnNumber), (std::vector<std::string>{"1", "2", "*"}));
     EXPECT_EQ(Column(TaskColumnInput), (std::vector<std::string>{"/in/7.pdf", "/in/9.pdf", ""}));
     EXPECT_EQ(grid.Row(), grid.Rows() - 1);
-    EXPECT_FALSE(window.bRunning);
+    EXPECT_FALSE(window.bRunning());
     EXPECT_FALSE(window.busy);
     EXPECT_EQ(window.statusTexts.back().second, "Completed loading conversion job: " + path);
 
@@ -158,13 +158,13 @@ TEST_F(JobFilesTest, PauseStopsTheLoadWithTheRowsReadSoFarNumbered) {
     const std::string path = folder / "job.ZQW";
     testsupport::WriteFile(path, JobOfLines(5000));
     window.onPendingEvents = [](FakeWindow& w) {
-        if (w.pendingEventRuns == 2) w.bRunning = false;
+        if (w.pendingEventRuns == 2) w.SetRunning(false);
     };
-    window.bRunning = true;  // loaded by a reload row during a run
+    window.SetRunning(true);  // loaded by a reload row during a run
     ASSERT_EQ(Load(path), JobFileLoad::Paused);
     EXPECT_EQ(grid.Rows(), 2002);
     EXPECT_EQ(grid.TextMatrix(2000, TaskColumnNumber), "2000");
-    EXPECT_FALSE(window.bRunning) << "the pause reaches the run";
+    EXPECT_FALSE(window.bRunning()) << "the pause reaches the run";
 }
 
 TEST_F(JobFilesTest, BadJobFilesLoadWhatCanBeReadAndStayUnchanged) {
@@ -207,6 +207,75 @@ TEST_F(JobFilesTest, AnOverlongLineIsCutAndTheNextLineStillLoads) {
     EXPECT_EQ(grid.TextMatrix(2, TaskColumnInput), "next");
 }
 
+TEST_F(JobFilesTest, LegacyAndMarkedFilesSkipOnlyThePlaceholderAndKeepTheFirstCell) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> options;  // column 0 of the loaded rows
+        std::vector<std::string> inputs;   // column 4 of the loaded rows
+    } cases[] = {
+        // A Windows-1252 byte above 127 is one character, never a continuation byte to pass over.
+        {"Windows-1252 third character",
+         "a\xB1" "b*\tD\t1\tC\t/in/kept.docx\t13\tDOCX\t/o\t1\tjpg\t\t\r\n"
+         "1\xB1*\tD\t2\tC\t/in/skipped.docx\t13\tDOCX\t/o\t1\tjpg\t\t\r\n",
+         {"a\xC2\xB1" "b*"},
+         {"/in/kept.docx"}},
+        {"UTF-8 byte-order mark before a task",
+         bom + "*^0^FALSE^75^100^0^0^1^\tD\t1\tC\t/in/a.docx\t13\tDOCX\t/o\t1\tjpg\t\t\r\n" + kPlaceholderLine,
+         {"*^0^FALSE^75^100^0^0^1^"},
+         {"/in/a.docx"}},
+        {"UTF-8 byte-order mark before the placeholder", bom + kPlaceholderLine, {}, {}},
+        {"a byte-order mark later on is text", TaskLine(1) + bom + "x\r\n", {"1", bom + "x"}, {"/in/1.pdf", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / "legacy.ZQW";
+        testsupport::WriteFile(path, c.bytes);
+        ASSERT_EQ(Load(path), JobFileLoad::Loaded);
+        std::vector<std::string> options = Column(TaskColumnOptions);
+        std::vector<std::string> inputs = Column(TaskColumnInput);
+        options.pop_back();
+        inputs.pop_back();
+        EXPECT_EQ(options, c.options);
+        EXPECT_EQ(inputs, c.inputs);
+    }
+}
+
+// The longest item the job takes is saved and read back whole; one byte more is refused when added.
+TEST_F(JobFilesTest, TheLongestRowAJobTakesReadsBackWhole) {
+    clsConversionOptions item;
+    item.sActionToDo = "S56";
+    item.lSpecialProcess = SpecialProcessSearchAndReplace;
+    item.lConversionMethod = ConversionMethodSpecialProcess;
+    item.sOriginalFile = "/in/*.txt";
+    item.sTargetFile = "/out/*.txt";
+    item.sReplaceString = "r";
+    std::size_t length = kMaxJobLineBytes;
+    for (;; --length) {
+        item.sFindString.assign(length, 'f');
+        const AddItemResult added = AddItemToGrid(item, grid);
+        if (added == AddItemResult::Added) break;
+        ASSERT_EQ(added, AddItemResult::RefusedRowTooLong);
+        ASSERT_GT(length, kMaxJobLineBytes - 200);
+    }
+    item.sFindString = "a short one";
+    ASSERT_EQ(AddItemToGrid(item, grid), AddItemResult::Added);
+
+    const std::string path = folder / "long-row.ZQW";
+    ASSERT_EQ(WriteJobGridToFile(path, grid), JobFileWrite::Written);
+    SetUpToDoGrid(grid);
+    ASSERT_EQ(Load(path), JobFileLoad::Loaded);
+    ASSERT_EQ(grid.Rows(), 4);
+    clsConversionOptions back;
+    ASSERT_TRUE(GetConversionOptionsFromGridRow(back, 1, grid));
+    EXPECT_EQ(back.sFindString, std::string(length, 'f'));
+    EXPECT_EQ(back.sReplaceString, "r");
+    EXPECT_EQ(grid.TextMatrix(1, TaskColumnInput), "/in/*.txt");
+    ASSERT_TRUE(GetConversionOptionsFromGridRow(back, 2, grid));
+    EXPECT_EQ(back.sFindString, "a short one");
+}
+
 TEST_F(JobFilesTest, AMissingFileLeavesTheGridUntouched) {
     AddTasks(2);
     CountingObserver observer;
@@ -219,12 +288,12 @@ TEST_F(JobFilesTest, AMissingFileLeavesTheGridUntouched) {
 }
 
 TEST_F(JobFilesTest, AReadFailureIsReportedAndEndsTheLoad) {
-    window.bRunning = true;
+    window.SetRunning(true);
     EXPECT_EQ(Load("/proc/self/mem"), JobFileLoad::Failed);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "Input/output error");
     EXPECT_EQ(grid.Rows(), 2);
-    EXPECT_TRUE(window.bRunning);
+    EXPECT_TRUE(window.bRunning());
     EXPECT_FALSE(window.busy);
 }
 

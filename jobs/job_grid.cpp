@@ -110,10 +110,17 @@ AddItemResult CheckItemText(const clsConversionOptions& item, std::string_view o
 // Inserts a task row above the placeholder, numbered by its position, and makes it current.
 AddItemResult InsertTaskRow(Grid& grid, std::string_view options, std::string_view letters, std::string_view action,
                             const clsConversionOptions& item, std::string_view inputText, std::string_view outputText) {
+    const auto row = [&](std::string_view number) {
+        return JoinCells({options, letters, number, action, item.sOriginalFile, std::to_string(item.lOriginalFileType),
+                          inputText, item.sTargetFile, std::to_string(item.lTargetFileType), outputText});
+    };
+    // Saved, the row is its eleven cells each followed by a TAB (the pass cell empty): two TABs more
+    // than the joined text. Its task number changes as rows are added, moved or loaded from a later
+    // task: room is left for the longest one.
+    constexpr std::size_t kLongestTaskNumber = 20;
+    if (row("").size() + 2 + kLongestTaskNumber > kMaxJobLineBytes) return AddItemResult::RefusedRowTooLong;
     if (!IsJobGridSetUp(grid)) SetUpToDoGrid(grid);
-    const std::string text = JoinCells({options, letters, std::to_string(grid.Rows() - 1), action, item.sOriginalFile,
-                                        std::to_string(item.lOriginalFileType), inputText, item.sTargetFile,
-                                        std::to_string(item.lTargetFileType), outputText});
+    const std::string text = row(std::to_string(grid.Rows() - 1));
     grid.IgnoreControlEvents() = true;
     grid.AddItem(text, grid.Rows() - 1);
     grid.SetRow(grid.Rows() - 2);
@@ -126,10 +133,11 @@ AddItemResult InsertTaskRow(Grid& grid, std::string_view options, std::string_vi
 
 // ---- Grid -------------------------------------------------------------------------------------------
 
-Grid::Grid(GridKind kind, bool& bIgnoreControlEvents)
+Grid::Grid(GridKind kind, bool& bIgnoreControlEvents, foundation::Host& host)
     : kind_(kind),
       cols_(kind == GridKind::JobGrid ? kJobGridColumns : kLogGridColumns),
       bIgnoreControlEvents_(bIgnoreControlEvents),
+      host_(host),
       centred_(static_cast<std::size_t>(cols_), false),
       widths_(static_cast<std::size_t>(cols_), 0) {
     rows_.push_back(EmptyRow());
@@ -295,8 +303,7 @@ void Grid::SetColWidth(int col, long twips) {
 }
 
 std::unique_ptr<Grid> Grid::MakeStaging() const {
-    auto staging = std::make_unique<Grid>(kind_, bIgnoreControlEvents_);
-    staging->translate = translate;
+    auto staging = std::make_unique<Grid>(kind_, bIgnoreControlEvents_, host_);
     staging->bCJKLanguage = bCJKLanguage;
     staging->bSetUpBefore = bSetUpBefore;
     staging->centred_ = centred_;
@@ -512,9 +519,10 @@ void SetUpToDoGrid(Grid& grid) {
     for (int col : {TaskColumnNumber, TaskColumnAction, TaskColumnInputTypeText, TaskColumnOutputTypeText}) {
         grid.SetColumnCentred(col, true);
     }
+    foundation::Host& host = grid.HostWindow();
     const std::string headers[kJobGridColumns] = {
-        "", "", "#", grid.Translate("Do"), grid.Translate("Input File(s)"), "", grid.Translate("Type"), grid.Translate("Output File(s)"), "",
-        grid.Translate("Type"), grid.Translate("Pass")};
+        "", "", "#", host.Translate("Do"), host.Translate("Input File(s)"), "", host.Translate("Type"), host.Translate("Output File(s)"), "",
+        host.Translate("Type"), host.Translate("Pass")};
     for (int col = 0; col < kJobGridColumns; ++col) grid.SetTextMatrix(0, col, headers[col]);
 
     SelectWholeRow(grid);
@@ -565,7 +573,7 @@ void SetUpLogGrid(Grid& grid) {
     const std::string headers[] = {"#", "Do", "", "", "", "Output File", "", "Type", "Pass", "Status"};
     for (int col = 2; col < kLogGridColumns; ++col) {
         const std::string& header = headers[col - 2];
-        grid.SetTextMatrix(0, col, header.empty() ? header : grid.Translate(header));
+        grid.SetTextMatrix(0, col, header.empty() ? header : grid.HostWindow().Translate(header));
     }
     SelectWholeRow(grid);
     grid.SetRow(0);

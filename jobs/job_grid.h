@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/host.h"
 #include "jobs/cell_numbers.h"
 #include "jobs/conversion_options.h"
 #include "jobs/type_catalogues.h"
@@ -47,6 +48,9 @@ inline constexpr int kJobGridColumns = 11;
 inline constexpr int kLogGridColumns = 12;
 // A job grid never holds more rows than this while a long job file is loaded in chunks.
 inline constexpr long kMaxJobGridRows = 30000;
+// A job-file line holds at most this many bytes before its line end: reading cuts a longer one, so no
+// row may be longer.
+inline constexpr std::size_t kMaxJobLineBytes = std::size_t{1} << 20;
 
 enum class GridKind { JobGrid, LogGrid };
 
@@ -80,8 +84,9 @@ class Grid {
 public:
     // A grid of the kind's columns and 2 empty rows, the columns at their default widths (hidden
     // columns 0). bIgnoreControlEvents is the program's flag that the operations below set and
-    // clear; it must outlive the grid.
-    Grid(GridKind kind, bool& bIgnoreControlEvents);
+    // clear; host is the window the grid lies on, whose translator words the header. Both must
+    // outlive the grid.
+    Grid(GridKind kind, bool& bIgnoreControlEvents, foundation::Host& host);
     Grid(const Grid&) = delete;
     Grid& operator=(const Grid&) = delete;
 
@@ -133,12 +138,10 @@ public:
     long FirstTask() const { return lFirstTask_; }
     void SetFirstTask(long task) { lFirstTask_ = task; }
 
-    // The translator's lookup for header texts (empty: texts as they are) and whether the
-    // interface language is Chinese, Japanese or Korean (header cells are then not bold).
-    TextTranslator translate;
+    // Whether the interface language is Chinese, Japanese or Korean (header cells are then not bold).
     bool bCJKLanguage = false;
-    // text through translate.
-    std::string Translate(const std::string& text) const { return translate ? translate(text) : text; }
+    // The host the grid lies on; its translator words the header cells.
+    foundation::Host& HostWindow() const { return host_; }
 
     // The program's flag that makes the window's grid and editor handlers do nothing.
     bool& IgnoreControlEvents() const { return bIgnoreControlEvents_; }
@@ -182,6 +185,7 @@ private:
     GridKind kind_;
     int cols_;
     bool& bIgnoreControlEvents_;
+    foundation::Host& host_;
     std::vector<GridRow> rows_;
     std::vector<bool> centred_;
     std::vector<long> widths_;
@@ -246,6 +250,8 @@ enum class AddItemResult {
     // The row would begin like the placeholder line ("*" as its third character) and vanish when
     // its job file is read back.
     RefusedPlaceholderLike,
+    // The row would be longer than a job-file line may be, and would not read back whole.
+    RefusedRowTooLong,
 };
 // Appends item as a task row above the placeholder (setting the grid up first when it is not) and
 // makes it current: a conversion row when sActionToDo contains "C", else a special-process row.
