@@ -77,15 +77,17 @@ bool IsFileProcess(std::int32_t lSpecialProcess) {
     return lSpecialProcess != jobs::SpecialProcessLaunchProgram && lSpecialProcess != jobs::SpecialProcessReloadJobFile;
 }
 
+namespace {
+constexpr const char* kOutputFailedText =
+    "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (";
+}  // namespace
+
 std::string GetSpecialProcessMessage(EngineSession& session, const jobs::clsConversionOptions& item) {
     foundation::Host& host = session.host;
     switch (item.lErr) {
         case SpecialProcessSucceeded: return host.Translate("Successfully Processed.");
         case SpecialProcessOutputFailed:
-            return host.Translate(
-                       "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: "
-                       "(") +
-                   item.sTargetFile + ")";
+            return host.Translate(kOutputFailedText) + item.sTargetFile + ")";
         case SpecialProcessInputFailed:
             return host.Translate(" Unable to open input file. Check file format. Could be a sharing violation: (") +
                    item.sOriginalFile + ")";
