@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/engine_host.h"
+#include "engine/fenmoor_class.h"
 #include "engine/pdf_to_image.h"
 #include "engine/text_control_wrapper.h"
 #include "foundation/main_settings.h"
@@ -25,6 +26,14 @@ struct EngineSession {
     std::int64_t lTotalTimeStart = 0;
     // A command line or the automation service drives the program: no boxes, no recent lists.
     bool bCommandLineMode = false;
+
+    // The append's two check boxes, "Add a Page Break" and "Add the file name and path at top of each
+    // file appended": 0 off, 1 on, read when an append runs. The window keeps them in step with its
+    // controls.
+    std::int32_t cbAddPageBrake = 0;
+    std::int32_t cbPlacePathAtTopOfEachFile = 0;
+    // The window's one search-and-replace object; its switches keep their values between runs.
+    clsFenmoor cFenmoor{};
 };
 
 }  // namespace engine
