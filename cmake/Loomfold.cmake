@@ -35,13 +35,20 @@ function(loomfold_add_office_tests name)
     ENVIRONMENT "XDG_RUNTIME_DIR=${LOOMFOLD_TEST_RUNTIME_DIR}")
 endfunction()
 
-# Sources of a folder: every .cpp except the tests.
+# loomfold_glob_sources(<sources> <tests> [<office tests>])
+# The one way a folder finds its sources: every .cpp of the folder, the tests (*_test.cpp) apart.
+# With a third variable the tests that drive the real office (*office_test.cpp) go there instead of
+# into <tests>.
 function(loomfold_glob_sources out_src out_tests)
   file(GLOB _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(SORT _all)
   set(_src "")
   set(_tests "")
+  set(_office "")
   foreach(f IN LISTS _all)
-    if(f MATCHES "_test\\.cpp$")
+    if(ARGC GREATER 2 AND f MATCHES "office_test\\.cpp$")
+      list(APPEND _office "${f}")
+    elseif(f MATCHES "_test\\.cpp$")
       list(APPEND _tests "${f}")
     else()
       list(APPEND _src "${f}")
@@ -49,6 +56,9 @@ function(loomfold_glob_sources out_src out_tests)
   endforeach()
   set(${out_src} "${_src}" PARENT_SCOPE)
   set(${out_tests} "${_tests}" PARENT_SCOPE)
+  if(ARGC GREATER 2)
+    set(${ARGV2} "${_office}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Every subfolder holding a CMakeLists.txt is a target of its own.

@@ -25,7 +25,7 @@ public:
 };
 
 // No person, no window: see foundation::HeadlessHost; the caption is dropped.
-class HeadlessEngineHost : public EngineHost, public foundation::HeadlessHost {
+class HeadlessEngineHost : public EngineHost, public virtual foundation::HeadlessHost {
 public:
     void SetCaption(const std::string&) override {}
 };

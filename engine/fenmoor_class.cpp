@@ -1,9 +1,5 @@
 #include "engine/fenmoor_class.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <filesystem>
 #include <string_view>
@@ -11,36 +7,13 @@
 #include "engine/file_operations.h"
 #include "fenmoor.h"
 #include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
 
 namespace engine {
 
 namespace {
 
 constexpr std::int32_t kSlot = 0;
-
-// Written beside the target under a private name and renamed over it, so a reader never meets a
-// half-written report and a failure leaves the earlier one as it was.
-bool ReplaceFileWith(const std::string& target, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    const fs::path path(target);
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
 
 std::string ReadRecordString(std::int32_t (*read)(char*, std::int32_t, std::int32_t), std::int32_t thread,
                              std::int32_t record, std::int32_t& code) {
@@ -52,13 +25,14 @@ std::string ReadRecordString(std::int32_t (*read)(char*, std::int32_t, std::int3
 
 }  // namespace
 
-std::int32_t clsFenmoor::SearchAndReplace(const std::string& sFileIn, const std::string& sFileOut,
-                                          const std::string& sFindString, const std::string& ReplaceWith) {
+std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::string& sFileIn,
+                                          const std::string& sFileOut, const std::string& sFindString,
+                                          const std::string& ReplaceWith) {
     if (!IsSameFile(sFileIn, sFileOut)) {
         // The copy replaces the old output in one step (read-only or not), so there is nothing to
         // delete first, and a failed copy leaves the old output whole.
         long errNumber = 0;
-        if (!foundation::CopyFileClearingReadOnly(sFileIn, sFileOut, errNumber)) return -1;
+        if (!foundation::CopyFileClearingReadOnly(host, sFileIn, sFileOut, errNumber)) return -1;
     }
     ::UseRegularExpressions(bUseRegularExpressions);
     ::RunOnSeparateThread(bRunOnSeparateThread);
@@ -123,7 +97,8 @@ bool clsFenmoor::SaveDataToTabFile(foundation::Host& host, const std::string& sR
             report += std::to_string(record) + "\t" + std::to_string(line) + "\t" + std::to_string(column) + "\t" +
                       text + "\t" + path + "\r\n";
         }
-        return ReplaceFileWith(sReportPath, report);
+        // Whole or not at all: a reader never meets half a report.
+        return platform::fileio::ReplaceFile(sReportPath, report) == 0;
     } catch (...) {
         return false;
     }

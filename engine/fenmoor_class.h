@@ -30,11 +30,11 @@ public:
     bool bEndOfLine = false;        // on: no match may end at the end of a line
 
     // Copies sFileIn over sFileOut (unless both name the same file, which is then changed in
-    // place) and replaces every match of sFindString in the output by ReplaceWith. The library's
-    // result: 0 (also with no match), 1 to 16 an expression that does not compile, -4 a file that
-    // cannot be read, -1 the rewritten file could not be put in place; and -1 when the copy failed
-    // (the old output then stays as it was).
-    std::int32_t SearchAndReplace(const std::string& sFileIn, const std::string& sFileOut,
+    // place; the copy lets host's pending window events run first) and replaces every match of
+    // sFindString in the output by ReplaceWith. The library's result: 0 (also with no match), 1 to
+    // 16 an expression that does not compile, -4 a file that cannot be read, -1 the rewritten file
+    // could not be put in place; and -1 when the copy failed (the old output then stays as it was).
+    std::int32_t SearchAndReplace(foundation::Host& host, const std::string& sFileIn, const std::string& sFileOut,
                                   const std::string& sFindString, const std::string& ReplaceWith);
 
     // The text of a result code, translated by host: "" for 0, the expression errors 1 to 17,

@@ -21,6 +21,10 @@ using platform::textcontrol::TXTextControl;
 
 const std::string kCopyright = "\xC2\xA9";  // "©" in UTF-8
 
+// An empty paragraph (which joins the one at the insertion point), then a paragraph that starts a
+// new page holding one stand-in character, and the paragraph end after it.
+const char* const kPageBreakRtf = "{\\rtf1\\ansi\\pard\\par\\pard\\pagebb X\\par}";
+
 std::string OneDecimal(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
@@ -39,11 +43,10 @@ void ShowLoopProgress(EngineSession& session, double percent) {
     session.host.LetPendingEventsRun();
 }
 
-// The control's text as characters. Its offsets count UTF-16 units, so beside the characters we
-// keep where each one starts in those units.
+// The control's text as characters: its offsets count characters (a character beyond 16 bits
+// counts one), not the bytes of its UTF-8 text.
 struct ControlText {
     std::u32string chars;
-    std::vector<std::int32_t> offsets;  // offsets[i]: where chars[i] starts; offsets[size]: the end
 
     explicit ControlText(const std::string& utf8) {
         for (std::size_t i = 0; i < utf8.size();) {
@@ -55,21 +58,14 @@ struct ControlText {
             chars.push_back(c);
             i += static_cast<std::size_t>(length);
         }
-        offsets.reserve(chars.size() + 1);
-        std::int32_t offset = 0;
-        for (char32_t c : chars) {
-            offsets.push_back(offset);
-            offset += c > 0xFFFF ? 2 : 1;
-        }
-        offsets.push_back(offset);
     }
     std::size_t size() const { return chars.size(); }
 };
 
-// Selects the characters [first, last) of text in control.
-void Select(TXTextControl& control, const ControlText& text, std::size_t first, std::size_t last) {
-    control.SetSelStart(text.offsets[first]);
-    control.SetSelLength(text.offsets[last] - text.offsets[first]);
+// Selects the characters [first, last) in control.
+void Select(TXTextControl& control, std::size_t first, std::size_t last) {
+    control.SetSelStart(static_cast<std::int32_t>(first));
+    control.SetSelLength(static_cast<std::int32_t>(last - first));
 }
 
 bool HoldsOtherThan(std::u32string_view chars, std::u32string_view blanks) {
@@ -155,27 +151,38 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     if (session.textControls.LoadDocumentIntoTextControl(item.sTargetFile, outputFormat, output, loadText) != 0)
         return SpecialProcessOutputFailed;
 
+    // The path lines end with one paragraph break: this control reads CR LF as two.
     if (session.cbPlacePathAtTopOfEachFile == 1) {
         input.SetSelStart(0);
-        input.SetSelText(item.sOriginalFile + "\r\n");
+        input.SetSelText(item.sOriginalFile + "\n");
         if (!ContainsNoCase(output.Text(), item.sTargetFile)) {
             output.SetSelStart(0);
-            output.SetSelText(item.sTargetFile + "\r\n");
+            output.SetSelText(item.sTargetFile + "\n");
         }
     }
     ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
+    // This control takes no form feed for a page break. Instead a paragraph that starts a page is
+    // put at the end, holding a stand-in character; the input goes in after it, and removing the
+    // stand-in with its paragraph end leaves the input's first paragraph starting the new page.
+    std::int32_t pageBreakStandIn = -1;
     if (session.cbAddPageBrake == 1 && !output.Text().empty()) {
         output.SetSelStart(-1);
-        output.SetSelText("\f");
+        if (!output.LoadFromMemory(kPageBreakRtf, 5, true))
+            pageBreakStandIn = static_cast<std::int32_t>(ControlText(output.Text()).size()) - 2;
     }
     output.SetSelStart(-1);
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
 
     const ControlText inputText(input.Text());
-    Select(input, inputText, 0, inputText.size());
+    Select(input, 0, inputText.size());
     std::string rtf;
     input.SaveToMemoryBuffer(rtf, 5, true);
     output.LoadFromMemory(rtf, 5, true);
+    if (pageBreakStandIn >= 0) {
+        output.SetSelStart(pageBreakStandIn);
+        output.SetSelLength(2);
+        output.SetSelText("");
+    }
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
     return SaveOutput(session, item, output);
 }
@@ -192,9 +199,16 @@ std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions
     output.ResetContents();
     output.SetText("");
 
+    bool first = true;
     const auto append = [&] {
+        const std::string line = input.RTFSelText();
         output.SetSelStart(-1);
-        output.SetRTFSelText(input.RTFSelText());
+        if (!first) {
+            output.SetSelText("\n");
+            output.SetSelStart(-1);
+        }
+        first = false;
+        output.SetRTFSelText(line);
     };
     static constexpr std::u32string_view kLineBlanks = U" \t\n\v\r";
     static constexpr std::u32string_view kLastLineBlanks = U" \n";
@@ -203,12 +217,12 @@ std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions
         const std::size_t feed = text.chars.find(U'\n', position);
         if (feed == std::u32string::npos) {
             if (position < n) {
-                Select(input, text, position, n);
+                Select(input, position, n);
                 if (HoldsOtherThan(std::u32string_view(text.chars).substr(position), kLastLineBlanks)) append();
             }
             break;
         }
-        Select(input, text, position, feed);
+        Select(input, position, feed);
         if (HoldsOtherThan(std::u32string_view(text.chars).substr(position, feed - position), kLineBlanks)) append();
         ++lines;
         if (lines > 20 && (lines - 1) % 20 == 0)
@@ -232,8 +246,10 @@ std::int32_t SearchAndReplaceTextFile(EngineSession& session, jobs::clsConversio
     fenmoor.bByteOffsetsOnly = !item.bFenmGenerateReportWhenDone;
     fenmoor.bRunOnSeparateThread = false;
     fenmoor.bDoSubFolders = false;
-    const std::int32_t result = fenmoor.SearchAndReplace(item.sOriginalFile, item.sTargetFile, find, replacement);
-    if (item.bFenmGenerateReportWhenDone && result == 0) fenmoor.SaveDataToTabFile(session.host, session.settings.sFenmReportFileName);
+    const std::int32_t result =
+        fenmoor.SearchAndReplace(session.host, item.sOriginalFile, item.sTargetFile, find, replacement);
+    if (item.bFenmGenerateReportWhenDone && result == 0)
+        fenmoor.SaveDataToTabFile(session.host, session.settings.sFenmReportFileName);
     return result;
 }
 
@@ -256,7 +272,7 @@ std::int32_t SearchAndReplaceDocument(EngineSession& session, jobs::clsConversio
     for (long round = 1; needle.size() <= start; ++round) {
         const std::size_t at = haystack.rfind(needle, start - needle.size());
         if (at == std::u32string::npos) break;
-        Select(control, text, at, at + needle.size());
+        Select(control, at, at + needle.size());
         control.SetSelText(replacement);
         if (round % 20 == 0)
             ShowLoopProgress(session, static_cast<double>(n - (at + 1)) * 100.0 / static_cast<double>(n));

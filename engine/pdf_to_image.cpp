@@ -12,6 +12,7 @@
 #include "jobs/image_options.h"
 #include "platform/pdfraster/pdfraster.h"
 #include "platform/shell/casefold.h"
+#include "platform/text/trim.h"
 
 namespace engine {
 namespace {
@@ -26,20 +27,13 @@ constexpr std::int32_t kTargetBmp = 2;
 constexpr std::int32_t kTargetTiff = 3;
 constexpr std::int32_t kTargetWmf = 11;
 
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return "";
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A page number written in a pages text: blanks around it allowed, nothing else.
 bool ReadPageNumber(std::string_view text, std::int64_t& number) {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed(platform::text::TrimSpacesAndTabs(text));
     if (!AllDigits(trimmed)) return false;
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
     return error == std::errc() && end == trimmed.data() + trimmed.size();
@@ -136,7 +130,7 @@ void PdfToImageStep::ClosePdf() {
 
 void PdfToImageStep::SetResult(jobs::clsConversionOptions& item, PdfPageResultCodes code) {
     item.lErr = code;
-    item.sErr = foundation::Translate(TextOf(code));
+    item.sErr = host_.Translate(TextOf(code));
 }
 
 std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item) {
@@ -152,16 +146,7 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
         }
     }
 
-    std::string sPages;
-    std::int32_t lCompression = 0;
-    bool bAppend = false;
-    std::int32_t lQuality = 0;
-    std::int32_t lResolution = 0;
-    std::int32_t lWidth = 0;
-    std::int32_t lHeight = 0;
-    std::int32_t lSingleFile = 0;
-    jobs::ParseImageOptions(item.sExtraParams, sPages, lCompression, bAppend, lQuality, lResolution, lWidth, lHeight,
-                            lSingleFile);
+    jobs::ImageOptionsFields options = jobs::ReadImageOptions(item.sExtraParams);
 
     ClosePdf();
     notedTemporaryNames_.clear();
@@ -174,17 +159,18 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
     lPDFHandle_ = handle;
     const std::int32_t lPageCount = pdf::pdf_get_page_count(lPDFHandle_);
 
-    if (lResolution >= 10000) lResolution = 1000;
-    if (lResolution == 0) lResolution = 150;
-    if (lQuality < 1 || lQuality > 100) lQuality = 100;
+    if (options.lResolution >= 10000) options.lResolution = 1000;
+    if (options.lResolution == 0) options.lResolution = 150;
+    if (options.lQuality < 1 || options.lQuality > 100) options.lQuality = 100;
 
     // The item's own target, restored at the end so whoever copies time stamps or logs the item
     // afterwards names the item and not its last page.
     const std::string ownTarget = item.sTargetFile;
-    if (item.lTargetFileType == kTargetTiff && lSingleFile != 0) {
-        RasteriseOneTiff(item, sPages, lPageCount, lResolution, lQuality);
+    if (item.lTargetFileType == kTargetTiff && options.lSingleFile != 0) {
+        RasteriseOneTiff(item, options.sPages, lPageCount, options.lResolution, options.lQuality);
     } else {
-        RasterisePages(item, sPages, lPageCount, lWidth, lHeight, lResolution, lQuality);
+        RasterisePages(item, options.sPages, lPageCount, options.lWidth, options.lHeight, options.lResolution,
+                       options.lQuality);
     }
     item.sTargetFile = ownTarget;
 
@@ -197,7 +183,7 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
                                       std::int32_t lPageCount, std::int32_t lResolution, std::int32_t lQuality) {
     std::int64_t first = 0;
     std::int64_t count = 0;
-    const std::string trimmed = Trim(sPages);
+    const std::string trimmed(platform::text::TrimSpacesAndTabs(sPages));
     std::int64_t number = 0;
     const auto dashes = std::count(sPages.begin(), sPages.end(), '-');
     if (ReadPageNumber(sPages, number)) {
@@ -234,7 +220,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                                     std::int32_t lPageCount, std::int32_t lWidth, std::int32_t lHeight,
                                     std::int32_t lResolution, std::int32_t lQuality) {
     std::vector<std::string> entries;
-    const std::string trimmed = Trim(sPages);
+    const std::string trimmed(platform::text::TrimSpacesAndTabs(sPages));
     if (trimmed.empty() || trimmed.find('*') != std::string::npos) {
         for (std::int32_t page = 1; page <= lPageCount; ++page) entries.push_back(std::to_string(page));
     } else {
@@ -343,7 +329,7 @@ std::int32_t PdfToImageStep::ListFiles(std::string& sDir, const std::string& sSe
     if (!foundation::FolderExists(sDir)) return -1;
     if (sDir.back() != '/' && sDir.back() != '\\') sDir += '/';
     host_.ShowBusyPointer(true);
-    host_.SetStatusPanelText(StatusPanelCurrentFile, foundation::Translate("Creating File List: ") + sDir);
+    host_.SetStatusPanelText(StatusPanelCurrentFile, host_.Translate("Creating File List: ") + sDir);
     host_.LetPendingEventsRun();
 
     std::string folder = sDir;

@@ -11,6 +11,7 @@
 #include "platform/imagefile/imagefile.h"
 #include "platform/pdfraster/pdfraster.h"
 #include "platform/pdfraster/test_pdf.h"
+#include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
 
 namespace fs = std::filesystem;
@@ -24,29 +25,7 @@ namespace {
 
 // The main window as the step sees it: records the panels, lets a test act where pending window
 // events run (that is where a person presses "Pause").
-class RecordingHost : public engine::HeadlessEngineHost {
-public:
-    void LetPendingEventsRun() override {
-        if (onPendingEvents) onPendingEvents();
-    }
-    void SetStatusPanelText(engine::StatusPanelIndex panel, const std::string& text) override {
-        panels.push_back({panel, text});
-    }
-    bool bRunning() const override { return running; }
-    void SetRunning(bool value) override { running = value; }
-
-    // Texts shown in panel, in order.
-    std::vector<std::string> Panel(engine::StatusPanelIndex panel) const {
-        std::vector<std::string> texts;
-        for (const auto& [index, text] : panels)
-            if (index == panel) texts.push_back(text);
-        return texts;
-    }
-
-    bool running = true;
-    std::function<void()> onPendingEvents;
-    std::vector<std::pair<engine::StatusPanelIndex, std::string>> panels;
-};
+using testsupport::RecordingEngineHost;
 
 class PdfToImage : public ::testing::Test {
 protected:
@@ -75,7 +54,7 @@ protected:
     }
 
     testsupport::TempFolder dir;
-    RecordingHost host;
+    RecordingEngineHost host;
     PdfToImageStep step{host};
 };
 
@@ -318,7 +297,7 @@ TEST_F(PdfToImage, PauseFinishesThePageClosesTheDocumentAndStillCleansUp) {
             testsupport::WriteFile(temp + "/5151.tmp", "has an extension");
         }
         // ... and the person presses "Pause" while page 3 is written.
-        if (fs::exists(dir / "out/a-00003.jpg")) host.running = false;
+        if (fs::exists(dir / "out/a-00003.jpg")) host.SetRunning(false);
     };
     auto item = Item(10, "out/a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
     EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
@@ -458,7 +437,7 @@ TEST_F(PdfToImage, FileListsFollowTheMaskTheSubFoldersAndPause) {
     EXPECT_EQ(step.GetAllFilesWithExtension(missing, "*.*", files, false), -1);
     EXPECT_EQ(missing, dir / "none");
 
-    host.running = false;
+    host.SetRunning(false);
     std::string folder = dir / "a";
     EXPECT_EQ(step.GetAllFilesWithExtension(folder, "*.*", files, true), -2);
     EXPECT_TRUE(files.empty());

@@ -20,56 +20,46 @@ std::string SecondsSince(std::int64_t startTick) {
     return text;
 }
 
-// The job-file loader speaks to the window through the older job interfaces; during a run it gets
-// the session's host behind them. What only an idle window does (menus, the editor, recent lists)
+// The job-file loader asks the window for more than the host: during a run it gets the session's
+// host behind the window's face. What only an idle window does (menus, the editor, recent lists)
 // waits for the run loop, which refreshes the window when the run ends.
 class RunJobWindow final : public jobs::JobWindow, public jobs::JobPrompter {
 public:
-    explicit RunJobWindow(EngineSession& session) : session_(session) {}
+    explicit RunJobWindow(EngineSession& session) : host_(session.host), bCommandLineMode_(session.bCommandLineMode) {}
 
-    void SetCaption(const std::string& caption) override { session_.host.SetCaption(caption); }
-    void SetStatusPanelText(jobs::StatusPanelIndex panel, const std::string& text) override {
-        session_.host.SetStatusPanelText(static_cast<StatusPanelIndex>(panel), text);
+    foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
+                                         foundation::BoxButtons buttons, foundation::BoxIcon icon) override {
+        return host_.ShowMessageBox(text, title, buttons, icon);
     }
-    void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
-    void ShowBusyPointer(bool busy) override { session_.host.ShowBusyPointer(busy); }
+    void SetStatusPanelText(foundation::StatusPanelIndex panel, const std::string& text) override {
+        host_.SetStatusPanelText(panel, text);
+    }
+    bool bRunning() const override { return host_.bRunning(); }
+    void SetRunning(bool running) override { host_.SetRunning(running); }
+    void ShowBusyPointer(bool busy) override { host_.ShowBusyPointer(busy); }
+    void LetPendingEventsRun() override { host_.LetPendingEventsRun(); }
+    std::string Translate(const std::string& text) override { return host_.Translate(text); }
+    bool HasPerson() const override { return host_.HasPerson(); }
+
+    void SetCaption(const std::string& caption) override { host_.SetCaption(caption); }
+    void ClearStatusPanelPicture(foundation::StatusPanelIndex) override {}
     void UpdateMenuToolbar() override {}
     void FillRecentJobMenu() override {}
-    bool IsRunning() const override { return session_.host.bRunning(); }
-    void SetRunning(bool running) override { session_.host.SetRunning(running); }
-    void ConversionJobPause() override { session_.host.SetRunning(false); }
-    bool IsCommandLineMode() const override { return session_.bCommandLineMode; }
+    void ConversionJobPause() override { host_.SetRunning(false); }
+    bool IsCommandLineMode() const override { return bCommandLineMode_; }
     void FocusJobGrid() override {}
     void SelectFirstEditorTab() override {}
     void EnterJobGridCell() override {}
     void ClearCurrentActionItemDirty() override {}
     void UpdateMRUs() override {}
 
-    jobs::PromptAnswer ShowMessageBox(const std::string& text, const std::string& title, jobs::PromptButtons buttons,
-                                      jobs::PromptIcon icon) override {
-        using foundation::BoxAnswer;
-        using foundation::BoxButtons;
-        using foundation::BoxIcon;
-        const BoxButtons boxButtons = buttons == jobs::PromptButtons::YesNo      ? BoxButtons::YesNo
-                                      : buttons == jobs::PromptButtons::OkCancel ? BoxButtons::OkCancel
-                                                                                 : BoxButtons::Ok;
-        const BoxIcon boxIcon = icon == jobs::PromptIcon::Information ? BoxIcon::Information
-                                : icon == jobs::PromptIcon::Warning   ? BoxIcon::Exclamation
-                                : icon == jobs::PromptIcon::Error     ? BoxIcon::Critical
-                                                                      : BoxIcon::None;
-        switch (session_.host.ShowMessageBox(text, title, boxButtons, boxIcon)) {
-            case BoxAnswer::Yes: return jobs::PromptAnswer::Yes;
-            case BoxAnswer::No: return jobs::PromptAnswer::No;
-            case BoxAnswer::Cancel: return jobs::PromptAnswer::Cancel;
-            default: return jobs::PromptAnswer::Ok;
-        }
-    }
     jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
         return {};
     }
 
 private:
-    EngineSession& session_;
+    EngineHost& host_;
+    bool bCommandLineMode_;
 };
 
 // Moves the input below the move folder, keeping its sub-folder below the row's input folder.
@@ -87,14 +77,17 @@ bool IsFileProcess(std::int32_t lSpecialProcess) {
     return lSpecialProcess != jobs::SpecialProcessLaunchProgram && lSpecialProcess != jobs::SpecialProcessReloadJobFile;
 }
 
+namespace {
+constexpr const char* kOutputFailedText =
+    "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (";
+}  // namespace
+
 std::string GetSpecialProcessMessage(EngineSession& session, const jobs::clsConversionOptions& item) {
     foundation::Host& host = session.host;
     switch (item.lErr) {
         case SpecialProcessSucceeded: return host.Translate("Successfully Processed.");
         case SpecialProcessOutputFailed:
-            return host.Translate(
-                       "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (") +
-                   item.sTargetFile + ")";
+            return host.Translate(kOutputFailedText) + item.sTargetFile + ")";
         case SpecialProcessInputFailed:
             return host.Translate(" Unable to open input file. Check file format. Could be a sharing violation: (") +
                    item.sOriginalFile + ")";
@@ -142,10 +135,9 @@ std::int32_t RunProgramAndWait(EngineSession& session, std::string& program, std
 
 std::int32_t LaunchProgramItem(EngineSession& session, jobs::clsConversionOptions& item) {
     std::int32_t exitCode = 0;
-    std::string program = item.sOriginalFile;
-    std::string parameters = item.sTargetFile;
-    const std::int32_t result = RunProgramAndWait(session, program, parameters, item.lCommandLineWindowState,
-                                                  item.lCommandLineThreadPriority, item.lCommandLineWaitTime, exitCode);
+    const std::int32_t result =
+        RunProgramAndWait(session, item.sOriginalFile, item.sTargetFile, item.lCommandLineWindowState,
+                          item.lCommandLineThreadPriority, item.lCommandLineWaitTime, exitCode);
     item.lCommandLineExitCode = exitCode;
     return result;
 }
@@ -201,18 +193,19 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
             break;
     }
 
+    // The append and the empty-line removal may delete or move their input afterwards.
+    const bool mayRemoveInput = item.lSpecialProcess == jobs::SpecialProcessAppend ||
+                                item.lSpecialProcess == jobs::SpecialProcessRemoveEmptyLines;
     // A library's -1 is this file's failure, not the row steps' "stop the run".
-    if (fileProcess && item.lErr == -1) item.lErr = SpecialProcessOutputFailed;
+    if (mayRemoveInput && item.lErr == -1) item.lErr = SpecialProcessOutputFailed;
     item.sErr = GetSpecialProcessMessage(session, item);
     if (item.lErr != 0) return item.lErr;
 
     if (keepTimes) putTimes();
-    const bool changesInput = item.lSpecialProcess == jobs::SpecialProcessAppend ||
-                              item.lSpecialProcess == jobs::SpecialProcessRemoveEmptyLines;
-    if (changesInput && settings.bDeleteOriginalFileAfterProcessing &&
+    if (mayRemoveInput && settings.bDeleteOriginalFileAfterProcessing &&
         !IsSameFile(item.sOriginalFile, item.sTargetFile))
         foundation::KillFileWithRetry(item.sOriginalFile);
-    if (changesInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
+    if (mayRemoveInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
     return item.lErr;
 }
 

@@ -48,8 +48,8 @@ bool IsFileProcess(std::int32_t lSpecialProcess);
 std::string GetSpecialProcessMessage(EngineSession& session, const jobs::clsConversionOptions& item);
 
 // Runs item.sOriginalFile with the parameters item.sTargetFile, the item's window state, priority
-// class and wait time. 0, -10 or -11; the program's exit code goes to item.lCommandLineExitCode (0
-// unless it ended within the wait).
+// class and wait time; both texts are left with their path tokens expanded. 0, -10 or -11; the
+// program's exit code goes to item.lCommandLineExitCode (0 unless it ended within the wait).
 std::int32_t LaunchProgramItem(EngineSession& session, jobs::clsConversionOptions& item);
 
 // Expands the path tokens (%APPDATA% and the like) of program and parameters (both given back

@@ -10,12 +10,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <thread>
 
 #include "engine/file_operations.h"
 #include "foundation/folders.h"
 #include "jobs/job_grid.h"
+#include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
 
 namespace engine {
@@ -24,20 +24,6 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-// A host that remembers its panels and can pause the run after some rounds of pending events.
-class ScriptedHost : public HeadlessEngineHost {
-public:
-    ScriptedHost() { SetRunning(true); }
-    void SetStatusPanelText(StatusPanelIndex panel, const std::string& text) override { panels[panel] = text; }
-    void LetPendingEventsRun() override {
-        ++eventRounds;
-        if (pauseAtRound != 0 && eventRounds >= pauseAtRound) SetRunning(false);
-    }
-    std::map<int, std::string> panels;
-    int eventRounds = 0;
-    int pauseAtRound = 0;
-};
 
 class SpecialProcessesTest : public ::testing::Test {
 protected:
@@ -63,11 +49,11 @@ protected:
     }
 
     testsupport::TempFolder folder;
-    ScriptedHost host;
+    testsupport::RecordingEngineHost host;
     foundation::MainSettings settings;
     bool ignoreEvents = false;
-    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents};
-    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents};
+    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents, host};
+    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents, host};
     TextControlWrapper textControls{host, settings};
     PdfToImageStep pdfToImage{host};
     EngineSession session{host, settings, toDo, log, textControls, pdfToImage};
@@ -101,9 +87,11 @@ TEST_F(SpecialProcessesTest, LaunchPassesTheParametersAsAnArgumentVectorAndKeeps
     EXPECT_EQ(item.lCommandLineExitCode, 3);
     const std::string home = foundation::ExpandPathTokens("%USERPROFILE%");
     ASSERT_NE(home, "%USERPROFILE%");
-    EXPECT_EQ(ReadFile(out), "[plain]\n[; rm -rf " + folder.path() + "]\n[x;touch]\n[" + canary + "]\n[" + home + "/y]\n");
+    EXPECT_EQ(ReadFile(out),
+              "[plain]\n[; rm -rf " + folder.path() + "]\n[x;touch]\n[" + canary + "]\n[" + home + "/y]\n");
     EXPECT_FALSE(fs::exists(canary));
     EXPECT_TRUE(fs::exists(folder.path()));
+    EXPECT_EQ(item.sTargetFile.substr(item.sTargetFile.size() - home.size() - 2), home + "/y") << "given back expanded";
 }
 
 TEST_F(SpecialProcessesTest, LaunchOfAMissingProgramFails) {
@@ -129,9 +117,9 @@ TEST_F(SpecialProcessesTest, LaunchTimesOutAndLeavesTheProgramRunning) {
     EXPECT_GE(waited, std::chrono::seconds(5));
     EXPECT_LT(waited, std::chrono::seconds(30));
     // The wait showed the run's time and let the window breathe, sleeping between rounds.
-    EXPECT_FALSE(host.panels[StatusPanelElapsed].empty());
-    EXPECT_GT(host.eventRounds, 10);
-    EXPECT_LT(host.eventRounds, 500);
+    EXPECT_FALSE(host.Panel(StatusPanelElapsed).empty());
+    EXPECT_GT(host.pendingEventRuns, 10);
+    EXPECT_LT(host.pendingEventRuns, 500);
 
     const pid_t pid = std::stoi(ReadFile(pidFile));
     EXPECT_TRUE(IsAlive(pid)) << "a program that timed out keeps running";
@@ -143,9 +131,11 @@ TEST_F(SpecialProcessesTest, APauseEndsTheLaunchWait) {
     const std::string pidFile = folder / "pid";
     auto item = Item(60, Script("long.sh", "echo $$ > '" + pidFile + "'\nexec sleep 60"), "");
     item.lCommandLineWaitTime = -1;
-    host.pauseAtRound = 3;
+    host.onPendingEvents = [&] {
+        if (host.pendingEventRuns == 3) host.SetRunning(false);  // Pause
+    };
     EXPECT_EQ(PerformSpecializedItem(session, item), -11);
-    EXPECT_EQ(host.eventRounds, 3);
+    EXPECT_EQ(host.pendingEventRuns, 3);
     const pid_t pid = std::stoi(ReadFile(pidFile));
     EXPECT_TRUE(IsAlive(pid));
     ::kill(pid, SIGTERM);
@@ -196,8 +186,9 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceFailuresAreThisFilesOwn) {
     item.sFindString = "text";
     // The copy cannot be made: the library's -1 would read as "stop the run".
     EXPECT_EQ(PerformSpecializedItem(session, item), -2);
-    EXPECT_EQ(item.sErr, "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (" +
-                             folder / "plain/out.txt" + ")");
+    EXPECT_EQ(item.sErr,
+              "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (" +
+                  folder / "plain/out.txt" + ")");
 
     item = Item(56, folder / "in.txt", folder / "out.txt");
     item.sFindString = "(";
@@ -218,7 +209,7 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceInPlaceWhenTheOutputIsTheInputByAno
 }
 
 TEST(clsFenmoor, ResultTextsAndANewObjectsSwitches) {
-    HeadlessEngineHost host;
+    testsupport::RecordingEngineHost host;
     clsFenmoor fenmoor;
     const struct {
         std::int32_t code;
@@ -376,7 +367,8 @@ TEST_F(SpecialProcessesTest, TheInputsTimesGoOntoTheOutput) {
     settings.bRetainInputFileTimeStamp = true;
     WriteFile(folder / "in.txt", "x\n\n");
     // Whole seconds: that is what the times keep.
-    const auto then = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    const auto then =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
     fs::last_write_time(folder / "in.txt", then);
     for (std::int32_t process : {55, 56}) {
         SCOPED_TRACE(process);
@@ -394,7 +386,8 @@ TEST_F(SpecialProcessesTest, TheInputsTimesGoOntoTheOutput) {
 TEST_F(SpecialProcessesTest, ReloadLoadsTheNextChunkOrStopsTheRun) {
     std::string job;
     for (int n = 1; n <= 5; ++n)
-        job += "1\tD\t" + std::to_string(n) + "\tC\t/in/" + std::to_string(n) + ".pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t\t\r\n";
+        job += "1\tD\t" + std::to_string(n) + "\tC\t/in/" + std::to_string(n) +
+               ".pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t\t\r\n";
     WriteFile(folder / "job.ZQW", job);
     auto item = Item(1, "", folder / "job.ZQW");
     item.lTargetFileType = 3;

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "engine/document_formatting.h"
-#include "foundation/translator.h"
 #include "platform/shell/casefold.h"
+#include "platform/text/trim.h"
 
 namespace engine {
 
@@ -72,12 +72,11 @@ std::string UserDecimalSeparator() {
     return separator;
 }
 
-// A number as the user writes it: blanks around it, an optional sign, digits with at most one
-// decimal separator. Nothing else (no exponent, no "inf").
+}  // namespace
+
 bool ReadUserNumber(std::string_view text, double& value) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    text = platform::text::TrimSpacesAndTabs(text);
+    if (text.empty()) return false;
     const std::string separator = UserDecimalSeparator();
     std::string plain;
     std::size_t i = 0;
@@ -103,8 +102,6 @@ bool ReadUserNumber(std::string_view text, double& value) {
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     return error == std::errc() && end == plain.data() + plain.size();
 }
-
-}  // namespace
 
 void TXTextControl1_Error(int Number, const std::string& Description, bool& CancelDisplay) {
     RecordControlError(Number, Description);
@@ -171,9 +168,9 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
                 ++attempts;
                 continue;
             }
-            errorText = foundation::Translate("File Load Error ") + std::to_string(raised.Number) + "\r\r" + path + "\r\r" +
+            errorText = host_.Translate("File Load Error ") + std::to_string(raised.Number) + "\r\r" + path + "\r\r" +
                         (raised.Number == tc::kErrorInvalidValue
-                             ? foundation::Translate("Invalid File Format/Type specified")
+                             ? host_.Translate("Invalid File Format/Type specified")
                              : raised.Description);
             return raised.Number;
         }
@@ -184,7 +181,7 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
         }
         const std::string separator = PathSeparator(bCommandLineMode);
         if (lLastTXError == kLoadFailedWithoutEvent) {
-            errorText = foundation::Translate(
+            errorText = host_.Translate(
                             "File Load Error. Could be sharing violation or Invalid File Type specified for the "
                             "Original File:") +
                         separator + path;
@@ -198,10 +195,10 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
                     continue;
                 }
             }
-            errorText = foundation::Translate("Invalid File Type or password specified for the Input File:") + separator + path;
+            errorText = host_.Translate("Invalid File Type or password specified for the Input File:") + separator + path;
             return tc::kErrorFormatDoesNotFit;
         }
-        errorText = foundation::Translate("OpenFile") + sLastTXError;
+        errorText = host_.Translate("OpenFile") + sLastTXError;
         return lLastTXError;
     }
 }
@@ -261,7 +258,7 @@ std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& 
                 break;
             default:
                 lLastTXError = kSaveUnknownFormat;
-                sLastTXError = foundation::Translate("Unknown File Type");
+                sLastTXError = host_.Translate("Unknown File Type");
                 break;
         }
         // Also after a raised error: the control keeps the FontSettings its host gave it.
@@ -274,7 +271,7 @@ std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& 
                 continue;
             }
             restoreVisibility();
-            errorText = foundation::Translate("File Save Error ") + "[" + std::to_string(raised.Number) + "]" + " " +
+            errorText = host_.Translate("File Save Error ") + "[" + std::to_string(raised.Number) + "]" + " " +
                         "\r\r" + path + " " + "\r\r" + raised.Description;
             return raised.Number;
         }

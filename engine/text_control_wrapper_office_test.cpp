@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/text_control_wrapper.h"
+#include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
 
 namespace {
@@ -45,14 +46,6 @@ std::string Utf16Le(const std::string& ascii) {
     return bytes;
 }
 
-class CountingHost : public engine::HeadlessEngineHost {
-public:
-    CountingHost() { SetRunning(true); }
-    void LetPendingEventsRun() override { ++pendingEventRuns; }
-    void SetStatusPanelText(engine::StatusPanelIndex, const std::string&) override {}
-    int pendingEventRuns = 0;
-};
-
 class TextControlWrapperOfficeTest : public ::testing::Test {
 protected:
     TextControlWrapperOfficeTest() : wrapper(host, settings) {}
@@ -88,7 +81,7 @@ protected:
         return item;
     }
 
-    CountingHost host;
+    testsupport::RecordingEngineHost host;
     foundation::MainSettings settings;
     engine::TextControlWrapper wrapper;
     testsupport::TempFolder folder;

@@ -7,23 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
 
 namespace tc = platform::textcontrol;
 
 namespace {
 
-class QuietHost : public engine::HeadlessEngineHost {
-public:
-    QuietHost() { SetRunning(true); }
-    void LetPendingEventsRun() override {}
-    void SetStatusPanelText(engine::StatusPanelIndex, const std::string&) override {}
-};
-
 class TextControlWrapperTest : public ::testing::Test {
 protected:
     TextControlWrapperTest() : wrapper(host, settings) { wrapper.ScaleWidth = 9000; }
-    QuietHost host;
+    testsupport::RecordingEngineHost host;
     foundation::MainSettings settings;
     engine::TextControlWrapper wrapper;
     testsupport::TempFolder folder;

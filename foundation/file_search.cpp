@@ -147,7 +147,7 @@ std::int32_t CFileSearch::BuildFileList(const std::string& spath, bool bSearchSu
             return lastErrorNumber_;
         }
         std::string mask = text.substr(slash + 1);
-        if (detail::TrimBlanks(mask).empty()) {
+        if (platform::text::TrimSpaces(mask).empty()) {
             SetError(kFileSearchNoMask, kTextNoMask);
             return lastErrorNumber_;
         }

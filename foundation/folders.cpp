@@ -15,6 +15,7 @@
 
 #include "foundation/settings_location.h"
 #include "foundation/utilities_detail.h"
+#include "platform/fileio/fileio.h"
 #include "platform/shell/shell.h"
 
 namespace foundation {
@@ -47,9 +48,9 @@ bool IsDirectory(const std::string& path) {
 
 // Creates folder + prefix + digits + "." + extension exclusively and keeps it open in probe.
 std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& extension,
-                             detail::Descriptor& probe) {
-    const std::string cleanPrefix(detail::TrimBlanks(prefix));
-    const std::string cleanExtension(detail::TrimBlanks(extension));
+                             platform::fileio::UniqueFd& probe) {
+    const std::string cleanPrefix(platform::text::TrimSpaces(prefix));
+    const std::string cleanExtension(platform::text::TrimSpaces(extension));
     std::string base = detail::ToSlashes(folder);
     if (base.empty()) base = platform::shell::TempFolder();
     if (base.empty()) base = platform::shell::ProgramFolder();
@@ -78,8 +79,8 @@ std::string CreateUniqueFile(const std::string& folder, const std::string& prefi
         }
         const std::string candidate = base + cleanPrefix + number.substr(0, static_cast<std::size_t>(digits)) + suffix;
         // Exclusive and never through a planted link: the name is ours once this succeeds.
-        probe.adopt(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (probe.get() >= 0) return candidate;
+        probe.Reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (probe.IsOpen()) return candidate;
         // Any other failure (no permission, missing folder, bad name) would repeat on every attempt.
         if (errno != EEXIST) return {};
     }
@@ -261,7 +262,7 @@ std::string ExpandPathTokens(const std::string& path) {
         {{"%PROGRAMFILES%", ""}, platform::shell::CSIDL_PROGRAM_FILES},
         {{"%MYDOCUMENTS%", ""}, platform::shell::CSIDL_PERSONAL},
     }};
-    std::string out = detail::ToSlashes(detail::TrimBlanks(path));
+    std::string out = detail::ToSlashes(platform::text::TrimSpaces(path));
     for (const TokenRow& row : rows) {
         bool found = false;
         for (std::string_view token : row.tokens) {
@@ -341,15 +342,15 @@ int CheckOutputFolder(const std::string& folder, std::string& suggestion, std::s
 }
 
 std::string GetDriveOrShare(const std::string& path, bool /*bAddBackslash*/) {
-    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
     return (!p.empty() && p[0] == '/') ? std::string("/") : std::string();
 }
 
 std::string GetDeepestExistingFolder(const std::string& path) {
-    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
     const std::string start = GetDriveOrShare(p, false);
     if (p.empty() || HasNul(p) || start.empty() || !PathExists(start)) return {};
-    const std::string rest = TrimSubstring(detail::TrimBlanks(std::string_view(p).substr(start.size())), "/");
+    const std::string rest = TrimSubstring(platform::text::TrimSpaces(std::string_view(p).substr(start.size())), "/");
     std::string answer = start;
     std::string current;
     std::size_t from = 0;
@@ -358,7 +359,7 @@ std::string GetDeepestExistingFolder(const std::string& path) {
         if (to == std::string::npos) to = rest.size();
         const std::string part = rest.substr(from, to - from);
         from = to + 1;
-        if (detail::TrimBlanks(part).empty()) continue;
+        if (platform::text::TrimSpaces(part).empty()) continue;
         current += "/" + part;
         if (!IsDirectory(current)) break;
         answer = current;
@@ -368,23 +369,22 @@ std::string GetDeepestExistingFolder(const std::string& path) {
 
 std::string GetUniqueTempFileName(const std::string& folder, const std::string& prefix,
                                   const std::string& extension) {
-    detail::Descriptor probe;
+    platform::fileio::UniqueFd probe;
     return CreateUniqueFile(folder, prefix, extension, probe);
 }
 
 bool IsFolderWriteable(const std::string& folder) {
-    if (detail::TrimBlanks(folder).empty()) return false;
+    if (platform::text::TrimSpaces(folder).empty()) return false;
     const std::string deepest = GetDeepestExistingFolder(folder);
     if (deepest.empty()) return false;
     std::string probePath;
     bool written = false;
     {
-        detail::Descriptor probe;
+        platform::fileio::UniqueFd probe;
         probePath = CreateUniqueFile(deepest, "", "", probe);
         if (probePath.empty()) return false;
-        static constexpr std::string_view line = "Hello World\r\n";
-        written = ::write(probe.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        written = (probe.reset() == 0) && written;
+        written = platform::fileio::WriteAll(probe.Get(), "Hello World\r\n") == 0;
+        written = probe.Close() == 0 && written;
     }
     ::unlink(probePath.c_str());
     return written;

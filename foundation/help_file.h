@@ -2,7 +2,9 @@
 // Help: the program's help pages lie in the data folder ("help/", one HTML page per topic) and are
 // opened by the topic's context number with the desktop's default program. When a page cannot be
 // opened, a web address is opened instead. Only http, https and file addresses are ever opened:
-// an address comes from settings, which are outside input. No call throws.
+// an address comes from settings, which are outside input. The addresses below are set once during
+// start-up, right after the translator (their folder depends on the language), and only read
+// afterwards: main-thread-only state, as help is opened from a window. No call throws.
 #include <string>
 
 namespace foundation {

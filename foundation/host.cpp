@@ -9,10 +9,10 @@ namespace foundation {
 BoxAnswer HeadlessHost::UnattendedAnswer(BoxButtons buttons) {
     switch (buttons) {
         case BoxButtons::Ok:
-        case BoxButtons::OkCancel:
             return BoxAnswer::Ok;
         case BoxButtons::YesNo:
             return BoxAnswer::No;
+        case BoxButtons::OkCancel:
         case BoxButtons::YesNoCancel:
             return BoxAnswer::Cancel;
     }

@@ -29,7 +29,8 @@ public:
 
     // Shows text in a modal box titled title ("" for the program's own title) and returns the
     // button chosen. A host without a person shows nothing a person must close and answers Ok to
-    // Ok and OkCancel, No to YesNo, Cancel to YesNoCancel.
+    // Ok, Cancel to OkCancel and YesNoCancel, No to YesNo: a question nobody answered never
+    // agrees to what it asks.
     virtual BoxAnswer ShowMessageBox(const std::string& text, const std::string& title, BoxButtons buttons,
                                      BoxIcon icon) = 0;
 
@@ -47,7 +48,8 @@ public:
     // Runs the window events that are waiting (repaints, a click on Pause); nothing without a window.
     virtual void LetPendingEventsRun() = 0;
 
-    // The text in the program's current language (see foundation/translator.h).
+    // The text in the program's current language. Every face hands this to the process's
+    // translator (foundation::Translate, foundation/translator.h); tests may put their own words in.
     virtual std::string Translate(const std::string& text) = 0;
 
     // True when a person can answer boxes (the windowed program); False for the command line,

@@ -114,8 +114,8 @@ const Setting kMismatchFlags[] = {
     Flag("bWPD_DontShowFileMismatchAgain", &M::bWPD_DontShowFileMismatchAgain),
 };
 const Setting kSearchAndReplaceFlags[] = {
-    Flag("bFenmCaseSensitive", &M::bFenmCaseSensitive),
-    Flag("bFenmUseRegularExpression", &M::bFenmUseRegularExpression),
+    Flag("bFenmCaseSensitive", &M::bCaseSensitive),
+    Flag("bFenmUseRegularExpression", &M::bUseRegularExpression),
     Flag("bFenmWholeWordOnly", &M::bFenmWholeWordOnly),
     Flag("bFenmBeginningOfLine", &M::bFenmBeginningOfLine),
     Flag("bFenmEndOfLine", &M::bFenmEndOfLine),
@@ -178,7 +178,7 @@ constexpr int kWaitTimeDefault = -1;
 
 // A whole number: optional blanks, an optional sign and decimal digits that fit 32 bits.
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
-    text = detail::TrimBlanks(text);
+    text = platform::text::TrimSpaces(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

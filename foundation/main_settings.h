@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "foundation/mru.h"
+#include "foundation/search_and_replace_switches.h"
 
 namespace foundation {
 
@@ -107,7 +108,9 @@ public:
     virtual void MaximizeWindow() = 0;
 };
 
-class MainSettings {
+// Search and replace (the base): every switch off; sFenmReportFileName empty until read, the read's
+// default being the data folder's "SearchAndReplace.TSV".
+class MainSettings : public SearchAndReplaceSwitches {
 public:
     // Job options.
     bool bSkipProcessedFiles = false;
@@ -184,17 +187,6 @@ public:
     std::string sInputFile_Password_TW;
     std::string sInputFileTemplate_Password;
     std::string sInputFileTemplate_Password_TW;
-
-    // Search and replace.
-    bool bFenmCaseSensitive = false;
-    bool bFenmUseRegularExpression = false;
-    bool bFenmWholeWordOnly = false;
-    bool bFenmBeginningOfLine = false;
-    bool bFenmEndOfLine = false;
-    bool bFenmMultiLine = false;
-    bool bFenmGenerateReportWhenDone = false;
-    // Empty until read; the read's default is the data folder's "SearchAndReplace.TSV".
-    std::string sFenmReportFileName;
 
     // Editor state ("C" conversion panel, "S" special-process panel) and the edited item's
     // image-options record.

@@ -5,7 +5,9 @@
 // (application data = $XDG_CONFIG_HOME or ~/.config). A location is accepted only after writing
 // and reading back [Main] Partial ("level2", then "Level3", which stays in the file). An accepted
 // location is kept for the life of the process, one per product, so that one product never writes
-// into another's INI. No routine here throws.
+// into another's INI. The kept locations are guarded by a lock, so any thread may ask; sDataFolder
+// is written by the main program's first lookup during start-up and only read after that. No
+// routine here throws.
 #include <string>
 
 namespace foundation {

@@ -71,7 +71,7 @@ void RunModal(const std::function<void()>& show) {
     if (release) AcquireGlobalMutex();
 }
 
-void ShowBox(const std::string& text, const std::string& title, TranslatorBoxIcon icon) {
+void ShowBox(const std::string& text, const std::string& title, BoxIcon icon) {
     TranslatorWindows* windows = State().windows;
     if (windows == nullptr || NobodyToAnswer()) {
         // One line per message: each line break becomes one blank.
@@ -84,7 +84,7 @@ void ShowBox(const std::string& text, const std::string& title, TranslatorBoxIco
         std::fflush(stderr);
         return;
     }
-    RunModal([&] { windows->ShowBox(text, title, icon); });
+    RunModal([&] { windows->ShowMessageBox(text, title, BoxButtons::Ok, icon); });
 }
 
 // Failures of the language file make the run English. Without a person the stored language stays:
@@ -401,7 +401,7 @@ void AppendToLanguageFile(const std::string& sText) {
     }
     if (!bytes || !AppendBytes(sLanguageFilePath, *bytes, lLanguageFileFormat)) {
         ShowBox(LookUpWithoutLearning("Unable to add to Language file"), LookUpWithoutLearning("Error"),
-                TranslatorBoxIcon::Exclamation);
+                BoxIcon::Exclamation);
     }
 }
 
@@ -441,7 +441,7 @@ bool ChooseLanguage(bool bShowRestartNotice) {
     }
     if (bShowRestartNotice) {
         ShowBox(Translate("Your changes will take effect next time you run ") + std::string(kProductName),
-                std::string(kProductName), TranslatorBoxIcon::Information);
+                std::string(kProductName), BoxIcon::Information);
     } else {
         sLanguageName = choice.Language;
         sLanguageFontName = choice.sFontName;
@@ -486,7 +486,7 @@ void InitializeTranslator(bool bCallerHoldsGlobalMutex) {
 
     if (!failure.empty()) {
         FallBackToEnglish();
-        ShowBox(failure + "\r\nDefaulting to English", "Error", TranslatorBoxIcon::Exclamation);
+        ShowBox(failure + "\r\nDefaulting to English", "Error", BoxIcon::Exclamation);
     }
     state.bReleaseLockWhileModal = false;
 }

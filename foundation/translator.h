@@ -11,11 +11,17 @@
 // holding `","` is `"English","Translation"`; any other line `"Text"` is a text without translation.
 // The first line of an English text wins.
 //
-// One translator per process, single-threaded. No call throws; the windowed program shows the
+// One translator per process. Its state below (the language, the dictionary, the installed windows)
+// is main-thread-only: Translate is called from every layer with no object at hand, including from
+// deep inside the engine, and the window, the automation service and the scheduler that share the
+// process all run their work on the main thread's event loop. A worker thread must not call into
+// it; hand the texts it needs over translated. No call throws; the windowed program shows the
 // failures in boxes, a run without a person (command line, automation) writes them to stderr.
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "foundation/host.h"
 
 namespace foundation {
 
@@ -57,17 +63,14 @@ struct LanguageChoice {
     std::string sFontName;
 };
 
-enum class TranslatorBoxIcon { Exclamation, Information };
-
-// The translator's windows, implemented by the windowed program. Without one installed, and always
-// in command-line or automation mode, nothing is shown: boxes go to stderr and no language is asked.
-class TranslatorWindows {
+// The translator's windows, implemented by the windowed program: the language window, and the host
+// whose boxes (OK only; the exclamation icon for failures, the information icon for notices) tell
+// what became of the language file. Without one installed, and always in command-line or
+// automation mode, nothing is shown: boxes go to stderr and no language is asked.
+class TranslatorWindows : public virtual Host {
 public:
-    virtual ~TranslatorWindows() = default;
     // Shows the language window modally, its list filled and the current language selected.
     virtual LanguageChoice ShowLanguageWindow() = 0;
-    // Shows text in a modal box with that title and icon.
-    virtual void ShowBox(const std::string& text, const std::string& title, TranslatorBoxIcon icon) = 0;
 };
 // Installs windows (not owned; must outlive the installation); nullptr removes them.
 void SetTranslatorWindows(TranslatorWindows* windows);

@@ -33,24 +33,28 @@ std::string Utf16(const std::string& ascii) {
 const std::string kUtf16Mark = "\xFF\xFE";
 
 // Answers the language window as the test says and records every box.
-class ScriptedWindows : public TranslatorWindows {
+class ScriptedWindows : public TranslatorWindows, public HeadlessHost {
 public:
     LanguageChoice ShowLanguageWindow() override {
         ++windowsShown;
         return answer;
     }
-    void ShowBox(const std::string& text, const std::string& title, TranslatorBoxIcon icon) override {
+    BoxAnswer ShowMessageBox(const std::string& text, const std::string& title, BoxButtons buttons,
+                             BoxIcon icon) override {
         if (onBox) onBox();
         boxes.push_back(text);
         titles.push_back(title);
         icons.push_back(icon);
+        EXPECT_EQ(buttons, BoxButtons::Ok) << text;
+        return BoxAnswer::Ok;
     }
+    bool HasPerson() const override { return true; }
 
     LanguageChoice answer;
     int windowsShown = 0;
     std::vector<std::string> boxes;
     std::vector<std::string> titles;
-    std::vector<TranslatorBoxIcon> icons;
+    std::vector<BoxIcon> icons;
     std::function<void()> onBox;
 };
 
@@ -216,7 +220,7 @@ TEST_F(TranslatorTest, MissingFileInTheWindowedProgramIsShownAndEnglishIsStored)
     ASSERT_EQ(windows.boxes.size(), 1u);
     EXPECT_EQ(windows.boxes[0], "Unable to locate Language file: \r\n" + german + "\r\nDefaulting to English");
     EXPECT_EQ(windows.titles[0], "Error");
-    EXPECT_EQ(windows.icons[0], TranslatorBoxIcon::Exclamation);
+    EXPECT_EQ(windows.icons[0], BoxIcon::Exclamation);
     EXPECT_EQ(StoredLanguage(), "English");
 }
 
@@ -368,7 +372,7 @@ TEST_F(TranslatorTest, ChooseLanguageStoresTheChoiceAndTellsWhenItTakesEffect) {
             ASSERT_EQ(windows.boxes.size(), 1u);
             EXPECT_EQ(windows.boxes[0], "Your changes will take effect next time you run 'Loomfold'");
             EXPECT_EQ(windows.titles[0], "'Loomfold'");
-            EXPECT_EQ(windows.icons[0], TranslatorBoxIcon::Information);
+            EXPECT_EQ(windows.icons[0], BoxIcon::Information);
         } else {
             EXPECT_TRUE(windows.boxes.empty());
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/host.h"
 #include "foundation/utilities_dates.h"
 
 namespace foundation {
@@ -36,8 +37,9 @@ std::string ExpandDateTimeTokens(std::string_view text);
 
 // Appends text and CR LF to logFile (created when missing) under the cross-process lock; every
 // failure of the append is ignored and the line is lost. An empty logFile writes nothing. With
-// bShowBox the text is shown afterwards through ShowMessageBox, after the lock is released.
-void LogMessage(std::string_view text, const std::string& logFile, bool bShowBox);
+// bShowBox the text is shown afterwards in host's box (the program's title, OK, the information
+// icon), after the lock is released.
+void LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox);
 
 // The cross-process lock "Velmora_Global_Mutex": waits without time-out. Never nest; never show
 // a message box while holding it. Failures are ignored (the work then runs unlocked).
@@ -65,10 +67,10 @@ int SetFileTimes(const std::string& file, DateValue created, DateValue accessed,
                  bool bLocalTime);
 
 // Copies source over target (replaced through a temporary file and a rename, keeping the source's
-// permission bits, without set-id bits, and its times). A read-only target is replaced too and stays read-only. Lets pending window
-// events run first. True on success; on failure errNumber receives the run-time error number
+// permission bits, without set-id bits, and its times). A read-only target is replaced too and stays read-only. Lets host's pending
+// window events run first. True on success; on failure errNumber receives the run-time error number
 // (52 bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not found).
-bool CopyFileClearingReadOnly(const std::string& source, const std::string& target, long& errNumber);
+bool CopyFileClearingReadOnly(Host& host, const std::string& source, const std::string& target, long& errNumber);
 
 // Waits between two delete attempts; the default sleeps 1000 ms.
 using RetryWait = std::function<void()>;

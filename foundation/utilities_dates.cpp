@@ -11,7 +11,7 @@
 
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
-#include "foundation/utilities_host.h"
+#include "foundation/host.h"
 
 namespace foundation {
 namespace {
@@ -245,7 +245,7 @@ bool ValidDate(std::int64_t y, int m, int d) {
 }
 
 std::optional<DateValue> Parse(std::string_view text, const RegionalForms& forms) {
-    const std::string_view trimmed = detail::TrimBlanks(text);
+    const std::string_view trimmed = platform::text::TrimSpaces(text);
     if (trimmed.empty()) return std::nullopt;
     Scanner in(trimmed);
     std::size_t firstDigits = 0;
@@ -312,7 +312,7 @@ std::string Format(const char* pattern, long a, long b, long c) {
 // The dotted forms of NormalizeDateText, kept as a value.
 std::optional<DateValue> NormalizedDate(std::string_view text) {
     if (text.find('.') == std::string_view::npos) return std::nullopt;
-    std::string work(detail::TrimBlanks(text));
+    std::string work(platform::text::TrimSpaces(text));
     std::size_t dots = 0;
     for (char c : work) dots += c == '.';
     for (char& c : work) {
@@ -333,7 +333,7 @@ std::optional<DateValue> NormalizedDate(std::string_view text) {
 
 std::optional<DateValue> DateOfInput(const DateInput& input, bool& blank) {
     if (const auto* value = std::get_if<DateValue>(&input)) return *value;
-    const std::string_view text = detail::TrimBlanks(std::get<std::string>(input));
+    const std::string_view text = platform::text::TrimSpaces(std::get<std::string>(input));
     blank = text.empty();
     if (blank) return std::nullopt;
     if (auto parsed = ParseRegionalDate(text)) return parsed;
@@ -486,8 +486,8 @@ std::string NormalizeDateText(std::string_view text) {
            Format(" %02ld:%02ld:%02ld", secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
 }
 
-DateValue StringToDate(std::string_view text) {
-    const std::string_view trimmed = detail::TrimBlanks(text);
+DateValue StringToDate(Host& host, std::string_view text) {
+    const std::string_view trimmed = platform::text::TrimSpaces(text);
     if (trimmed.empty()) return DateNow();
     if (auto value = ParseRegionalDate(trimmed)) return *value;
     if (trimmed.find('.') != std::string_view::npos) {
@@ -497,11 +497,12 @@ DateValue StringToDate(std::string_view text) {
         }
         if (auto value = ParseRegionalDate(slashed)) return *value;
     }
-    ShowMessageBox("StringToDate() Error. DateIn: " + std::string(text), MessageBoxIcon::None);
+    host.ShowMessageBox("StringToDate() Error. DateIn: " + std::string(text), "", BoxButtons::Ok, BoxIcon::None);
     return DateNow();
 }
 
-std::int32_t DateDiffRegionalSafe(std::string_view interval, const DateInput& date1, const DateInput& date2) {
+std::int32_t DateDiffRegionalSafe(Host& host, std::string_view interval, const DateInput& date1,
+                                  const DateInput& date2) {
     bool blank1 = false;
     bool blank2 = false;
     const auto value1 = DateOfInput(date1, blank1);
@@ -510,8 +511,8 @@ std::int32_t DateDiffRegionalSafe(std::string_view interval, const DateInput& da
     const auto difference = Difference(interval, *value1, *value2);
     if (!difference || *difference < std::numeric_limits<std::int32_t>::min() ||
         *difference > std::numeric_limits<std::int32_t>::max()) {
-        ShowMessageBox("DateDiffRegionalSafe() Error. Date1: " + TextOfInput(date1) + " Date2: " + TextOfInput(date2),
-                       MessageBoxIcon::None);
+        host.ShowMessageBox("DateDiffRegionalSafe() Error. Date1: " + TextOfInput(date1) + " Date2: " + TextOfInput(date2),
+                            "", BoxButtons::Ok, BoxIcon::None);
         return 0;
     }
     return static_cast<std::int32_t>(*difference);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "foundation/host.h"
+
 namespace foundation {
 
 // Days since 30 December 1899 at midnight, the time of day as the fraction. Before that day the
@@ -58,8 +60,9 @@ std::string NormalizeDateText(std::string_view text);
 
 // The date value of a text; the current date and time for a blank text. A text the regional parser
 // rejects is read once more with its dots turned into "/"; when that fails too the message
-// "StringToDate() Error. DateIn: " + text is shown and the current date and time returned.
-DateValue StringToDate(std::string_view text);
+// "StringToDate() Error. DateIn: " + text is shown in host's box and the current date and time
+// returned.
+DateValue StringToDate(Host& host, std::string_view text);
 
 // A date given as a text (read as StringToDate's regional and dotted forms) or as a value.
 using DateInput = std::variant<std::string, DateValue>;
@@ -69,7 +72,7 @@ using DateInput = std::variant<std::string, DateValue>;
 // Sunday, "h" hours, "n" minutes, "s" seconds. 0 when either text is blank. A text the regional
 // parser rejects counts from NormalizeDateText of it (day 0 when that fails too). An unknown
 // interval or a result outside 32 bits shows "DateDiffRegionalSafe() Error. Date1: " + date1 +
-// " Date2: " + date2 and returns 0.
-std::int32_t DateDiffRegionalSafe(std::string_view interval, const DateInput& date1, const DateInput& date2);
+// " Date2: " + date2 in host's box and returns 0.
+std::int32_t DateDiffRegionalSafe(Host& host, std::string_view interval, const DateInput& date1, const DateInput& date2);
 
 }  // namespace foundation

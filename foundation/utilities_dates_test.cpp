@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "foundation/utilities_dates.h"
-#include "foundation/utilities_test_support.h"
+#include "testsupport/recording_host.h"
+#include "testsupport/test_support.h"
 
 namespace foundation {
 namespace {
+
+using testsupport::RecordingHost;
 
 using testsupport::ScopedEnv;
 
@@ -104,7 +107,7 @@ TEST_F(UsDates, DatesBeforeDayZeroKeepTheFractionAsTheTimeOfDay) {
     }
     EXPECT_EQ(DateToFileTime(-1.25) - DateToFileTime(-1.0), 6ULL * 3600 * 10000000);
 
-    testing::RecordingHost host;
+    RecordingHost host;
     const struct {
         const char* interval;
         DateValue date1;
@@ -120,7 +123,7 @@ TEST_F(UsDates, DatesBeforeDayZeroKeepTheFractionAsTheTimeOfDay) {
         {"d", -2.75, -1.25, 1},
     };
     for (const auto& c : diffs) {
-        EXPECT_EQ(DateDiffRegionalSafe(c.interval, c.date1, c.date2), c.result)
+        EXPECT_EQ(DateDiffRegionalSafe(host, c.interval, c.date1, c.date2), c.result)
             << c.interval << " " << c.date1 << " " << c.date2;
     }
     EXPECT_TRUE(host.shown.empty());
@@ -188,7 +191,8 @@ TEST(RegionalDates, GermanLocaleReadsAndWritesDayFirstWithDots) {
     EXPECT_EQ(FormatRegionalDate(Date(2024, 2, 1, 14, 5, 9)), "01.02.2024 14:05:09");
     EXPECT_EQ(FormatRegionalDate(Date(2024, 2, 1)), "01.02.2024");
     // The dotted time the program writes elsewhere still counts from the right day.
-    EXPECT_EQ(DateDiffRegionalSafe("s", std::string("1.2.2035 10.00.00"), std::string("01.02.2035 10:00:10")), 10);
+    RecordingHost host;
+    EXPECT_EQ(DateDiffRegionalSafe(host, "s", std::string("1.2.2035 10.00.00"), std::string("01.02.2035 10:00:10")), 10);
 }
 
 TEST_F(UsDates, NormalizeDateTextRewritesDottedForms) {
@@ -201,18 +205,18 @@ TEST_F(UsDates, NormalizeDateTextRewritesDottedForms) {
 }
 
 TEST_F(UsDates, StringToDate) {
-    testing::RecordingHost host;
-    EXPECT_DOUBLE_EQ(StringToDate("1/31/2024 2:05:00 PM"), Date(2024, 1, 31, 14, 5));
-    EXPECT_DOUBLE_EQ(StringToDate("12.31.2040"), Date(2040, 12, 31));
+    RecordingHost host;
+    EXPECT_DOUBLE_EQ(StringToDate(host, "1/31/2024 2:05:00 PM"), Date(2024, 1, 31, 14, 5));
+    EXPECT_DOUBLE_EQ(StringToDate(host, "12.31.2040"), Date(2040, 12, 31));
     const DateValue before = DateNow();
-    EXPECT_GE(StringToDate("   "), before);
+    EXPECT_GE(StringToDate(host, "   "), before);
     EXPECT_TRUE(host.shown.empty());
 
-    const DateValue fallback = StringToDate("next tuesday");
+    const DateValue fallback = StringToDate(host, "next tuesday");
     EXPECT_GE(fallback, before);
     EXPECT_LE(fallback, DateNow());
     ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0], "StringToDate() Error. DateIn: next tuesday");
+    EXPECT_EQ(host.shown[0].text, "StringToDate() Error. DateIn: next tuesday");
 }
 
 TEST_F(UsDates, DateDiffCountsBoundaries) {
@@ -243,27 +247,27 @@ TEST_F(UsDates, DateDiffCountsBoundaries) {
         {"s", "1.2.2035 10.00.00", "1/2/2035 10:00:10", 10},
         {"d", "31.12.2023 14.30.00", "1/1/2024 14:30:00", 1},
     };
-    testing::RecordingHost host;
+    RecordingHost host;
     for (const Case& c : cases) {
-        EXPECT_EQ(DateDiffRegionalSafe(c.interval, std::string(c.date1), std::string(c.date2)), c.result)
+        EXPECT_EQ(DateDiffRegionalSafe(host, c.interval, std::string(c.date1), std::string(c.date2)), c.result)
             << c.interval << " " << c.date1 << " " << c.date2;
     }
     EXPECT_TRUE(host.shown.empty());
 }
 
 TEST_F(UsDates, DateDiffOnValuesAndFailures) {
-    testing::RecordingHost host;
-    EXPECT_EQ(DateDiffRegionalSafe("n", Date(2024, 5, 1, 8, 0, 30), Date(2024, 5, 1, 8, 2, 0)), 2);
-    EXPECT_EQ(DateDiffRegionalSafe("s", Date(2024, 5, 1), std::string("5/1/2024 0:00:01")), 1);
+    RecordingHost host;
+    EXPECT_EQ(DateDiffRegionalSafe(host, "n", Date(2024, 5, 1, 8, 0, 30), Date(2024, 5, 1, 8, 2, 0)), 2);
+    EXPECT_EQ(DateDiffRegionalSafe(host, "s", Date(2024, 5, 1), std::string("5/1/2024 0:00:01")), 1);
     // A text that is no date at all counts as day 0.
-    EXPECT_EQ(DateDiffRegionalSafe("d", std::string("garbage.text"), Date(1900, 1, 1)), 2);
+    EXPECT_EQ(DateDiffRegionalSafe(host, "d", std::string("garbage.text"), Date(1900, 1, 1)), 2);
     EXPECT_TRUE(host.shown.empty());
 
-    EXPECT_EQ(DateDiffRegionalSafe("x", std::string("1/1/2024"), std::string("1/2/2024")), 0);
-    EXPECT_EQ(DateDiffRegionalSafe("s", Date(1900, 1, 1), Date(2100, 1, 1)), 0);  // beyond 32 bits
+    EXPECT_EQ(DateDiffRegionalSafe(host, "x", std::string("1/1/2024"), std::string("1/2/2024")), 0);
+    EXPECT_EQ(DateDiffRegionalSafe(host, "s", Date(1900, 1, 1), Date(2100, 1, 1)), 0);  // beyond 32 bits
     ASSERT_EQ(host.shown.size(), 2u);
-    EXPECT_EQ(host.shown[0], "DateDiffRegionalSafe() Error. Date1: 1/1/2024 Date2: 1/2/2024");
-    EXPECT_EQ(host.shown[1], "DateDiffRegionalSafe() Error. Date1: 1/1/1900 Date2: 1/1/2100");
+    EXPECT_EQ(host.shown[0].text, "DateDiffRegionalSafe() Error. Date1: 1/1/2024 Date2: 1/2/2024");
+    EXPECT_EQ(host.shown[1].text, "DateDiffRegionalSafe() Error. Date1: 1/1/1900 Date2: 1/1/2100");
 }
 
 }  // namespace

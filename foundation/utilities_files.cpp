@@ -10,7 +10,7 @@
 
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
-#include "foundation/utilities_host.h"
+#include "platform/fileio/fileio.h"
 
 namespace foundation {
 namespace detail {
@@ -51,29 +51,23 @@ int CopyData(int from, int to) {
 
 int CopyFileKeepingTimes(const std::string& source, const std::string& target) {
     if (source.find('\0') != std::string::npos || target.find('\0') != std::string::npos) return EINVAL;
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return errno;
+    platform::fileio::UniqueFd in;
     struct stat info {};
-    if (::fstat(in.get(), &info) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (!S_ISREG(info.st_mode)) return EINVAL;
+    if (const int error = platform::fileio::OpenRegularFile(source, in, &info)) return error;
 
     // Set-id bits are not carried over: a copy must not grant what the original granted its owner.
-    // The copy is written under a private name beside the target and renamed over it, so the target
-    // never holds a half-written copy.
-    const auto slash = target.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                          ".lomf-copy-XXXXXX";
-    Descriptor out(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (out.get() < 0) return errno;
-    int error = CopyData(in.get(), out.get());
+    // The target never holds a half-written copy. Not flushed to disk: the source is still there
+    // to copy again, and a flush per file would hold up copies of many files. A link at the target
+    // is replaced, as the copy always did, never written through.
+    platform::fileio::ReplaceOptions options;
+    options.mode = info.st_mode & 0777;
+    options.atLink = platform::fileio::AtLink::Replace;
+    platform::fileio::AtomicReplacement out;
+    if (const int error = out.Open(target, options)) return error;
+    if (const int error = CopyData(in.Get(), out.Fd())) return error;
     const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
-    if (error == 0 && ::fchmod(out.get(), info.st_mode & 0777) != 0) error = errno;
-    if (error == 0 && ::futimens(out.get(), times.data()) != 0) error = errno;
-    if (out.reset() != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(pattern.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(pattern.c_str());
-    return error;
+    if (::futimens(out.Fd(), times.data()) != 0) return errno;
+    return out.Commit();
 }
 
 }  // namespace detail
@@ -87,7 +81,7 @@ bool IsReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH))
 }  // namespace
 
 bool IsExistingFile(const std::string& path) {
-    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
     if (p.empty() || HasNul(p)) return false;
     struct stat info {};
     return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -119,8 +113,8 @@ int SetFileTimes(const std::string& file, DateValue /*created*/, DateValue acces
     return ::utimensat(AT_FDCWD, p.c_str(), times.data(), 0) == 0 ? 0 : -1;
 }
 
-bool CopyFileClearingReadOnly(const std::string& source, const std::string& target, long& errNumber) {
-    LetPendingEventsRun();
+bool CopyFileClearingReadOnly(Host& host, const std::string& source, const std::string& target, long& errNumber) {
+    host.LetPendingEventsRun();
     const std::string from = detail::ToSlashes(source);
     const std::string to = detail::ToSlashes(target);
     // A replaced read-only target keeps its read-only mode, as the copy over it promises.
@@ -145,7 +139,7 @@ bool KillFile(const std::string& path) {
 }
 
 bool KillFileWithRetry(const std::string& path, const RetryWait& waitBetweenAttempts) {
-    const std::string p = detail::ToSlashes(detail::TrimBlanks(path));
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
     if (p.empty() || HasNul(p)) return false;
     constexpr int attempts = 21;
     for (int attempt = 1;; ++attempt) {
@@ -185,7 +179,7 @@ std::string GetFileExtension(std::string_view path) {
     const std::string p = detail::ToSlashes(path);
     const auto dot = p.rfind('.');
     if (dot == std::string::npos) return {};
-    return std::string(detail::TrimBlanks(std::string_view(p).substr(dot + 1)));
+    return std::string(platform::text::TrimSpaces(std::string_view(p).substr(dot + 1)));
 }
 
 }  // namespace foundation

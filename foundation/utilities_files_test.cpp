@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/host.h"
 #include "foundation/utilities.h"
-#include "foundation/utilities_test_support.h"
+#include "testsupport/recording_host.h"
+#include "testsupport/test_support.h"
 
 namespace foundation {
 namespace {
+
+using testsupport::RecordingHost;
 
 using testsupport::ReadFile;
 using testsupport::TempFolder;
@@ -152,23 +156,27 @@ TEST(CopyFileClearingReadOnly, ReplacesReadOnlyTargetWhichStaysReadOnly) {
     SetTimes(temp / "src.txt", 1600000000, 1650000000);
     WriteFile(temp / "dst.txt", "old");
     ::chmod((temp / "dst.txt").c_str(), 0444);
-    testing::RecordingHost host;
+    RecordingHost host;
     long err = 0;
-    ASSERT_TRUE(CopyFileClearingReadOnly(temp / "src.txt", temp / "dst.txt", err));
+    ASSERT_TRUE(CopyFileClearingReadOnly(host, temp / "src.txt", temp / "dst.txt", err));
     EXPECT_EQ(ReadFile(temp / "dst.txt"), "new content");
     EXPECT_EQ(ModeOf(temp / "dst.txt"), 0444u);
     struct stat info {};
     ::stat((temp / "dst.txt").c_str(), &info);
     EXPECT_EQ(info.st_mtim.tv_sec, 1650000000);
-    EXPECT_EQ(host.pumped, 1);
+    EXPECT_EQ(host.pendingEventRuns, 1);
     // Nothing but the target is left in the folder.
     EXPECT_EQ(testsupport::FolderNames(temp.path()).size(), 2u);
 }
 
 TEST(CopyFileClearingReadOnly, FailuresGiveTheRunTimeErrorNumber) {
     TempFolder temp;
+    HeadlessHost host;
     WriteFile(temp / "src.txt", "x");
     WriteFile(temp / "plain", "x");
+    // Nobody writes to this FIFO: a copy that opened it for reading would wait for ever, and one
+    // that renamed over it would replace the node itself.
+    ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
     struct Case {
         std::string source;
         std::string target;
@@ -180,12 +188,16 @@ TEST(CopyFileClearingReadOnly, FailuresGiveTheRunTimeErrorNumber) {
         {temp / "src.txt", temp / "plain/dst.txt", 76},
         {temp / "src.txt", temp / std::string(300, 'n'), 52},
         {temp.path(), temp / "dst.txt", 75},
+        {temp / "pipe", temp / "dst.txt", 52},
+        {temp / "src.txt", temp / "pipe", 52},
     };
     for (const Case& c : cases) {
         long err = 0;
-        EXPECT_FALSE(CopyFileClearingReadOnly(c.source, c.target, err)) << c.target;
+        EXPECT_FALSE(CopyFileClearingReadOnly(host, c.source, c.target, err)) << c.target;
         EXPECT_EQ(err, c.err) << c.source << " -> " << c.target;
     }
+    EXPECT_TRUE(fs::is_fifo(temp / "pipe"));
+    EXPECT_EQ(testsupport::FolderNames(temp.path()), (std::vector<std::string>{"pipe", "plain", "src.txt"}));
 }
 
 TEST(SetFileAttributesMasked, ClearingReadOnlyMakesTheFileWritable) {

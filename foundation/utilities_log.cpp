@@ -5,7 +5,7 @@
 
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
-#include "foundation/utilities_host.h"
+#include "platform/fileio/fileio.h"
 #include "platform/lock/lock.h"
 
 namespace foundation {
@@ -20,28 +20,21 @@ namespace {
 void AppendLine(const std::string& logFile, std::string_view text) {
     const std::string path = detail::ToSlashes(logFile);
     if (path.find('\0') != std::string::npos) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    const platform::fileio::UniqueFd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (!file.IsOpen()) return;
     std::string line(text);
     line += "\r\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    platform::fileio::WriteAll(file.Get(), line);
 }
 
 }  // namespace
 
-void LogMessage(std::string_view text, const std::string& logFile, bool bShowBox) {
+void LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox) {
     AcquireGlobalMutex();
     if (!logFile.empty()) AppendLine(logFile, text);
     ReleaseGlobalMutex();
     // Never while holding the lock: another process waiting for it would hang behind the box.
-    if (bShowBox) ShowMessageBox(std::string(text), MessageBoxIcon::Information);
+    if (bShowBox) host.ShowMessageBox(std::string(text), "", BoxButtons::Ok, BoxIcon::Information);
 }
 
 }  // namespace foundation

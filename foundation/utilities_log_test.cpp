@@ -9,35 +9,41 @@
 #include <vector>
 
 #include "foundation/utilities.h"
-#include "foundation/utilities_host.h"
-#include "foundation/utilities_test_support.h"
+#include "foundation/host.h"
+#include "testsupport/recording_host.h"
+#include "testsupport/test_support.h"
 
 namespace foundation {
 namespace {
+
+using testsupport::RecordingHost;
 
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 
 TEST(LogMessage, AppendsLinesWithCrLfAndCreatesTheFile) {
     TempFolder temp;
+    HeadlessHost host;
     const std::string log = temp / "run.log";
-    LogMessage("first line", log, false);
-    LogMessage("zweite Zeile äöü", log, false);
+    LogMessage(host, "first line", log, false);
+    LogMessage(host, "zweite Zeile äöü", log, false);
     EXPECT_EQ(ReadFile(log), "first line\r\nzweite Zeile äöü\r\n");
 }
 
 TEST(LogMessage, ReadsBackslashesAsSeparators) {
     TempFolder temp;
-    LogMessage("x", temp.path() + "\\win.log", false);
+    HeadlessHost host;
+    LogMessage(host, "x", temp.path() + "\\win.log", false);
     EXPECT_EQ(ReadFile(temp / "win.log"), "x\r\n");
 }
 
 TEST(LogMessage, UnwritableLogLosesTheLineQuietly) {
     TempFolder temp;
+    HeadlessHost host;
     testsupport::WriteFile(temp / "plain", "not a folder");
-    LogMessage("lost", temp / "plain/run.log", false);
-    LogMessage("lost", "", false);
-    LogMessage("lost", std::string("a\0b", 3), false);
+    LogMessage(host, "lost", temp / "plain/run.log", false);
+    LogMessage(host, "lost", "", false);
+    LogMessage(host, "lost", std::string("a\0b", 3), false);
     EXPECT_EQ(ReadFile(temp / "plain"), "not a folder");
 }
 
@@ -50,8 +56,9 @@ TEST(LogMessage, TwoProcessesWriteWholeLines) {
     for (char who : {'A', 'B'}) {
         const pid_t child = ::fork();
         if (child == 0) {
+            HeadlessHost host;
             for (int i = 0; i < linesEach; ++i) {
-                LogMessage(std::string(1, who) + std::to_string(i) + padding + std::string(1, who), log, false);
+                LogMessage(host, std::string(1, who) + std::to_string(i) + padding + std::string(1, who), log, false);
             }
             ::_exit(0);
         }
@@ -76,10 +83,11 @@ TEST(LogMessage, TwoProcessesWriteWholeLines) {
 
 // Notes whether another process could take the lock while the box was up. A child that cannot
 // get it within a few seconds is ended by its alarm.
-class LockCheckingHost : public testing::RecordingHost {
+class LockCheckingHost : public RecordingHost {
 public:
-    void ShowMessageBox(const std::string& text, MessageBoxIcon icon) override {
-        RecordingHost::ShowMessageBox(text, icon);
+    BoxAnswer ShowMessageBox(const std::string& text, const std::string& title, BoxButtons buttons,
+                             BoxIcon icon) override {
+        const BoxAnswer answer = RecordingHost::ShowMessageBox(text, title, buttons, icon);
         const int taken = testsupport::RunInChild([] {
             ::alarm(5);
             AcquireGlobalMutex();
@@ -87,6 +95,7 @@ public:
             return 0;
         });
         lockFreeWhileShown = taken == 0;
+        return answer;
     }
     bool lockFreeWhileShown = false;
 };
@@ -94,23 +103,24 @@ public:
 TEST(LogMessage, ShowsTheBoxAfterReleasingTheLock) {
     TempFolder temp;
     LockCheckingHost host;
-    LogMessage("Conversion failed", temp / "box.log", true);
+    LogMessage(host, "Conversion failed", temp / "box.log", true);
     ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0], "Conversion failed");
-    EXPECT_EQ(host.icons[0], MessageBoxIcon::Information);
+    EXPECT_EQ(host.shown[0].text, "Conversion failed");
+    EXPECT_EQ(host.shown[0].icon, BoxIcon::Information);
     EXPECT_TRUE(host.lockFreeWhileShown);
     EXPECT_EQ(ReadFile(temp / "box.log"), "Conversion failed\r\n");
 }
 
-TEST(LogMessage, WithoutHostTheBoxTextGoesToStderr) {
+TEST(LogMessage, WithoutPersonTheBoxTextGoesToStderr) {
+    HeadlessHost host;
     ::testing::internal::CaptureStderr();
-    LogMessage("no window here", "", true);
+    LogMessage(host, "no window here", "", true);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "no window here\n");
 }
 
 TEST(LogMessage, NoBoxWhenNotAsked) {
-    testing::RecordingHost host;
-    LogMessage("quiet", "", false);
+    RecordingHost host;
+    LogMessage(host, "quiet", "", false);
     EXPECT_TRUE(host.shown.empty());
 }
 

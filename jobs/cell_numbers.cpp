@@ -4,16 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text/trim.h"
+
 namespace jobs {
 
-std::string_view TrimCellBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::optional<double> ReadCellNumber(std::string_view text) {
-    text = TrimCellBlanks(text);
+    text = platform::text::TrimSpacesAndTabs(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double value = 0;

@@ -7,9 +7,6 @@
 
 namespace jobs {
 
-// The text without blanks and TABs at either end.
-std::string_view TrimCellBlanks(std::string_view text);
-
 // Blanks and TABs around it ignored, an optional sign, digits with an optional fraction or
 // exponent; none when empty, not such a number, or not finite.
 std::optional<double> ReadCellNumber(std::string_view text);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/search_and_replace_switches.h"
+
 namespace jobs {
 
 // Type code meaning "no type given" in lOriginalFileType and lTargetFileType.
@@ -31,8 +33,11 @@ enum ConversionMethodCodes : std::int32_t {
     ConversionMethodSpecialProcess = 4,   // a special item as the editor builds it
 };
 
-class clsConversionOptions {
+// The switches of search and replace are the base; a new item is case-sensitive.
+class clsConversionOptions : public foundation::SearchAndReplaceSwitches {
 public:
+    clsConversionOptions() { bCaseSensitive = true; }
+
     std::string sExtraParams = "1";       // image options record; "1" holds no "^" and sets no option
     std::string sActionToDo = "C";        // "C", or "S" followed by the process number
     std::string sCurrentBatchJobFile;
@@ -54,14 +59,6 @@ public:
     std::int32_t lCommandLineExitCode = 0;
     std::string sFindString;
     std::string sReplaceString;
-    bool bCaseSensitive = true;
-    bool bUseRegularExpression = false;
-    bool bFenmWholeWordOnly = false;
-    bool bFenmBeginningOfLine = false;
-    bool bFenmEndOfLine = false;
-    bool bFenmMultiLine = false;
-    bool bFenmGenerateReportWhenDone = false;
-    std::string sFenmReportFileName;
     std::string sIniFileOverride;         // command line /I
     std::string sLogFile;                 // command line /L
     std::string sLogAsConversionJobFile;  // command line /B

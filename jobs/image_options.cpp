@@ -1,6 +1,7 @@
 #include "jobs/image_options.h"
 
 #include "jobs/cell_numbers.h"
+#include "platform/text/trim.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +13,7 @@ namespace jobs {
 namespace {
 
 std::optional<bool> ReadBoolean(std::string_view field) {
-    const std::string_view text = TrimCellBlanks(field);
+    const std::string_view text = platform::text::TrimSpacesAndTabs(field);
     auto equalsNoCase = [&](std::string_view word) {
         if (text.size() != word.size()) return false;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -90,27 +91,44 @@ void AppendPages(std::string& out, const PageInterval& interval, std::size_t& bu
 
 }  // namespace
 
-void ParseImageOptions(std::string_view sRecord, std::string& sPages, std::int32_t& lCompression, bool& bAppend,
-                       std::int32_t& lQuality, std::int32_t& lResolution, std::int32_t& lWidth,
-                       std::int32_t& lHeight, std::int32_t& lSingleFile) {
+ImageOptionsFields ReadImageOptions(std::string_view sRecord, ImageOptionsFields start) {
+    ImageOptionsFields fields = std::move(start);
     const std::vector<std::string_view> parts = Split(sRecord, '^');
-    if (parts.size() < 2) return;
-    sPages = std::string(parts[0]);
-    SetIfRead(parts, 1, lCompression);
+    if (parts.size() < 2) return fields;
+    fields.sPages = std::string(parts[0]);
+    SetIfRead(parts, 1, fields.lCompression);
     if (parts.size() > 2) {
-        if (const std::optional<bool> append = ReadBoolean(parts[2].empty() ? "FALSE" : parts[2])) bAppend = *append;
+        if (const std::optional<bool> append = ReadBoolean(parts[2].empty() ? "FALSE" : parts[2])) {
+            fields.bAppend = *append;
+        }
     }
     if (parts.size() > 3) {
         if (!ReadCellNumber(parts[3])) {
-            lQuality = 100;
+            fields.lQuality = 100;
         } else {
-            SetIfRead(parts, 3, lQuality);
+            SetIfRead(parts, 3, fields.lQuality);
         }
     }
-    SetIfRead(parts, 4, lResolution);
-    SetIfRead(parts, 5, lWidth);
-    SetIfRead(parts, 6, lHeight);
-    SetIfRead(parts, 7, lSingleFile);
+    SetIfRead(parts, 4, fields.lResolution);
+    SetIfRead(parts, 5, fields.lWidth);
+    SetIfRead(parts, 6, fields.lHeight);
+    SetIfRead(parts, 7, fields.lSingleFile);
+    return fields;
+}
+
+void ParseImageOptions(std::string_view sRecord, std::string& sPages, std::int32_t& lCompression, bool& bAppend,
+                       std::int32_t& lQuality, std::int32_t& lResolution, std::int32_t& lWidth,
+                       std::int32_t& lHeight, std::int32_t& lSingleFile) {
+    ImageOptionsFields fields = ReadImageOptions(
+        sRecord, {sPages, lCompression, bAppend, lQuality, lResolution, lWidth, lHeight, lSingleFile});
+    sPages = std::move(fields.sPages);
+    lCompression = fields.lCompression;
+    bAppend = fields.bAppend;
+    lQuality = fields.lQuality;
+    lResolution = fields.lResolution;
+    lWidth = fields.lWidth;
+    lHeight = fields.lHeight;
+    lSingleFile = fields.lSingleFile;
 }
 
 std::string BuildImageOptions(std::string_view sPages, std::int32_t lCompression, bool bAppend,

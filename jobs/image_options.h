@@ -5,6 +5,7 @@
 // ("TRUE"/"FALSE"), quality, resolution, width, height, single file ("*^0^FALSE^75^100^0^0^0^^" is the
 // settings default). There is no escaping: no field may hold "^".
 // Nothing here throws (std::bad_alloc aside).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,9 +14,26 @@
 
 namespace jobs {
 
-// Reads the record's fields into the out arguments. A record without "^" sets nothing; a field that is
-// missing or does not read as its type leaves its argument as the caller set it. An empty append field
-// reads as False; a quality field that is present but not a number reads as 100.
+// The eight fields of the record as values.
+struct ImageOptionsFields {
+    std::string sPages;
+    std::int32_t lCompression = 0;
+    bool bAppend = false;
+    std::int32_t lQuality = 0;
+    std::int32_t lResolution = 0;
+    std::int32_t lWidth = 0;
+    std::int32_t lHeight = 0;
+    std::int32_t lSingleFile = 0;
+    bool operator==(const ImageOptionsFields&) const = default;
+};
+
+// The record's fields over start. A record without "^" sets nothing; a field that is missing or does
+// not read as its type keeps its value from start. An empty append field reads as False; a quality
+// field that is present but not a number reads as 100.
+ImageOptionsFields ReadImageOptions(std::string_view sRecord, ImageOptionsFields start = {});
+
+// ReadImageOptions with each field in an argument of its own, which keeps its value where the record
+// sets nothing.
 void ParseImageOptions(std::string_view sRecord, std::string& sPages, std::int32_t& lCompression, bool& bAppend,
                        std::int32_t& lQuality, std::int32_t& lResolution, std::int32_t& lWidth,
                        std::int32_t& lHeight, std::int32_t& lSingleFile);
@@ -66,67 +84,19 @@ std::int32_t RemoveDuplicates(std::vector<T>& values) {
     return 0;
 }
 
-// Sorts values[lo..hi] (both included) into ascending order in place: a quicksort without recursion,
-// median-of-three pivot, straight insertion for segments of ten elements or fewer. Indexes outside the
-// array are pulled inside it.
+// Sorts values[lo..hi] (both included) into ascending order in place. Indexes outside the array are
+// pulled inside it.
 template <typename T>
 void QuickSortArray(std::vector<T>& values, std::size_t lo, std::size_t hi) {
     if (values.empty()) return;
     if (hi >= values.size()) hi = values.size() - 1;
     if (lo >= hi) return;
-    constexpr std::size_t kInsertionLimit = 10;
-    // Pushing the larger part and going on with the smaller keeps the pending pairs below log2 of the
-    // size; 64 pairs hold any array an index can reach.
-    std::size_t stack[128];
-    std::size_t top = 0;
-    auto swap = [&](std::size_t a, std::size_t b) { std::swap(values[a], values[b]); };
-    for (;;) {
-        if (hi - lo >= kInsertionLimit) {
-            const std::size_t k = lo + (hi - lo) / 2;
-            swap(k, lo + 1);
-            if (values[hi] < values[lo + 1]) swap(lo + 1, hi);
-            if (values[hi] < values[lo]) swap(lo, hi);
-            if (values[lo] < values[lo + 1]) swap(lo + 1, lo);
-            const T pivot = values[lo];
-            std::size_t i = lo + 1;
-            std::size_t j = hi;
-            for (;;) {
-                do ++i; while (values[i] < pivot);
-                do --j; while (pivot < values[j]);
-                if (j < i) break;
-                swap(i, j);
-            }
-            values[lo] = values[j];
-            values[j] = pivot;
-            if (hi - i + 1 < j - lo) {
-                stack[top++] = lo;
-                stack[top++] = j - 1;
-                lo = i;
-            } else {
-                stack[top++] = i;
-                stack[top++] = hi;
-                hi = j - 1;
-            }
-            continue;
-        }
-        for (std::size_t m = lo + 1; m <= hi; ++m) {
-            const T value = values[m];
-            std::size_t n = m;
-            while (n > lo && value < values[n - 1]) {
-                values[n] = values[n - 1];
-                --n;
-            }
-            values[n] = value;
-        }
-        if (top == 0) return;
-        hi = stack[--top];
-        lo = stack[--top];
-    }
+    std::sort(values.begin() + static_cast<std::ptrdiff_t>(lo), values.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
 }
 
 template <typename T>
 void QuickSortArray(std::vector<T>& values) {
-    if (!values.empty()) QuickSortArray(values, 0, values.size() - 1);
+    std::sort(values.begin(), values.end());
 }
 
 }  // namespace jobs

@@ -152,6 +152,14 @@ ImageOptions Parsed(const std::string& record, ImageOptions o = {}) {
     return o;
 }
 
+// The struct form reads the same fields; the fields a record lacks keep the start values.
+TEST(ImageOptionsTest, ReadGivesTheFieldsOverTheStartValues) {
+    EXPECT_EQ(ReadImageOptions("*^0^FALSE^75^100^0^0^0^^"), (ImageOptionsFields{"*", 0, false, 75, 100, 0, 0, 0}));
+    const ImageOptionsFields start{"keep", 4, true, 50, 72, 10, 20, 1};
+    EXPECT_EQ(ReadImageOptions("1", start), start);
+    EXPECT_EQ(ReadImageOptions("3-5^^^x^", start), (ImageOptionsFields{"3-5", 4, false, 100, 72, 10, 20, 1}));
+}
+
 TEST(ImageOptionsTest, ParseSetsOnlyWhatTheRecordHolds) {
     // A new item's options hold no "^" and set nothing.
     EXPECT_EQ(Parsed("1"), ImageOptions{});

@@ -19,7 +19,7 @@ constexpr const char* kJobFilter = "Conversion Job (*.ZQW)|*.ZQW";
 ConversionJobCommands::ConversionJobCommands(const Parts& parts) : p_(parts) {}
 
 void ConversionJobCommands::ShowMessage(const std::string& text) {
-    p_.prompter.ShowMessageBox(text, "", PromptButtons::Ok, PromptIcon::None);
+    p_.prompter.ShowMessageBox(text, "", BoxButtons::Ok, BoxIcon::None);
 }
 
 bool ConversionJobCommands::RefusePartOfLongJob() {
@@ -54,7 +54,7 @@ bool ConversionJobCommands::ConversionJobOpen(std::string sFile) {
         }
     }
     if (!CheckToSaveFileBeforeErasing()) return false;
-    if (p_.window.IsRunning()) {
+    if (p_.window.bRunning()) {
         p_.window.ConversionJobPause();
         p_.window.ClearStatusPanelPicture(StatusPanelProgress);
         p_.window.SetStatusPanelText(StatusPanelProgress, "");
@@ -157,9 +157,9 @@ bool ConversionJobCommands::ConversionJobSaveLogAs() {
 bool ConversionJobCommands::CheckToSaveFileBeforeErasing() {
     if (p_.window.IsCommandLineMode() || !bAskToSaveZQWFileBeforeExit) return true;
     if (IsUntitled() && p_.fgToDo.Rows() - 2 <= 1) return true;
-    const PromptAnswer answer = p_.prompter.ShowMessageBox(Translate("Save Conversion Job") + "?", Translate("Save"),
-                                                           PromptButtons::YesNo, PromptIcon::None);
-    return answer != PromptAnswer::Yes || ConversionJobSave();
+    const BoxAnswer answer = p_.prompter.ShowMessageBox(Translate("Save Conversion Job") + "?", Translate("Save"),
+                                                           BoxButtons::YesNo, BoxIcon::None);
+    return answer != BoxAnswer::Yes || ConversionJobSave();
 }
 
 bool ConversionJobCommands::AddFileToConvertGUI() {
@@ -193,7 +193,7 @@ bool ConversionJobCommands::AddFileToConvertGUI() {
     }
     p_.window.SelectFirstEditorTab();
     p_.prompter.ShowMessageBox(Translate("AddFileToConvertGUIErr: Unable to add") + "\r\r" + description,
-                               Translate("Error"), PromptButtons::Ok, PromptIcon::Information);
+                               Translate("Error"), BoxButtons::Ok, BoxIcon::Information);
     return false;
 }
 

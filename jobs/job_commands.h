@@ -83,7 +83,7 @@ public:
     void mnuMRU_Click(int index);
 
 private:
-    std::string Translate(const std::string& text) const { return p_.fgToDo.Translate(text); }
+    std::string Translate(const std::string& text) const { return p_.window.Translate(text); }
     void ShowMessage(const std::string& text);
     bool RefusePartOfLongJob();
     // Writes the job to path, adding the edited item first when the job holds none.

@@ -4,7 +4,7 @@
 
 #include "foundation/settings_location.h"
 #include "foundation/utilities.h"
-#include "jobs/job_ui_test_fakes.h"
+#include "testsupport/job_fakes.h"
 #include "testsupport/test_support.h"
 
 namespace jobs {
@@ -29,9 +29,9 @@ class JobCommandsTest : public ::testing::Test {
 protected:
     testsupport::TempFolder folder;
     bool ignore = false;
-    Grid fgToDo{GridKind::JobGrid, ignore};
-    Grid fgLog{GridKind::LogGrid, ignore};
     FakeWindow window;
+    Grid fgToDo{GridKind::JobGrid, ignore, window};
+    Grid fgLog{GridKind::LogGrid, ignore, window};
     FakePrompter prompter;
     FakePicker picker;
     FakeEditor editor;
@@ -101,7 +101,7 @@ TEST_F(JobCommandsTest, OpeningAMissingFileChangesNothing) {
 
 TEST_F(JobCommandsTest, ALoadStoppedByPauseLeavesTheJobUntitled) {
     const std::string path = Job("big.ZQW", 3000);
-    window.onPendingEvents = [](FakeWindow& w) { w.bRunning = false; };
+    window.onPendingEvents = [](FakeWindow& w) { w.SetRunning(false); };
     EXPECT_FALSE(commands.ConversionJobOpen(path));
     EXPECT_EQ(fgToDo.Rows(), 1002);
     EXPECT_EQ(commands.sConversionJobFile, "*");
@@ -187,7 +187,7 @@ TEST_F(JobCommandsTest, AChunkOfALongJobIsNeverSavedAsTheWholeJob) {
     EXPECT_FALSE(commands.ConversionJobSave());
     EXPECT_FALSE(commands.ConversionJobSaveAs());
     EXPECT_TRUE(picker.calls.empty());
-    prompter.answers = {PromptAnswer::Yes};
+    prompter.answers = {BoxAnswer::Yes};
     EXPECT_FALSE(commands.ConversionJobNew()) << "the save it asked for failed, so the job stays";
     EXPECT_EQ(fgToDo.Rows(), 30002);
     EXPECT_EQ(ShownTexts(), (std::vector<std::string>{kPartOfLongJob, kPartOfLongJob, "Save Conversion Job?",
@@ -195,7 +195,7 @@ TEST_F(JobCommandsTest, AChunkOfALongJobIsNeverSavedAsTheWholeJob) {
     EXPECT_EQ(testsupport::ReadFile(path), before);
     EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
 
-    prompter.answers = {PromptAnswer::No};
+    prompter.answers = {BoxAnswer::No};
     EXPECT_TRUE(commands.ConversionJobNew());
     EXPECT_FALSE(IsPartOfLongJob(fgToDo));
 }
@@ -222,12 +222,12 @@ TEST_F(JobCommandsTest, TheSaveQuestionComesOnlyForAChangedJobWorthKeeping) {
         commands.bAskToSaveZQWFileBeforeExit = c.changed;
         window.bCommandLineMode = c.commandLine;
         prompter.shown.clear();
-        prompter.answers = {PromptAnswer::No};
+        prompter.answers = {BoxAnswer::No};
         EXPECT_TRUE(commands.CheckToSaveFileBeforeErasing()) << c.name;
         EXPECT_EQ(!prompter.shown.empty(), c.asked) << c.name;
         if (c.asked) {
             EXPECT_EQ(prompter.shown[0].title, "Save");
-            EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::YesNo);
+            EXPECT_EQ(prompter.shown[0].buttons, BoxButtons::YesNo);
         }
     }
 }
@@ -235,7 +235,7 @@ TEST_F(JobCommandsTest, TheSaveQuestionComesOnlyForAChangedJobWorthKeeping) {
 TEST_F(JobCommandsTest, YesToTheSaveQuestionThenACancelledSaveStopsNewAndOpen) {
     AddItems(2);
     const std::string other = Job("other.ZQW", 1);
-    prompter.answers = {PromptAnswer::Yes, PromptAnswer::Yes};
+    prompter.answers = {BoxAnswer::Yes, BoxAnswer::Yes};
     picker.choices = {"", ""};
     EXPECT_FALSE(commands.ConversionJobNew());
     EXPECT_FALSE(commands.ConversionJobOpen(other));
@@ -243,7 +243,7 @@ TEST_F(JobCommandsTest, YesToTheSaveQuestionThenACancelledSaveStopsNewAndOpen) {
     EXPECT_EQ(commands.sConversionJobFile, "*");
     EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
 
-    prompter.answers = {PromptAnswer::Yes};
+    prompter.answers = {BoxAnswer::Yes};
     picker.choices = {folder / "kept.ZQW"};
     ASSERT_TRUE(commands.ConversionJobNew());
     EXPECT_EQ(fgToDo.Rows(), 2);
@@ -270,7 +270,7 @@ TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakAR
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemTextHoldsLineBreak);
     EXPECT_EQ(prompter.shown[0].title, "Error");
-    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Information);
+    EXPECT_EQ(prompter.shown[0].icon, BoxIcon::Information);
 
     editor.item.sTargetFile = "/out/" + std::string(kMaxJobLineBytes, 'o') + "/*.jpg";
     EXPECT_FALSE(commands.AddFileToConvertGUI());

@@ -12,7 +12,7 @@
 
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
-#include "foundation/utilities_host.h"
+#include "platform/fileio/fileio.h"
 #include "platform/shell/encoding.h"
 
 namespace jobs {
@@ -119,49 +119,13 @@ void NumberTasks(Grid& grid, long lStartTask) {
     grid.SetColumnTexts(1, TaskColumnNumber, numbers);
 }
 
-// Replaces path by bytes whole or not at all: a temporary file beside it, every write and the close
-// checked, then renamed over it. A link is followed, so the file it names is the one replaced.
+// Replaces path by bytes whole or not at all; a link is followed, so the file it names is the one
+// replaced. Flushed to disk before it counts as saved: a job list is the user's own work, and a
+// crash just after a save must not leave it empty.
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target = Slashes(path);
-    if (target.empty() || !target.has_filename()) return false;
-    if (fs::is_symlink(target, ec)) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec) return false;
-    }
-    if (fs::is_directory(target, ec)) return false;
-
-    mode_t mode;
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 0777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-
-    bool ok = ::fchmod(fd, mode) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    platform::fileio::ReplaceOptions options;
+    options.durable = true;
+    return platform::fileio::ReplaceFile(Slashes(path), bytes, options) == 0;
 }
 
 void AppendCellsLine(std::string& out, const Grid& grid, long row) {
@@ -187,7 +151,7 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
     const std::string file = Slashes(path);
 
     window.ShowBusyPointer(true);
-    const bool wasRunning = window.IsRunning();
+    const bool wasRunning = window.bRunning();
     window.SetRunning(true);
     window.UpdateMenuToolbar();
 
@@ -199,13 +163,13 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
 
     const bool utf8 = FileIsUtf8(file);
     LineReader reader(file);
-    window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Loading Conversion Job: ") + path);
+    window.SetStatusPanelText(StatusPanelCurrentFile, window.Translate("Loading Conversion Job: ") + path);
 
     bool paused = false;
     std::string line;
     long k = 0;
     while (reader.Error() == 0) {
-        if (!window.IsRunning()) {
+        if (!window.bRunning()) {
             paused = reader.Next(line);
             break;
         }
@@ -224,8 +188,8 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
             }
         }
         if (k % kStatusEveryLines == 0) {
-            window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Loading Conversion Task: ") + std::to_string(k));
-            foundation::LetPendingEventsRun();
+            window.SetStatusPanelText(StatusPanelCurrentFile, window.Translate("Loading Conversion Task: ") + std::to_string(k));
+            window.LetPendingEventsRun();
         }
     }
 
@@ -240,11 +204,11 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
     if (reader.Error() != 0) {
         grid.TakeContentFrom(*staging);
         finish();
-        prompter.ShowMessageBox(ErrnoText(reader.Error()), "", PromptButtons::Ok, PromptIcon::None);
+        prompter.ShowMessageBox(ErrnoText(reader.Error()), "", BoxButtons::Ok, BoxIcon::None);
         return JobFileLoad::Failed;
     }
 
-    window.SetStatusPanelText(StatusPanelCurrentFile, grid.Translate("Completed loading conversion job: ") + path);
+    window.SetStatusPanelText(StatusPanelCurrentFile, window.Translate("Completed loading conversion job: ") + path);
     NumberTasks(*staging, lStartTask);
     grid.TakeContentFrom(*staging);
     finish();
@@ -261,7 +225,7 @@ long ReloadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid,
     JobFileLoad load = JobFileLoad::Missing;
     if (lStartTask > grid.FirstTask()) load = ReadJobFileIntoGrid(path, lStartTask, grid, window, prompter);
     if (load == JobFileLoad::Loaded || load == JobFileLoad::Paused) return 0;
-    sErr = grid.Translate("Unable to reload conversion job") + " " + path + " " + grid.Translate("at task") + " " +
+    sErr = window.Translate("Unable to reload conversion job") + " " + path + " " + window.Translate("at task") + " " +
            std::to_string(lStartTask);
     return ReloadJobFailed;
 }

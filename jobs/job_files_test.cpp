@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "jobs/job_ui_test_fakes.h"
+#include "testsupport/job_fakes.h"
 #include "testsupport/test_support.h"
 
 namespace jobs {
@@ -34,9 +34,9 @@ class JobFilesTest : public ::testing::Test {
 protected:
     testsupport::TempFolder folder;
     bool ignore = false;
-    Grid grid{GridKind::JobGrid, ignore};
-    Grid log{GridKind::LogGrid, ignore};
     FakeWindow window;
+    Grid grid{GridKind::JobGrid, ignore, window};
+    Grid log{GridKind::LogGrid, ignore, window};
     FakePrompter prompter;
 
     void SetUp() override {
@@ -97,7 +97,7 @@ TEST_F(JobFilesTest, ASavedJobReopensWithOnePlaceholderAndRenumberedTasks) {
     EXPECT_EQ(Column(TaskColumnNumber), (std::vector<std::string>{"1", "2", "*"}));
     EXPECT_EQ(Column(TaskColumnInput), (std::vector<std::string>{"/in/7.pdf", "/in/9.pdf", ""}));
     EXPECT_EQ(grid.Row(), grid.Rows() - 1);
-    EXPECT_FALSE(window.bRunning);
+    EXPECT_FALSE(window.bRunning());
     EXPECT_FALSE(window.busy);
     EXPECT_EQ(window.statusTexts.back().second, "Completed loading conversion job: " + path);
 
@@ -158,13 +158,13 @@ TEST_F(JobFilesTest, PauseStopsTheLoadWithTheRowsReadSoFarNumbered) {
     const std::string path = folder / "job.ZQW";
     testsupport::WriteFile(path, JobOfLines(5000));
     window.onPendingEvents = [](FakeWindow& w) {
-        if (w.pendingEventRuns == 2) w.bRunning = false;
+        if (w.pendingEventRuns == 2) w.SetRunning(false);
     };
-    window.bRunning = true;  // loaded by a reload row during a run
+    window.SetRunning(true);  // loaded by a reload row during a run
     ASSERT_EQ(Load(path), JobFileLoad::Paused);
     EXPECT_EQ(grid.Rows(), 2002);
     EXPECT_EQ(grid.TextMatrix(2000, TaskColumnNumber), "2000");
-    EXPECT_FALSE(window.bRunning) << "the pause reaches the run";
+    EXPECT_FALSE(window.bRunning()) << "the pause reaches the run";
 }
 
 TEST_F(JobFilesTest, BadJobFilesLoadWhatCanBeReadAndStayUnchanged) {
@@ -288,12 +288,12 @@ TEST_F(JobFilesTest, AMissingFileLeavesTheGridUntouched) {
 }
 
 TEST_F(JobFilesTest, AReadFailureIsReportedAndEndsTheLoad) {
-    window.bRunning = true;
+    window.SetRunning(true);
     EXPECT_EQ(Load("/proc/self/mem"), JobFileLoad::Failed);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "Input/output error");
     EXPECT_EQ(grid.Rows(), 2);
-    EXPECT_TRUE(window.bRunning);
+    EXPECT_TRUE(window.bRunning());
     EXPECT_FALSE(window.busy);
 }
 

@@ -133,10 +133,11 @@ AddItemResult InsertTaskRow(Grid& grid, std::string_view options, std::string_vi
 
 // ---- Grid -------------------------------------------------------------------------------------------
 
-Grid::Grid(GridKind kind, bool& bIgnoreControlEvents)
+Grid::Grid(GridKind kind, bool& bIgnoreControlEvents, foundation::Host& host)
     : kind_(kind),
       cols_(kind == GridKind::JobGrid ? kJobGridColumns : kLogGridColumns),
       bIgnoreControlEvents_(bIgnoreControlEvents),
+      host_(host),
       centred_(static_cast<std::size_t>(cols_), false),
       widths_(static_cast<std::size_t>(cols_), 0) {
     rows_.push_back(EmptyRow());
@@ -302,8 +303,7 @@ void Grid::SetColWidth(int col, long twips) {
 }
 
 std::unique_ptr<Grid> Grid::MakeStaging() const {
-    auto staging = std::make_unique<Grid>(kind_, bIgnoreControlEvents_);
-    staging->translate = translate;
+    auto staging = std::make_unique<Grid>(kind_, bIgnoreControlEvents_, host_);
     staging->bCJKLanguage = bCJKLanguage;
     staging->bSetUpBefore = bSetUpBefore;
     staging->centred_ = centred_;
@@ -519,9 +519,10 @@ void SetUpToDoGrid(Grid& grid) {
     for (int col : {TaskColumnNumber, TaskColumnAction, TaskColumnInputTypeText, TaskColumnOutputTypeText}) {
         grid.SetColumnCentred(col, true);
     }
+    foundation::Host& host = grid.HostWindow();
     const std::string headers[kJobGridColumns] = {
-        "", "", "#", grid.Translate("Do"), grid.Translate("Input File(s)"), "", grid.Translate("Type"), grid.Translate("Output File(s)"), "",
-        grid.Translate("Type"), grid.Translate("Pass")};
+        "", "", "#", host.Translate("Do"), host.Translate("Input File(s)"), "", host.Translate("Type"), host.Translate("Output File(s)"), "",
+        host.Translate("Type"), host.Translate("Pass")};
     for (int col = 0; col < kJobGridColumns; ++col) grid.SetTextMatrix(0, col, headers[col]);
 
     SelectWholeRow(grid);
@@ -572,7 +573,7 @@ void SetUpLogGrid(Grid& grid) {
     const std::string headers[] = {"#", "Do", "", "", "", "Output File", "", "Type", "Pass", "Status"};
     for (int col = 2; col < kLogGridColumns; ++col) {
         const std::string& header = headers[col - 2];
-        grid.SetTextMatrix(0, col, header.empty() ? header : grid.Translate(header));
+        grid.SetTextMatrix(0, col, header.empty() ? header : grid.HostWindow().Translate(header));
     }
     SelectWholeRow(grid);
     grid.SetRow(0);

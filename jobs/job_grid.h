@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/host.h"
 #include "jobs/cell_numbers.h"
 #include "jobs/conversion_options.h"
 #include "jobs/type_catalogues.h"
@@ -83,8 +84,9 @@ class Grid {
 public:
     // A grid of the kind's columns and 2 empty rows, the columns at their default widths (hidden
     // columns 0). bIgnoreControlEvents is the program's flag that the operations below set and
-    // clear; it must outlive the grid.
-    Grid(GridKind kind, bool& bIgnoreControlEvents);
+    // clear; host is the window the grid lies on, whose translator words the header. Both must
+    // outlive the grid.
+    Grid(GridKind kind, bool& bIgnoreControlEvents, foundation::Host& host);
     Grid(const Grid&) = delete;
     Grid& operator=(const Grid&) = delete;
 
@@ -136,12 +138,10 @@ public:
     long FirstTask() const { return lFirstTask_; }
     void SetFirstTask(long task) { lFirstTask_ = task; }
 
-    // The translator's lookup for header texts (empty: texts as they are) and whether the
-    // interface language is Chinese, Japanese or Korean (header cells are then not bold).
-    TextTranslator translate;
+    // Whether the interface language is Chinese, Japanese or Korean (header cells are then not bold).
     bool bCJKLanguage = false;
-    // text through translate.
-    std::string Translate(const std::string& text) const { return translate ? translate(text) : text; }
+    // The host the grid lies on; its translator words the header cells.
+    foundation::Host& HostWindow() const { return host_; }
 
     // The program's flag that makes the window's grid and editor handlers do nothing.
     bool& IgnoreControlEvents() const { return bIgnoreControlEvents_; }
@@ -185,6 +185,7 @@ private:
     GridKind kind_;
     int cols_;
     bool& bIgnoreControlEvents_;
+    foundation::Host& host_;
     std::vector<GridRow> rows_;
     std::vector<bool> centred_;
     std::vector<long> widths_;

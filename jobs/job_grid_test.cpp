@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "jobs/job_ui_test_fakes.h"
+#include "testsupport/job_fakes.h"
 
 namespace jobs {
 namespace {
@@ -44,7 +44,8 @@ clsConversionOptions SearchItem(std::string find, std::string replace) {
 class JobGridTest : public ::testing::Test {
 protected:
     bool ignore = false;
-    Grid grid{GridKind::JobGrid, ignore};
+    foundation::HeadlessHost host;
+    Grid grid{GridKind::JobGrid, ignore, host};
     void SetUp() override { SetUpToDoGrid(grid); }
 
     // Puts one row with the given action and option-letter cell above the placeholder and reads it.
@@ -77,7 +78,8 @@ TEST_F(JobGridTest, AppendingToAnEmptyJobNumbersTheRowOneAndKeepsThePlaceholderL
 
 TEST(JobGridSetUp, AppendingToAGridNeverSetUpBuildsHeaderAndPlaceholderFirst) {
     bool ignore = false;
-    Grid grid(GridKind::JobGrid, ignore);
+    foundation::HeadlessHost host;
+    Grid grid(GridKind::JobGrid, ignore, host);
     ASSERT_FALSE(IsJobGridSetUp(grid));
     AddItemToGrid(ConversionItem(), grid);
     EXPECT_EQ(grid.Rows(), 3);
@@ -234,8 +236,9 @@ TEST_F(JobGridTest, ItemsThatWouldBreakTheirRowAreRefused) {
 
 TEST(JobGridFormats, HeaderIsTranslatedBoldAndCentredAndThePlaceholderFormattedAsFirstOrLater) {
     bool ignore = false;
-    Grid grid(GridKind::JobGrid, ignore);
-    grid.translate = [](const std::string& text) { return "de:" + text; };
+    testsupport::RecordingHost host;
+    host.translate = [](const std::string& text) { return "de:" + text; };
+    Grid grid(GridKind::JobGrid, ignore, host);
     SetUpToDoGrid(grid);
     EXPECT_EQ(RowCells(grid, 0), (std::vector<std::string>{"", "", "#", "de:Do", "de:Input File(s)", "", "de:Type",
                                                           "de:Output File(s)", "", "de:Type", "de:Pass"}));
@@ -256,7 +259,8 @@ TEST(JobGridFormats, HeaderIsTranslatedBoldAndCentredAndThePlaceholderFormattedA
 
 TEST(LogGridSetUp, LeavesHeaderAndOneEmptyRow) {
     bool ignore = true;
-    Grid log(GridKind::LogGrid, ignore);
+    foundation::HeadlessHost host;
+    Grid log(GridKind::LogGrid, ignore, host);
     log.AddItem("a\tb\t1\tC", 1);
     SetUpLogGrid(log);
     EXPECT_EQ(log.Rows(), 2);
@@ -282,7 +286,8 @@ TEST_F(JobGridTest, SettingUpResetsTheModelOnceAndAnAppendInsertsOneRow) {
 
 TEST(JobGridSelection, SelectWholeRowClearsTheIgnoreFlagEvenWhenTheCallerSetIt) {
     bool ignore = true;
-    Grid grid(GridKind::LogGrid, ignore);
+    foundation::HeadlessHost host;
+    Grid grid(GridKind::LogGrid, ignore, host);
     grid.SetRow(1);
     grid.SetCol(5);
     SelectWholeRow(grid);
@@ -303,8 +308,9 @@ TEST(OptionLetters, FollowTheFixedOrder) {
 
 TEST(ColumnWidths, StoredDefaultsKeysAndStretchingColumns) {
     bool ignore = false;
-    Grid job(GridKind::JobGrid, ignore);
-    Grid log(GridKind::LogGrid, ignore);
+    foundation::HeadlessHost host;
+    Grid job(GridKind::JobGrid, ignore, host);
+    Grid log(GridKind::LogGrid, ignore, host);
     EXPECT_EQ(StoredColumnWidths(GridKind::JobGrid).front().key, "fgToDo.ColWidth(2)");
     EXPECT_EQ(StoredColumnWidths(GridKind::LogGrid)[2].key, "fgLog.ColWidth(7)");
     EXPECT_EQ(job.ColWidth(TaskColumnLetters), 0);

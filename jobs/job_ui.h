@@ -1,27 +1,27 @@
 #pragma once
-// What the job grid and the job-file commands ask of the main window: message boxes, file
-// pickers, the caption and status bar, the run flag and the item editor. The windowed program
-// implements these over its widgets; command-line and automation runs pass their own (boxes go to
-// the log or stderr, no picker is ever shown); tests pass fakes with scripted answers.
+// What the job grid and the job-file commands ask of the main window beyond the one host
+// (foundation/host.h: message boxes, status panels, the run flag, the busy pointer, pending window
+// events, the translator): the never-again notice, file pickers, the caption, menus and the item
+// editor. The windowed program implements these over its widgets, with one host under all of them;
+// command-line and automation runs pass their own (boxes go to the log or stderr, no picker is
+// ever shown); tests pass fakes with scripted answers.
 //
 // No call here may throw: an implementation reports trouble through its results.
 #include <string>
 
+#include "foundation/host.h"
 #include "jobs/conversion_options.h"
 
 namespace jobs {
 
-// Panels of the frame window's status bar.
-enum StatusPanelIndex : int {
-    StatusPanelJobNumber = 3,
-    StatusPanelProgress = 6,
-    StatusPanelCurrentFile = 8,
-    StatusPanelElapsedSeconds = 11,
-};
-
-enum class PromptButtons { Ok, YesNo, OkCancel };
-enum class PromptIcon { None, Information, Warning, Error };
-enum class PromptAnswer { Ok, Yes, No, Cancel };
+using foundation::BoxAnswer;
+using foundation::BoxButtons;
+using foundation::BoxIcon;
+using foundation::StatusPanelCurrentFile;
+using foundation::StatusPanelElapsed;
+using foundation::StatusPanelIndex;
+using foundation::StatusPanelJobNumber;
+using foundation::StatusPanelProgress;
 
 // What the notice with "&Continue", "Ca&ncel" and "Never show this message again" hands back.
 struct PromptWithDisableOptionAnswer {
@@ -29,15 +29,10 @@ struct PromptWithDisableOptionAnswer {
     bool bClickedCheckBox = false;  // "Never show this message again" was ticked when it closed
 };
 
-// Every message box of the job commands and of item validation goes through here, so a test can
-// script the answers.
-class JobPrompter {
+// Every message box of the job commands and of item validation goes through here (the host's
+// ShowMessageBox), so a test can script the answers.
+class JobPrompter : public virtual foundation::Host {
 public:
-    virtual ~JobPrompter() = default;
-    // Shows text in a modal box titled title ("" for the program's own title) and returns the
-    // button the user chose; a box without a person answers Ok, No to Yes/No, Cancel to OK/Cancel.
-    virtual PromptAnswer ShowMessageBox(const std::string& text, const std::string& title, PromptButtons buttons,
-                                        PromptIcon icon) = 0;
     // Shows the notice window frmPromptWithDisableOption modally with caption and notice (both
     // already translated), its box unticked; a new window each time. Without a person: both False.
     virtual PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
@@ -57,26 +52,21 @@ public:
                                          const std::string& path) = 0;
 };
 
-// The main window as the job commands and the job-file loader see it.
-class JobWindow {
+// The main window as the job commands and the job-file loader see it. Status panels, the busy
+// pointer, the run flag (bRunning, which Pause clears) and pending window events are the host's.
+class JobWindow : public virtual foundation::Host {
 public:
-    virtual ~JobWindow() = default;
-
-    // ---- caption, status bar, pointer, menus ----
+    // ---- caption, status bar, menus ----
+    // The frame's caption; the same member as engine::EngineHost::SetCaption, so the main window
+    // implements both with one function.
     virtual void SetCaption(const std::string& caption) = 0;
-    virtual void SetStatusPanelText(StatusPanelIndex panel, const std::string& text) = 0;
     virtual void ClearStatusPanelPicture(StatusPanelIndex panel) = 0;
-    // The hourglass pointer while true.
-    virtual void ShowBusyPointer(bool busy) = 0;
     // Enables and shows the menu items and toolbar buttons for the current state.
     virtual void UpdateMenuToolbar() = 0;
     // Recent job files: shows the "mruFileOpen" list in the File menu again, newest first.
     virtual void FillRecentJobMenu() = 0;
 
     // ---- run state ----
-    // bRunning: a run (or a job-file load) is in progress; Pause clears it.
-    virtual bool IsRunning() const = 0;
-    virtual void SetRunning(bool running) = 0;
     // The "Pause" command: stops a run in progress.
     virtual void ConversionJobPause() = 0;
     // bCommandLineMode: a command line drives the program (no questions, no recent list).

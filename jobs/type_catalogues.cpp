@@ -138,15 +138,16 @@ std::vector<CatalogueEntry> BuildEntries(CatalogueList list) {
     return {};
 }
 
+// host is nullptr for a list with nothing to translate.
 void FillList(CatalogueListTarget& cb, CatalogueList list, ExtensionPositions* collection,
-              const TextTranslator& translate, bool& bIgnoreControlEvents) {
+              foundation::Host* host, bool& bIgnoreControlEvents) {
     const bool bWasIgnoring = bIgnoreControlEvents;
     bIgnoreControlEvents = true;
     cb.Clear();
     if (collection) collection->Clear();
     int position = 0;
     for (const CatalogueEntry& entry : CatalogueEntries(list)) {
-        cb.AddItem(CatalogueEntryText(entry, translate));
+        cb.AddItem(host ? CatalogueEntryText(entry, *host) : entry.sLead + entry.sTranslated + entry.sTail);
         if (entry.lItemData) cb.SetItemData(position, *entry.lItemData);
         if (collection) {
             for (const std::string& key : entry.keys) collection->Add(key, static_cast<std::int16_t>(position));
@@ -204,8 +205,8 @@ const std::vector<CatalogueEntry>& CatalogueEntries(CatalogueList list) {
     return kLists[static_cast<std::size_t>(list)];
 }
 
-std::string CatalogueEntryText(const CatalogueEntry& entry, const TextTranslator& translate) {
-    const std::string middle = entry.sTranslated.empty() || !translate ? entry.sTranslated : translate(entry.sTranslated);
+std::string CatalogueEntryText(const CatalogueEntry& entry, foundation::Host& host) {
+    const std::string middle = entry.sTranslated.empty() ? entry.sTranslated : host.Translate(entry.sTranslated);
     return entry.sLead + middle + entry.sTail;
 }
 
@@ -220,37 +221,37 @@ std::optional<std::int16_t> ExtensionPositions::Find(std::string_view extension)
 }
 
 void FillInInputFileTypeComboBox(CatalogueListTarget& cb, ExtensionPositions& clnVq_FileFormatInput,
-                                 const TextTranslator& translate, bool& bIgnoreControlEvents) {
-    FillList(cb, CatalogueList::InputFileType, &clnVq_FileFormatInput, translate, bIgnoreControlEvents);
+                                 foundation::Host& host, bool& bIgnoreControlEvents) {
+    FillList(cb, CatalogueList::InputFileType, &clnVq_FileFormatInput, &host, bIgnoreControlEvents);
 }
 
 void FillInFileOutputTypeComboBox(CatalogueListTarget& cb, ExtensionPositions& clnVq_FileFormatOutput,
-                                  const TextTranslator& translate, bool& bIgnoreControlEvents) {
-    FillList(cb, CatalogueList::FileOutputType, &clnVq_FileFormatOutput, translate, bIgnoreControlEvents);
+                                  foundation::Host& host, bool& bIgnoreControlEvents) {
+    FillList(cb, CatalogueList::FileOutputType, &clnVq_FileFormatOutput, &host, bIgnoreControlEvents);
 }
 
 void FillInFileTypeComboBoxSpecialized(CatalogueListTarget& cb, ExtensionPositions& clnSP_FileFormatOriginal,
-                                       const TextTranslator& translate, bool& bIgnoreControlEvents) {
-    FillList(cb, CatalogueList::FileTypeSpecialized, &clnSP_FileFormatOriginal, translate, bIgnoreControlEvents);
+                                       foundation::Host& host, bool& bIgnoreControlEvents) {
+    FillList(cb, CatalogueList::FileTypeSpecialized, &clnSP_FileFormatOriginal, &host, bIgnoreControlEvents);
 }
 
-void FillInSpecialProcessesComboBox(CatalogueListTarget& cb, const TextTranslator& translate,
+void FillInSpecialProcessesComboBox(CatalogueListTarget& cb, foundation::Host& host,
                                     bool& bIgnoreControlEvents) {
-    FillList(cb, CatalogueList::SpecialProcesses, nullptr, translate, bIgnoreControlEvents);
+    FillList(cb, CatalogueList::SpecialProcesses, nullptr, &host, bIgnoreControlEvents);
 }
 
-void FillInCommandLineWindowStateComboBox(CatalogueListTarget& cb, const TextTranslator& translate,
+void FillInCommandLineWindowStateComboBox(CatalogueListTarget& cb, foundation::Host& host,
                                           bool& bIgnoreControlEvents) {
-    FillList(cb, CatalogueList::CommandLineWindowState, nullptr, translate, bIgnoreControlEvents);
+    FillList(cb, CatalogueList::CommandLineWindowState, nullptr, &host, bIgnoreControlEvents);
 }
 
-void FillInCommandLineThreadPriorityComboBox(CatalogueListTarget& cb, const TextTranslator& translate,
+void FillInCommandLineThreadPriorityComboBox(CatalogueListTarget& cb, foundation::Host& host,
                                              bool& bIgnoreControlEvents) {
-    FillList(cb, CatalogueList::CommandLineThreadPriority, nullptr, translate, bIgnoreControlEvents);
+    FillList(cb, CatalogueList::CommandLineThreadPriority, nullptr, &host, bIgnoreControlEvents);
 }
 
 void FillInCharacterSelectionListBox(CatalogueListTarget& cb, bool& bIgnoreControlEvents) {
-    FillList(cb, CatalogueList::CharacterSelection, nullptr, {}, bIgnoreControlEvents);
+    FillList(cb, CatalogueList::CharacterSelection, nullptr, nullptr, bIgnoreControlEvents);
 }
 
 }  // namespace jobs

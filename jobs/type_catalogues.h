@@ -4,12 +4,13 @@
 // entry. The lookups are pure; the fill routines load a list control through CatalogueListTarget, which
 // the window implements. Nothing here throws (std::bad_alloc aside).
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "foundation/host.h"
 
 namespace jobs {
 
@@ -65,12 +66,8 @@ enum class CatalogueList {
 // The entries of a list, in list order.
 const std::vector<CatalogueEntry>& CatalogueEntries(CatalogueList list);
 
-// The translator's lookup from an English text to the chosen language; an empty function leaves
-// texts as they are.
-using TextTranslator = std::function<std::string(const std::string&)>;
-
-// The text an entry shows. Only a non-empty sTranslated is handed to translate.
-std::string CatalogueEntryText(const CatalogueEntry& entry, const TextTranslator& translate);
+// The text an entry shows. Only a non-empty sTranslated is handed to host's translator.
+std::string CatalogueEntryText(const CatalogueEntry& entry, foundation::Host& host);
 
 // Collection from lower-case extension to a list's 0-based entry position; keys compare without
 // regard to case.
@@ -98,18 +95,18 @@ public:
 
 // The fill routines: hold bIgnoreControlEvents True while filling (it is set back to False only when it
 // was False before), clear the list, add the entries with their item data, rebuild the extension
-// collection of the three type lists, and select the first entry.
+// collection of the three type lists, and select the first entry. Entry texts are in host's words.
 void FillInInputFileTypeComboBox(CatalogueListTarget& cb, ExtensionPositions& clnVq_FileFormatInput,
-                                 const TextTranslator& translate, bool& bIgnoreControlEvents);
+                                 foundation::Host& host, bool& bIgnoreControlEvents);
 void FillInFileOutputTypeComboBox(CatalogueListTarget& cb, ExtensionPositions& clnVq_FileFormatOutput,
-                                  const TextTranslator& translate, bool& bIgnoreControlEvents);
+                                  foundation::Host& host, bool& bIgnoreControlEvents);
 void FillInFileTypeComboBoxSpecialized(CatalogueListTarget& cb, ExtensionPositions& clnSP_FileFormatOriginal,
-                                       const TextTranslator& translate, bool& bIgnoreControlEvents);
-void FillInSpecialProcessesComboBox(CatalogueListTarget& cb, const TextTranslator& translate,
+                                       foundation::Host& host, bool& bIgnoreControlEvents);
+void FillInSpecialProcessesComboBox(CatalogueListTarget& cb, foundation::Host& host,
                                     bool& bIgnoreControlEvents);
-void FillInCommandLineWindowStateComboBox(CatalogueListTarget& cb, const TextTranslator& translate,
+void FillInCommandLineWindowStateComboBox(CatalogueListTarget& cb, foundation::Host& host,
                                           bool& bIgnoreControlEvents);
-void FillInCommandLineThreadPriorityComboBox(CatalogueListTarget& cb, const TextTranslator& translate,
+void FillInCommandLineThreadPriorityComboBox(CatalogueListTarget& cb, foundation::Host& host,
                                              bool& bIgnoreControlEvents);
 void FillInCharacterSelectionListBox(CatalogueListTarget& cb, bool& bIgnoreControlEvents);
 

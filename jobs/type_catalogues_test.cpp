@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/host.h"
+#include "testsupport/recording_host.h"
+
 namespace {
 
 using namespace jobs;
@@ -78,14 +81,20 @@ private:
     const bool& flag_;
 };
 
-const TextTranslator kBracketing = [](const std::string& text) { return "<" + text + ">"; };
+// A host whose translator brackets every text it is handed.
+struct BracketingHost : testsupport::RecordingHost {
+    BracketingHost() {
+        translate = [](const std::string& text) { return "<" + text + ">"; };
+    }
+};
 
 TEST(TypeCataloguesTest, OutputListTranslatesNamesOnlyAndMapsExtensionsToPositions) {
+    BracketingHost bracketing;
     bool ignoreEvents = false;
     RecordingList list(ignoreEvents);
     ExtensionPositions positions;
     positions.Add("stale", 9);
-    FillInFileOutputTypeComboBox(list, positions, kBracketing, ignoreEvents);
+    FillInFileOutputTypeComboBox(list, positions, bracketing, ignoreEvents);
 
     EXPECT_EQ(list.texts,
               (std::vector<std::string>{
@@ -110,10 +119,12 @@ TEST(TypeCataloguesTest, OutputListTranslatesNamesOnlyAndMapsExtensionsToPositio
 }
 
 TEST(TypeCataloguesTest, InputAndSpecialTypeListsAndTheirKeys) {
+    BracketingHost bracketing;
+    foundation::HeadlessHost untranslated;
     bool ignoreEvents = true;  // already held by the caller: it must stay held
     RecordingList input(ignoreEvents);
     ExtensionPositions inputPositions;
-    FillInInputFileTypeComboBox(input, inputPositions, kBracketing, ignoreEvents);
+    FillInInputFileTypeComboBox(input, inputPositions, bracketing, ignoreEvents);
     EXPECT_TRUE(ignoreEvents);
     EXPECT_EQ(input.texts, (std::vector<std::string>{"<[13] MS Word (DOCX)>", "<[9] Microsoft Word 97-2003 (DOC)>",
                                                      "<[12] Adobe (PDF)>", "<[4] HTML (HTM)>",
@@ -127,7 +138,7 @@ TEST(TypeCataloguesTest, InputAndSpecialTypeListsAndTheirKeys) {
 
     RecordingList special(ignoreEvents);
     ExtensionPositions specialPositions;
-    FillInFileTypeComboBoxSpecialized(special, specialPositions, {}, ignoreEvents);
+    FillInFileTypeComboBoxSpecialized(special, specialPositions, untranslated, ignoreEvents);
     EXPECT_EQ(special.texts, (std::vector<std::string>{"[1] Text", "[13] Word (DOCX)", "[9] Word 97-2003 (DOC)",
                                                        "[4] HTML (HTM)", "[5] Rich Text Format (RTF)",
                                                        "[6] Unicode/Encoded Text"}));
@@ -136,16 +147,17 @@ TEST(TypeCataloguesTest, InputAndSpecialTypeListsAndTheirKeys) {
     EXPECT_EQ(specialPositions.Find("pdf"), std::nullopt);
 
     // Filling again starts from an empty list and collection.
-    FillInFileTypeComboBoxSpecialized(special, specialPositions, {}, ignoreEvents);
+    FillInFileTypeComboBoxSpecialized(special, specialPositions, untranslated, ignoreEvents);
     EXPECT_EQ(special.clears, 2);
     EXPECT_EQ(special.texts.size(), 6u);
     EXPECT_EQ(specialPositions.Count(), 6u);
 }
 
 TEST(TypeCataloguesTest, ProcessAndLaunchListsCarryTheirCodes) {
+    BracketingHost bracketing;
     bool ignoreEvents = false;
     RecordingList processes(ignoreEvents);
-    FillInSpecialProcessesComboBox(processes, kBracketing, ignoreEvents);
+    FillInSpecialProcessesComboBox(processes, bracketing, ignoreEvents);
     EXPECT_EQ(processes.texts,
               (std::vector<std::string>{
                   "[50] <Append (Concatenate) files. Input file(s) contents is placed at the end of the Output file.>",
@@ -154,12 +166,12 @@ TEST(TypeCataloguesTest, ProcessAndLaunchListsCarryTheirCodes) {
     EXPECT_EQ(processes.data, (std::vector<std::optional<std::int32_t>>{50, 55, 56, 60, -1}));
 
     RecordingList states(ignoreEvents);
-    FillInCommandLineWindowStateComboBox(states, kBracketing, ignoreEvents);
+    FillInCommandLineWindowStateComboBox(states, bracketing, ignoreEvents);
     EXPECT_EQ(states.texts, (std::vector<std::string>{"<Hidden>", "<Normal>", "<Maximized>", "<Minimized>"}));
     EXPECT_EQ(states.data, (std::vector<std::optional<std::int32_t>>{0, 1, 3, 6}));
 
     RecordingList priorities(ignoreEvents);
-    FillInCommandLineThreadPriorityComboBox(priorities, kBracketing, ignoreEvents);
+    FillInCommandLineThreadPriorityComboBox(priorities, bracketing, ignoreEvents);
     EXPECT_EQ(priorities.texts,
               (std::vector<std::string>{"<Idle>", "<Normal>", "<High Priority>", "<Realtime Priority>"}));
     EXPECT_EQ(priorities.data, (std::vector<std::optional<std::int32_t>>{64, 32, 128, 256}));

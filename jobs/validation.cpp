@@ -6,9 +6,11 @@
 
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
+#include "platform/text/trim.h"
 
 namespace jobs {
 namespace fs = std::filesystem;
+using platform::text::TrimSpaces;
 
 namespace {
 
@@ -69,18 +71,6 @@ constexpr const char* kCannotAppendToItself = "Cannot concatenate a file with it
 
 // ---- Text helpers -------------------------------------------------------------------------------
 
-// Blanks (spaces) removed at both ends, as the program has always trimmed paths.
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string TrimEnd(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -103,7 +93,7 @@ std::size_t ExtensionDot(std::string_view path) {
 // The text after ExtensionDot with trailing blanks removed; "" when the name has no dot.
 std::string NameExtension(std::string_view path) {
     const auto dot = ExtensionDot(path);
-    return dot == std::string_view::npos ? std::string() : TrimEnd(path.substr(dot + 1));
+    return dot == std::string_view::npos ? std::string() : std::string(platform::text::TrimTrailingSpaces(path.substr(dot + 1)));
 }
 
 // The path up to its first "*" (the folder of a mask such as "/out/*.jpg").
@@ -114,7 +104,7 @@ bool IsSpecialItem(const clsConversionOptions& item) { return Contains(item.sAct
 // Restores a path field's own text (trimmed) when validation left its expanded form as it was, so
 // that path tokens stay in the item; a path that validation completed stays expanded.
 void RestoreUnlessCompleted(std::string& field, const std::string& kept) {
-    if (Trim(field) == foundation::ExpandPathTokens(kept)) field = Trim(kept);
+    if (TrimSpaces(field) == foundation::ExpandPathTokens(kept)) field = std::string(TrimSpaces(kept));
 }
 
 // Makes folder with its missing parents; True when it exists afterwards. Only an absolute path is
@@ -159,11 +149,11 @@ const std::string& OutputFolderTestPath(const clsConversionOptions& item) {
 
 class Translation {
 public:
-    explicit Translation(const TextTranslator& translate) : translate_(translate) {}
-    std::string operator()(const std::string& text) const { return translate_ ? translate_(text) : text; }
+    explicit Translation(foundation::Host& host) : host_(host) {}
+    std::string operator()(const std::string& text) const { return host_.Translate(text); }
 
 private:
-    const TextTranslator& translate_;
+    foundation::Host& host_;
 };
 
 // ---- The window reporter ------------------------------------------------------------------------
@@ -171,15 +161,15 @@ private:
 class WindowReporter {
 public:
     WindowReporter(const ValidationWindow& window, JobPrompter& prompter, clsConversionOptions& item)
-        : window_(window), prompter_(prompter), item_(item), T(window.translate) {}
+        : window_(window), prompter_(prompter), item_(item), T(prompter) {}
 
     bool Report();
 
 private:
-    void Box(const std::string& text, PromptIcon icon = PromptIcon::Information) {
-        prompter_.ShowMessageBox(text, T("Error"), PromptButtons::Ok, icon);
+    void Box(const std::string& text, BoxIcon icon = BoxIcon::Information) {
+        prompter_.ShowMessageBox(text, T("Error"), BoxButtons::Ok, icon);
     }
-    bool Asks(const std::string& text, PromptButtons buttons, PromptIcon icon, PromptAnswer yes) {
+    bool Asks(const std::string& text, BoxButtons buttons, BoxIcon icon, BoxAnswer yes) {
         return prompter_.ShowMessageBox(text, T("Error"), buttons, icon) == yes;
     }
     std::string General(const std::string& text) { return T(kUnableToAdd) + CR + CR + text; }
@@ -212,13 +202,13 @@ private:
 
 // shown is the folder as the item names it; folder the same folder with its tokens expanded.
 bool WindowReporter::OfferToCreate(const std::string& shown, const std::string& folder, const std::string& question) {
-    if (Trim(shown).empty()) {
+    if (TrimSpaces(shown).empty()) {
         Box(T(kOutputNotSpecified));
         Focus(EditorBox::cbTargetFile);
         return false;
     }
     const std::string text = T(kOutputFolder) + CR + CR + shown + CR + CR + question;
-    if (!Asks(text, PromptButtons::YesNo, PromptIcon::Information, PromptAnswer::Yes)) {
+    if (!Asks(text, BoxButtons::YesNo, BoxIcon::Information, BoxAnswer::Yes)) {
         Focus(EditorBox::cbTargetFile);
         return false;
     }
@@ -247,10 +237,10 @@ bool WindowReporter::OutputFolderNotWriteable() {
     std::string text = T(message) + CR + CR + foundation::ExpandPathTokens(item_.sTargetFile) + CR + CR;
     bool goOn = false;
     if (status == foundation::OutputFolderNotWriteable) {
-        Box(text, PromptIcon::Error);
+        Box(text, BoxIcon::Critical);
     } else {
         text += T(kUseRecommendedFolder) + ":" + CR + CR + suggestion;
-        if (Asks(text, PromptButtons::OkCancel, PromptIcon::Warning, PromptAnswer::Ok)) {
+        if (Asks(text, BoxButtons::OkCancel, BoxIcon::Exclamation, BoxAnswer::Ok)) {
             item_.sTargetFile = suggestion;
             if (window_.editor != nullptr) window_.editor->SetEditorBoxText(OwnBox(EditorBox::cbTargetFile), suggestion);
             goOn = true;
@@ -285,7 +275,7 @@ bool WindowReporter::Report() {
             }
             return Asks(General(T(kInputFile) + CR + CR + item_.sOriginalFile + CR + CR + T(kNoSuchPath) + LF + LF +
                                 T(kAddAnyway)),
-                        PromptButtons::YesNo, PromptIcon::Information, PromptAnswer::Yes);
+                        BoxButtons::YesNo, BoxIcon::Information, BoxAnswer::Yes);
         case ValidationOutputWildcardNotAllowed:
             BoxTwice(T(kOutputFile) + CR + CR + item_.sTargetFile + CR + CR + T(kOutputWildcardNotAllowed));
             Focus(EditorBox::cbTargetFile);
@@ -420,7 +410,7 @@ std::int32_t ValidateConversionOptions(clsConversionOptions& item, const Validat
     }
     if (testOutputFolder) {
         const std::string& path = OutputFolderTestPath(item);
-        if (!Trim(path).empty() && !foundation::IsFolderWriteable(path)) item.lErr = ValidationOutputFolderNotWriteable;
+        if (!TrimSpaces(path).empty() && !foundation::IsFolderWriteable(path)) item.lErr = ValidationOutputFolderNotWriteable;
     }
 
     RestoreUnlessCompleted(item.sTargetFile, keptTarget);
@@ -432,7 +422,7 @@ std::int32_t ValidateConversionOptions(clsConversionOptions& item, const Validat
 }
 
 void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& window) {
-    if (Trim(item.sExtraParams).empty()) {
+    if (TrimSpaces(item.sExtraParams).empty()) {
         item.lErr = ValidationImageOptionsBlank;
         return;
     }
@@ -448,11 +438,11 @@ void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& 
     JobEditorBoxes* editor = window.editor;
     if (editor != nullptr) {
         for (EditorBox box : {EditorBox::cbTargetFile, EditorBox::cbOriginalFile}) {
-            editor->SetEditorBoxText(box, Trim(editor->EditorBoxText(box)));
+            editor->SetEditorBoxText(box, std::string(TrimSpaces(editor->EditorBoxText(box))));
         }
     }
-    item.sTargetFile = Trim(item.sTargetFile);
-    item.sOriginalFile = Trim(item.sOriginalFile);
+    item.sTargetFile = std::string(TrimSpaces(item.sTargetFile));
+    item.sOriginalFile = std::string(TrimSpaces(item.sOriginalFile));
 
     // Completing a blank output would name the root folder.
     if (item.sTargetFile.empty()) {
@@ -626,10 +616,10 @@ bool ReportValidationErrorGUI(const ValidationWindow& window, JobPrompter& promp
     return WindowReporter(window, prompter, item).Report();
 }
 
-void ReportValidationErrorCommandLine(clsConversionOptions& item, const TextTranslator& translate) {
+void ReportValidationErrorCommandLine(clsConversionOptions& item, foundation::Host& host) {
     if (item.lErr == ValidationPassed) return;
-    item.sErr = CommandLineText(item, Translation(translate));
-    foundation::LogMessage(item.sErr, item.sLogFile, item.bVerbose);
+    item.sErr = CommandLineText(item, Translation(host));
+    foundation::LogMessage(host, item.sErr, item.sLogFile, item.bVerbose);
 }
 
 }  // namespace jobs

@@ -56,8 +56,6 @@ struct ValidationWindow {
     JobEditorBoxes* editor = nullptr;
     // A command line drives the program: no extension tests for conversion items.
     bool bCommandLineMode = false;
-    // The translator's lookup; empty leaves texts as they are.
-    TextTranslator translate;
 };
 
 // Expands the path tokens of the item's paths for the tests, validates the item by its action
@@ -84,18 +82,18 @@ void ValidateSpecializedItem(clsConversionOptions& item, const ValidationWindow&
 // selects; nothing once bSP_DontShowFileMismatchAgain is set. An input without extension passes.
 void CheckInputExtensionMismatch(clsConversionOptions& item, const ValidationWindow& window);
 
-// Tells the user in the window what item.lErr means, through message boxes titled "Error" and, for
-// a type mismatch, the never-again notice, whose box becomes the matching setting. It may repair
-// the item: create a missing output folder (Yes to "Create it?"), take the recommended output
-// folder (OK), or accept a mismatch (Continue sets lErr to 0). True when the caller should go on
-// with the item although lErr is not 0 (folder created, recommendation taken, "Add anyway?"
-// answered Yes); False otherwise. A folder that still does not exist after "Create it?" is
+// Tells the user in the window what item.lErr means, in prompter's words, through message boxes
+// titled "Error" and, for a type mismatch, the never-again notice, whose box becomes the matching
+// setting. It may repair the item: create a missing output folder (Yes to "Create it?"), take the
+// recommended output folder (OK), or accept a mismatch (Continue sets lErr to 0). True when the
+// caller should go on with the item although lErr is not 0 (folder created, recommendation taken,
+// "Add anyway?" answered Yes); False otherwise. A folder that still does not exist after "Create it?" is
 // reported and gives False. Nothing is shown for an item whose lErr is 0.
 bool ReportValidationErrorGUI(const ValidationWindow& window, JobPrompter& prompter, clsConversionOptions& item);
 
-// Sets item.sErr to the command-line text of item.lErr (empty for a code without one) and appends it
-// as one entry to item.sLogFile with LogMessage, shown in a box as well when item.bVerbose. Nothing
-// happens for an item whose lErr is 0.
-void ReportValidationErrorCommandLine(clsConversionOptions& item, const TextTranslator& translate);
+// Sets item.sErr to the command-line text of item.lErr in host's words (empty for a code without
+// one) and appends it as one entry to item.sLogFile with LogMessage, shown in host's box as well when
+// item.bVerbose. Nothing happens for an item whose lErr is 0.
+void ReportValidationErrorCommandLine(clsConversionOptions& item, foundation::Host& host);
 
 }  // namespace jobs

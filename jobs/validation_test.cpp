@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/utilities_host.h"
-#include "jobs/job_ui_test_fakes.h"
+#include "testsupport/job_fakes.h"
 #include "testsupport/test_support.h"
 
 namespace jobs {
@@ -32,7 +31,7 @@ protected:
     foundation::MainSettings settings;
     FakeEditorBoxes editor;
     FakePrompter prompter;
-    ValidationWindow window{settings, &editor, false, {}};
+    ValidationWindow window{settings, &editor, false};
     const std::string in = folder / "in";
     const std::string out = folder / "out";
 
@@ -436,8 +435,8 @@ TEST_F(ValidationTest, PlainBoxesShowTheirTextTitledError) {
         for (std::size_t i = 0; i < c.texts.size(); ++i) {
             EXPECT_EQ(prompter.shown[i].text, c.texts[i]);
             EXPECT_EQ(prompter.shown[i].title, "Error");
-            EXPECT_EQ(prompter.shown[i].buttons, PromptButtons::Ok);
-            EXPECT_EQ(prompter.shown[i].icon, PromptIcon::Information);
+            EXPECT_EQ(prompter.shown[i].buttons, BoxButtons::Ok);
+            EXPECT_EQ(prompter.shown[i].icon, BoxIcon::Information);
         }
         EXPECT_EQ(editor.focused, c.focus);
     }
@@ -450,19 +449,19 @@ TEST_F(ValidationTest, PlainBoxesShowTheirTextTitledError) {
 TEST_F(ValidationTest, MissingInputMayBeAddedAnyway) {
     clsConversionOptions item = Conversion(in + "/none.pdf", kPdf, out + "/a.jpg");
     item.lErr = -4;
-    prompter.answers = {PromptAnswer::Yes, PromptAnswer::No};
+    prompter.answers = {BoxAnswer::Yes, BoxAnswer::No};
     EXPECT_TRUE(ReportValidationErrorGUI(window, prompter, item));
     EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, item));
     ASSERT_EQ(prompter.shown.size(), 2U);
     EXPECT_EQ(prompter.shown[0].text, "Unable to add/update: \r\rInput File\r\r" + in +
                                           "/none.pdf\r\rdoes not exist.\n\nAdd anyway?");
-    EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::YesNo);
+    EXPECT_EQ(prompter.shown[0].buttons, BoxButtons::YesNo);
 
     clsConversionOptions unnamed = Conversion("", kPdf, out + "/a.jpg");
     unnamed.lErr = -4;
     EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, unnamed));
     EXPECT_EQ(prompter.shown.back().text, "Unable to add/update: \r\rInput File has not been specified.");
-    EXPECT_EQ(prompter.shown.back().buttons, PromptButtons::Ok);
+    EXPECT_EQ(prompter.shown.back().buttons, BoxButtons::Ok);
 }
 
 TEST_F(ValidationTest, MissingOutputFolderIsCreatedOnYesAndCheckedAfterwards) {
@@ -472,17 +471,17 @@ TEST_F(ValidationTest, MissingOutputFolderIsCreatedOnYesAndCheckedAfterwards) {
         std::string target;
         std::string folderShown;
         std::string question;
-        PromptAnswer answer;
+        BoxAnswer answer;
         bool goOn;
     };
     const std::string once = "does not exist. Create it?";
     const std::string twice = "does not exist.  Create it?\r\rCreate it?";
     const std::vector<Case> cases = {
-        {-3, folder / "m1/*.jpg", folder / "m1/", once, PromptAnswer::Yes, true},
-        {-3, folder / "m2/*.jpg", folder / "m2/", once, PromptAnswer::No, false},
-        {-6, folder / "s1/a.jpg", folder / "s1", twice, PromptAnswer::Yes, true},
-        {-6, folder / "s2/a.jpg", folder / "s2", twice, PromptAnswer::No, false},
-        {-6, folder / "plain/a.jpg", folder / "plain", twice, PromptAnswer::Yes, false},
+        {-3, folder / "m1/*.jpg", folder / "m1/", once, BoxAnswer::Yes, true},
+        {-3, folder / "m2/*.jpg", folder / "m2/", once, BoxAnswer::No, false},
+        {-6, folder / "s1/a.jpg", folder / "s1", twice, BoxAnswer::Yes, true},
+        {-6, folder / "s2/a.jpg", folder / "s2", twice, BoxAnswer::No, false},
+        {-6, folder / "plain/a.jpg", folder / "plain", twice, BoxAnswer::Yes, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -493,9 +492,9 @@ TEST_F(ValidationTest, MissingOutputFolderIsCreatedOnYesAndCheckedAfterwards) {
         EXPECT_EQ(ReportValidationErrorGUI(window, prompter, item), c.goOn);
         ASSERT_FALSE(prompter.shown.empty());
         EXPECT_EQ(prompter.shown[0].text, "Output Folder\r\r" + c.folderShown + "\r\r" + c.question);
-        EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::YesNo);
+        EXPECT_EQ(prompter.shown[0].buttons, BoxButtons::YesNo);
         EXPECT_EQ(fs::is_directory(c.folderShown), c.goOn);
-        if (c.answer == PromptAnswer::Yes && !c.goOn) {
+        if (c.answer == BoxAnswer::Yes && !c.goOn) {
             ASSERT_EQ(prompter.shown.size(), 2U);
             EXPECT_EQ(prompter.shown[1].text, "Output Folder\r\r" + c.folderShown + "\r\rcould not be created.");
         } else {
@@ -523,15 +522,15 @@ TEST_F(ValidationTest, SystemOutputFolderOffersTheRecommendedFolderInTheItemsOwn
         editor.focused.clear();
         item.lErr = -1000000;
         FakePrompter prompter;
-        prompter.answers = {PromptAnswer::Cancel, PromptAnswer::Ok};
+        prompter.answers = {BoxAnswer::Cancel, BoxAnswer::Ok};
         EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, item));
         EXPECT_EQ(item.sTargetFile, system);
         EXPECT_TRUE(ReportValidationErrorGUI(window, prompter, item));
         EXPECT_EQ(item.sTargetFile, suggestion);
         ASSERT_EQ(prompter.shown.size(), 2U);
         EXPECT_EQ(prompter.shown[0].text, text);
-        EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::OkCancel);
-        EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Warning);
+        EXPECT_EQ(prompter.shown[0].buttons, BoxButtons::OkCancel);
+        EXPECT_EQ(prompter.shown[0].icon, BoxIcon::Exclamation);
         EXPECT_EQ(editor.texts, (std::map<EditorBox, std::string>{{own, suggestion}}));
         EXPECT_EQ(editor.focused, (std::vector<EditorBox>{own, own}));
     }
@@ -548,8 +547,8 @@ TEST_F(ValidationTest, UnwritableOutputFolderIsAnErrorWithoutOffer) {
         if (ValidateConversionOptions(item, window) != -1000000) return std::string("not refused");
         const bool goOn = ReportValidationErrorGUI(window, prompter, item);
         if (prompter.shown.size() != 1) return std::string("boxes: ") + std::to_string(prompter.shown.size());
-        const testing::ShownBox& box = prompter.shown[0];
-        return box.text + "|" + (box.icon == PromptIcon::Error ? "error icon" : "other icon") + "|" +
+        const testsupport::ShownBox& box = prompter.shown[0];
+        return box.text + "|" + (box.icon == BoxIcon::Critical ? "error icon" : "other icon") + "|" +
                (goOn ? "go on" : "stop");
     });
     ASSERT_TRUE(report.has_value());
@@ -557,10 +556,10 @@ TEST_F(ValidationTest, UnwritableOutputFolderIsAnErrorWithoutOffer) {
 }
 
 TEST_F(ValidationTest, EveryPieceButPathsAndSeparatorsIsTranslated) {
-    window.translate = [](const std::string& text) { return "<" + text + ">"; };
+    prompter.translate = [](const std::string& text) { return "<" + text + ">"; };
     clsConversionOptions item = Conversion(in + "/none.pdf", kPdf, out + "/a.jpg");
     item.lErr = -4;
-    prompter.answers = {PromptAnswer::No};
+    prompter.answers = {BoxAnswer::No};
     ReportValidationErrorGUI(window, prompter, item);
     ASSERT_EQ(prompter.shown.size(), 1U);
     EXPECT_EQ(prompter.shown[0].text, "<Unable to add/update: >\r\r<Input File>\r\r" + in +
@@ -569,7 +568,7 @@ TEST_F(ValidationTest, EveryPieceButPathsAndSeparatorsIsTranslated) {
 
     clsConversionOptions system = Conversion("", kPdf, "/usr/x/a.jpg");
     system.lErr = -1000000;
-    ReportValidationErrorCommandLine(system, window.translate);
+    ReportValidationErrorCommandLine(system, prompter);
     EXPECT_EQ(system.sErr, "<Output Folder>: <Output folder is a system folder and should not be used.>\r\n/usr/x/a.jpg");
 }
 
@@ -605,49 +604,41 @@ TEST_F(ValidationTest, CommandLineTexts) {
         {-9, ""},
         {-111, ""},
     };
+    foundation::HeadlessHost host;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         clsConversionOptions item = Conversion(input, kPdf, target);
         item.lErr = c.code;
-        ReportValidationErrorCommandLine(item, {});
+        ReportValidationErrorCommandLine(item, host);
         EXPECT_EQ(item.sErr, c.text);
     }
 }
 
-class CapturingHost : public foundation::UserInterfaceHost {
-public:
-    CapturingHost() { foundation::SetUserInterfaceHost(this); }
-    ~CapturingHost() override { foundation::SetUserInterfaceHost(nullptr); }
-    std::vector<std::string> boxes;
-    void ShowMessageBox(const std::string& text, foundation::MessageBoxIcon) override { boxes.push_back(text); }
-    void LetPendingEventsRun() override {}
-};
-
 TEST_F(ValidationTest, CommandLineFailureGoesToTheLogAndToABoxWhenVerbose) {
     window.bCommandLineMode = true;
     window.editor = nullptr;
-    CapturingHost host;
+    testsupport::RecordingHost host;
     const std::string log = folder / "run.log";
     clsConversionOptions item = Conversion(in + "/none.pdf", kPdf, out + "/a.jpg");
     item.sLogFile = log;
     ASSERT_EQ(Validate(item), -4);
-    ReportValidationErrorCommandLine(item, {});
+    ReportValidationErrorCommandLine(item, host);
     const std::string expected = "Input File\r\n" + in + "/none.pdf\r\ndoes not exist.";
     EXPECT_EQ(item.sErr, expected);
     EXPECT_EQ(testsupport::ReadFile(log), expected + "\r\n");
-    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(host.shown.empty());
 
     clsConversionOptions pdf = Conversion(in + "/a.pdf", kPdf, out + "/a.pdf", 12);
     pdf.sLogFile = log;
     pdf.bVerbose = true;
     ASSERT_EQ(Validate(pdf), -13);
-    ReportValidationErrorCommandLine(pdf, {});
+    ReportValidationErrorCommandLine(pdf, host);
     EXPECT_EQ(testsupport::ReadFile(log), expected + "\r\nInput and Output file types are identical.\r\n");
-    EXPECT_EQ(host.boxes, std::vector<std::string>{"Input and Output file types are identical."});
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"Input and Output file types are identical."});
 
     clsConversionOptions valid;
     valid.sLogFile = log;
-    ReportValidationErrorCommandLine(valid, {});
+    ReportValidationErrorCommandLine(valid, host);
     EXPECT_EQ(testsupport::ReadFile(log).size(), (expected + "\r\nInput and Output file types are identical.\r\n").size());
 }
 

@@ -128,8 +128,8 @@ struct RunFixture {
     ScriptedWindow window;
     foundation::MainSettings settings;
     bool bIgnoreControlEvents = false;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreControlEvents};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreControlEvents};
+    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreControlEvents, host};
+    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreControlEvents, host};
     engine::TextControlWrapper textControls{host, settings};
     engine::PdfToImageStep pdfToImage{host};
     engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};

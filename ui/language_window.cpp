@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -133,13 +132,6 @@ foundation::LanguageChoice LanguageWindows::ShowLanguageWindow() {
     FillLanguageList(window.List1);
     window.exec();
     return {window.Language.toStdString(), window.sFontName.toStdString()};
-}
-
-void LanguageWindows::ShowBox(const std::string& text, const std::string& title, foundation::TranslatorBoxIcon icon) {
-    QMessageBox box(icon == foundation::TranslatorBoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::Information,
-                    QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "foundation/translator.h"
+#include "ui/widget_host.h"
 
 class QLabel;
 class QListWidget;
@@ -53,11 +54,11 @@ private:
 // button is disabled.
 void FillLanguageList(QListWidget* listBox);
 
-// The translator's windows in the windowed program: the language window and message boxes.
-class LanguageWindows : public foundation::TranslatorWindows {
+// The translator's windows in the windowed program: the language window, and boxes through the
+// widget host.
+class LanguageWindows : public foundation::TranslatorWindows, public WidgetHost {
 public:
     foundation::LanguageChoice ShowLanguageWindow() override;
-    void ShowBox(const std::string& text, const std::string& title, foundation::TranslatorBoxIcon icon) override;
 };
 
 }  // namespace ui

@@ -93,8 +93,8 @@ struct Run {
     engine::RunLoopWindow window;
     foundation::MainSettings settings;
     bool ignore = false;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, ignore};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, ignore};
+    jobs::Grid fgToDo{jobs::GridKind::JobGrid, ignore, host};
+    jobs::Grid fgLog{jobs::GridKind::LogGrid, ignore, host};
     engine::TextControlWrapper textControls{host, settings};
     engine::PdfToImageStep pdfToImage{host};
     engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};

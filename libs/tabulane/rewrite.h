@@ -26,12 +26,12 @@ int rewriteFile(const char* sourceFile, const char* targetFile, RewriteRules rul
   if (source.empty() || openSource(source, in) != SourceState::Open) return kInputFailed;
   TargetReplacement replacement;
   if (!replacement.create(target)) return kOutputFailed;
-  TextReader reader(in.get());
+  TextReader reader(in.Get());
   TextWriter writer(replacement.fd());
   if (int code = body(reader, writer); code != kOk) return code;
   if (reader.failed()) return kInputFailed;
   if (!writer.finish()) return kOutputFailed;
-  in.reset();
+  in.Reset();
   return replacement.commit() ? kOk : rules.renameFailure;
 }
 

@@ -20,18 +20,18 @@ class AppendTarget {
   bool open(const std::string& path) {
     fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
     struct stat st {};
-    if (!fd_ || ::fstat(fd_.get(), &st) != 0) return false;
+    if (!fd_.IsOpen() || ::fstat(fd_.Get(), &st) != 0) return false;
     regular_ = S_ISREG(st.st_mode);
     size_ = st.st_size;
     return true;
   }
-  int fd() const { return fd_.get(); }
+  int fd() const { return fd_.Get(); }
   bool endsWithoutLineFeed() const {
     char last = '\n';
-    return size_ > 0 && ::pread(fd_.get(), &last, 1, size_ - 1) == 1 && last != '\n';
+    return size_ > 0 && ::pread(fd_.Get(), &last, 1, size_ - 1) == 1 && last != '\n';
   }
   int fail(int code) {
-    if (regular_ && ::ftruncate(fd_.get(), size_) != 0) {
+    if (regular_ && ::ftruncate(fd_.Get(), size_) != 0) {
       // Nothing more can be done: the result code already reports the failure.
     }
     return code;
@@ -73,15 +73,15 @@ int plainAppend(const std::string& source, const std::string& target, bool pageB
     case SourceState::Open: break;
   }
   // Appending a file to itself would never reach the end of its source.
-  if (sameFile(in.get(), target)) return kInputFailed;
-  return appendInPlace(out, pageBreak, {}, in.get());
+  if (sameFile(in.Get(), target)) return kInputFailed;
+  return appendInPlace(out, pageBreak, {}, in.Get());
 }
 
 // True when the target can be read and its first line does not begin with its own path.
 bool lacksOwnPathLine(const std::string& target) {
   UniqueFd fd;
   if (openSource(target, fd) != SourceState::Open) return false;
-  TextReader in(fd.get());
+  TextReader in(fd.Get());
   std::string firstLine;
   in.readPiece(firstLine, target.size());
   return firstLine != target;
@@ -93,12 +93,12 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
   // A source that is there but cannot be read fails before the target is touched; a missing one
   // still gets its path line.
   if (sourceState == SourceState::Unreadable) return kInputFailed;
-  if (sourceState == SourceState::Open && sameFile(in.get(), target)) return kInputFailed;
+  if (sourceState == SourceState::Open && sameFile(in.Get(), target)) return kInputFailed;
   const std::string header = source + '\n';
   if (!lacksOwnPathLine(target)) {
     AppendTarget out;
     if (!out.open(target)) return kInputFailed;
-    return appendInPlace(out, pageBreak, header, in.get());
+    return appendInPlace(out, pageBreak, header, in.Get());
   }
   // The target gains its own path as line 1: it is rebuilt whole, so that a failure on the way
   // leaves it as it was.
@@ -109,10 +109,10 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
   TextWriter out(replacement.fd());
   out.write(target);
   out.endLine();
-  TextReader oldText(old.get());
+  TextReader oldText(old.Get());
   copyText(oldText, out);
   if (oldText.failed()) return kInputFailed;
-  if (int code = writeAppendix(out, !out.atLineStart(), pageBreak, header, in.get()); code != kOk) return code;
+  if (int code = writeAppendix(out, !out.atLineStart(), pageBreak, header, in.Get()); code != kOk) return code;
   if (!out.finish()) return kOutputFailed;
   return replacement.commit() ? kOk : kInputFailed;
 }
@@ -168,8 +168,8 @@ int32_t ConcatenateTwoUnicodeTextFiles(const char* sSourceFile, const char* sTar
     if (!out.open(target)) return kOutputFailed;
     UniqueFd in;
     if (openSource(std::string(text(sSourceFile)), in) != SourceState::Open) return kInputFailed;
-    if (sameFile(in.get(), target)) return kInputFailed;
-    return appendUnicode(in.get(), out);
+    if (sameFile(in.Get(), target)) return kInputFailed;
+    return appendUnicode(in.Get(), out);
   });
 }
 
@@ -192,7 +192,7 @@ int32_t IsUnicodeFile(const char* sFileToTest) {
     unsigned char head[10];
     std::size_t got = 0;
     while (got < sizeof head) {
-      ssize_t n = ::read(fd.get(), head + got, sizeof head - got);
+      ssize_t n = ::read(fd.Get(), head + got, sizeof head - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);

@@ -11,35 +11,11 @@
 
 namespace tabulane {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-int UniqueFd::release() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void UniqueFd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 SourceState openSource(const std::string& path, UniqueFd& fd) {
-  // O_NONBLOCK so that naming a FIFO cannot hang the caller; it means nothing for regular files.
-  fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return (errno == ENOENT || errno == ENOTDIR) ? SourceState::Missing : SourceState::Unreadable;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fd.reset();
-    return SourceState::Unreadable;
-  }
-  return SourceState::Open;
+  // Naming a FIFO or a device cannot hang the caller: only a regular file is opened.
+  const int error = platform::fileio::OpenRegularFile(path, fd);
+  if (error == 0) return SourceState::Open;
+  return (error == ENOENT || error == ENOTDIR) ? SourceState::Missing : SourceState::Unreadable;
 }
 
 bool sameFile(int fd, const std::string& path) {
@@ -47,15 +23,7 @@ bool sameFile(int fd, const std::string& path) {
   return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool writeAll(int fd, std::string_view data) { return platform::fileio::WriteAll(fd, data) == 0; }
 
 bool TextReader::fill() {
   if (ended_ || failed_) return false;
@@ -156,10 +124,10 @@ bool TargetReplacement::create(const std::string& target) {
   for (int tries = 0; tries < 100; ++tries) {
     std::string candidate = target + ".TMP." + uniqueSuffix();
     fd_ = UniqueFd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd_) {
+    if (fd_.IsOpen()) {
       tempPath_ = std::move(candidate);
       // A rewrite must not change who may read the file.
-      if (replacing && S_ISREG(st.st_mode)) ::fchmod(fd_.get(), st.st_mode & 07777);
+      if (replacing && S_ISREG(st.st_mode)) ::fchmod(fd_.Get(), st.st_mode & 07777);
       return true;
     }
     if (errno != EEXIST) return false;
@@ -168,7 +136,7 @@ bool TargetReplacement::create(const std::string& target) {
 }
 
 bool TargetReplacement::commit() {
-  const bool closed = ::close(fd_.release()) == 0;
+  const bool closed = fd_.Close() == 0;
   if (closed && RenameFileWithRetry(tempPath_, target_)) {
     tempPath_.clear();
     return true;
@@ -177,7 +145,7 @@ bool TargetReplacement::commit() {
 }
 
 TargetReplacement::~TargetReplacement() {
-  fd_.reset();
+  fd_.Reset();
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 

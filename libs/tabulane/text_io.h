@@ -8,6 +8,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/fileio/fileio.h"
+
 namespace tabulane {
 
 // Longest piece the rewriting operations treat as one line.
@@ -16,24 +18,8 @@ inline constexpr std::size_t kRewritePieceChars = 31998;
 // Buffers live on the heap: callers may run us on threads with small stacks.
 inline constexpr std::size_t kIoBufferSize = 65536;
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release();
-  void reset();
-
- private:
-  int fd_ = -1;
-};
+// The project's descriptor owner, linked in statically and hidden like the rest.
+using platform::fileio::UniqueFd;
 
 // A null pointer is an empty text.
 inline std::string_view text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
@@ -132,7 +118,7 @@ class TargetReplacement {
  public:
   // False when the temporary file cannot be created.
   bool create(const std::string& target);
-  int fd() const { return fd_.get(); }
+  int fd() const { return fd_.Get(); }
   // Closes the temporary file and renames it over the target with RenameFileWithRetry.
   // False when it gave up (the temporary file is then removed).
   bool commit();

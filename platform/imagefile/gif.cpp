@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/imagefile/codecs.h"
+#include "platform/fileio/fileio.h"
 
 namespace platform::imagefile::detail {
 
@@ -88,18 +89,19 @@ bool WriteGif(const BitmapView& image, const std::string& path, std::string& err
     }
 
     // giflib's own open would make the file readable by its owner only.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    fileio::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.IsOpen()) {
         error = "Cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
     int code = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &code);
+    GifFileType* gif = EGifOpenFileHandle(fd.Get(), &code);
     if (gif == nullptr) {
-        ::close(fd);
         error = "Cannot create the GIF file: " + GifText(code);
         return false;
     }
+    // giflib closes the descriptor with the file from here on.
+    fd.Release();
     EGifSetGifVersion(gif, true);
     bool ok = EGifPutScreenDesc(gif, image.width, image.height, 8, 0, map.get()) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;

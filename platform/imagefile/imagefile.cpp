@@ -11,6 +11,7 @@
 
 #include "platform/imagefile/codecs.h"
 #include "platform/imagefile/staged_file.h"
+#include "platform/fileio/fileio.h"
 
 namespace platform::imagefile {
 
@@ -51,26 +52,35 @@ bool FitsDimensions(const BitmapView& image, std::int64_t maxWidth, std::int64_t
 }
 
 FilePtr CreateForWriting(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    fileio::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.IsOpen()) {
         error = "Cannot create " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    FilePtr file(::fdopen(fd, "wb"));
+    FilePtr file(::fdopen(fd.Get(), "wb"));
     if (!file) {
         error = "Cannot create " + path + ": " + std::strerror(errno);
-        ::close(fd);
         return nullptr;
     }
+    fd.Release();
     std::setvbuf(file.get(), nullptr, _IOFBF, kWriteBufferBytes);
     return file;
 }
 
 FilePtr OpenForReading(const std::string& path, std::string& error) {
-    FilePtr file(std::fopen(path.c_str(), "rbe"));
+    // A FIFO or a device given as an image would otherwise hang the read or never end.
+    fileio::UniqueFd fd;
+    const int failure = fileio::OpenRegularFile(path, fd);
+    if (failure != 0) {
+        error = "Cannot open " + path + ": " + (failure == EINVAL ? "not a regular file" : std::strerror(failure));
+        return nullptr;
+    }
+    FilePtr file(::fdopen(fd.Get(), "rb"));
     if (!file) {
         error = "Cannot open " + path + ": " + std::strerror(errno);
+        return nullptr;
     }
+    fd.Release();
     return file;
 }
 

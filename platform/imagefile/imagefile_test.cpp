@@ -403,6 +403,21 @@ TEST(ImageFileSave, AFailedWriteLeavesNothing) {
     EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"plain"});
 }
 
+TEST(ImageFile, AFifoIsNeitherReadNorReplaced) {
+    TempFolder folder;
+    // Nobody writes to this FIFO: a load that opened it for reading would wait for ever.
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    ImageFile control;
+    Bitmap loaded;
+    EXPECT_FALSE(control.LoadImage(folder / "pipe.png", loaded));
+    EXPECT_NE(control.LastError().find("not a regular file"), std::string::npos) << control.LastError();
+    const TestImage image(8, 8);
+    EXPECT_FALSE(control.SaveImage(ImageType::Png, image.View(), folder / "pipe.png"));
+    EXPECT_FALSE(control.LastError().empty());
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe.png"));
+    EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"pipe.png"});
+}
+
 TEST(ImageFileSave, InvalidRequestsAreRefusedAndTheOldFileStays) {
     TempFolder folder;
     const std::string path = folder / "page.img";

@@ -15,6 +15,7 @@
 #include <uwmf.h>
 
 #include "platform/imagefile/codecs.h"
+#include "platform/fileio/fileio.h"
 
 namespace platform::imagefile::detail {
 
@@ -95,16 +96,14 @@ bool CorrectWmfSize(const std::string& path, std::size_t total, std::string& err
     constexpr off_t kSizeField = kPlaceableBytes + 6;
     std::uint8_t field[4];
     PutLe32(field, static_cast<std::uint32_t>((total - kPlaceableBytes) / 2));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    const bool written = fd >= 0 && ::pwrite(fd, field, sizeof field, kSizeField) == static_cast<ssize_t>(sizeof field);
-    if (fd >= 0 && ::close(fd) != 0) {
+    fileio::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    const bool written =
+        fd.IsOpen() && ::pwrite(fd.Get(), field, sizeof field, kSizeField) == static_cast<ssize_t>(sizeof field);
+    if (fd.Close() != 0 || !written) {
         error = "Cannot complete the WMF file";
         return false;
     }
-    if (!written) {
-        error = "Cannot complete the WMF file";
-    }
-    return written;
+    return true;
 }
 
 std::int32_t HundredthsOfMillimetre(int pixels, double dpi) {

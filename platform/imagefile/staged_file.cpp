@@ -1,12 +1,7 @@
 #include "platform/imagefile/staged_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace platform::imagefile::detail {
 
@@ -24,17 +19,13 @@ bool StagedFile::Create(const std::string& target, std::string& error) {
     if (folder.empty()) {
         folder = ".";
     }
-    std::string pattern = folder + "/.imagefile-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) {
-        error = "Cannot create a temporary file in " + folder + ": " + std::strerror(errno);
+    if (const int failure = folder_.Create(folder, ".imagefile")) {
+        error = "Cannot create a temporary file in " + folder + ": " + std::strerror(failure);
         return false;
     }
     target_ = target;
-    folder_ = buffer.data();
     // The encoder's file keeps the target's extension so that its messages name a sensible file.
-    path_ = folder_ + "/image" + std::filesystem::path(target).extension().string();
+    path_ = folder_ / ("image" + std::filesystem::path(target).extension().string());
     return true;
 }
 
@@ -43,27 +34,24 @@ bool StagedFile::Commit(std::string& error) {
         error = "Nothing was written";
         return false;
     }
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
-        error = "Cannot put the image in place as " + target_ + ": " + std::strerror(errno);
+    // An image name that is a link is replaced, never written through: a planted link must not
+    // turn a conversion into a write to some other file. Not flushed to disk: the image can be
+    // made again from its PDF, and a flush per page would hold up a batch.
+    fileio::ReplaceOptions options;
+    options.atLink = fileio::AtLink::Replace;
+    if (const int failure = folder_.Install(path_, target_, options)) {
+        error = "Cannot put the image in place as " + target_ + ": " + std::strerror(failure);
         Discard();
         return false;
     }
-    path_.clear();
     Discard();
     return true;
 }
 
 void StagedFile::Discard() {
-    if (!path_.empty()) {
-        ::unlink(path_.c_str());
-        path_.clear();
-    }
-    if (!folder_.empty()) {
-        // An encoder may have left a side file of its own; take the whole private folder.
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        folder_.clear();
-    }
+    path_.clear();
+    // An encoder may have left a side file of its own; the whole private folder goes.
+    folder_.Remove();
 }
 
 }  // namespace platform::imagefile::detail

@@ -7,6 +7,8 @@
 // not committed is removed by the destructor.
 #include <string>
 
+#include "platform/fileio/fileio.h"
+
 namespace platform::imagefile::detail {
 
 class StagedFile {
@@ -31,7 +33,7 @@ public:
 
 private:
     std::string target_;
-    std::string folder_;
+    fileio::StagingFolder folder_;
     std::string path_;
 };
 

@@ -1,13 +1,14 @@
 #include "platform/ini/ini.h"
 
 #include "platform/ini/ini_document.h"
+#include "platform/fileio/fileio.h"
+#include "platform/text/trim.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -22,7 +23,7 @@ namespace {
 
 using detail::IniDocument;
 using detail::ReadableValue;
-using detail::TrimBlanks;
+using platform::text::TrimLineBlanks;
 
 // Settings files hold a few kilobytes. A larger file is not one of ours: it reads as empty and is
 // never rewritten, so nothing in it is lost and it is never pulled into memory.
@@ -31,26 +32,6 @@ constexpr std::size_t kCachedFiles = 16;
 // A file changed this recently may change again within the file system's timestamp resolution
 // without its size changing, so its cached copy is not trusted yet.
 constexpr time_t kRacyChangeSeconds = 2;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports whether the close (the last chance to see a write error) succeeded.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // What tells one version of a file from another without reading it.
 struct Identity {
@@ -138,15 +119,6 @@ bool ReadAll(int fd, std::string& bytes) {
     }
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 bool IsUsablePath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
 
@@ -159,11 +131,10 @@ std::shared_ptr<const IniDocument> Load(const std::string& path) {
         return nullptr;
     }
     if (auto cached = Cache().Find(path, Identity(st))) return cached;
-    // Non-blocking, so that a FIFO swapped in after the check cannot hang the read.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Opened as a regular file only, so that a FIFO swapped in after the check cannot hang the read.
+    fileio::UniqueFd file;
     std::string bytes;
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(file.get(), bytes))
-        return nullptr;
+    if (fileio::OpenRegularFile(path, file, &st) != 0 || !ReadAll(file.Get(), bytes)) return nullptr;
     // Reading is cheap next to parsing: a recently changed file that still holds the same text
     // (typically our own last write) keeps its parsed form.
     const std::size_t textHash = TextHash(bytes);
@@ -184,14 +155,14 @@ std::optional<std::string_view> Lookup(const IniDocument* document, std::string_
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 bool IsWritableSectionName(std::string_view section) {
-    const std::string_view name = TrimBlanks(section);
+    const std::string_view name = TrimLineBlanks(section);
     return !name.empty() && name.find_first_of("]\r\n") == std::string_view::npos;
 }
 
 // A key name must read back as itself: no "=", no line break, and not looking like a section
 // header or a comment.
 bool IsWritableKeyName(std::string_view key) {
-    const std::string_view name = TrimBlanks(key);
+    const std::string_view name = TrimLineBlanks(key);
     return !name.empty() && name.find_first_of("=\r\n") == std::string_view::npos && name.front() != '[' &&
            name.front() != ';';
 }
@@ -221,17 +192,17 @@ bool Rewrite(const std::string& iniPath, const std::function<bool(IniDocument&)>
     if (name.empty() || name == "." || name == "..") return false;
 
     // The folder is the one thing a rename leaves in place, so writers of the file queue on it.
-    const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return false;
-    while (::flock(dir.get(), LOCK_EX) != 0)
+    const fileio::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.IsOpen()) return false;
+    while (::flock(dir.Get(), LOCK_EX) != 0)
         if (errno != EINTR) return false;
 
-    const bool exists = ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = ::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return false;
     // No write bit counts as read-only for everyone, as the read-only attribute does on Windows;
     // the rename would otherwise replace a file its owner protected.
     if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
-                   ::faccessat(dir.get(), name.c_str(), W_OK, AT_EACCESS) != 0))
+                   ::faccessat(dir.Get(), name.c_str(), W_OK, AT_EACCESS) != 0))
         return false;
 
     IniDocument document;
@@ -243,29 +214,13 @@ bool Rewrite(const std::string& iniPath, const std::function<bool(IniDocument&)>
     if (!edit(document)) return true;
     const std::string bytes = document.Serialize();
 
-    static std::atomic<unsigned> counter {0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-        fd = ::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    Descriptor out(fd);
-    bool written = WriteAll(fd, bytes);
-    if (exists) {
-        // The replacement keeps the mode and, when root rewrites a user's file, the owner.
-        written = written && ::fchmod(fd, st.st_mode & 07777) == 0;
-        written = written && (::geteuid() != 0 || ::fchown(fd, st.st_uid, st.st_gid) == 0);
-    }
-    written = written && ::fdatasync(fd) == 0;
-    written = out.Close() && written;
-    if (!written || ::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0) {
-        ::unlinkat(dir.get(), temporary.c_str(), 0);
-        return false;
-    }
-    if (::fstatat(dir.get(), name.c_str(), &st, 0) == 0)
+    // The replacement keeps the mode and, when root rewrites a user's file, the owner. Flushed to
+    // disk: a crash just after a change must not leave the user's settings empty.
+    fileio::ReplaceOptions options;
+    options.durable = true;
+    options.keepOwner = true;
+    if (fileio::ReplaceFile(target, bytes, options) != 0) return false;
+    if (::fstatat(dir.Get(), name.c_str(), &st, 0) == 0)
         Cache().Store(target, Identity(st), TextHash(bytes), std::make_shared<const IniDocument>(std::move(document)));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/shell/casefold.h"
 #include "platform/shell/encoding.h"
+#include "platform/text/trim.h"
 
 #include <algorithm>
 
@@ -10,25 +11,12 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view TrimLeft(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-std::u32string NameKey(std::string_view name) { return shell::FoldCase(TrimBlanks(name)); }
+std::u32string NameKey(std::string_view name) { return shell::FoldCase(platform::text::TrimLineBlanks(name)); }
 
 }  // namespace
 
-std::string_view TrimBlanks(std::string_view text) {
-    text = TrimLeft(text);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::string_view ReadableValue(std::string_view raw) {
-    std::string_view value = TrimBlanks(raw);
+    std::string_view value = platform::text::TrimLineBlanks(raw);
     if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
         value = value.substr(1, value.size() - 2);
     return value;
@@ -76,7 +64,7 @@ void IniDocument::Index() {
     firstSection_.clear();
     firstEntry_.clear();
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const std::string_view text = TrimLeft(lines_[i].text);
+        const std::string_view text = platform::text::TrimLeadingLineBlanks(lines_[i].text);
         if (!text.empty() && text.front() == '[') {
             // A header without "]" names the rest of its line.
             std::u32string name = NameKey(text.substr(1, text.find(']') - 1));
@@ -87,7 +75,7 @@ void IniDocument::Index() {
         // Keys before the first section, comments and lines without a key name belong to no one.
         const std::size_t equals = text.find('=');
         if (sections_.empty() || text.empty() || text.front() == ';' || equals == std::string_view::npos) continue;
-        const std::string_view key = TrimBlanks(text.substr(0, equals));
+        const std::string_view key = platform::text::TrimLineBlanks(text.substr(0, equals));
         if (key.empty()) continue;
         Section& section = sections_.back();
         firstEntry_.emplace(EntryKey(section, key), section.entries.size());
@@ -140,19 +128,19 @@ void IniDocument::InsertLine(std::size_t at, std::string text) {
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view rawValue) {
     const Section* found = FindSection(section);
     if (found == nullptr) {
-        InsertLine(lines_.size(), "[" + std::string(TrimBlanks(section)) + "]");
-        InsertLine(lines_.size(), std::string(TrimBlanks(key)) + "=" + std::string(rawValue));
+        InsertLine(lines_.size(), "[" + std::string(platform::text::TrimLineBlanks(section)) + "]");
+        InsertLine(lines_.size(), std::string(platform::text::TrimLineBlanks(key)) + "=" + std::string(rawValue));
     } else if (const Entry* entry = FindEntry(*found, key)) {
         // Keep the key's own spelling and the spacing around "=". A stored value never starts with
         // a blank (it would be quoted), so the blanks after "=" are layout.
         std::string& text = lines_[entry->line].text;
         const std::string_view oldValue = std::string_view(text).substr(entry->valueStart);
-        const std::size_t valueStart = text.size() - TrimLeft(oldValue).size();
+        const std::size_t valueStart = text.size() - platform::text::TrimLeadingLineBlanks(oldValue).size();
         if (std::string_view(text).substr(valueStart) == rawValue) return false;
         text.replace(valueStart, std::string::npos, rawValue);
         return true;  // no line moved: the index still holds
     } else {
-        InsertLine(found->lastEntryLine + 1, std::string(TrimBlanks(key)) + "=" + std::string(rawValue));
+        InsertLine(found->lastEntryLine + 1, std::string(platform::text::TrimLineBlanks(key)) + "=" + std::string(rawValue));
     }
     Index();
     return true;

@@ -61,9 +61,6 @@ private:
     std::unordered_map<std::u32string, std::size_t> firstEntry_;
 };
 
-// Blanks that a read strips around names and values.
-std::string_view TrimBlanks(std::string_view text);
-
 // What a read returns for a stored value: blanks around it and one pair of enclosing quotes removed.
 std::string_view ReadableValue(std::string_view raw);
 

@@ -1,5 +1,6 @@
 #include "platform/lock/lock.h"
 
+#include "platform/fileio/fileio.h"
 #include "platform/shell/shell.h"
 
 #include <fcntl.h>
@@ -29,7 +30,7 @@ struct ProcessLock {
     std::mutex mutex;
     std::condition_variable released;
     bool held = false;
-    int fd = -1;
+    fileio::UniqueFd fd;
     pid_t owner = 0;
 };
 
@@ -38,37 +39,34 @@ ProcessLock& State() {
     return state;
 }
 
-int OpenLockFile() {
+fileio::UniqueFd OpenLockFile() {
     const std::string path = LockFilePath();
-    if (path.empty()) return -1;
+    if (path.empty()) return {};
     if (AbsoluteFromEnv("XDG_RUNTIME_DIR").empty()) {
         // ~/.cache may not exist yet on a fresh account.
         const std::string cache = path.substr(0, path.rfind('/'));
         ::mkdir(cache.c_str(), 0700);
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
+    fileio::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) return {};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        ::close(fd);
-        return -1;
-    }
-    if ((st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return {};
+    if ((st.st_mode & 07777) != 0600) ::fchmod(fd.Get(), 0600);
     return fd;
 }
 
 // Caller holds state.mutex.
 bool EnsureDescriptor(ProcessLock& state) {
     const pid_t self = ::getpid();
-    if (state.fd >= 0 && state.owner == self) return true;
-    if (state.fd >= 0) {
+    if (state.fd.IsOpen() && state.owner == self) return true;
+    if (state.fd.IsOpen()) {
         // Inherited through fork: the description and its lock belong to the parent.
-        ::close(state.fd);
+        state.fd.Reset();
         state.held = false;
     }
     state.fd = OpenLockFile();
     state.owner = self;
-    return state.fd >= 0;
+    return state.fd.IsOpen();
 }
 
 }  // namespace
@@ -95,7 +93,7 @@ bool Acquire() {
         if (!EnsureDescriptor(state)) return false;
         state.released.wait(guard, [&] { return !state.held; });
         state.held = true;
-        const int fd = state.fd;
+        const int fd = state.fd.Get();
         guard.unlock();
         // Waiting for another process happens outside the mutex; this thread already owns `held`.
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -112,7 +110,7 @@ void Release() {
         {
             std::lock_guard<std::mutex> guard(state.mutex);
             if (!state.held || state.owner != ::getpid()) return;
-            ::flock(state.fd, LOCK_UN);
+            ::flock(state.fd.Get(), LOCK_UN);
             state.held = false;
         }
         state.released.notify_one();

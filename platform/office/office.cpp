@@ -31,6 +31,7 @@
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include "platform/fileio/fileio.h"
 #include "platform/office/office_process.h"
 #include "platform/office/office_uno.h"
 
@@ -226,8 +227,7 @@ struct Office::Impl {
     }
     bool TakeProfile(std::string& errorText);
     void ReleaseProfile() {
-        if (profileLock >= 0) ::close(profileLock);
-        profileLock = -1;
+        profileLock.Reset();
     }
     bool Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline, std::string& errorText,
                  bool& wantsRestart);
@@ -239,12 +239,12 @@ struct Office::Impl {
     Reference<css::frame::XDesktop2> desktop;
     std::vector<OfficeReferenceHolder*> holders;
     int starts = 0;
-    int profileLock = -1;
+    fileio::UniqueFd profileLock;
     std::filesystem::path profile;
 };
 
 bool Office::Impl::TakeProfile(std::string& errorText) {
-    if (profileLock >= 0) return true;
+    if (profileLock.IsOpen()) return true;
     std::error_code ec;
     std::filesystem::create_directories(settings.profileFolder, ec);
     ::chmod(settings.profileFolder.c_str(), 0700);
@@ -252,14 +252,13 @@ bool Office::Impl::TakeProfile(std::string& errorText) {
     // that no other office of this user holds at the moment.
     for (int slot = 0; slot < kProfileSlots; ++slot) {
         const auto lockPath = settings.profileFolder / ("slot" + std::to_string(slot) + ".lock");
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            profileLock = fd;
+        fileio::UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.IsOpen()) continue;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+            profileLock = std::move(fd);
             profile = settings.profileFolder / ("slot" + std::to_string(slot));
             return true;
         }
-        ::close(fd);
     }
     errorText = "no office profile is free below " + settings.profileFolder.string();
     return false;
@@ -357,8 +356,11 @@ Office::Office(OfficeSettings settings) : impl_(std::make_unique<Impl>(std::move
 namespace {
 
 // Set while the process exits. The UNO runtime's own statics may already be gone by the time an
-// office held in a static is destroyed, so that office is killed without a single UNO call and its
-// references are left to the exit instead of released into a dead runtime.
+// office held in a static is destroyed, so that office is left without a single UNO call and its
+// references are left to the exit instead of released into a dead runtime. It is not killed either:
+// the bridge's reader thread would see the pipe close and tear the bridge down while the exit
+// destroys what it uses (a crash at exit, now and then, on a busy machine). The parent-death signal
+// ends the office once this process is gone.
 std::atomic<bool> processExiting{false};
 
 // Registered after the first start, which is after any static office object was made: exit handlers
@@ -372,7 +374,6 @@ void NoteProcessExitOnce() {
 
 Office::~Office() {
     if (processExiting) {
-        impl_->child.Kill();
         (void)impl_.release();
         return;
     }
@@ -394,6 +395,8 @@ void Office::SetCallTimeout(std::chrono::milliseconds timeout) { impl_->settings
 std::chrono::milliseconds Office::CallTimeout() const { return impl_->settings.callTimeout; }
 
 pid_t Office::ProcessId() const { return impl_->child.Pid(); }
+
+bool Office::Running() { return impl_->desktop.is() && impl_->child.Running(); }
 
 int Office::Starts() const { return impl_->starts; }
 

@@ -6,32 +6,32 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/fileio/fileio.h"
+
 namespace loomfold::pdftext {
 
 class OutputFile {
  public:
   // Creates the temporary file exclusively in the target's folder; nullptr
-  // when that is impossible (missing folder, no permission).
+  // when that is impossible (missing folder, no permission) or the target is
+  // a folder, a FIFO or a device.
   static std::unique_ptr<OutputFile> create(const std::filesystem::path& target);
 
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // Removes the temporary file unless commit() succeeded.
-  ~OutputFile();
+  ~OutputFile() = default;
 
   // False once any write failed; later writes do nothing.
   bool write(std::string_view data);
-  // Flushes, closes and renames onto the target; false on any failure, and
-  // then the temporary file is gone and the target untouched.
+  // Closes and renames onto the target (a link there is replaced, never
+  // written through); false on any failure, and then the temporary file is
+  // gone and the target untouched.
   bool commit();
 
  private:
-  OutputFile(std::filesystem::path target, std::filesystem::path temp, int fd);
-  std::filesystem::path target_;
-  std::filesystem::path temp_;
-  int fd_;
-  bool ok_ = true;
-  bool committed_ = false;
+  OutputFile() = default;
+  platform::fileio::AtomicReplacement file_;
 };
 
 }  // namespace loomfold::pdftext

@@ -72,7 +72,8 @@ public:
     bool HasEnded();
 
     // Waits until the program ends, waitSeconds have passed (-1: no limit; 0 or more: the time-out,
-    // checked as "more than waitSeconds seconds"), or betweenRounds answers false. betweenRounds
+    // checked as "more than waitSeconds seconds"; any other negative number: no wait at all), or
+    // betweenRounds answers false. betweenRounds
     // runs once before every round (a caller lets its pending window events run there); between
     // rounds the thread sleeps until the program ends or a round of about a tenth of a second is
     // over, so the wait never spins. An ended program wins over a time-out seen in the same round.

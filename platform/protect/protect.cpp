@@ -1,5 +1,7 @@
 #include "platform/protect/protect.h"
 
+#include "platform/fileio/fileio.h"
+
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -26,17 +28,6 @@ struct KeyHolder {
     ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
 };
 
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int d) : fd(d) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
@@ -48,17 +39,6 @@ std::string KeyPath(const std::string& keyFolder) {
     return folder + "/" + kKeyFileName;
 }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Corrupt: this user's own regular file, but not one whole key (truncated, grown, emptied). Such a
 // file can be replaced; the secrets it sealed are lost with it either way.
 enum class KeyFile { Loaded, Missing, Corrupt, Unusable };
@@ -66,15 +46,16 @@ enum class KeyFile { Loaded, Missing, Corrupt, Unusable };
 // Reads the key file. Refuses anything but a regular file of this user holding exactly one key,
 // because a key someone else could have written or read protects nothing.
 KeyFile LoadKey(const std::string& path, Key& key) {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.fd < 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
+    fileio::UniqueFd file;
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return KeyFile::Unusable;
+    const int error = fileio::OpenRegularFile(path, file, &st, fileio::OpenLinks::Refuse);
+    if (error != 0) return error == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
+    if (st.st_uid != ::geteuid()) return KeyFile::Unusable;
     if (st.st_size != static_cast<off_t>(key.size())) return KeyFile::Corrupt;
-    if ((st.st_mode & 077) != 0 && ::fchmod(file.fd, 0600) != 0) return KeyFile::Unusable;
+    if ((st.st_mode & 077) != 0 && ::fchmod(file.Get(), 0600) != 0) return KeyFile::Unusable;
     std::size_t got = 0;
     while (got < key.size()) {
-        const ssize_t n = ::read(file.fd, key.data() + got, key.size() - got);
+        const ssize_t n = ::read(file.Get(), key.data() + got, key.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return KeyFile::Unusable;
         if (n == 0) return KeyFile::Corrupt;
@@ -86,25 +67,19 @@ KeyFile LoadKey(const std::string& path, Key& key) {
 // Makes a new key file. The key is written completely to an exclusive temporary file first and
 // then linked to its name, which never replaces an existing file: when two processes race, both
 // end up with the winner's key and no process ever reads a half-written one. A corrupt key file is
-// the one file it does replace (rename over it), so sealing works again after the damage.
+// the one file it does replace, so sealing works again after the damage. Flushed to disk: a key
+// lost in a crash takes every secret sealed with it.
 bool CreateKey(const std::string& path, Key& key, bool replaceCorrupt) {
     randombytes_buf(key.data(), key.size());
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".new-" + std::to_string(randombytes_uniform(1000000000));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    const Descriptor file(fd);
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
-    const bool linked = written && (replaceCorrupt ? ::rename(temporary.c_str(), path.c_str()) == 0
-                                                   : ::link(temporary.c_str(), path.c_str()) == 0);
-    const int linkError = errno;
-    ::unlink(temporary.c_str());
-    if (linked) return true;
-    return written && linkError == EEXIST && LoadKey(path, key) == KeyFile::Loaded;
+    fileio::ReplaceOptions options;
+    options.mode = 0600;
+    options.durable = true;
+    options.atLink = fileio::AtLink::Replace;
+    options.onlyIfAbsent = !replaceCorrupt;
+    const int error =
+        fileio::ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), options);
+    if (error == 0) return true;
+    return error == EEXIST && LoadKey(path, key) == KeyFile::Loaded;
 }
 
 std::string ToBase64(const std::vector<unsigned char>& bytes) {

@@ -1,6 +1,8 @@
 #pragma once
 // Test stand-ins for the main window's side of the job grid and job commands: they record what
-// the commands show, answer questions from a script, and count what a grid reports. For tests only.
+// the commands show, answer questions from a script, and count what a grid reports. The prompter
+// and the window are each a host of their own here (the program has one under both); the window's
+// boxes fail the test, so every box is seen to go through the prompter. For tests only.
 #include <deque>
 #include <functional>
 #include <map>
@@ -10,45 +12,26 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/utilities_host.h"
+#include "foundation/host.h"
 #include "jobs/job_grid.h"
 #include "jobs/job_ui.h"
+#include "testsupport/recording_host.h"
 
 namespace jobs::testing {
 
-struct ShownBox {
-    std::string text;
-    std::string title;
-    PromptButtons buttons;
-    PromptIcon icon;
-};
+using testsupport::ShownBox;
 
 struct ShownNotice {
     std::string caption;
     std::string notice;
 };
 
-class FakePrompter : public JobPrompter {
+// Boxes are recorded in shown and questions answered from answers (see testsupport::RecordingHost).
+class FakePrompter : public JobPrompter, public testsupport::RecordingHost {
 public:
-    std::vector<ShownBox> shown;
-    // Answers to Yes/No and OK/Cancel questions, in order; a question beyond the script fails the test.
-    std::deque<PromptAnswer> answers;
     std::vector<ShownNotice> notices;
     // Answers of the never-again notices, in order; a notice beyond the script fails the test.
     std::deque<PromptWithDisableOptionAnswer> noticeAnswers;
-
-    PromptAnswer ShowMessageBox(const std::string& text, const std::string& title, PromptButtons buttons,
-                                PromptIcon icon) override {
-        shown.push_back({text, title, buttons, icon});
-        if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text;
-            return PromptAnswer::No;
-        }
-        const PromptAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
 
     PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
                                                           const std::string& notice) override {
@@ -107,16 +90,12 @@ private:
     }
 };
 
-// The window; also the host that runs "pending window events", where onPendingEvents plays the
+// The window and its host's run flag and pending window events, where onPendingEvents plays the
 // user (a click on Pause clears bRunning).
-class FakeWindow : public JobWindow, public foundation::UserInterfaceHost {
+class FakeWindow : public JobWindow, public foundation::HeadlessHost {
 public:
-    FakeWindow() { foundation::SetUserInterfaceHost(this); }
-    ~FakeWindow() override { foundation::SetUserInterfaceHost(nullptr); }
-
     std::string caption = "unchanged";
     std::vector<std::pair<int, std::string>> statusTexts;
-    bool bRunning = false;
     bool bCommandLineMode = false;
     bool busy = false;
     int pauses = 0;
@@ -135,11 +114,9 @@ public:
     void ShowBusyPointer(bool on) override { busy = on; }
     void UpdateMenuToolbar() override { ++menuUpdates; }
     void FillRecentJobMenu() override { ++recentMenuFills; }
-    bool IsRunning() const override { return bRunning; }
-    void SetRunning(bool running) override { bRunning = running; }
     void ConversionJobPause() override {
         ++pauses;
-        bRunning = false;
+        SetRunning(false);
     }
     bool IsCommandLineMode() const override { return bCommandLineMode; }
     void FocusJobGrid() override {}
@@ -148,8 +125,9 @@ public:
     void ClearCurrentActionItemDirty() override { ++dirtyClears; }
     void UpdateMRUs() override {}
 
-    void ShowMessageBox(const std::string& text, foundation::MessageBoxIcon) override {
-        ADD_FAILURE() << "a job command used the foundation box: " << text;
+    BoxAnswer ShowMessageBox(const std::string& text, const std::string&, BoxButtons buttons, BoxIcon) override {
+        ADD_FAILURE() << "a job command used the window's box, not the prompter's: " << text;
+        return UnattendedAnswer(buttons);
     }
     void LetPendingEventsRun() override {
         ++pendingEventRuns;

@@ -1,0 +1,34 @@
+// Hands the control's core its two dialogs when the library that holds them is loaded.
+#include <QApplication>
+
+#include "pdftextctl/advanced_dialog.h"
+#include "pdftextctl/convert_dialog.h"
+#include "pdftextctl/dialog_host.h"
+#include "pdftextctl/siftx_detail.h"
+
+namespace pdftextctl {
+namespace {
+
+// A host program without a QApplication has no windows to show the dialogs on.
+bool CanShowWindows() { return QApplication::instance() != nullptr && qobject_cast<QApplication*>(QApplication::instance()); }
+
+void ShowConvertDialog(Siftx& pagyx) {
+    if (!CanShowWindows()) return;
+    WidgetDialogHost host(QApplication::activeWindow());
+    frmConvertPDFDialog dialog(pagyx, host, QApplication::activeWindow());
+    host.SetOwner(&dialog);
+    dialog.exec();
+}
+
+void ShowAdvancedDialog(Siftx& pagyx) {
+    if (!CanShowWindows()) return;
+    WidgetDialogHost host(QApplication::activeWindow());
+    frmConvertPDFAdvancedDialog dialog(pagyx, host, QApplication::activeWindow());
+    host.SetOwner(&dialog);
+    dialog.exec();
+}
+
+const bool registered = (detail::RegisterDialogOpeners(&ShowConvertDialog, &ShowAdvancedDialog), true);
+
+}  // namespace
+}  // namespace pdftextctl

@@ -1,0 +1,212 @@
+// The control's two settings files: the root file that names the user settings file, and the user
+// settings file with the conversion settings and the thresholds.
+#include <langinfo.h>
+#include <locale.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "foundation/settings_location.h"
+#include "foundation/utilities.h"
+#include "pdftextctl/siftx.h"
+#include "pdftextctl/siftx_detail.h"
+#include "platform/ini/ini.h"
+#include "platform/protect/protect.h"
+
+namespace pdftextctl {
+namespace {
+
+constexpr const char* kProperties = "Properties";
+constexpr std::size_t kValueBuffer = 500;
+// A sealed password is longer than the clear one; it gets room enough, and its clear text is cut
+// as a clear value would be.
+constexpr std::size_t kSealedValueBuffer = 8192;
+
+// The user's decimal separator (LC_NUMERIC of the environment), as formatting one half shows it;
+// "." when it cannot be read. Read from the environment, not from the process's current C locale,
+// which a host may have left at "C".
+std::string UserDecimalSeparator() {
+    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return ".";
+    const char* radix = ::nl_langinfo_l(RADIXCHAR, user);
+    std::string separator = radix != nullptr && *radix != '\0' ? radix : ".";
+    ::freelocale(user);
+    return separator;
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A number in the user's way of writing it (blanks around, a sign, decimals with the user's
+// separator, an exponent); nothing else, and nothing infinite.
+std::optional<double> ParseUserNumber(std::string_view text) {
+    std::string plain(TrimBlanks(text));
+    const std::string separator = UserDecimalSeparator();
+    if (separator != ".") {
+        // A "." can only be a thousands separator or garbage here: never the decimal point.
+        if (plain.find('.') != std::string::npos) return std::nullopt;
+        ReplaceAll(plain, separator, ".");
+    }
+    std::string_view digits = plain;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// The other decimal separator replaced by the user's, then read the user's way.
+std::optional<double> ParseEitherSeparator(std::string_view text) {
+    const std::string separator = UserDecimalSeparator();
+    std::string adjusted(text);
+    if (separator.find(',') != std::string::npos && adjusted.find('.') != std::string::npos) {
+        ReplaceAll(adjusted, ".", ",");
+    } else if (separator.find('.') != std::string::npos && adjusted.find(',') != std::string::npos) {
+        ReplaceAll(adjusted, ",", ".");
+    }
+    return ParseUserNumber(adjusted);
+}
+
+std::optional<long> ParseWholeNumber(std::string_view text) {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+struct TextKey {
+    const char* key;
+    std::string Siftx::*field;
+};
+
+}  // namespace
+
+double Siftx::StringToDoubleForLocale(std::string_view text) { return ParseEitherSeparator(text).value_or(0.0); }
+
+bool Siftx::ParseNumberForLocale(std::string_view text, double& value) {
+    const std::optional<double> parsed = ParseEitherSeparator(text);
+    if (parsed) value = *parsed;
+    return parsed.has_value();
+}
+
+std::string Siftx::DoubleToStringForLocale(double value) {
+    if (value == 0 || !std::isfinite(value)) return "0";
+    char buffer[64];
+    std::string text;
+    for (int precision = 1; precision <= 15; ++precision) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+        text.assign(buffer, result.ptr);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        if (back == value) break;
+    }
+    ReplaceAll(text, ".", UserDecimalSeparator());
+    return text;
+}
+
+// The key lies beside the root settings file, which stays put while user settings files come and go.
+std::string Siftx::KeyFolder() const {
+    const std::string root = RootSettingsIni();
+    const std::string anchor = !root.empty() ? root : stateFileUser_;
+    const std::string folder = std::filesystem::path(anchor).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+bool Siftx::SaveStateFilePointer() {
+    return platform::ini::WriteProfileString(RootSettingsIni(), kProperties, "msStateFileUser", stateFileUser_);
+}
+
+void Siftx::LoadStateFilePointer() {
+    detail::RootSettingsIniSlot() = foundation::GetSettingsIniPath(foundation::SettingsProductPdfTextControl);
+    stateFileUser_ =
+        foundation::StripNulls(platform::ini::GetProfileString(RootSettingsIni(), kProperties, "msStateFileUser", " "));
+    if (!foundation::IsExistingFile(stateFileUser_)) stateFileUser_ = RootSettingsIni();
+}
+
+bool Siftx::SaveSettingsUser() {
+    if (!SaveStateFilePointer()) return false;
+    return WriteSettingsToStateFile();
+}
+
+bool Siftx::LoadSettingsUser() { return ReadSettingsFromStateFile(); }
+
+bool Siftx::WriteSettingsToStateFile() {
+    const std::string& file = stateFileUser_;
+    const std::string keyFolder = KeyFolder();
+    bool anyWritten = false;
+    auto put = [&](const char* key, const std::string& value) {
+        anyWritten = platform::ini::WriteProfileString(file, kProperties, key, value) || anyWritten;
+    };
+    // A password that cannot be sealed is not kept at all rather than kept in clear.
+    auto sealed = [&](const std::string& clear) { return platform::protect::Seal(clear, keyFolder); };
+    put("msInputFile", inputFile_);
+    put("msOutputFile", outputFile_);
+    put("msPasswordUser", sealed(passwordUser_));
+    put("msPasswordOwner", sealed(passwordOwner_));
+    put("msPageBreakString", pageBreakString_);
+    put("mlFirstPage", std::to_string(firstPage_));
+    put("mlLastPage", std::to_string(lastPage_));
+    put("mlTargetFileType", std::to_string(targetFileType_));
+    put("mbIgnoreProtect", ignoreProtect_ ? "TRUE" : "FALSE");
+    for (Threshold which : ThresholdKeyOrder()) {
+        put(("md_" + std::string(InfoOf(which).name)).c_str(), DoubleToStringForLocale(GetThreshold(which)));
+    }
+    return anyWritten;
+}
+
+bool Siftx::ReadSettingsFromStateFile() {
+    const std::string& file = stateFileUser_;
+    const std::string keyFolder = KeyFolder();
+    bool anyValue = false;
+    auto get = [&](const char* key, const char* missing, std::size_t buffer = kValueBuffer) {
+        std::string value = foundation::StripNulls(platform::ini::GetProfileString(file, kProperties, key, missing, buffer));
+        if (!value.empty()) anyValue = true;
+        return value;
+    };
+    auto password = [&](const char* key) {
+        std::string stored = get(key, " ", kSealedValueBuffer);
+        if (!platform::protect::IsSealed(stored)) return stored.substr(0, kValueBuffer - 1);
+        // A value sealed under another key (another account, a lost key file) cannot be opened.
+        return platform::protect::Unseal(stored, keyFolder).value_or(" ");
+    };
+    inputFile_ = get("msInputFile", " ");
+    outputFile_ = get("msOutputFile", " ");
+    passwordUser_ = password("msPasswordUser");
+    passwordOwner_ = password("msPasswordOwner");
+    pageBreakString_ = get("msPageBreakString", " ");
+    firstPage_ = ParseWholeNumber(get("mlFirstPage", "0")).value_or(0);
+    lastPage_ = ParseWholeNumber(get("mlLastPage", "0")).value_or(0);
+    targetFileType_ = ParseWholeNumber(get("mlTargetFileType", "1")).value_or(1);
+    ignoreProtect_ = get("mbIgnoreProtect", "TRUE") != "FALSE";
+    for (Threshold which : ThresholdKeyOrder()) {
+        const ThresholdInfo& info = InfoOf(which);
+        const std::string value =
+            get(("md_" + std::string(info.name)).c_str(), DoubleToStringForLocale(info.defaultValue).c_str());
+        // A hand-edited value that is no number keeps the threshold usable instead of making it 0.
+        SetThreshold(which, ParseEitherSeparator(value).value_or(info.defaultValue));
+    }
+    if (!anyValue) {
+        RestoreDefaultTextSettings();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pdftextctl

@@ -1,0 +1,64 @@
+#include "pdftextctl/text_library.h"
+
+#include "platform/pdftext/pdftext.h"
+
+namespace pdftextctl {
+namespace {
+
+using Setter = void (*)(double);
+
+// Indexed by Threshold, in declared order.
+constexpr Setter kSetters[kThresholdCount] = {
+    SetwordMinSpaceWidth,
+    SetwordMaxSpaceWidth,
+    SetwordDefMinSpaceWidth,
+    SetwordDefMaxSpaceWidth,
+    SetdupMaxDeltaY,
+    SetdupMaxDeltaX,
+    SetlineOverlapSlack,
+    SetlineMaxBaselineDelta,
+    SetlineMaxFontSizeRatio,
+    SetlineMinDeltaX,
+    SetlineMinSubscriptOverlap,
+    SetlineMinSuperscriptOverlap,
+    SetlineMinSubscriptFontSizeRatio,
+    SetlineMinSuperscriptFontSizeRatio,
+    SetlineMaxSubscriptFontSizeRatio,
+    SetlineMaxSuperscriptFontSizeRatio,
+    SetlineMaxSubscriptDeltaX,
+    SetlineMaxSuperscriptDeltaX,
+    SetblkMaxSpacing,
+    SetblkMaxFontSizeRatio,
+    SetblkOverlapSlack,
+    SetflowMaxDeltaY,
+};
+
+class ZqwLibrary final : public TextLibrary {
+public:
+    std::int32_t OpenPDF(const std::string& path, std::int32_t ignoreProtect, const std::string& userPassword,
+                         const std::string& ownerPassword, std::int32_t& handle) override {
+        return ::OpenPDF(path.c_str(), ignoreProtect, userPassword.c_str(), ownerPassword.c_str(), &handle);
+    }
+    std::int32_t GetNumPages(std::int32_t& handle) override { return ::GetNumPages(&handle); }
+    std::int32_t ConvertPDFToTextFile(std::int32_t firstPage, std::int32_t lastPage, std::int32_t& handle,
+                                      const std::string& outputPath) override {
+        return ::ConvertPDFToTextFile(firstPage, lastPage, &handle, outputPath.c_str());
+    }
+    std::int32_t ConvertPDFToHTMLFile(std::int32_t firstPage, std::int32_t lastPage, std::int32_t& handle,
+                                      const std::string& outputPath) override {
+        return ::ConvertPDFToHTMLFile(firstPage, lastPage, &handle, outputPath.c_str());
+    }
+    void ClosePDF(std::int32_t& handle) override { ::ClosePDF(&handle); }
+    void SetPageBreakString(const std::string& text) override { ::SetPageBreakString(text.c_str()); }
+    void SetErrQuiet(std::int32_t quiet) override { ::SetErrQuiet(quiet); }
+    void SetThreshold(Threshold which, double value) override {
+        const auto index = static_cast<std::size_t>(which);
+        if (index < kThresholdCount) kSetters[index](value);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<TextLibrary> ZqwTextLibrary() { return std::make_shared<ZqwLibrary>(); }
+
+}  // namespace pdftextctl

@@ -1,0 +1,61 @@
+#pragma once
+// The 22 layout thresholds of the PDF-to-text control: their names, defaults, the library setter
+// that receives each, the tab of the advanced settings dialog that shows it, and the three orders
+// the control uses (declared, sent before a conversion, kept in a settings file). No Qt, no I/O.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace pdftextctl {
+
+// In declared order.
+enum class Threshold : int {
+    tsWordMinSpaceWidth,
+    tsWordMaxSpaceWidth,
+    tsWordDefMinSpaceWidth,
+    tsWordDefMaxSpaceWidth,
+    tsSetDupMaxDeltaY,
+    tsSetDupMaxDeltaX,
+    tsLineOverlapSlack,
+    tsLineMaxBaselineDelta,
+    tsLineMaxFontSizeRatio,
+    tsLineMinDeltaX,
+    tsLineMinSubscriptOverlap,
+    tsLineMinSuperscriptOverlap,
+    tsLineMinSubscriptFontSizeRatio,
+    tsLineMinSuperscriptFontSizeRatio,
+    tsLineMaxSubscriptFontSizeRatio,
+    tsLineMaxSuperscriptFontSizeRatio,
+    tsLineMaxSubscriptDeltaX,
+    tsLineMaxSuperscriptDeltaX,
+    tsBlockMaxSpacing,
+    tsBlockMaxFontSizeRatio,
+    tsBlockkOverlapSlack,  // two k in a row, in its settings key too
+    tsFlowMaxDeltaY,
+};
+
+inline constexpr std::size_t kThresholdCount = 22;
+
+struct ThresholdInfo {
+    Threshold which;
+    std::string_view name;          // the property's name; its settings key is "md_" + name
+    double defaultValue;            // what RestoreDefaultTextSettings sets
+    std::string_view setter;        // the library function that receives it
+    std::string_view group;         // "Word", "Line" or "Block"
+};
+
+// Every threshold, in declared order (index = the enum's value).
+const std::array<ThresholdInfo, kThresholdCount>& ThresholdTable();
+
+inline const ThresholdInfo& InfoOf(Threshold which) { return ThresholdTable()[static_cast<std::size_t>(which)]; }
+
+// The order in which a conversion hands the thresholds to the library.
+const std::array<Threshold, kThresholdCount>& ThresholdSendOrder();
+
+// The order of the threshold keys in a settings file.
+const std::array<Threshold, kThresholdCount>& ThresholdKeyOrder();
+
+// The threshold whose property name is name (exact spelling); false when there is none.
+bool ThresholdByName(std::string_view name, Threshold& which);
+
+}  // namespace pdftextctl

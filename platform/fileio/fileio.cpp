@@ -1,0 +1,256 @@
+#include "platform/fileio/fileio.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace platform::fileio {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+}
+
+void UniqueFd::Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+int UniqueFd::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+int UniqueFd::Close() {
+    if (fd_ < 0) return 0;
+    // Linux releases the descriptor even when close fails, so it is never closed twice.
+    const int result = ::close(Release());
+    return result == 0 || errno == EINTR ? 0 : errno;
+}
+
+int WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+namespace {
+
+bool IsUsablePath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a replacement of path lands on, and what is there now (nothing, for a link that is
+// itself replaced: its own mode says nothing of the file wanted).
+int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, std::optional<struct stat>& existing) {
+    existing.reset();
+    if (!IsUsablePath(path)) return EINVAL;
+    target = path;
+    const std::string name = NameOf(target);
+    if (name.empty() || name == "." || name == "..") return EISDIR;
+    struct stat st {};
+    for (int hops = 0;; ++hops) {
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) break;
+        if (atLink == AtLink::Replace) return 0;
+        if (hops == 40) return ELOOP;
+        // Followed by hand: a link may name a file not made yet, and that file is the one created.
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
+        if (length < 0) return errno;
+        if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
+        const std::string named(buffer.data(), static_cast<std::size_t>(length));
+        target = named.front() == '/' ? named : FolderOf(target) + "/" + named;
+        const std::string last = NameOf(target);
+        if (last.empty() || last == "." || last == "..") return EISDIR;
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // A rename over a device or a FIFO would replace the node itself (think of /dev/null).
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    existing = st;
+    return 0;
+}
+
+// The bits the new file is to carry, or nullopt to leave what its creator gave it.
+std::optional<mode_t> FinalMode(const ReplaceOptions& options, const std::optional<struct stat>& existing) {
+    if (options.mode) return *options.mode & 07777;
+    if (existing) return existing->st_mode & 0777;
+    return std::nullopt;
+}
+
+// Gives fd the final mode and, when asked, the owner of the file it replaces.
+int SetModeAndOwner(int fd, const ReplaceOptions& options, const std::optional<struct stat>& existing) {
+    if (const auto mode = FinalMode(options, existing); mode && ::fchmod(fd, *mode) != 0) return errno;
+    if (options.keepOwner && existing && ::geteuid() == 0 && ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
+        return errno;
+    return 0;
+}
+
+void FlushFolder(const std::string& file) {
+    // Some file systems refuse to flush a folder; the file is in place by then either way.
+    const UniqueFd folder(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.IsOpen()) ::fsync(folder.Get());
+}
+
+// Moves the complete file at from onto target: 0 or an errno value; from is gone either way.
+int Place(const std::string& from, const std::string& target, const ReplaceOptions& options) {
+    int error = 0;
+    if (options.onlyIfAbsent) {
+        // link never replaces what is there, so two creators racing cannot overwrite each other.
+        if (::link(from.c_str(), target.c_str()) != 0) error = errno;
+        ::unlink(from.c_str());
+    } else if (::rename(from.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ::unlink(from.c_str());
+    }
+    if (error == 0 && options.durable) FlushFolder(target);
+    return error;
+}
+
+std::string TemporaryName(const std::string& target) {
+    // Long names leave room for the suffix within the file system's limit on a name.
+    std::string name = NameOf(target).substr(0, 200);
+    static thread_local std::mt19937_64 random(std::random_device{}());
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    const std::string folder = FolderOf(target);
+    return (folder == "/" ? "/" : folder + "/") + "." + name + suffix;
+}
+
+}  // namespace
+
+int AtomicReplacement::Open(const std::string& target, const ReplaceOptions& options) {
+    Discard();
+    options_ = options;
+    error_ = 0;
+    if (const int error = ResolveTarget(target, options.atLink, target_, existing_)) return error;
+    if (existing_ && options.onlyIfAbsent) return EEXIST;
+    const auto mode = FinalMode(options, existing_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = TemporaryName(target_);
+        fd_.Reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.value_or(0666)));
+        if (fd_.IsOpen()) break;
+        if (errno != EEXIST) break;
+    }
+    if (!fd_.IsOpen()) {
+        const int error = errno;
+        temporary_.clear();
+        return error;
+    }
+    if (const int error = SetModeAndOwner(fd_.Get(), options_, existing_)) {
+        Discard();
+        return error;
+    }
+    return 0;
+}
+
+int AtomicReplacement::Write(std::string_view data) {
+    if (error_ == 0 && !fd_.IsOpen()) error_ = EBADF;
+    if (error_ == 0) error_ = WriteAll(fd_.Get(), data);
+    return error_;
+}
+
+int AtomicReplacement::Commit() {
+    int error = fd_.IsOpen() ? error_ : (error_ != 0 ? error_ : EBADF);
+    if (error == 0 && options_.durable && ::fsync(fd_.Get()) != 0) error = errno;
+    if (const int closed = fd_.Close(); error == 0) error = closed;
+    if (error != 0) {
+        Discard();
+        return error;
+    }
+    error = Place(temporary_, target_, options_);
+    temporary_.clear();
+    return error;
+}
+
+void AtomicReplacement::Discard() {
+    fd_.Reset();
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+int ReplaceFile(const std::string& target, std::string_view bytes, const ReplaceOptions& options) {
+    AtomicReplacement file;
+    if (const int error = file.Open(target, options)) return error;
+    if (const int error = file.Write(bytes)) return error;
+    return file.Commit();
+}
+
+int StagingFolder::Create(const std::string& parent, const std::string& stem) {
+    Remove();
+    if (!IsUsablePath(parent) || stem.find_first_of(std::string("/\0", 2)) != std::string::npos) return EINVAL;
+    std::string pattern = parent + (parent.back() == '/' ? "" : "/") + stem.substr(0, 200) + ".XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return errno;
+    path_ = pattern;
+    return 0;
+}
+
+int StagingFolder::Install(const std::string& written, const std::string& target, const ReplaceOptions& options) {
+    std::string resolved;
+    std::optional<struct stat> existing;
+    if (const int error = ResolveTarget(target, options.atLink, resolved, existing)) return error;
+    if (existing && options.onlyIfAbsent) return EEXIST;
+    if (FinalMode(options, existing) || options.keepOwner || options.durable) {
+        UniqueFd file(::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file.IsOpen()) return errno;
+        if (const int error = SetModeAndOwner(file.Get(), options, existing)) return error;
+        if (options.durable && ::fsync(file.Get()) != 0) return errno;
+    }
+    if (options.onlyIfAbsent) {
+        if (::link(written.c_str(), resolved.c_str()) != 0) return errno;
+        ::unlink(written.c_str());
+    } else if (::rename(written.c_str(), resolved.c_str()) != 0) {
+        return errno;
+    }
+    if (options.durable) FlushFolder(resolved);
+    return 0;
+}
+
+void StagingFolder::Remove() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    path_.clear();
+}
+
+int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info, OpenLinks links) {
+    fd.Reset();
+    if (!IsUsablePath(path)) return path.empty() ? ENOENT : EINVAL;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, for ever.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (links == OpenLinks::Refuse ? O_NOFOLLOW : 0);
+    UniqueFd opened(::open(path.c_str(), flags));
+    if (!opened.IsOpen()) return errno;
+    struct stat st {};
+    if (::fstat(opened.Get(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    // Reads of a regular file then block as usual (some network file systems honour the flag).
+    const int current = ::fcntl(opened.Get(), F_GETFL);
+    if (current < 0 || ::fcntl(opened.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) return errno;
+    if (info != nullptr) *info = st;
+    fd = std::move(opened);
+    return 0;
+}
+
+}  // namespace platform::fileio

@@ -1,0 +1,149 @@
+#pragma once
+// Files written whole or not at all, and files opened for reading without hanging on what is not
+// a file. Every layer that owns a descriptor, replaces a file or stages one for an encoder or the
+// office goes through here, so the rules below hold the same everywhere:
+//
+// - A replacement is written to an exclusive temporary file beside its target (same folder, so
+//   the final rename stays on one file system) and renamed over the target only when every write
+//   and the close succeeded. On any failure the temporary file is removed and the target is as it
+//   was; nothing is left behind.
+// - The replaced file keeps the target's permission bits (set-id bits are dropped: the content is
+//   new), unless the caller gives bits of its own; a new file gets 0666 less the umask. The
+//   temporary file carries the final bits from its creation, so a private file is never readable
+//   by others while it is written.
+// - A link at the target is written through by default: the file it names is replaced and the
+//   link stays. A caller writing outputs may ask for the link itself to be replaced instead.
+// - Durable: when asked, the file's data is flushed to disk before the rename and the folder after
+//   it, so the new content survives a power loss once the call returns. Each caller says which it
+//   wants and why; flushing costs tens of milliseconds on a busy disk.
+// - Opening for reading never blocks: a FIFO, a device or a socket given as a file name is refused
+//   at once.
+//
+// Calls return 0 or an errno value (EISDIR for a folder where a file was wanted, EINVAL for
+// something that is not a regular file, EIO for a write that stopped short); none throws.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::fileio {
+
+// Owns one file descriptor and closes it when it goes out of scope.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    // Closes the one held (its close result is lost) and takes fd.
+    void Reset(int fd = -1);
+    // Gives the descriptor up without closing it.
+    int Release();
+    // Closes now: 0, or the errno of the close, where some file systems report a lost write.
+    int Close();
+
+private:
+    int fd_ = -1;
+};
+
+// Writes all of data, going on after interruptions: 0 or an errno value.
+int WriteAll(int fd, std::string_view data);
+
+// What a link at the target of a replacement stands for.
+enum class AtLink {
+    WriteThrough,  // the file the link names is replaced; the link stays
+    Replace,       // the link itself is replaced by the new file; what it named is untouched
+};
+
+struct ReplaceOptions {
+    // Permission bits of the new file; std::nullopt keeps the target's (0666 less the umask for a
+    // new file, or for a link that is replaced).
+    std::optional<mode_t> mode;
+    AtLink atLink = AtLink::WriteThrough;
+    // Flush the file before the rename and its folder after it.
+    bool durable = false;
+    // When root replaces another user's file, the file stays theirs.
+    bool keepOwner = false;
+    // Only create: an existing target is never replaced, and Commit answers EEXIST.
+    bool onlyIfAbsent = false;
+};
+
+// One replacement in progress: open it, write to Fd(), then Commit. Whatever is not committed is
+// removed when the object goes.
+class AtomicReplacement {
+public:
+    AtomicReplacement() = default;
+    ~AtomicReplacement() { Discard(); }
+    AtomicReplacement(const AtomicReplacement&) = delete;
+    AtomicReplacement& operator=(const AtomicReplacement&) = delete;
+
+    // Creates the temporary file beside target: 0 or an errno value (ENOENT for a missing folder,
+    // EISDIR for a folder at the target, EACCES for one that cannot be written).
+    int Open(const std::string& target, const ReplaceOptions& options = {});
+    int Fd() const { return fd_.Get(); }
+    // The file that will be replaced: the target, or the file its link names.
+    const std::string& Target() const { return target_; }
+
+    // Appends data; after a failure later writes do nothing and Commit fails with the first error.
+    int Write(std::string_view data);
+    // Puts the file in place: 0 or an errno value, and then the temporary file is gone and the
+    // target untouched.
+    int Commit();
+    // Drops the temporary file; the target is not touched.
+    void Discard();
+
+private:
+    ReplaceOptions options_;
+    std::string target_;
+    std::string temporary_;
+    UniqueFd fd_;
+    std::optional<struct stat> existing_;
+    int error_ = 0;
+};
+
+// Replaces target by bytes whole, as AtomicReplacement does: 0 or an errno value.
+int ReplaceFile(const std::string& target, std::string_view bytes, const ReplaceOptions& options = {});
+
+// A private folder (mode 0700) beside a target, for writers that insist on opening a path of their
+// own (image encoders, the office): their files land where nobody else can reach them, and
+// Install's rename stays on one file system. Removed with all it holds when the object goes.
+class StagingFolder {
+public:
+    StagingFolder() = default;
+    ~StagingFolder() { Remove(); }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    // Makes the folder in parent, named after stem: 0 or an errno value.
+    int Create(const std::string& parent, const std::string& stem);
+    bool IsCreated() const { return !path_.empty(); }
+    const std::string& Path() const { return path_; }
+    // The path of name inside the folder.
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    // Moves the complete file written (inside this folder) over target with the rules of
+    // options: 0 or an errno value.
+    int Install(const std::string& written, const std::string& target, const ReplaceOptions& options = {});
+    // Removes the folder with whatever the writers left in it.
+    void Remove();
+
+private:
+    std::string path_;
+};
+
+// Opens path for reading when it is a regular file: 0 and fd (and info, when given) set, or an
+// errno value (EISDIR for a folder, EINVAL for a FIFO, device or socket, ELOOP for a link when
+// links are refused). Never waits for a writer of a FIFO.
+enum class OpenLinks { Follow, Refuse };
+int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info = nullptr,
+                    OpenLinks links = OpenLinks::Follow);
+
+}  // namespace platform::fileio

@@ -1,0 +1,276 @@
+#include "platform/fileio/fileio.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/test_support.h"
+
+namespace fio = platform::fileio;
+namespace fs = std::filesystem;
+using testsupport::FolderNames;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+TEST(ReplaceFile, ModeIsKeptGivenOrTheUmasksAndNothingIsLeftBeside) {
+    struct Case {
+        const char* name;
+        std::optional<mode_t> before;  // nullopt: no file there yet
+        std::optional<mode_t> given;
+        mode_t after;
+    };
+    const mode_t fresh = 0666 & ~CurrentUmask();
+    const Case cases[] = {
+        {"new", std::nullopt, std::nullopt, fresh},
+        {"kept", 0640, std::nullopt, 0640},
+        {"kept-read-only", 0444, std::nullopt, 0444},
+        {"set-id-dropped", 04755, std::nullopt, 0755},
+        {"given-over-existing", 0644, 0600, 0600},
+        {"given-new", std::nullopt, 0600, 0600},
+        {"given-beyond-umask", std::nullopt, 0666, 0666},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        const std::string path = temp / c.name;
+        if (c.before) {
+            WriteFile(path, "old text that is longer than the new");
+            ASSERT_EQ(::chmod(path.c_str(), *c.before), 0);
+        }
+        fio::ReplaceOptions options;
+        options.mode = c.given;
+        EXPECT_EQ(fio::ReplaceFile(path, "new", options), 0) << c.name;
+        EXPECT_EQ(ReadFile(path), "new") << c.name;
+        EXPECT_EQ(ModeOf(path), c.after) << c.name;
+        EXPECT_EQ(FolderNames(temp.path()), std::vector<std::string>{c.name});
+    }
+}
+
+TEST(ReplaceFile, ALinkIsWrittenThroughUnlessItIsToBeReplaced) {
+    TempFolder temp;
+    WriteFile(temp / "real/data.txt", "old");
+    ASSERT_EQ(::chmod((temp / "real/data.txt").c_str(), 0600), 0);
+    fs::create_symlink(temp / "real/data.txt", temp / "link.txt");
+    fs::create_symlink("real/later.txt", temp / "dangling.txt");
+
+    EXPECT_EQ(fio::ReplaceFile(temp / "link.txt", "through"), 0);
+    EXPECT_TRUE(fs::is_symlink(temp / "link.txt"));
+    EXPECT_EQ(ReadFile(temp / "real/data.txt"), "through");
+    EXPECT_EQ(ModeOf(temp / "real/data.txt"), 0600u);
+    // A link to a file not made yet makes that file.
+    EXPECT_EQ(fio::ReplaceFile(temp / "dangling.txt", "made"), 0);
+    EXPECT_TRUE(fs::is_symlink(temp / "dangling.txt"));
+    EXPECT_EQ(ReadFile(temp / "real/later.txt"), "made");
+    EXPECT_EQ(FolderNames(temp / "real"), (std::vector<std::string>{"data.txt", "later.txt"}));
+
+    fio::ReplaceOptions replaceLink;
+    replaceLink.atLink = fio::AtLink::Replace;
+    EXPECT_EQ(fio::ReplaceFile(temp / "link.txt", "instead", replaceLink), 0);
+    EXPECT_FALSE(fs::is_symlink(temp / "link.txt"));
+    EXPECT_EQ(ReadFile(temp / "link.txt"), "instead");
+    EXPECT_EQ(ReadFile(temp / "real/data.txt"), "through");
+    // The link's own bits (0777) are not the file's.
+    EXPECT_EQ(ModeOf(temp / "link.txt"), 0666 & ~CurrentUmask());
+}
+
+TEST(ReplaceFile, FailuresLeaveTheTargetAsItWasAndNothingBeside) {
+    TempFolder temp;
+    WriteFile(temp / "file.txt", "keep");
+    fs::create_directory(temp / "folder");
+    ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string target;
+        int error;
+    };
+    const Case cases[] = {
+        {temp / "file.txt/below.txt", ENOTDIR},
+        {temp / "missing/x.txt", ENOENT},
+        {temp / "folder", EISDIR},
+        {temp.path() + "/", EISDIR},
+        {temp / "pipe", EINVAL},
+        {"", EINVAL},
+        {temp / std::string("nul\0x", 5), EINVAL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fio::ReplaceFile(c.target, "new"), c.error) << c.target;
+
+    // Not committed: the temporary file goes with the object.
+    {
+        fio::AtomicReplacement pending;
+        ASSERT_EQ(pending.Open(temp / "file.txt"), 0);
+        EXPECT_EQ(pending.Write("half"), 0);
+        EXPECT_EQ(FolderNames(temp.path()).size(), 4u);
+    }
+    EXPECT_EQ(ReadFile(temp / "file.txt"), "keep");
+    EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"file.txt", "folder", "pipe"}));
+}
+
+TEST(ReplaceFile, AWriteThatStopsShortReplacesNothing) {
+    TempFolder temp;
+    WriteFile(temp / "file.txt", "keep");
+    // A file-size limit makes the write fail part way, as a full disk would.
+    const int status = testsupport::RunInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        fio::AtomicReplacement file;
+        if (file.Open(temp / "file.txt") != 0) return 3;
+        if (file.Write(std::string(8192, 'x')) != EFBIG) return 4;
+        // Later writes do nothing, and the commit reports the first failure.
+        if (file.Write("more") != EFBIG || file.Commit() != EFBIG) return 5;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(temp / "file.txt"), "keep");
+    EXPECT_EQ(FolderNames(temp.path()), std::vector<std::string>{"file.txt"});
+}
+
+TEST(ReplaceFile, AFolderThatCannotBeWrittenIsReportedAndLeftAlone) {
+    TempFolder temp;
+    temp.OpenToNobody();
+    WriteFile(temp / "shared/file.txt", "keep");
+    fs::permissions(temp / "shared", fs::perms(0755));
+    const int status = testsupport::RunAsNobody([&] { return fio::ReplaceFile(temp / "shared/file.txt", "new"); });
+    if (status == 126) GTEST_SKIP() << "no unprivileged user to run the probe as";
+    EXPECT_EQ(status, EACCES);
+    EXPECT_EQ(ReadFile(temp / "shared/file.txt"), "keep");
+    EXPECT_EQ(FolderNames(temp / "shared"), std::vector<std::string>{"file.txt"});
+}
+
+TEST(ReplaceFile, DurableAndOnlyIfAbsentWriteTheSameFileInAnyFolder) {
+    TempFolder temp;
+    fio::ReplaceOptions durable;
+    durable.durable = true;
+    EXPECT_EQ(fio::ReplaceFile(temp / "a.txt", "one", durable), 0);
+    EXPECT_EQ(fio::ReplaceFile(temp / "a.txt", "two", durable), 0);
+    EXPECT_EQ(ReadFile(temp / "a.txt"), "two");
+    // A bare name lives in the current folder, which is the one flushed.
+    const int status = testsupport::RunInChild([&] {
+        if (::chdir(temp.path().c_str()) != 0) return 2;
+        return fio::ReplaceFile("bare.txt", "here", durable);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(temp / "bare.txt"), "here");
+
+    fio::ReplaceOptions create;
+    create.onlyIfAbsent = true;
+    create.durable = true;
+    EXPECT_EQ(fio::ReplaceFile(temp / "a.txt", "three", create), EEXIST);
+    EXPECT_EQ(fio::ReplaceFile(temp / "b.txt", "new", create), 0);
+    // A file that turns up between the open and the commit is not replaced either.
+    fio::AtomicReplacement late;
+    ASSERT_EQ(late.Open(temp / "c.txt", create), 0);
+    ASSERT_EQ(late.Write("late"), 0);
+    WriteFile(temp / "c.txt", "first");
+    EXPECT_EQ(late.Commit(), EEXIST);
+    EXPECT_EQ(ReadFile(temp / "a.txt"), "two");
+    EXPECT_EQ(ReadFile(temp / "b.txt"), "new");
+    EXPECT_EQ(ReadFile(temp / "c.txt"), "first");
+    EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"a.txt", "b.txt", "bare.txt", "c.txt"}));
+}
+
+TEST(ReplaceFile, RootKeepsTheOwnerOnlyWhenAsked) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a file away";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user to give the file to";
+    TempFolder temp;
+    for (const bool keep : {true, false}) {
+        const std::string path = temp / (keep ? "kept" : "taken");
+        WriteFile(path, "old");
+        ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        fio::ReplaceOptions options;
+        options.keepOwner = keep;
+        EXPECT_EQ(fio::ReplaceFile(path, "new", options), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, keep ? nobody->pw_uid : ::geteuid()) << path;
+    }
+}
+
+TEST(StagingFolder, InstallsWhatAWriterLeftAndRemovesTheRest) {
+    TempFolder temp;
+    WriteFile(temp / "victim.txt", "keep me");
+    WriteFile(temp / "kept.png", "old");
+    ASSERT_EQ(::chmod((temp / "kept.png").c_str(), 0600), 0);
+    fs::create_symlink(temp / "victim.txt", temp / "out.png");
+    {
+        fio::StagingFolder staging;
+        ASSERT_EQ(staging.Create(temp.path(), ".out.png"), 0);
+        EXPECT_EQ(ModeOf(staging.Path()), 0700u);
+        WriteFile(staging / "image.png", "pixels");
+        WriteFile(staging / "side-file", "left by an encoder");
+        fio::ReplaceOptions options;
+        options.atLink = fio::AtLink::Replace;
+        EXPECT_EQ(staging.Install(staging / "image.png", temp / "out.png", options), 0);
+        WriteFile(staging / "second.png", "more pixels");
+        EXPECT_EQ(staging.Install(staging / "second.png", temp / "kept.png", options), 0);
+        EXPECT_EQ(staging.Install(staging / "missing.png", temp / "x.png", options), ENOENT);
+    }
+    EXPECT_FALSE(fs::is_symlink(temp / "out.png"));
+    EXPECT_EQ(ReadFile(temp / "out.png"), "pixels");
+    EXPECT_EQ(ReadFile(temp / "victim.txt"), "keep me");
+    EXPECT_EQ(ReadFile(temp / "kept.png"), "more pixels");
+    EXPECT_EQ(ModeOf(temp / "kept.png"), 0600u);
+    EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"kept.png", "out.png", "victim.txt"}));
+
+    fio::StagingFolder nowhere;
+    EXPECT_EQ(nowhere.Create(temp / "victim.txt", ".x"), ENOTDIR);
+    EXPECT_FALSE(nowhere.IsCreated());
+}
+
+TEST(OpenRegularFile, OpensFilesAndRefusesEverythingElseAtOnce) {
+    TempFolder temp;
+    WriteFile(temp / "file.txt", "text");
+    fs::create_symlink(temp / "file.txt", temp / "link.txt");
+    // Nobody ever writes to this FIFO: an open that waited for a writer would never return.
+    ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        fio::OpenLinks links;
+        int error;
+    };
+    const Case cases[] = {
+        {temp / "file.txt", fio::OpenLinks::Follow, 0},
+        {temp / "link.txt", fio::OpenLinks::Follow, 0},
+        {temp / "link.txt", fio::OpenLinks::Refuse, ELOOP},
+        {temp / "pipe", fio::OpenLinks::Follow, EINVAL},
+        {"/dev/null", fio::OpenLinks::Follow, EINVAL},
+        {temp.path(), fio::OpenLinks::Follow, EISDIR},
+        {temp / "missing.txt", fio::OpenLinks::Follow, ENOENT},
+        {"", fio::OpenLinks::Follow, ENOENT},
+    };
+    for (const Case& c : cases) {
+        fio::UniqueFd fd;
+        struct stat info {};
+        EXPECT_EQ(fio::OpenRegularFile(c.path, fd, &info, c.links), c.error) << c.path;
+        EXPECT_EQ(fd.IsOpen(), c.error == 0) << c.path;
+        if (c.error != 0) continue;
+        EXPECT_EQ(info.st_size, 4);
+        // Reads block as usual again.
+        EXPECT_EQ(::fcntl(fd.Get(), F_GETFL) & O_NONBLOCK, 0);
+        char buffer[8] = {};
+        EXPECT_EQ(::read(fd.Get(), buffer, sizeof buffer), 4);
+    }
+}

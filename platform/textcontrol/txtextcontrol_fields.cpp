@@ -1,0 +1,201 @@
+#include "platform/textcontrol/txtextcontrol.h"
+
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
+#include <com/sun/star/text/XTextFramesSupplier.hpp>
+#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
+
+#include "platform/textcontrol/txtextcontrol_impl.h"
+
+namespace platform::textcontrol {
+
+using namespace detail;
+
+namespace {
+
+bool Contains(const Reference<css::text::XText>& text, const Reference<css::text::XTextRange>& range) {
+    Reference<css::text::XTextRangeCompare> compare(text, UNO_QUERY);
+    if (!compare.is() || !range.is()) return false;
+    try {
+        compare->compareRegionStarts(range, text->getStart());
+        return true;
+    } catch (const css::lang::IllegalArgumentException&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument>& doc) {
+    fields.clear();
+    fieldCurrent = 0;
+    std::vector<Reference<css::text::XText>> texts;
+    if (part == txMainText || part == txNone) {
+        texts.push_back(doc->getText());
+    } else {
+        const char* property = part == txHeader        ? "HeaderText"
+                               : part == txFirstHeader ? "HeaderTextFirst"
+                               : part == txFooter      ? "FooterText"
+                                                       : "FooterTextFirst";
+        for (auto& style : PageStyles(doc)) {
+            Reference<css::text::XText> text;
+            try {
+                style->getPropertyValue(OUString::createFromAscii(property)) >>= text;
+            } catch (const css::uno::Exception&) {
+                // A part this page style does not have.
+            }
+            if (text.is()) texts.push_back(text);
+        }
+    }
+    Reference<css::text::XTextFieldsSupplier> supplier(doc, UNO_QUERY_THROW);
+    auto enumeration = supplier->getTextFields()->createEnumeration();
+    while (enumeration->hasMoreElements()) {
+        Reference<css::text::XTextField> field(enumeration->nextElement(), UNO_QUERY);
+        if (!field.is()) continue;
+        const auto anchor = field->getAnchor();
+        for (const auto& text : texts) {
+            if (Contains(text, anchor)) {
+                fields.push_back(field);
+                break;
+            }
+        }
+    }
+}
+
+// ---- Objects and fields ----------------------------------------------------------------------------
+
+std::int32_t TXTextControl::ObjectNext(std::int32_t objectId, std::int32_t objectGroup) {
+    if (!impl_->document.is() || objectId < 0) return 0;
+    sal_Int32 count = 0;
+    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
+        Reference<css::container::XIndexAccess> objects;
+        if (objectGroup == txImages) {
+            objects.set(Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects(), UNO_QUERY);
+        } else if (objectGroup == txFrames) {
+            objects.set(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames(), UNO_QUERY);
+        } else if (objectGroup == txEmbeddedObjects) {
+            objects.set(Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects(), UNO_QUERY);
+        }
+        if (objects.is()) count = objects->getCount();
+    });
+    return objectId < count ? objectId + 1 : 0;
+}
+
+std::int32_t TXTextControl::HeaderFooterSelect() const { return impl_->part; }
+
+bool TXTextControl::SetHeaderFooterSelect(std::int32_t part) {
+    auto& m = *impl_;
+    if (part != txNone && part != txHeader && part != txFirstHeader && part != txFooter && part != txFirstFooter &&
+        part != txMainText)
+        return false;
+    m.part = part;
+    m.fields.clear();
+    m.fieldCurrent = 0;
+    if (!m.document.is()) return part == txNone || part == txMainText;
+    const auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+    return !raised;
+}
+
+std::int32_t TXTextControl::FieldNext(std::int32_t fieldId, std::int32_t) {
+    auto& m = *impl_;
+    if (!m.document.is()) return 0;
+    if (fieldId == 0) m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+    return fieldId >= 0 && fieldId < static_cast<std::int32_t>(m.fields.size()) ? fieldId + 1 : 0;
+}
+
+std::int32_t TXTextControl::FieldCurrent() const { return impl_->fieldCurrent; }
+
+TXRaisedError TXTextControl::SetFieldCurrent(std::int32_t fieldId) {
+    if (fieldId < 1 || fieldId > static_cast<std::int32_t>(impl_->fields.size())) return Invalid("field " + std::to_string(fieldId));
+    impl_->fieldCurrent = fieldId;
+    return {};
+}
+
+std::string TXTextControl::FieldTypeData() const {
+    auto field = impl_->CurrentField();
+    if (!field.is()) return {};
+    std::string data;
+    impl_->Run([&](const Reference<css::text::XTextDocument>&) {
+        Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
+        const auto is = [&](const char* service) {
+            return info->supportsService(OUString::createFromAscii("com.sun.star.text.textfield.") + OUString::createFromAscii(service));
+        };
+        const auto textOf = [&](const char* name) {
+            OUString v;
+            props->getPropertyValue(OUString::createFromAscii(name)) >>= v;
+            return ToUtf8(v);
+        };
+        if (is("PageCount")) {
+            data = "NUMPAGES";
+        } else if (is("PageNumber")) {
+            data = "PAGE";
+        } else if (is("DateTime")) {
+            data = "PRINTDATE";
+        } else if (is("Database")) {
+            data = "MERGEFIELD";
+        } else if (is("Input")) {
+            data = "FORMTEXTBOX\t" + textOf("Hint");
+        } else if (is("DropDown")) {
+            Sequence<OUString> items;
+            props->getPropertyValue("Items") >>= items;
+            std::string entries;
+            for (const auto& item : items) entries += (entries.empty() ? "" : ";") + ToUtf8(item);
+            data = "FORMDROPDOWN\t" + textOf("Name") + "\t" + textOf("Help") + "\t" + entries +
+                   "\tw:listEntry w:val=\"" + textOf("SelectedItem") + "\"";
+        }
+    });
+    return data;
+}
+
+std::string TXTextControl::FieldText() const {
+    auto field = impl_->CurrentField();
+    if (!field.is()) return {};
+    std::string text;
+    impl_->Run([&](const Reference<css::text::XTextDocument>&) { text = ToUtf8(field->getPresentation(false)); });
+    return text;
+}
+
+TXRaisedError TXTextControl::SetFieldText(const std::string& text) {
+    auto field = impl_->CurrentField();
+    if (!field.is()) return Invalid("no current field");
+    bool accepted = true;
+    auto raised = impl_->Run([&](const Reference<css::text::XTextDocument>&) {
+        Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
+        const OUString value = ToOUString(text);
+        if (info->supportsService("com.sun.star.text.textfield.DropDown")) {
+            Sequence<OUString> items;
+            props->getPropertyValue("Items") >>= items;
+            accepted = std::find(items.begin(), items.end(), value) != items.end();
+            if (accepted) props->setPropertyValue("SelectedItem", A(value));
+        } else if (info->supportsService("com.sun.star.text.textfield.Input")) {
+            props->setPropertyValue("Content", A(value));
+        } else if (info->supportsService("com.sun.star.text.textfield.PageCount") ||
+                   info->supportsService("com.sun.star.text.textfield.PageNumber") ||
+                   info->supportsService("com.sun.star.text.textfield.DateTime")) {
+            // The office keeps these current at every layout, the saved one included.
+        } else {
+            accepted = false;
+        }
+    });
+    if (raised) return raised;
+    return accepted ? TXRaisedError{} : Invalid("field text");
+}
+
+std::int32_t TXTextControl::CurrentPages() const {
+    sal_Int32 pages = 0;
+    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
+        Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet>(model->getCurrentController(), UNO_QUERY_THROW)->getPropertyValue("PageCount") >>= pages;
+    });
+    return pages;
+}
+
+}  // namespace platform::textcontrol

@@ -1,0 +1,270 @@
+#include "platform/textcontrol/txtextcontrol.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include "platform/fileio/fileio.h"
+#include "platform/shell/encoding.h"
+#include "platform/textcontrol/txtextcontrol_impl.h"
+
+namespace platform::textcontrol {
+
+using namespace detail;
+
+namespace {
+
+// Plain-text files above this size are taken as UTF-8 without reading them whole first.
+constexpr std::uintmax_t kEncodingCheckLimit = 64u << 20;
+
+// Text for a text file: CR LF line ends, UTF-8 or UTF-16LE with its byte-order mark.
+std::string TextFileBytes(const std::string& utf8, bool unicode) {
+    const std::string crlf = detail::ToCrLf(utf8);
+    if (!unicode) return crlf;
+    const OUString wide = ToOUString(crlf);
+    std::string bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + static_cast<std::size_t>(wide.getLength()) * 2);
+    for (sal_Int32 i = 0; i < wide.getLength(); ++i) {
+        bytes += static_cast<char>(wide[i] & 0xFF);
+        bytes += static_cast<char>((wide[i] >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+// The temporary-files folder, "" when there is none (the private folder made in it then fails).
+std::string TemporaryFolder() {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec).string();
+}
+
+}  // namespace
+
+int detail::WriteNewFile(const std::string& path, const std::string& bytes) {
+    fileio::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.IsOpen()) return errno;
+    if (const int error = fileio::WriteAll(file.Get(), bytes)) return error;
+    return file.Close();
+}
+
+TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int format) {
+    auto& m = *impl_;
+    const auto filter = detail::LoadFilter(format);
+    if (!filter) return Invalid("load format " + std::to_string(format));
+    if (offset < 0) return Invalid("offset " + std::to_string(offset));
+
+    fileio::UniqueFd file;
+    struct stat info {};
+    if (const int error = fileio::OpenRegularFile(fileName, file, &info)) {
+        const std::string reason = error == EINVAL || error == EISDIR ? "not a regular file" : std::strerror(error);
+        return {kCannotOpenFile, "Cannot open " + fileName + ": " + reason};
+    }
+    std::string head(512, '\0');
+    const ssize_t got = ::pread(file.Get(), head.data(), head.size(), offset);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::string whole;
+    if (filter->text && !filter->unicode && static_cast<std::uintmax_t>(info.st_size) <= kEncodingCheckLimit) {
+        whole.resize(static_cast<std::size_t>(info.st_size));
+        const ssize_t all = ::pread(file.Get(), whole.data(), whole.size(), 0);
+        whole.resize(all > 0 ? static_cast<std::size_t>(all) : 0);
+    }
+
+    // The previous document goes whatever happens to this one.
+    m.CloseDocument();
+    m.lost = false;
+    m.pendingPage.clear();
+    m.selStart = m.selLength = 0;
+    m.part = txMainText;
+    m.fieldCurrent = 0;
+
+    if (!detail::BytesFitFormat(format, head)) {
+        m.RaiseEvent(kErrorFormatDoesNotFit, "The file is not of the format it is loaded as");
+        return {};
+    }
+
+    // A load from an offset reads a private copy of the rest of the file.
+    // It is read from the file already open, never from whatever the name may lead to by now.
+    fileio::StagingFolder copyFolder;
+    std::string source = fileName;
+    if (offset > 0) {
+        const bool made = copyFolder.Create(TemporaryFolder(), ".loomfold-office") == 0;
+        const auto size = static_cast<std::uintmax_t>(info.st_size);
+        std::string rest;
+        if (made && static_cast<std::uintmax_t>(offset) < size) {
+            rest.resize(static_cast<std::size_t>(size - static_cast<std::uintmax_t>(offset)));
+            const ssize_t n = ::pread(file.Get(), rest.data(), rest.size(), offset);
+            rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
+        source = copyFolder / (std::string("part.") + filter->extension);
+        if (!made || WriteNewFile(source, rest) != 0) return {kCannotOpenFile, "Cannot read " + fileName + " past its offset"};
+    }
+    file.Reset();
+
+    std::vector<css::beans::PropertyValue> props = {
+        Prop("Hidden", A(true)),
+        Prop("ReadOnly", A(true)),
+        Prop("FilterName", A(OUString::createFromAscii(filter->filterName))),
+        Prop("MacroExecutionMode", A(css::document::MacroExecMode::NEVER_EXECUTE)),
+        Prop("UpdateDocMode", A(css::document::UpdateDocMode::NO_UPDATE)),
+    };
+    if (filter->text) {
+        const char* charset = filter->unicode ? "UNICODE" : (platform::shell::IsValidUtf8(whole) ? "UTF8" : "MS_1252");
+        props.push_back(Prop("FilterOptions", A(OUString::createFromAscii(charset))));
+    }
+    const Sequence<css::beans::PropertyValue> args(props.data(), static_cast<sal_Int32>(props.size()));
+    const OUString url = FileUrl(std::filesystem::absolute(source).string());
+
+    bool refused = false;
+    std::string refusal;
+    std::string error;
+    const int code = office::Call(
+        m.office,
+        [&](const Reference<css::frame::XDesktop2>& desktop, const Reference<css::uno::XComponentContext>&) {
+            Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+            Reference<css::lang::XComponent> component;
+            try {
+                component = loader->loadComponentFromURL(url, "_blank", 0, args);
+            } catch (const css::io::IOException& e) {
+                refusal = ToUtf8(e.Message);
+            } catch (const css::lang::IllegalArgumentException& e) {
+                refusal = ToUtf8(e.Message);
+            }
+            Reference<css::text::XTextDocument> text(component, UNO_QUERY);
+            if (!text.is()) {
+                refused = true;
+                Reference<css::util::XCloseable> closeable(component, UNO_QUERY);
+                if (closeable.is()) closeable->close(true);
+                return;
+            }
+            m.document = component;
+        },
+        error);
+    if (code != 0) {
+        m.RaiseEvent(code, error);
+    } else if (refused) {
+        m.RaiseEvent(kErrorFormatDoesNotFit,
+                     refusal.empty() ? "The file could not be read in the format it is loaded as" : refusal);
+    }
+    return {};
+}
+
+TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int format, bool curSelection) {
+    auto& m = *impl_;
+    const bool styleSheet = format == detail::kFormatCss;
+    const auto filter = styleSheet ? detail::SaveFilter(4) : detail::SaveFilter(format);
+    if (!filter) return Invalid("save format " + std::to_string(format));
+    if (offset < 0) return Invalid("offset " + std::to_string(offset));
+    if (fileName.empty()) return Invalid("file name");
+
+    std::error_code noPath;
+    const std::filesystem::path target = std::filesystem::absolute(fileName, noPath);
+    fileio::StagingFolder folder;
+    if (const int error = folder.Create(target.parent_path().string(), "." + target.filename().string())) {
+        m.RaiseEvent(kCannotWriteFile, "Cannot write in " + target.parent_path().string() + ": " + std::strerror(error));
+        return {};
+    }
+    const std::string written = folder / (std::string("out.") + filter->extension);
+
+    if (filter->text && curSelection) {
+        if (const int error = WriteNewFile(written, TextFileBytes(SelText(), filter->unicode))) {
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+            return {};
+        }
+    } else {
+        std::vector<css::beans::PropertyValue> props = {
+            Prop("FilterName", A(OUString::createFromAscii(filter->filterName))),
+            Prop("Overwrite", A(true)),
+        };
+        if (filter->text) {
+            props.push_back(Prop("FilterOptions", A(OUString::createFromAscii(filter->unicode ? "UNICODE,CRLF" : "UTF8,CRLF"))));
+        }
+        if (filter->pdf) props.push_back(Prop("FilterData", A(PdfFilterData(*filter, m.numbers, m.texts))));
+        const Sequence<css::beans::PropertyValue> args(props.data(), static_cast<sal_Int32>(props.size()));
+        const OUString url = FileUrl(written);
+        std::string error;
+        const int code = m.WithDocument(
+            [&](const Reference<css::text::XTextDocument>& doc) {
+                Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->storeToURL(url, args);
+            },
+            error);
+        if (code != 0) {
+            m.RaiseEvent(code, error);
+            return {};
+        }
+    }
+    if (styleSheet) {
+        std::string html;
+        {
+            std::ifstream in(written, std::ios::binary);
+            html.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::string sheet = folder / "out.css";
+        if (const int error = WriteNewFile(sheet, detail::StyleSheetOfHtml(html))) {
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+            return {};
+        }
+        std::error_code ignored;
+        std::filesystem::rename(sheet, written, ignored);
+    }
+    // A link at the target is replaced, never written through: a planted link must not turn a
+    // save into a write to some other file. Not flushed to disk: the document can be saved again,
+    // and a flush per file would hold up a batch.
+    fileio::ReplaceOptions options;
+    options.atLink = fileio::AtLink::Replace;
+    if (const int error = folder.Install(written, target.string(), options)) {
+        m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+    }
+    return {};
+}
+
+TXRaisedError TXTextControl::ResetContents() {
+    auto& m = *impl_;
+    m.CloseDocument();
+    m.lost = false;
+    m.selStart = m.selLength = 0;
+    m.part = txMainText;
+    m.fieldCurrent = 0;
+    return {};
+}
+
+TXRaisedError TXTextControl::SaveToMemoryBuffer(std::string& data, int format, bool selectionOnly) {
+    auto& m = *impl_;
+    if (format != 1 && format != 5 && format != 6) return Invalid("memory format " + std::to_string(format));
+    const auto start = m.selStart;
+    const auto length = m.selLength;
+    if (!selectionOnly) {
+        m.selStart = 0;
+        m.selLength = static_cast<std::int32_t>(ToOUString(Text()).getLength());
+    }
+    data = format == 5 ? RTFSelText() : TextFileBytes(SelText(), format == 6);
+    m.selStart = start;
+    m.selLength = length;
+    return {};
+}
+
+TXRaisedError TXTextControl::LoadFromMemory(const std::string& data, int format, bool selectionOnly) {
+    auto& m = *impl_;
+    if (format != 1 && format != 5) return Invalid("memory format " + std::to_string(format));
+    if (!selectionOnly) {
+        if (auto raised = ResetContents()) return raised;
+        m.selStart = m.selLength = 0;
+    }
+    return format == 5 ? SetRTFSelText(data) : SetSelText(platform::shell::DecodeLegacyText(data));
+}
+
+}  // namespace platform::textcontrol

@@ -1,0 +1,77 @@
+#include "ui/widget_host.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+
+#include "foundation/translator.h"
+
+namespace ui {
+namespace {
+
+QMessageBox::Icon IconOf(foundation::BoxIcon icon) {
+    switch (icon) {
+        case foundation::BoxIcon::Information:
+            return QMessageBox::Information;
+        case foundation::BoxIcon::Exclamation:
+            return QMessageBox::Warning;
+        case foundation::BoxIcon::Critical:
+            return QMessageBox::Critical;
+        case foundation::BoxIcon::Question:
+            return QMessageBox::Question;
+        case foundation::BoxIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ButtonsOf(foundation::BoxButtons buttons) {
+    switch (buttons) {
+        case foundation::BoxButtons::Ok:
+            return QMessageBox::Ok;
+        case foundation::BoxButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case foundation::BoxButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case foundation::BoxButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+}  // namespace
+
+foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const std::string& title,
+                                                 foundation::BoxButtons buttons, foundation::BoxIcon icon) {
+    const QString caption = title.empty() ? QApplication::applicationName() : QString::fromStdString(title);
+    QMessageBox box(IconOf(icon), caption, QString::fromStdString(text), ButtonsOf(buttons),
+                    QApplication::activeWindow());
+    // A Yes/No box has no Cancel: Esc must still close it, as the "No" it would be on Windows.
+    if (buttons == foundation::BoxButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return foundation::BoxAnswer::Yes;
+        case QMessageBox::No:
+            return foundation::BoxAnswer::No;
+        case QMessageBox::Ok:
+            return foundation::BoxAnswer::Ok;
+        default:
+            return buttons == foundation::BoxButtons::Ok ? foundation::BoxAnswer::Ok : foundation::BoxAnswer::Cancel;
+    }
+}
+
+void WidgetHost::ShowBusyPointer(bool busy) {
+    if (busy) {
+        ++busyDepth_;
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else if (busyDepth_ > 0) {
+        --busyDepth_;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void WidgetHost::LetPendingEventsRun() { QApplication::processEvents(); }
+
+std::string WidgetHost::Translate(const std::string& text) { return foundation::Translate(text); }
+
+}  // namespace ui

@@ -1,0 +1,86 @@
+#include "ui/widget_host.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using foundation::BoxAnswer;
+using foundation::BoxButtons;
+using foundation::BoxIcon;
+
+// Runs answer on the message box once it is shown modally.
+void WhenTheBoxShows(const std::function<void(QMessageBox*)>& answer) {
+    QTimer::singleShot(0, [answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        answer(box);
+    });
+}
+
+}  // namespace
+
+class WidgetHostTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void boxesShowTheirButtonsAndIconAndAnswerTheOneChosen() {
+        ui::WidgetHost host;
+        WhenTheBoxShows([](QMessageBox* box) {
+            QCOMPARE(box->text(), QStringLiteral("Create it?"));
+            QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box->button(QMessageBox::Yes)->click();
+        });
+        QCOMPARE(host.ShowMessageBox("Create it?", "Error", BoxButtons::YesNoCancel, BoxIcon::Question),
+                 BoxAnswer::Yes);
+
+        WhenTheBoxShows([](QMessageBox* box) {
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(host.ShowMessageBox("Failed", "Error", BoxButtons::OkCancel, BoxIcon::Critical), BoxAnswer::Ok);
+    }
+
+    // Esc must never read as agreement: Cancel where the box has one, else No or OK.
+    void escapeAnswersCancelOrNo() {
+        ui::WidgetHost host;
+        const struct {
+            BoxButtons buttons;
+            BoxAnswer answer;
+        } cases[] = {
+            {BoxButtons::Ok, BoxAnswer::Ok},
+            {BoxButtons::OkCancel, BoxAnswer::Cancel},
+            {BoxButtons::YesNo, BoxAnswer::No},
+            {BoxButtons::YesNoCancel, BoxAnswer::Cancel},
+        };
+        for (const auto& c : cases) {
+            WhenTheBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+            QCOMPARE(host.ShowMessageBox("Go on?", "", c.buttons, BoxIcon::None), c.answer);
+        }
+    }
+
+    void busyPointerCallsPairUp() {
+        ui::WidgetHost host;
+        host.ShowBusyPointer(true);
+        host.ShowBusyPointer(true);
+        host.ShowBusyPointer(false);
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        host.ShowBusyPointer(false);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        // An unpaired "not busy" must not take away a pointer someone else set.
+        QApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
+        host.ShowBusyPointer(false);
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QApplication::restoreOverrideCursor();
+    }
+};
+
+QTEST_MAIN(WidgetHostTest)
+#include "widget_host_test.moc"
