@@ -81,6 +81,16 @@ void ApplyNumber(const std::string& value, std::int32_t& field) {
 
 std::string Translate(const std::string& text) { return foundation::Translate(text); }
 
+// Log lines shown with /V go to stderr, never back into the log through the run's host.
+foundation::Host& VerboseHost() {
+    static foundation::HeadlessHost host;
+    return host;
+}
+
+void LogLine(const jobs::clsConversionOptions& item, const std::string& text) {
+    foundation::LogMessage(VerboseHost(), text, item.sLogFile, item.bVerbose);
+}
+
 void ApplyCommandLinePasswords(foundation::MainSettings& settings) {
     if (inputPassword) settings.sInputFile_Password = *inputPassword;
     if (pdfUserPassword) {
@@ -138,7 +148,7 @@ std::string FailureLine(const jobs::Grid& log, long row) {
 // Writes the failure rows alone as a job file; True when the file was written.
 bool WriteFailuresAsJobFile(const std::string& path, const jobs::Grid& log) {
     bool ignore = false;
-    jobs::Grid failures(jobs::GridKind::LogGrid, ignore);
+    jobs::Grid failures(jobs::GridKind::LogGrid, ignore, VerboseHost());
     jobs::SetUpLogGrid(failures);
     for (long row : FailureRows(log)) {
         std::string line;
@@ -330,17 +340,16 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     PublishTranslatorEnvironment();
     window.SyncModes();
 
-    jobs::ValidationWindow validation{window.settings, nullptr, bCommandLineMode,
-                                      [](const std::string& t) { return Translate(t); }};
+    jobs::ValidationWindow validation{window.settings, nullptr, bCommandLineMode};
     jobs::ValidateConversionOptions(item, validation);
 
     if (!item.sLogFile.empty()) {
         const std::string header = std::string("---------- ") + kProgramFileName + " (v" + VersionText() + ") ----------\r\n" +
                                    Translate("Date") + ": " + foundation::FormatRegionalDate(foundation::DateNow());
-        foundation::LogMessage(header, item.sLogFile, false);
+        foundation::LogMessage(VerboseHost(), header, item.sLogFile, false);
     }
     if (item.lErr == 0) return true;
-    jobs::ReportValidationErrorCommandLine(item, [](const std::string& t) { return Translate(t); });
+    jobs::ReportValidationErrorCommandLine(item, VerboseHost());
     return false;
 }
 
@@ -359,7 +368,7 @@ std::int32_t RunCommandLine(std::string& text) {
                 if (letter == "?") return CommandLineSucceeded;
             }
             if (!Trim(text).empty()) {
-                foundation::LogMessage(Translate(kMissingArguments), item.sLogFile, item.bVerbose);
+                LogLine(item, Translate(kMissingArguments));
                 return CommandLineBadArguments;
             }
             if (showMainWindow) {
@@ -424,16 +433,16 @@ std::int32_t RunCommandLine(std::string& text) {
         const double seconds = static_cast<double>(engine::TickCount() - window.session.lTotalTimeStart) / 1000.0;
 
         if (bFailureCounted) {
-            if (failures.empty()) foundation::LogMessage(sFirstFailure, item.sLogFile, item.bVerbose);
-            for (long row : failures) foundation::LogMessage(FailureLine(window.fgLog, row), item.sLogFile, item.bVerbose);
+            if (failures.empty()) LogLine(item, sFirstFailure);
+            for (long row : failures) LogLine(item, FailureLine(window.fgLog, row));
         } else {
-            foundation::LogMessage(Translate(kConversionSuccessful), item.sLogFile, item.bVerbose);
+            LogLine(item, Translate(kConversionSuccessful));
         }
-        foundation::LogMessage(Translate(kTimeToComplete) + FormatSeconds(seconds), item.sLogFile, item.bVerbose);
+        LogLine(item, Translate(kTimeToComplete) + FormatSeconds(seconds));
         if (!item.sLogAsConversionJobFile.empty() && bFailureCounted) {
             WriteFailuresAsJobFile(item.sLogAsConversionJobFile, window.fgLog);
             if (!foundation::IsExistingFile(item.sLogAsConversionJobFile)) {
-                foundation::LogMessage(Translate(jobs::kUnableToCreateFile), item.sLogFile, item.bVerbose);
+                LogLine(item, Translate(jobs::kUnableToCreateFile));
             }
         }
         window.host.sLogFile.clear();
@@ -445,10 +454,10 @@ std::int32_t RunCommandLine(std::string& text) {
         sLastCommandLineError = bFailureCounted && !sFirstFailure.empty()
                                     ? sFirstFailure
                                     : Translate("The run stopped on an unexpected failure") + ": " + e.what();
-        foundation::LogMessage(sLastCommandLineError, item.sLogFile, item.bVerbose);
+        LogLine(item, sLastCommandLineError);
     } catch (...) {
         sLastCommandLineError = Translate("The run stopped on an unexpected failure");
-        foundation::LogMessage(sLastCommandLineError, item.sLogFile, item.bVerbose);
+        LogLine(item, sLastCommandLineError);
     }
     if (IsMainWindowLoaded()) {
         MainWindow().host.SetRunning(false);

@@ -167,8 +167,10 @@ TEST_F(Lomf, CommandLineRunLeavesWindowSettingsAndKeepsPasswordsOut) {
         EXPECT_EQ(text.find("sesame"), std::string::npos) << text;
         EXPECT_EQ(text.find("topsecret"), std::string::npos) << text;
     }
-    // /V shows every log line on stderr.
+    // /V shows every log line on stderr, and the log still holds each line once.
     EXPECT_NE(run.err.find("Conversion Successful"), std::string::npos) << run.err;
+    const std::string log = ReadFile(work + "/run.log");
+    EXPECT_EQ(log.find("Conversion Successful"), log.rfind("Conversion Successful")) << log;
 }
 
 TEST_F(Lomf, FirstStartCopiesTheDemoFoldersOnce) {

@@ -17,7 +17,7 @@ foundation::BoxAnswer CommandLineHost::ShowMessageBox(const std::string& text, c
                                                       foundation::BoxButtons buttons, foundation::BoxIcon) {
     const std::string line = title.empty() ? text : title + ": " + text;
     if (!sLogFile.empty()) {
-        foundation::LogMessage(line, sLogFile, false);
+        foundation::LogMessage(*this, line, sLogFile, false);
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
@@ -26,9 +26,6 @@ foundation::BoxAnswer CommandLineHost::ShowMessageBox(const std::string& text, c
 
 HiddenMainWindow::HiddenMainWindow() {
     platform::pdfraster::pdf_init();
-    const auto translate = [](const std::string& text) { return foundation::Translate(text); };
-    fgToDo.translate = translate;
-    fgLog.translate = translate;
     fgToDo.bCJKLanguage = foundation::bCJKLanguage;
     fgLog.bCJKLanguage = foundation::bCJKLanguage;
     jobs::SetUpToDoGrid(fgToDo);
@@ -56,25 +53,12 @@ bool HiddenMainWindow::ConversionJobOpen(const std::string& path) {
                             foundation::BoxButtons::Ok, foundation::BoxIcon::Exclamation);
         return false;
     }
-    return jobs::ReadJobFileIntoGrid(expanded, 1, fgToDo, *this, *this) == jobs::JobFileLoad::Loaded;
+    return jobs::ReadJobFileIntoGrid(expanded, 1, fgToDo, host, host) == jobs::JobFileLoad::Loaded;
 }
 
 void HiddenMainWindow::ClearLog() { jobs::SetUpLogGrid(fgLog); }
 
-bool HiddenMainWindow::IsCommandLineMode() const { return bCommandLineMode; }
-
-jobs::PromptAnswer HiddenMainWindow::ShowMessageBox(const std::string& text, const std::string& title,
-                                                    jobs::PromptButtons buttons, jobs::PromptIcon) {
-    const foundation::BoxButtons asked = buttons == jobs::PromptButtons::YesNo      ? foundation::BoxButtons::YesNo
-                                         : buttons == jobs::PromptButtons::OkCancel ? foundation::BoxButtons::OkCancel
-                                                                                    : foundation::BoxButtons::Ok;
-    switch (host.ShowMessageBox(text, title, asked, foundation::BoxIcon::None)) {
-        case foundation::BoxAnswer::Yes: return jobs::PromptAnswer::Yes;
-        case foundation::BoxAnswer::No: return jobs::PromptAnswer::No;
-        case foundation::BoxAnswer::Cancel: return jobs::PromptAnswer::Cancel;
-        default: return jobs::PromptAnswer::Ok;
-    }
-}
+bool CommandLineHost::IsCommandLineMode() const { return bCommandLineMode; }
 
 void HiddenMainWindow::SetIgnoreControlEvents(bool ignore) { bIgnoreControlEvents = ignore; }
 

@@ -19,17 +19,36 @@
 
 namespace app {
 
-// The host of windowless runs: a box's text becomes a line of the log file when the run has one,
-// else a line on stderr; it answers as a box without a person does.
-class CommandLineHost : public engine::HeadlessEngineHost {
+// The host of windowless runs, also the job loader's window and prompter: a box's text becomes a
+// line of the run's log file when it has one, else a line on stderr, and it answers as a box
+// without a person does.
+class CommandLineHost final : public engine::HeadlessEngineHost, public jobs::JobWindow, public jobs::JobPrompter {
 public:
     foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
                                          foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
     // The log file of the run in progress; "" for none.
     std::string sLogFile;
+
+    // engine::EngineHost and jobs::JobWindow
+    void SetCaption(const std::string&) override {}
+    // jobs::JobWindow: the hidden window has no menus, editor or focus.
+    void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
+    void UpdateMenuToolbar() override {}
+    void FillRecentJobMenu() override {}
+    void ConversionJobPause() override { SetRunning(false); }
+    bool IsCommandLineMode() const override;
+    void FocusJobGrid() override {}
+    void SelectFirstEditorTab() override {}
+    void EnterJobGridCell() override {}
+    void ClearCurrentActionItemDirty() override {}
+    void UpdateMRUs() override {}
+    // jobs::JobPrompter
+    jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
+        return {};
+    }
 };
 
-class HiddenMainWindow : private jobs::JobWindow, private jobs::JobPrompter, private foundation::MainSettingsEditor {
+class HiddenMainWindow : private foundation::MainSettingsEditor {
 public:
     // Loads the window: the rasteriser is initialised and both grids are set up. The settings are
     // not read yet (ReadIniFile).
@@ -51,8 +70,8 @@ public:
 
     CommandLineHost host;
     foundation::MainSettings settings;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreGridEvents_};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreGridEvents_};
+    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreGridEvents_, host};
+    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreGridEvents_, host};
     engine::TextControlWrapper textControls{host, settings};
     engine::PdfToImageStep pdfToImage{host};
     engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
@@ -60,28 +79,6 @@ public:
     engine::RunLoop loop{session, runWindow};
 
 private:
-    // jobs::JobWindow
-    void SetCaption(const std::string&) override {}
-    void SetStatusPanelText(jobs::StatusPanelIndex, const std::string&) override {}
-    void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
-    void ShowBusyPointer(bool) override {}
-    void UpdateMenuToolbar() override {}
-    void FillRecentJobMenu() override {}
-    bool IsRunning() const override { return host.bRunning(); }
-    void SetRunning(bool running) override { host.SetRunning(running); }
-    void ConversionJobPause() override { host.SetRunning(false); }
-    bool IsCommandLineMode() const override;
-    void FocusJobGrid() override {}
-    void SelectFirstEditorTab() override {}
-    void EnterJobGridCell() override {}
-    void ClearCurrentActionItemDirty() override {}
-    void UpdateMRUs() override {}
-    // jobs::JobPrompter
-    jobs::PromptAnswer ShowMessageBox(const std::string& text, const std::string& title, jobs::PromptButtons buttons,
-                                      jobs::PromptIcon icon) override;
-    jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
-        return {};
-    }
     // foundation::MainSettingsEditor: the hidden window has no editor controls to restore.
     int ListIndex(foundation::SettingsCombo) const override { return -1; }
     int ListCount(foundation::SettingsCombo) const override { return 0; }
