@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/command_line.h"
+#include "app/main_window_state.h"
 #include "app/program_state.h"
 #include "foundation/folders.h"
 #include "foundation/help_file.h"
@@ -80,6 +81,8 @@ StartUpResult Main() {
         return outcome;
     }
     outcome.outcome = StartUpOutcome::Ended;
+    // A Word kept running for speed is let go before the process ends.
+    if (IsMainWindowLoaded()) MainWindow().session.Word().SetOptimizeForSpeed(false);
     const bool known = outcome.runnerResult == CommandLineSucceeded || outcome.runnerResult == CommandLineBadArguments ||
                        outcome.runnerResult == CommandLineRunFailed;
     outcome.exitCode = known ? CommandLineExitCode(outcome.runnerResult, gbPostErrorLevel) : 0;
