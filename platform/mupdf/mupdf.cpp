@@ -108,20 +108,20 @@ Context::~Context() {
     if (ctx_ != nullptr) fz_drop_context(ctx_);
 }
 
-std::uint64_t Context::Problems() {
+ProblemMark Context::Mark() {
     fz_flush_warnings(ctx_);
     return problems_;
 }
 
 void Context::OnWarning(void* self, const char* message) {
     auto* context = static_cast<Context*>(self);
-    ++context->problems_;
+    ++context->problems_.warnings;
     if (context->echo_) std::fprintf(stderr, "warning: %s\n", message);
 }
 
 void Context::OnError(void* self, const char* message) {
     auto* context = static_cast<Context*>(self);
-    ++context->problems_;
+    ++context->problems_.errors;
     if (context->echo_) std::fprintf(stderr, "error: %s\n", message);
 }
 
@@ -181,6 +181,12 @@ bool Document::NeedsPassword() {
 int Document::Authenticate(const char* password) {
     if (password == nullptr) return 0;
     return Guarded(ctx_.get(), [&] { return pdf_authenticate_password(ctx_.get(), doc_, password); }, 0);
+}
+
+bool Document::LostContent(const ProblemMark& before, const ProblemMark& after) {
+    if (after.errors != before.errors) return true;
+    if (after.warnings == before.warnings) return false;
+    return Guarded(ctx_.get(), [&] { return pdf_was_repaired(ctx_.get(), doc_) != 0; }, true);
 }
 
 int Document::PageCount() {

@@ -5,9 +5,9 @@
 // - HeapBudget: every byte MuPDF allocates is counted against a cap. Past it an allocation fails,
 //   MuPDF throws, and the call fails with its code instead of the process being killed for memory.
 // - Context: one fz_context with its own locks (real mutexes, so contexts cloned from it for other
-//   threads share its store and caches safely), a heap budget, and a count of the warnings and
-//   errors MuPDF reported on it. MuPDF repairs damaged files quietly and draws what is left; that
-//   count is how a caller tells a page that lost content from a sound one.
+//   threads share its store and caches safely), a heap budget, and counts of the warnings and
+//   errors MuPDF reported on it. MuPDF repairs damaged files quietly and draws what is left; those
+//   counts are how a caller tells a page that lost content from a sound one.
 // - Guarded: runs MuPDF calls and turns a MuPDF throw into a false result.
 // - Document: a PDF opened by MuPDF's PDF reader alone, from a descriptor that was checked to be a
 //   regular file before anything read from it, so a FIFO or a device never blocks or never ends.
@@ -51,6 +51,12 @@ private:
     std::atomic<std::size_t> inUse_{0};
 };
 
+// The context's counts of MuPDF's warnings and errors at one moment.
+struct ProblemMark {
+    std::uint64_t warnings = 0;
+    std::uint64_t errors = 0;
+};
+
 class Context {
 public:
     // A new context counting against budget, which must outlive it; nullptr when MuPDF cannot make
@@ -62,10 +68,10 @@ public:
 
     fz_context* get() const { return ctx_; }
 
-    // Warnings and errors MuPDF has reported on this context so far. Repeats of one message that
-    // MuPDF holds back are counted too: the call flushes them first. Compare two readings to learn
-    // whether MuPDF met a problem in between.
-    std::uint64_t Problems();
+    // The warnings and errors MuPDF has reported on this context so far. Repeats of one message
+    // that MuPDF holds back are counted too: the call flushes them first. Two marks around some
+    // work tell whether MuPDF met a problem doing it (Document::LostContent).
+    ProblemMark Mark();
 
     // True: MuPDF's messages also go to stderr as "warning: ..." and "error: ...". Default False:
     // a batch run has its own reporting.
@@ -79,7 +85,7 @@ private:
     struct Locks;
     std::unique_ptr<Locks> locks_;
     fz_alloc_context allocator_{};
-    std::uint64_t problems_ = 0;
+    ProblemMark problems_;
     bool echo_ = false;
     fz_context* ctx_ = nullptr;
 };
@@ -129,6 +135,12 @@ public:
     // Tries password; 0 when it does not open the file, otherwise MuPDF's bits (1 no password
     // needed, 2 the user password, 4 the owner password). The last call decides the key in use.
     int Authenticate(const char* password);
+
+    // True when the problems MuPDF reported between before and after (marks of this document's
+    // context around loading and drawing a page) mean the page lost content: an error (an object
+    // that could not be read, a broken image or font), or any warning once MuPDF has had to repair
+    // the file. A warning in a sound file (a sloppy but readable construct) loses nothing.
+    bool LostContent(const ProblemMark& before, const ProblemMark& after);
 
     // The number of pages, or -1 when the page tree cannot be read. Never more than the objects
     // in the file: a page tree may claim any count, and a caller walking the pages must be

@@ -77,26 +77,39 @@ TEST(MuPdfLayer, ContextsCountAgainstTheirBudgetAndGiveItBack) {
     EXPECT_EQ(tiny.InUse(), 0u);
 }
 
-TEST(MuPdfLayer, ProblemsAreCountedWhereMuPdfReportsThem) {
+TEST(MuPdfLayer, ErrorsAlwaysAndWarningsInRepairedFilesMeanLostContent) {
     testsupport::TempFolder dir;
-    // The cross-reference table's offset is wrong: MuPDF warns while it repairs the file on opening.
+    testsupport::WriteFile(dir / "sound.pdf", kOnePage);
+    // The cross-reference table's offset is wrong: MuPDF repairs the file on opening, and warns.
     std::string repaired = kOnePage;
     repaired.replace(repaired.rfind("startxref\n") + 10, 2, "99");
     testsupport::WriteFile(dir / "repaired.pdf", repaired);
-    auto context = mu::Context::Create();
-    ASSERT_TRUE(context);
-    const std::uint64_t atStart = context->Problems();
-    std::unique_ptr<mu::Document> doc;
-    ASSERT_EQ(mu::Document::Open(*context, dir / "repaired.pdf", true, doc), mu::OpenStatus::Opened);
-    const std::uint64_t opened = context->Problems();
-    EXPECT_GT(opened, atStart);
-    fz_context* ctx = context->get();
-    // The same warning twice in a row is held back by MuPDF; each is counted all the same.
-    fz_warn(ctx, "one");
-    fz_warn(ctx, "one");
-    EXPECT_EQ(context->Problems(), opened + 2);
-    EXPECT_FALSE(mu::Guarded(ctx, [&] { fz_throw(ctx, FZ_ERROR_GENERIC, "two"); }));
-    EXPECT_EQ(context->Problems(), opened + 3);
+
+    for (const char* name : {"sound.pdf", "repaired.pdf"}) {
+        SCOPED_TRACE(name);
+        const bool wasRepaired = std::string(name) == "repaired.pdf";
+        auto context = mu::Context::Create();
+        ASSERT_TRUE(context);
+        const mu::ProblemMark atStart = context->Mark();
+        std::unique_ptr<mu::Document> doc;
+        ASSERT_EQ(mu::Document::Open(*context, dir / name, true, doc), mu::OpenStatus::Opened);
+        const mu::ProblemMark opened = context->Mark();
+        EXPECT_EQ(opened.warnings > atStart.warnings, wasRepaired);
+        fz_context* ctx = context->get();
+        EXPECT_FALSE(doc->LostContent(opened, context->Mark()));
+
+        // The same warning twice in a row is held back by MuPDF; each is counted all the same.
+        fz_warn(ctx, "one");
+        fz_warn(ctx, "one");
+        const mu::ProblemMark warned = context->Mark();
+        EXPECT_EQ(warned.warnings, opened.warnings + 2);
+        EXPECT_EQ(doc->LostContent(opened, warned), wasRepaired);
+
+        EXPECT_FALSE(mu::Guarded(ctx, [&] { fz_throw(ctx, FZ_ERROR_GENERIC, "two"); }));
+        const mu::ProblemMark failed = context->Mark();
+        EXPECT_EQ(failed.errors, warned.errors + 1);
+        EXPECT_TRUE(doc->LostContent(warned, failed));
+    }
 }
 
 }  // namespace

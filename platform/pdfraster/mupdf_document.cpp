@@ -85,7 +85,7 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
     mupdf::Context& context = *impl_->context;
     fz_context* ctx = context.get();
     fz_document* doc = impl_->doc->Fitz();
-    const std::uint64_t problemsBefore = context.Problems();
+    const mupdf::ProblemMark before = context.Mark();
 
     fz_page* loaded = nullptr;
     fz_rect bounds{};
@@ -129,7 +129,7 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
         fz_drop_page(ctx, loaded);
     }
     fz_catch(ctx) { failed = true; }
-    if (failed || context.Problems() != problemsBefore) {
+    if (failed || impl_->doc->LostContent(before, context.Mark())) {
         fz_drop_pixmap(ctx, pixmap);
         return failed ? Outcome::RenderFailed : Outcome::Damaged;
     }

@@ -54,9 +54,9 @@ public:
 
     // Renders page (1-based) and hands it to sink. BadPage outside 1..PageCount, BadSize or TooLarge
     // from ComputeRasterSize, RenderFailed when MuPDF fails (the page cannot be loaded, or memory
-    // runs out), Damaged when MuPDF reported problems while loading or drawing the page (a repaired
-    // file that lost the page's content draws it blank or in part; such a page never reaches the
-    // sink), SinkFailed when the sink said False.
+    // runs out), Damaged when the page lost content to damage (mupdf::Document::LostContent; a
+    // repaired file that lost a page's content draws it blank or in part) and never reaches the
+    // sink, SinkFailed when the sink said False.
     Outcome RenderPage(int page, int width, int height, int resolution, const RgbPageSink& sink);
 
 private:

@@ -13,9 +13,11 @@
 // failures on corrupt, truncated, encrypted or hostile files end in the negative codes below.
 //
 // Damaged files: MuPDF repairs what it can when it opens a file, and a repair that loses nothing
-// does not matter here. But a page whose content was lost (MuPDF reported errors or warnings while
-// loading or drawing it: a truncated file draws such pages blank or in part) is refused with
-// PdfRasterDamagedPage and never written, so a damaged page is not mistaken for a blank one.
+// does not matter here. But a page whose content was lost (MuPDF reported an error while loading or
+// drawing it, or any warning in a file it had to repair: a truncated file draws such pages blank or
+// in part) is refused with PdfRasterDamagedPage and never written, so a damaged page is not
+// mistaken for a blank one. A warning about a sloppy but readable construct in a sound file is not
+// damage.
 //
 // The page count is never more than the objects in the file, whatever its page tree claims; a
 // claimed page that is not there fails to render (PdfRasterRenderFailed) when it is reached.

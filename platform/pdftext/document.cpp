@@ -79,7 +79,7 @@ struct GlyphDevice {
   bool failed;
   fz_cookie* cookie;
   platform::mupdf::Context* context;
-  std::uint64_t problemsAtCut;  // MuPDF's problem count when the page was cut off
+  platform::mupdf::ProblemMark atCut;  // MuPDF's problem counts when the page was cut off
 };
 
 std::u32string_view ligatureLetters(int c) {
@@ -129,7 +129,7 @@ void collectText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix
         d->truncated = true;
         d->cookie->abort = 1;
         // What MuPDF reports after this is about stopping the page, not about the file.
-        d->problemsAtCut = d->context->Problems();
+        d->atCut = d->context->Mark();
       }
       d->remaining -= static_cast<std::size_t>(len);
       const FontStyle style = styleOf(ctx, span->font, *d->fonts);
@@ -229,7 +229,7 @@ struct Document::Impl {
   bool extractPage(int index, std::vector<Glyph>& out) {
     std::unordered_map<fz_font*, FontStyle> fonts;  // per page: fonts may be freed between pages
     fz_cookie cookie{};
-    const std::uint64_t problemsBefore = context->Problems();
+    const platform::mupdf::ProblemMark before = context->Mark();
     fz_page* page = nullptr;
     GlyphDevice* dev = nullptr;
     volatile bool failed = false;
@@ -255,10 +255,10 @@ struct Document::Impl {
       failed = !(dev && dev->truncated);
     }
     if (dev && dev->failed) failed = true;
-    // MuPDF reads what it can of a damaged file and carries on; a page that reported problems
-    // lost text, and an empty or partial page must not pass for its content.
-    const std::uint64_t problems = dev && dev->truncated ? dev->problemsAtCut : context->Problems();
-    if (problems != problemsBefore) failed = true;
+    // MuPDF reads what it can of a damaged file and carries on; a page that
+    // lost text to damage must not pass for an empty or shorter page.
+    const platform::mupdf::ProblemMark after = dev && dev->truncated ? dev->atCut : context->Mark();
+    if (document->LostContent(before, after)) failed = true;
     if (!failed && dev && dev->truncated)
       fz_warn(ctx, "page %d: text cut off after %zu glyphs", index + 1, kMaxGlyphsPerPage);
     if (dev) fz_drop_device(ctx, &dev->super);
