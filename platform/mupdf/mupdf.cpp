@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 namespace platform::mupdf {
 namespace {
@@ -83,13 +84,25 @@ bool HeapBudget::Reserve(std::size_t bytes) {
     return true;
 }
 
-// One mutex per MuPDF lock. Contexts cloned from a context share its locks, so they live as long
-// as the context that owns them.
+// One lock per MuPDF lock. Contexts cloned from a context share its locks, so they live as long as
+// the context that owns them. MuPDF takes its allocation lock for every allocation and every
+// reference count it changes, and holds each lock only briefly: a spin lock that yields the
+// processor when held costs a fraction of a mutex on that path.
 struct Context::Locks {
-    std::array<std::mutex, FZ_LOCK_MAX> mutexes;
+    struct alignas(64) SpinLock {
+        std::atomic<bool> held{false};
+    };
+    std::array<SpinLock, FZ_LOCK_MAX> locks;
 
-    static void Lock(void* user, int lock) { static_cast<Locks*>(user)->mutexes[lock].lock(); }
-    static void Unlock(void* user, int lock) { static_cast<Locks*>(user)->mutexes[lock].unlock(); }
+    static void Lock(void* user, int lock) {
+        std::atomic<bool>& held = static_cast<Locks*>(user)->locks[lock].held;
+        while (held.exchange(true, std::memory_order_acquire)) {
+            while (held.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    static void Unlock(void* user, int lock) {
+        static_cast<Locks*>(user)->locks[lock].held.store(false, std::memory_order_release);
+    }
 };
 
 std::unique_ptr<Context> Context::Create(HeapBudget& budget) {

@@ -4,21 +4,22 @@
 //
 // - HeapBudget: every byte MuPDF allocates is counted against a cap. Past it an allocation fails,
 //   MuPDF throws, and the call fails with its code instead of the process being killed for memory.
-// - Context: one fz_context with its own locks (real mutexes, so contexts cloned from it for other
-//   threads share its store and caches safely), a heap budget, and counts of the warnings and
+// - Context: one fz_context with its own locks (real ones, so contexts cloned from it for other
+//   threads share its store, caches and reference counts safely), a heap budget, and counts of the warnings and
 //   errors MuPDF reported on it. MuPDF repairs damaged files quietly and draws what is left; those
 //   counts are how a caller tells a page that lost content from a sound one.
 // - Guarded: runs MuPDF calls and turns a MuPDF throw into a false result.
 // - Document: a PDF opened by MuPDF's PDF reader alone, from a descriptor that was checked to be a
 //   regular file before anything read from it, so a FIFO or a device never blocks or never ends.
 //
-// A Context and the documents opened on it serve one thread at a time. Nothing here throws.
+// A Context and the documents opened on it serve one thread at a time. Nothing here throws. (A
+// context cloned with fz_clone_context for another thread shares the locks, the budget and the
+// store, but must install message callbacks of its own: the problem counts belong to one thread.)
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
 extern "C" {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testsupport/test_pdf.h"
 #include "testsupport/test_support.h"
@@ -75,6 +77,29 @@ TEST(MuPdfLayer, ContextsCountAgainstTheirBudgetAndGiveItBack) {
     mu::HeapBudget tiny(1024);
     EXPECT_FALSE(mu::Context::Create(tiny));
     EXPECT_EQ(tiny.InUse(), 0u);
+}
+
+TEST(MuPdfLayer, ContextsClonedForOtherThreadsShareObjectsSafely) {
+    // Reference counts of shared objects change under the context's locks; without real ones the
+    // threads below lose updates, and the buffer is freed early or never.
+    mu::HeapBudget budget(std::size_t(64) << 20);
+    {
+        auto context = mu::Context::Create(budget);
+        ASSERT_TRUE(context);
+        fz_buffer* shared = fz_new_buffer(context->get(), 1 << 20);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            fz_context* clone = fz_clone_context(context->get());
+            ASSERT_NE(clone, nullptr);
+            threads.emplace_back([clone, shared] {
+                for (int i = 0; i < 200000; ++i) fz_drop_buffer(clone, fz_keep_buffer(clone, shared));
+                fz_drop_context(clone);
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        fz_drop_buffer(context->get(), shared);
+    }
+    EXPECT_EQ(budget.InUse(), 0u);
 }
 
 TEST(MuPdfLayer, ErrorsAlwaysAndWarningsInRepairedFilesMeanLostContent) {

@@ -128,7 +128,8 @@ void collectText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix
         len = static_cast<int>(d->remaining);
         d->truncated = true;
         d->cookie->abort = 1;
-        // What MuPDF reports after this is about stopping the page, not about the file.
+        // What MuPDF reports after this is about stopping the page, not
+        // about the file.
         d->atCut = d->context->Mark();
       }
       d->remaining -= static_cast<std::size_t>(len);
@@ -215,13 +216,16 @@ struct Document::Impl {
   bool loadPageTree() {
     volatile bool ok = true;
     fz_try(ctx) {
+      // MuPDF's page map (pdf_load_page_tree) trusts the tree's page count
+      // and leaves entries unset for pages that are missing; walking the
+      // tree for each page is slower but fails cleanly.
       pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
       if (!pdf_is_dict(ctx, root)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page tree");
       if (pdf_count_pages(ctx, doc) > 0) pdf_lookup_page_obj(ctx, doc, 0);
     }
     fz_catch(ctx) { ok = false; }
-    // Bounded by the file, whatever the tree claims: a claimed page that is not there fails the
-    // conversion when it is reached.
+    // Bounded by the file, whatever the tree claims: a claimed page that
+    // is not there fails the conversion when it is reached.
     pages = ok ? document->PageCount() : -1;
     return pages >= 0;
   }
