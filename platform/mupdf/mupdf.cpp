@@ -87,21 +87,29 @@ bool HeapBudget::Reserve(std::size_t bytes) {
 // One lock per MuPDF lock. Contexts cloned from a context share its locks, so they live as long as
 // the context that owns them. MuPDF takes its allocation lock for every allocation and every
 // reference count it changes, and holds each lock only briefly: a spin lock that yields the
-// processor when held costs a fraction of a mutex on that path.
+// processor when held costs a fraction of a mutex on that path, and while no clone exists the
+// context's one thread skips the locks altogether.
 struct Context::Locks {
     struct alignas(64) SpinLock {
         std::atomic<bool> held{false};
     };
     std::array<SpinLock, FZ_LOCK_MAX> locks;
+    // Set on the owning thread, between MuPDF calls, before the first clone is made: no lock is
+    // held then, so no Unlock ever meets a Lock that was skipped.
+    std::atomic<bool> shared{false};
 
     static void Lock(void* user, int lock) {
-        std::atomic<bool>& held = static_cast<Locks*>(user)->locks[lock].held;
+        auto& self = *static_cast<Locks*>(user);
+        if (!self.shared.load(std::memory_order_relaxed)) return;
+        std::atomic<bool>& held = self.locks[lock].held;
         while (held.exchange(true, std::memory_order_acquire)) {
             while (held.load(std::memory_order_relaxed)) std::this_thread::yield();
         }
     }
     static void Unlock(void* user, int lock) {
-        static_cast<Locks*>(user)->locks[lock].held.store(false, std::memory_order_release);
+        auto& self = *static_cast<Locks*>(user);
+        if (!self.shared.load(std::memory_order_relaxed)) return;
+        self.locks[lock].held.store(false, std::memory_order_release);
     }
 };
 
@@ -115,6 +123,11 @@ std::unique_ptr<Context> Context::Create(HeapBudget& budget) {
     fz_set_warning_callback(context->ctx_, OnWarning, context.get());
     fz_set_error_callback(context->ctx_, OnError, context.get());
     return context;
+}
+
+ClonedContext Context::Clone() {
+    locks_->shared.store(true, std::memory_order_release);
+    return ClonedContext(fz_clone_context(ctx_));
 }
 
 Context::~Context() {

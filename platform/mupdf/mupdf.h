@@ -5,16 +5,15 @@
 // - HeapBudget: every byte MuPDF allocates is counted against a cap. Past it an allocation fails,
 //   MuPDF throws, and the call fails with its code instead of the process being killed for memory.
 // - Context: one fz_context with its own locks (real ones, so contexts cloned from it for other
-//   threads share its store, caches and reference counts safely), a heap budget, and counts of the warnings and
-//   errors MuPDF reported on it. MuPDF repairs damaged files quietly and draws what is left; those
-//   counts are how a caller tells a page that lost content from a sound one.
+//   threads share its store, caches and reference counts safely), a heap budget, and counts of
+//   the warnings and errors MuPDF reported on it. MuPDF repairs damaged files quietly and draws
+//   what is left; those counts are how a caller tells a page that lost content from a sound one.
 // - Guarded: runs MuPDF calls and turns a MuPDF throw into a false result.
 // - Document: a PDF opened by MuPDF's PDF reader alone, from a descriptor that was checked to be a
 //   regular file before anything read from it, so a FIFO or a device never blocks or never ends.
 //
-// A Context and the documents opened on it serve one thread at a time. Nothing here throws. (A
-// context cloned with fz_clone_context for another thread shares the locks, the budget and the
-// store, but must install message callbacks of its own: the problem counts belong to one thread.)
+// A Context and the documents opened on it serve one thread at a time; Context::Clone makes a
+// context for another thread. Nothing here throws.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +57,11 @@ struct ProblemMark {
     std::uint64_t errors = 0;
 };
 
+struct DropContext {
+    void operator()(fz_context* ctx) const { fz_drop_context(ctx); }
+};
+using ClonedContext = std::unique_ptr<fz_context, DropContext>;
+
 class Context {
 public:
     // A new context counting against budget, which must outlive it; nullptr when MuPDF cannot make
@@ -68,6 +72,12 @@ public:
     Context& operator=(const Context&) = delete;
 
     fz_context* get() const { return ctx_; }
+
+    // A context for another thread, sharing this one's locks, budget and store (fz_clone_context);
+    // null when MuPDF cannot make one. Call it on this context's thread, between MuPDF calls; the
+    // clone must go before this context. A clone must install message callbacks of its own: the
+    // problem counts below belong to this context's thread.
+    ClonedContext Clone();
 
     // The warnings and errors MuPDF has reported on this context so far. Repeats of one message
     // that MuPDF holds back are counted too: the call flushes them first. Two marks around some

@@ -89,11 +89,10 @@ TEST(MuPdfLayer, ContextsClonedForOtherThreadsShareObjectsSafely) {
         fz_buffer* shared = fz_new_buffer(context->get(), 1 << 20);
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
-            fz_context* clone = fz_clone_context(context->get());
-            ASSERT_NE(clone, nullptr);
-            threads.emplace_back([clone, shared] {
-                for (int i = 0; i < 200000; ++i) fz_drop_buffer(clone, fz_keep_buffer(clone, shared));
-                fz_drop_context(clone);
+            mu::ClonedContext clone = context->Clone();
+            ASSERT_TRUE(clone);
+            threads.emplace_back([clone = std::move(clone), shared] {
+                for (int i = 0; i < 200000; ++i) fz_drop_buffer(clone.get(), fz_keep_buffer(clone.get(), shared));
             });
         }
         for (std::thread& thread : threads) thread.join();
