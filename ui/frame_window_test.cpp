@@ -311,6 +311,69 @@ private slots:
         QCOMPARE(Key(ini, "frmMainMDI", "WindowState"), std::string("0"));
     }
 
+    void theSchedulerIsArmedAtLoadOnlyInTheWindowedProgram() {
+        platform::ini::WriteProfileString(ini, "frmScheduler", "chkPersistRunning", "1");
+        for (const bool commandLine : {false, true}) {
+            int armed = 0;
+            ui::FrameWindow frame({ini, commandLine}, /*bLoadNow=*/false);
+            ui::MainWindowHooks hooks;
+            hooks.armScheduler = [&armed](ui::frmMain&) { ++armed; };
+            frame.Main().SetHooks(hooks);
+            frame.Load();
+            QCOMPARE(armed, commandLine ? 0 : 1);
+            frame.close();
+        }
+    }
+
+    void aUsersColumnWidthIsKeptAndTheStretchingColumnsGiveWay() {
+        const std::string key = foundation::ColumnWidthKey(foundation::SettingsGrid::fgToDo, jobs::TaskColumnNumber);
+        {
+            ui::FrameWindow frame({ini, false});
+            frame.ShowFromSettings();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
+            ui::frmMain& main = frame.Main();
+            QHeaderView* header = main.fgToDoView->horizontalHeader();
+            const int input = header->sectionSize(jobs::TaskColumnInput);
+            const int number = header->sectionSize(jobs::TaskColumnNumber);
+            header->resizeSection(jobs::TaskColumnNumber, number + 40);
+            QCOMPARE(main.fgToDo.ColWidth(jobs::TaskColumnNumber), long(number + 40) * 15);
+            // The input and output columns share the 40 pixels taken (a pixel of rounding aside).
+            QVERIFY(std::abs(header->sectionSize(jobs::TaskColumnInput) - (input - 20)) <= 1);
+            QVERIFY(header->isSectionHidden(jobs::TaskColumnOptions));
+            frame.close();
+        }
+        const std::string stored = Key(ini, "frmMain", key.c_str());
+        ui::FrameWindow again({ini, false});
+        QCOMPARE(std::to_string(again.Main().fgToDo.ColWidth(jobs::TaskColumnNumber)), stored);
+        again.close();
+    }
+
+    void optionsRefreshTheCommandsAndAnyWindowSizeHolds() {
+        ui::FrameWindow frame({ini, false}, /*bLoadNow=*/false);
+        ui::MainWindowHooks hooks;
+        // The options dialog changes the conversion method, which marks the edited item changed.
+        hooks.showOptions = [](ui::frmMain& main) { main.bCurrentActionItemDirtyFlag = true; };
+        frame.Main().SetHooks(hooks);
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("o.pdf"), folder / "out/o.jpg"), main.fgToDo);
+        main.UpdateMenuToolbar();
+        QVERIFY(!main.cmdUpdate->isEnabled());
+        Action(main, "mnuVelmoraOptions")->trigger();
+        QVERIFY(main.cmdUpdate->isEnabled());
+
+        for (const QSize size : {QSize(1, 1), QSize(40, 30), QSize(3000, 2000), QSize(300, 200)}) {
+            frame.resize(size);
+            QApplication::processEvents();
+        }
+        main.SelectTab(2);
+        frame.resize(5, 5);
+        QApplication::processEvents();
+        QVERIFY(main.fgToDo.ColWidth(jobs::TaskColumnInput) >= 0);
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
     void thirtyThousandRowsLoadInOneReset() {
         const std::string job = folder / "long.ZQW";
         std::string text;
