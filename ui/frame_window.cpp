@@ -166,6 +166,9 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
         closing_ = true;
         main_->ConversionJobPause();
         event->ignore();
+        // A run started elsewhere than Begin (the scheduler's) says nothing when it returns: look
+        // again shortly.
+        QTimer::singleShot(100, this, &QWidget::close);
         return;
     }
     closing_ = true;

@@ -129,6 +129,12 @@ frmMain::RasteriserLibrary::~RasteriserLibrary() {
     if (bInitialised) platform::pdfraster::pdf_done();
 }
 
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The text controls park a failed control's left edge at the window's inner width.
+    textControls.ScaleWidth = static_cast<std::int32_t>(PixelsToTwips(width()));
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == fgToDoView->viewport()) LayOutColumns(fgToDoView, fgToDo);
@@ -634,6 +640,7 @@ void frmMain::SetProgressPicture(int image) {
 
 void frmMain::SetProgressPanelEnabled(bool enabled) {
     if (progressPicture_) progressPicture_->setEnabled(enabled);
+    SetStatusPanelEnabled(foundation::StatusPanelProgress, enabled);
 }
 
 void frmMain::SetTimer1Enabled(bool enabled) {

@@ -77,6 +77,11 @@ std::string WidgetHost::StatusPanelText(int panel) const {
     return panels_[at]->text().toStdString();
 }
 
+void WidgetHost::SetStatusPanelEnabled(int panel, bool enabled) {
+    const std::size_t at = static_cast<std::size_t>(panel) - 1;
+    if (at < panels_.size() && panels_[at]) panels_[at]->setEnabled(enabled);
+}
+
 void WidgetHost::SetFrameCaption(const std::string& text) {
     if (captionWindow_) captionWindow_->setWindowTitle(QString::fromStdString(text));
 }

@@ -35,6 +35,8 @@ public:
     void AttachFrame(QWidget* captionWindow, const std::vector<QLabel*>& panels);
     // The text of a panel (1 to 11); "" when there is no such panel.
     std::string StatusPanelText(int panel) const;
+    // Greys a panel (1 to 11) or shows it normally.
+    void SetStatusPanelEnabled(int panel, bool enabled);
     // Sets the title of the attached window.
     void SetFrameCaption(const std::string& text);
 
