@@ -71,6 +71,8 @@ class FrameWindowTest : public QObject {
 private:
     testsupport::TempFolder folder;
     std::string ini;
+    foundation::HeadlessHost host;
+    bool ignore = false;
     int round = 0;
 
     std::string Pdf(const std::string& name, int pages = 1) {
@@ -128,6 +130,50 @@ private slots:
         again.ShowFromSettings();
         QVERIFY(again.isMaximized());
         again.close();
+    }
+
+    void closingMinimisedWritesOne() {
+        {
+            ui::FrameWindow frame({ini, false});
+            frame.ShowFromSettings();
+            frame.showMinimized();
+            QVERIFY(frame.isMinimized());
+            QVERIFY(frame.close());
+        }
+        QCOMPARE(Key(ini, "frmMainMDI", "WindowState"), std::string("1"));
+        QCOMPARE(Key(ini, "frmMainMDI", "Width"), std::string("<none>"));
+    }
+
+    void recentJobFilesFillTheFileMenuNewestFirst() {
+        const std::string older = folder / "older.ZQW";
+        const std::string newer = folder / "newer.ZQW";
+        jobs::Grid staging(jobs::GridKind::JobGrid, ignore, host);
+        jobs::SetUpToDoGrid(staging);
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("m.pdf"), folder / "out/m.jpg"), staging);
+        QVERIFY(jobs::WriteJobGridToFile(newer, staging) == jobs::JobFileWrite::Written);
+        const char* items[] = {"/gone/1.ZQW", "/gone/2.ZQW", "/gone/3.ZQW"};
+        int n = 0;
+        for (const char* item : items) platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen" + std::to_string(++n), item);
+        platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen4", older);
+        platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen5", newer);
+        platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen6", "MRU_DONE");
+        ui::FrameWindow frame({ini, false});
+        ui::frmMain& main = frame.Main();
+        QStringList shown;
+        QAction* newest = nullptr;
+        for (QAction* action : main.mnuFile->actions())
+            if (action->parent() == main.mnuMRU && action->isVisible()) {
+                shown << action->text();
+                if (!newest) newest = action;
+            }
+        QCOMPARE(shown.size(), 5);
+        QCOMPARE(shown.first(), QString::fromStdString("&1 " + newer));
+        QCOMPARE(shown.at(1), QString::fromStdString("&2 " + older));
+        QCOMPARE(shown.last(), QString("&5 /gone/1.ZQW"));
+        newest->trigger();
+        QCOMPARE(main.Commands().sConversionJobFile, newer);
+        QCOMPARE(main.fgToDo.Rows(), 3L);
+        frame.close();
     }
 
     void aCommandLineProcessLeavesTheWindowsSettingsAlone() {
@@ -209,6 +255,12 @@ private slots:
         }
         QCOMPARE(Action(main, "keyConvert")->toolTip(), QString("Begin Conversion (F5)"));
         QCOMPARE(main.tbMain->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QStringList order;
+        for (QAction* action : main.tbMain->actions()) order << (action->isSeparator() ? "|" : action->objectName());
+        QCOMPARE(order.join(' '), QString("keyNew keyOpen | keyAdd keyRemove keyUpdate | keyRewind keyConvert keyPause"));
+        QStringList dropDown;
+        for (QAction* action : Action(main, "keyOpen")->menu()->actions()) dropDown << action->objectName();
+        QCOMPARE(dropDown.join(' '), QString("KeySave KeySaveAs KeyOpen KeySaveLogAsConversionJob"));
 
         // Empty job: Add on, Delete off, Save on, Save Log off, moves hidden.
         QVERIFY(Action(main, "keyAdd")->isEnabled());

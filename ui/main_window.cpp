@@ -510,11 +510,12 @@ void frmMain::Load() {
 }
 
 void frmMain::Unload() {
+    // Windows loaded after this one go first: the scheduler window, loaded during this window's load.
+    if (hooks_.unloadScheduler) hooks_.unloadScheduler();
     if (!options_.bCommandLineMode) commands_->CheckToSaveFileBeforeErasing();
     session.Word().SetOptimizeForSpeed(false);
     settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
     if (!options_.bCommandLineMode) mruFileOpen.ShutDown();
-    if (hooks_.unloadScheduler) hooks_.unloadScheduler();
 }
 
 // ---- commands ------------------------------------------------------------------------------------

@@ -76,7 +76,7 @@ struct MainWindowHooks {
     // The scheduler's timer runs (bSchedularEnabled), and stopping it (Pause while armed).
     std::function<bool()> schedulerArmed;
     std::function<void()> stopScheduler;
-    // Unload step 4: the scheduler window's own unload (its recent list and settings).
+    // The scheduler window's own unload (its recent list and settings), first of the close steps.
     std::function<void()> unloadScheduler;
 };
 
@@ -121,8 +121,8 @@ public:
     // The load steps; the frame runs them once as it is made. Editor and hooks set before Load
     // take part in it.
     void Load();
-    // The close steps of the main window: the save question (not in command-line mode), Word
-    // released, the settings and recent lists saved, the scheduler window unloaded.
+    // The close steps of the main window: the scheduler window unloaded (hook), the save question
+    // (not in command-line mode), Word released, the settings and recent lists saved.
     void Unload();
 
     void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
