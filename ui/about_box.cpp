@@ -1,7 +1,5 @@
 #include "ui/about_box.h"
 
-#include <mupdf/fitz/version.h>
-
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -75,7 +73,7 @@ std::string OfficeEngineText() {
     return "LibreOffice";
 }
 
-std::string MuPdfEngineText() { return std::string("MuPDF ") + FZ_VERSION; }
+std::string MuPdfEngineText() { return std::string("MuPDF ") + MUPDF_VERSION_TEXT; }
 
 std::string LegalNotice(int year) {
     return "Copyright (C) Brimwell, Inc. 1997-" + std::to_string(year) + ". All rights reserved.";
