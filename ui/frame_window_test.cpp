@@ -21,6 +21,7 @@
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/test_support.h"
 #include "ui/grid_table_model.h"
+#include "ui/options_dialog.h"
 
 namespace {
 
@@ -423,6 +424,21 @@ private slots:
         QApplication::processEvents();
         QVERIFY(main.fgToDo.ColWidth(jobs::TaskColumnInput) >= 0);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    void optionsOpenTheProgramOptionsOverTheMainWindow() {
+        ui::FrameWindow frame({ini, false});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* options = qobject_cast<ui::frmOptions*>(QApplication::activeModalWidget());
+            opened = options != nullptr && &options->frmMother == &main.frmMother;
+            if (options) options->cmdCancel->click();
+        });
+        Action(main, "mnuVelmoraOptions")->trigger();
+        QVERIFY(opened);
         frame.close();
     }
 

@@ -29,6 +29,7 @@
 #include "ui/about_box.h"
 #include "ui/form_helpers.h"
 #include "ui/grid_table_model.h"
+#include "ui/options_dialog.h"
 #include "ui/pickers.h"
 #include "ui/prompt_with_disable_option.h"
 #include "ui/translate_form.h"
@@ -90,6 +91,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     setWindowTitle("Command Line able.");
     session.bCommandLineMode = options_.bCommandLineMode;
     textControls.bCommandLineMode = options_.bCommandLineMode;
+    frmMother.UpdateMenuToolbar = [this] { UpdateMenuToolbar(); };
     commands_ = std::make_unique<jobs::ConversionJobCommands>(
         jobs::ConversionJobCommands::Parts{fgToDo, fgLog, *this, *defaultEditor_, *this, *this, mruFileOpen});
 
@@ -192,7 +194,13 @@ void frmMain::BuildMenus() {
     mnuFile->addSeparator();
     add(mnuFile, "mnuLanguage", "Lan&guage", {}, [] { foundation::ChooseLanguage(true); });
     add(mnuFile, "mnuVelmoraOptions", "Options", {}, [this] {
-        if (hooks_.showOptions) hooks_.showOptions(*this);
+        if (hooks_.showOptions) {
+            hooks_.showOptions(*this);
+        } else {
+            // Asked only when the options open: asking Word may start an office.
+            frmMother.bWordVersionAtLeast2007 = runLoop.bWordVersionAtLeast2007();
+            ShowProgramOptions(frmMother, this);
+        }
         // A changed conversion method or option can change what may run.
         UpdateMenuToolbar();
     });

@@ -38,6 +38,8 @@
 #include "jobs/job_grid.h"
 #include "jobs/job_ui.h"
 #include "ui/command_state.h"
+#include "ui/formatting_state.h"
+#include "ui/options_mother.h"
 #include "ui/widget_host.h"
 
 class QAction;
@@ -65,7 +67,7 @@ inline constexpr char sMakerHomePageAddress[] = "https://www.brimwell.example";
 // What other windows plug into the main window. Every member may stay empty: the entry then does
 // nothing (the scheduler counts as never armed).
 struct MainWindowHooks {
-    // File > "Options": frmOptions with the main window as frmMother.
+    // File > "Options" in place of the window's own frmOptions over frmMother.
     std::function<void(frmMain&)> showOptions;
     // Conversion > "Schedule a Conversion Job": ShowScheduler.
     std::function<void(frmMain&)> showScheduler;
@@ -152,6 +154,10 @@ public:
     engine::EngineSession session{*this, settings, fgToDo, fgLog, textControls, pdfToImage};
     engine::RunLoop runLoop{session, *this};
     foundation::clsMRU mruFileOpen;
+    // The formatting the option dialogs edit (the hidden output control's paragraph and font), and
+    // what those dialogs reach of this window as their frmMother.
+    FormattingState formatting;
+    OptionsMother frmMother{settings, *this, formatting, bCurrentActionItemDirtyFlag};
     jobs::ConversionJobCommands& Commands() { return *commands_; }
 
     // ---- commands ----
