@@ -501,7 +501,7 @@ void frmMain::Load() {
     SetRunning(false);
     bCurrentActionItemDirtyFlag = false;
     commands_->bAskToSaveZQWFileBeforeExit = false;
-    if (hooks_.setUpTextControls) hooks_.setUpTextControls(*this);
+    SetUpWordProcessingControls(textControls.TXTextControl1());
     // Only a person's program keeps a scheduler armed; a command line or the automation service
     // would otherwise start unattended runs of its own.
     if (!options_.bCommandLineMode && settings.bPersistRunning && hooks_.armScheduler) hooks_.armScheduler(*this);

@@ -6,12 +6,11 @@
 //
 // Load (Load) runs in this order: the rasteriser is initialised, the job is untitled, the grids
 // are set up, the settings read, the current row selected, the run state cleared, the hidden
-// word-processing controls set up (hook), the scheduler armed when its settings ask (windowed
+// word-processing controls set up, the scheduler armed when its settings ask (windowed
 // program only, hook), the editor refreshed (hook), the window translated and the recent job files
 // put into the File menu. Unload asks about a changed job, lets Word go and saves the settings.
 //
-// Windows built elsewhere reach in through MainWindowHooks (the option dialogs, the scheduler, the
-// Word control's set-up) and through the editor's place: EditorHost() is the container on the
+// Windows built elsewhere reach in through MainWindowHooks (the scheduler, another options window) and through the editor's place: EditorHost() is the container on the
 // "Select Files/Folders" page where the Convert and Special panels go, fgToDoView/fgLogView and
 // the models are public so the editor can connect its grid handlers, and SetItemEditor hands the
 // job commands the editor that builds and validates items.
@@ -71,8 +70,6 @@ struct MainWindowHooks {
     std::function<void(frmMain&)> showOptions;
     // Conversion > "Schedule a Conversion Job": ShowScheduler.
     std::function<void(frmMain&)> showScheduler;
-    // Load step 10: the word-processing controls' set-up.
-    std::function<void(frmMain&)> setUpTextControls;
     // Load step 11 when bPersistRunning is set (windowed program only): arm the scheduler.
     std::function<void(frmMain&)> armScheduler;
     // The scheduler's timer runs (bSchedularEnabled), and stopping it (Pause while armed).
