@@ -341,6 +341,29 @@ private slots:
         frame.close();
     }
 
+    void pauseStopsTheRunAndBeginGoesOnWhereItStopped() {
+        ui::FrameWindow frame({ini, false});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        for (const char* name : {"p1", "p2", "p3"})
+            jobs::AddItemToGrid(PdfToJpeg(Pdf(std::string(name) + ".pdf"), folder / ("pause/" + std::string(name) + ".jpg")),
+                                main.fgToDo);
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        // F9 while the run lets window events run.
+        QTimer::singleShot(0, &frame, [&] { QTest::keyClick(&frame, Qt::Key_F9); });
+        QTest::keyClick(&frame, Qt::Key_F5);
+        QVERIFY(main.fgToDo.TextMatrix(3, jobs::TaskColumnPass).empty());
+        QVERIFY(!main.runLoop.bRunInProgress());
+        QVERIFY(Action(main, "keyConvert")->isEnabled() && !Action(main, "keyPause")->isEnabled());
+
+        QTest::keyClick(&frame, Qt::Key_F5);
+        for (long row = 1; row <= 3; ++row) QCOMPARE(main.fgToDo.TextMatrix(row, jobs::TaskColumnPass), std::string("+"));
+        QVERIFY(std::filesystem::exists(folder / "pause/p3.jpg"));
+        frame.close();
+    }
+
     void closingDuringARunPausesAndClosesAfterTheStep() {
         ui::FrameWindow frame({ini, false});
         frame.ShowFromSettings();
