@@ -86,6 +86,23 @@ std::string TextOf(PdfPageResultCodes code) {
     return "";
 }
 
+// The rasteriser's codes for a page it could not read: a page that cannot be loaded, or one whose
+// content MuPDF lost to damage while repairing the file.
+bool PageUnreadable(std::int32_t result) {
+    return result == pdf::PdfRasterRenderFailed || result == pdf::PdfRasterDamagedPage;
+}
+
+// The text of -13 for pages that could not be read, naming them (the first few of a long list).
+std::string UnreadablePagesText(const std::vector<std::int64_t>& pages) {
+    constexpr std::size_t kNamed = 10;
+    std::string text = foundation::Translate(TextOf(PdfPageCannotSaveOutput)) + " " +
+                       foundation::Translate(pages.size() == 1 ? "Page that could not be read:"
+                                                               : "Pages that could not be read:");
+    for (std::size_t i = 0; i < pages.size() && i < kNamed; ++i) text += (i == 0 ? " " : ", ") + std::to_string(pages[i]);
+    if (pages.size() > kNamed) text += ", ...";
+    return text;
+}
+
 std::int32_t Clamp32(std::int64_t value) {
     return static_cast<std::int32_t>(
         std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -208,9 +225,18 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
     // Any other text (letters alone) leaves first and count at 0, which the rasteriser refuses:
     // the item fails with its text instead of writing something nobody asked for.
     if (bSkipProcessedFiles && foundation::IsExistingFile(item.sTargetFile)) return;
-    if (pdf::pdf_save_pages(lPDFHandle_, Clamp32(first), Clamp32(count), 0, 0, lResolution, lQuality,
-                            item.sTargetFile) < 0) {
+    // Pages past the end are left out, as the page-by-page path stops at the last page; a range
+    // lying wholly past the end selects nothing and writes nothing.
+    if (first >= 1 && count >= 1) {
+        if (first > lPageCount) return;
+        count = std::min<std::int64_t>(count, std::int64_t(lPageCount) - first + 1);
+    }
+    std::int32_t failedPage = 0;
+    const std::int32_t result = pdf::pdf_save_pages(lPDFHandle_, Clamp32(first), Clamp32(count), 0, 0, lResolution,
+                                                    lQuality, item.sTargetFile, &failedPage);
+    if (result < 0) {
         SetResult(item, PdfPageCannotSaveOutput);
+        if (PageUnreadable(result) && failedPage > 0) item.sErr = UnreadablePagesText({failedPage});
     } else {
         filesWritten.push_back(item.sTargetFile);
     }
@@ -219,11 +245,13 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
 void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std::string& sPages,
                                     std::int32_t lPageCount, std::int32_t lWidth, std::int32_t lHeight,
                                     std::int32_t lResolution, std::int32_t lQuality) {
-    std::vector<std::string> entries;
+    // All pages are walked by number and never listed: the count is what the file claims, and a
+    // page tree may claim two billion pages; the walk ends at the first claimed page that is not
+    // there.
     const std::string trimmed(platform::text::TrimSpacesAndTabs(sPages));
-    if (trimmed.empty() || trimmed.find('*') != std::string::npos) {
-        for (std::int32_t page = 1; page <= lPageCount; ++page) entries.push_back(std::to_string(page));
-    } else {
+    const bool allPages = trimmed.empty() || trimmed.find('*') != std::string::npos;
+    std::vector<std::string> entries;
+    if (!allPages) {
         std::string list = sPages;
         jobs::ParseRangeString(list);
         // An empty list names no page at all: nothing to write.
@@ -234,55 +262,62 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
             start = comma + 1;
         }
     }
+    const std::int64_t entryCount = allPages ? std::int64_t(std::max(lPageCount, 0)) : std::int64_t(entries.size());
 
-    const bool perPageNames = entries.size() >= 2;
+    const bool perPageNames = entryCount >= 2;
     const TargetParts target = SplitTarget(item.sTargetFile);
     const std::int32_t format = item.lTargetFileType == kTargetJpeg ? pdf::PdfFormatJpeg : pdf::PdfFormatBmp;
     // The item's quality, not whatever the options dialog last gave the control, so command-line
     // and scheduled runs encode as the item says.
     imageFile1_.SetQuality(lQuality);
+    // Pages whose content was lost to damage fail alone: the pages around them are still written,
+    // and the item fails at the end naming them.
+    std::vector<std::int64_t> damagedPages;
 
-    for (std::size_t position = 1; position <= entries.size(); ++position) {
+    for (std::int64_t position = 1; position <= entryCount; ++position) {
         if (!host_.bRunning()) break;
-        std::int64_t page = 0;
-        ReadPageNumber(entries[position - 1], page);
+        std::int64_t page = position;
+        if (!allPages) ReadPageNumber(entries[position - 1], page);
         if (perPageNames) item.sTargetFile = PageFileNameOf(target, page);
 
         if (!(bSkipProcessedFiles && foundation::IsExistingFile(item.sTargetFile))) {
             if (page < 1 || page > lPageCount) break;
             host_.LetPendingEventsRun();
             const auto pageNumber = static_cast<std::int32_t>(page);
+            std::int32_t result = 0;
+            bool encoded = true;
             if (item.lTargetFileType == kTargetTiff) {
-                if (pdf::pdf_save_pages(lPDFHandle_, pageNumber, 1, lWidth, lHeight, lResolution, lQuality,
-                                        item.sTargetFile) < 0) {
-                    SetResult(item, PdfPageCannotSaveOutput);
-                    break;
-                }
+                result = pdf::pdf_save_pages(lPDFHandle_, pageNumber, 1, lWidth, lHeight, lResolution, lQuality,
+                                             item.sTargetFile);
             } else if (item.lTargetFileType == kTargetJpeg || item.lTargetFileType == kTargetBmp) {
-                if (pdf::pdf_save_page(lPDFHandle_, pageNumber, lWidth, lHeight, lResolution, lQuality, format,
-                                       item.sTargetFile) < 0) {
-                    SetResult(item, PdfPageCannotSaveOutput);
-                    break;
-                }
+                result = pdf::pdf_save_page(lPDFHandle_, pageNumber, lWidth, lHeight, lResolution, lQuality, format,
+                                            item.sTargetFile);
             } else {
                 // Straight from the renderer into the wanted encoder. When that encoder fails, the
                 // page is kept as a BMP under its name, as a BMP page re-encoded afterwards would be.
-                bool encoded = false;
+                encoded = false;
                 bool keptAsBmp = false;
-                const std::int32_t rendered = pdf::pdf_render_page(
+                result = pdf::pdf_render_page(
                     lPDFHandle_, pageNumber, lWidth, lHeight, lResolution, [&](const BitmapView& image) {
                         encoded = SaveImageAs(item, item.lTargetFileType, item.sTargetFile, image, imageFile1_);
                         if (!encoded) keptAsBmp = imageFile1_.SaveImage(ImageType::Bmp, image, item.sTargetFile);
                         return encoded || keptAsBmp;
                     });
-                if (rendered < 0) {
-                    SetResult(item, PdfPageCannotSaveOutput);
-                    break;
+            }
+            if (result == pdf::PdfRasterDamagedPage) {
+                damagedPages.push_back(page);
+            } else if (result < 0) {
+                // A page that cannot be loaded ends the walk: the pages claimed after it are no
+                // more likely to be there.
+                SetResult(item, PdfPageCannotSaveOutput);
+                if (PageUnreadable(result)) {
+                    damagedPages.push_back(page);
+                    item.sErr = UnreadablePagesText(damagedPages);
                 }
-                if (!encoded) {
-                    SetResult(item, PdfPageCannotSaveImage);
-                    break;
-                }
+                return;
+            } else if (!encoded) {
+                SetResult(item, PdfPageCannotSaveImage);
+                return;
             }
             filesWritten.push_back(item.sTargetFile);
         }
@@ -292,6 +327,10 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
         std::snprintf(seconds, sizeof seconds, "%.1f", double(TickCount() - lTotalTimeStart) / 1000.0);
         host_.SetStatusPanelText(StatusPanelElapsed, seconds);
         host_.LetPendingEventsRun();
+    }
+    if (!damagedPages.empty()) {
+        SetResult(item, PdfPageCannotSaveOutput);
+        item.sErr = UnreadablePagesText(damagedPages);
     }
 }
 

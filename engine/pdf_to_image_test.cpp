@@ -353,6 +353,100 @@ TEST_F(PdfToImage, DamagedInputsFailWithATextOrConvertWhatIsLeft) {
     }
 }
 
+TEST_F(PdfToImage, AClaimedPageCountFarPastTheFileStopsAtTheFirstMissingPage) {
+    // A default item selects every page; this page tree claims two billion of them.
+    testsupport::WriteFile(dir / "claims.pdf", MakePdf(3, 612, 792, 2000000000));
+    jobs::clsConversionOptions item;
+    item.sOriginalFile = dir / "claims.pdf";
+    item.sTargetFile = dir / "out/a.bmp";
+    item.lTargetFileType = 2;
+    item.sExtraParams = "*^0^FALSE^75^18^0^0^0^";
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotSaveOutput);
+    EXPECT_EQ(item.sErr, "Unable to save output file. Page that could not be read: 4");
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a-00001.bmp", "a-00002.bmp", "a-00003.bmp"}));
+    EXPECT_EQ(PageShown(dir / "out/a-00003.bmp"), 3);
+
+    // The multi-page TIFF of all pages fails as fast, and writes nothing.
+    fs::remove_all(dir / "out");
+    item.sTargetFile = dir / "out/all.tif";
+    item.lTargetFileType = 3;
+    item.sExtraParams = "*^0^FALSE^75^18^0^0^1^";
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotSaveOutput);
+    EXPECT_EQ(item.sErr, "Unable to save output file. Page that could not be read: 4");
+    EXPECT_TRUE(OutputNames().empty());
+}
+
+TEST_F(PdfToImage, PagesThatLostContentToDamageFailAloneAndTheItemNamesThem) {
+    // Ten pages cut off before page 8's content: MuPDF repairs the file and would draw pages 8 to 10
+    // blank.
+    testsupport::WriteFile(dir / "cut.pdf", pdfraster_testing::TruncatedPdf(10, 8));
+    jobs::clsConversionOptions item;
+    item.sOriginalFile = dir / "cut.pdf";
+    item.sTargetFile = dir / "out/a.png";
+    item.lTargetFileType = 8;
+    item.sExtraParams = "*^0^FALSE^75^18^0^0^0^";
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotSaveOutput);
+    EXPECT_EQ(item.sErr, "Unable to save output file. Pages that could not be read: 8, 9, 10");
+    const std::vector<std::string> written = OutputNames();
+    ASSERT_EQ(written.size(), 7u);
+    for (int page = 1; page <= 7; ++page) EXPECT_EQ(PageShown(dir / ("out/" + written[page - 1])), page);
+
+    // Pages around a damaged one are still written; the single-file TIFF holding it is not.
+    fs::remove_all(dir / "out");
+    item.sTargetFile = dir / "out/a.jpg";
+    item.lTargetFileType = 1;
+    item.sExtraParams = "6-8^0^FALSE^75^18^0^0^0^";
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotSaveOutput);
+    EXPECT_EQ(item.sErr, "Unable to save output file. Page that could not be read: 8");
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a-00006.jpg", "a-00007.jpg"}));
+    fs::remove_all(dir / "out");
+    item.sTargetFile = dir / "out/a.tif";
+    item.lTargetFileType = 3;
+    item.sExtraParams = "6-9^0^FALSE^75^18^0^0^1^";
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotSaveOutput);
+    EXPECT_EQ(item.sErr, "Unable to save output file. Page that could not be read: 8");
+    EXPECT_TRUE(OutputNames().empty());
+
+    // A repair that loses nothing converts as usual.
+    fs::remove_all(dir / "out");
+    testsupport::WriteFile(dir / "offset.pdf", pdfraster_testing::WithWrongXrefOffset(MakePdf(3)));
+    item.sOriginalFile = dir / "offset.pdf";
+    item.sTargetFile = dir / "out/a.png";
+    item.lTargetFileType = 8;
+    item.sExtraParams = "*^0^FALSE^75^18^0^0^0^";
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    EXPECT_EQ(item.sErr, "");
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a-00001.png", "a-00002.png", "a-00003.png"}));
+}
+
+TEST_F(PdfToImage, ATiffRangePastTheEndTakesThePagesThatExist) {
+    // As page by page: the pages that exist are written, and a range wholly past the end writes nothing.
+    struct Case {
+        const char* pages;
+        const char* expectedSizes;  // one line per page, "" for no file
+        int firstPage;
+    };
+    const Case cases[] = {
+        {"9-12", "153 198\n153 198\n", 9},
+        {"12-9", "153 198\n153 198\n", 9},
+        {"10-10", "153 198\n", 10},
+        {"11-12", "", 0},
+        {"11", "", 0},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "out");
+        auto item = Item(10, "out/all.tif", 3, std::string(c.pages) + "^0^FALSE^75^18^0^0^1^");
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << c.pages;
+        EXPECT_EQ(item.sErr, "") << c.pages;
+        if (c.firstPage == 0) {
+            EXPECT_TRUE(OutputNames().empty()) << c.pages;
+            continue;
+        }
+        EXPECT_EQ(RunText("identify -format '%w %h\\n' '" + dir / "out/all.tif" + "'"), c.expectedSizes) << c.pages;
+        EXPECT_EQ(PageShown(dir / "out/all.tif"), c.firstPage) << c.pages;
+    }
+}
+
 TEST_F(PdfToImage, AnOutputFolderThatCannotBeMadeFailsFirst) {
     testsupport::WriteFile(dir / "file", "x");
     auto item = Item(1, "file/sub/a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");

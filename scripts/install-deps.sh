@@ -12,7 +12,7 @@ PACKAGES=(
   # the office aborts when it lays out a document with comments in a view without them.
   libreoffice-writer libreoffice-dev
   # PDF engine (static; these are what its static library needs but does not pull in)
-  libmupdf-dev libgumbo-dev libjbig2dec0-dev libmujs-dev libharfbuzz-dev libfreetype-dev
+  libmupdf-dev libgumbo-dev libjbig2dec0-dev libmujs-dev libharfbuzz-dev libfreetype-dev zlib1g-dev
   # image codecs
   libjpeg-dev libpng-dev libtiff-dev libgif-dev libimagequant-dev libopenjp2-7-dev libuemf-dev
   # text libraries, secrets

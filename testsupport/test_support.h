@@ -7,10 +7,12 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -219,6 +222,20 @@ inline std::optional<std::string> ReportAsNobody(const std::function<std::string
     ::close(fds[0]);
     if (status != 0) return std::nullopt;
     return report;
+}
+
+// Makes a FIFO at fifo, which no process writes to, and runs call, which reads it. True when call
+// returned on its own. A reader that opens a FIFO plainly waits for a writer: when call has not
+// returned after a minute, a writer is opened so it can return, and the result is False, so a
+// test of "never blocks" fails instead of hanging.
+inline bool ReturnsWithoutAWriter(const std::string& fifo, const std::function<void()>& call) {
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+    auto running = std::async(std::launch::async, call);
+    if (running.wait_for(std::chrono::minutes(1)) == std::future_status::ready) return true;
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    running.wait();
+    if (writer >= 0) ::close(writer);
+    return false;
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QMessageBox>
 
 #include "foundation/translator.h"
@@ -58,6 +59,31 @@ foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const 
         default:
             return buttons == foundation::BoxButtons::Ok ? foundation::BoxAnswer::Ok : foundation::BoxAnswer::Cancel;
     }
+}
+
+void WidgetHost::AttachFrame(QWidget* captionWindow, const std::vector<QLabel*>& panels) {
+    captionWindow_ = captionWindow;
+    panels_.assign(panels.begin(), panels.end());
+}
+
+void WidgetHost::SetStatusPanelText(foundation::StatusPanelIndex panel, const std::string& text) {
+    const std::size_t at = static_cast<std::size_t>(panel) - 1;
+    if (at < panels_.size() && panels_[at]) panels_[at]->setText(QString::fromStdString(text));
+}
+
+std::string WidgetHost::StatusPanelText(int panel) const {
+    const std::size_t at = static_cast<std::size_t>(panel) - 1;
+    if (at >= panels_.size() || !panels_[at]) return {};
+    return panels_[at]->text().toStdString();
+}
+
+void WidgetHost::SetStatusPanelEnabled(int panel, bool enabled) {
+    const std::size_t at = static_cast<std::size_t>(panel) - 1;
+    if (at < panels_.size() && panels_[at]) panels_[at]->setEnabled(enabled);
+}
+
+void WidgetHost::SetFrameCaption(const std::string& text) {
+    if (captionWindow_) captionWindow_->setWindowTitle(QString::fromStdString(text));
 }
 
 void WidgetHost::ShowBusyPointer(bool busy) {

@@ -1,17 +1,9 @@
 #include "platform/pdfraster/mupdf_document.h"
 
-#include <sys/stat.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
-extern "C" {
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
-}
+#include "platform/mupdf/mupdf.h"
 
 namespace platform::pdfraster::detail {
 namespace {
@@ -20,83 +12,6 @@ namespace {
 // 9999 dpi on a letter page (about 9 gigapixels) does not, and fails that page instead of taking
 // the machine's memory.
 constexpr double kMaxPagePixels = double(1u << 28);
-
-// Everything MuPDF itself may hold at once across all documents: the page raster above plus room
-// for a hostile file's images and fonts. Beyond it an allocation fails, MuPDF throws, and the page
-// or the open fails with its code rather than the process being killed for memory.
-constexpr std::size_t kMaxMuPdfHeap = std::size_t(3) << 30;
-
-std::atomic<std::size_t> heapInUse{0};
-
-// Each block carries its size in front, so frees and reallocs can keep the count right; 16 bytes
-// keep the block as aligned as malloc's own.
-constexpr std::size_t kHeader = 16;
-
-bool reserve(std::size_t bytes) {
-    std::size_t used = heapInUse.load(std::memory_order_relaxed);
-    do {
-        if (bytes > kMaxMuPdfHeap - used) return false;
-    } while (!heapInUse.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
-    return true;
-}
-
-void* cappedMalloc(void*, std::size_t size) {
-    if (size > kMaxMuPdfHeap || !reserve(size)) return nullptr;
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (block == nullptr) {
-        heapInUse.fetch_sub(size, std::memory_order_relaxed);
-        return nullptr;
-    }
-    std::memcpy(block, &size, sizeof size);
-    return block + kHeader;
-}
-
-void cappedFree(void*, void* ptr) {
-    if (ptr == nullptr) return;
-    auto* block = static_cast<unsigned char*>(ptr) - kHeader;
-    std::size_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    heapInUse.fetch_sub(size, std::memory_order_relaxed);
-    std::free(block);
-}
-
-void* cappedRealloc(void* user, void* old, std::size_t size) {
-    if (old == nullptr) return cappedMalloc(user, size);
-    if (size == 0) {
-        cappedFree(user, old);
-        return nullptr;
-    }
-    auto* oldBlock = static_cast<unsigned char*>(old) - kHeader;
-    std::size_t oldSize = 0;
-    std::memcpy(&oldSize, oldBlock, sizeof oldSize);
-    if (size > oldSize && (size > kMaxMuPdfHeap || !reserve(size - oldSize))) return nullptr;
-    auto* block = static_cast<unsigned char*>(std::realloc(oldBlock, size + kHeader));
-    if (block == nullptr) {
-        if (size > oldSize) heapInUse.fetch_sub(size - oldSize, std::memory_order_relaxed);
-        return nullptr;
-    }
-    if (size < oldSize) heapInUse.fetch_sub(oldSize - size, std::memory_order_relaxed);
-    std::memcpy(block, &size, sizeof size);
-    return block + kHeader;
-}
-
-fz_alloc_context cappedAllocator = {nullptr, cappedMalloc, cappedRealloc, cappedFree};
-
-// MuPDF reports every repair of a damaged file on stderr; a batch run has its own reporting.
-void discardMessage(void*, const char*) {}
-
-// The value of call, or onError when MuPDF throws inside it. call must not throw C++ exceptions.
-template <typename Call>
-int guarded(fz_context* ctx, const Call& call, int onError) {
-    volatile int result = onError;
-    fz_try(ctx) { result = call(); }
-    fz_catch(ctx) { result = onError; }
-    return result;
-}
-
-struct ContextDeleter {
-    void operator()(fz_context* ctx) const { fz_drop_context(ctx); }
-};
 
 }  // namespace
 
@@ -128,13 +43,10 @@ Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int he
 }
 
 struct MuDocument::Impl {
-    std::unique_ptr<fz_context, ContextDeleter> ctx;
-    fz_document* doc = nullptr;
+    // The document goes before its context.
+    std::unique_ptr<mupdf::Context> context;
+    std::unique_ptr<mupdf::Document> doc;
     int pageCount = 0;
-
-    ~Impl() {
-        if (doc != nullptr) fz_drop_document(ctx.get(), doc);
-    }
 };
 
 MuDocument::MuDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -144,44 +56,23 @@ int MuDocument::PageCount() const { return impl_->pageCount; }
 
 Outcome MuDocument::Open(const std::string& path, const std::string& password1, const std::string& password2,
                          std::unique_ptr<MuDocument>& out) {
-    // Only a regular file: a FIFO or a device would block or never end.
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Outcome::CannotOpen;
+    return Open(path, password1, password2, mupdf::HeapBudget::Process(), out);
+}
 
+Outcome MuDocument::Open(const std::string& path, const std::string& password1, const std::string& password2,
+                         mupdf::HeapBudget& budget, std::unique_ptr<MuDocument>& out) {
     auto impl = std::make_unique<Impl>();
-    impl->ctx.reset(fz_new_context(&cappedAllocator, nullptr, FZ_STORE_DEFAULT));
-    if (!impl->ctx) return Outcome::CannotOpen;
-    fz_context* ctx = impl->ctx.get();
-    fz_set_warning_callback(ctx, discardMessage, nullptr);
-    fz_set_error_callback(ctx, discardMessage, nullptr);
-
-    // No C++ object with a destructor lives inside the fz_try blocks: MuPDF unwinds with longjmp.
-    fz_stream* stream = nullptr;
-    fz_document* doc = nullptr;
-    bool failed = false;
-    fz_var(stream);
-    fz_var(doc);
-    fz_try(ctx) {
-        stream = fz_open_file(ctx, path.c_str());
-        // Opened by the PDF reader alone, whatever the name says, so no other format's reader is
-        // ever reached from here.
-        doc = &pdf_open_document_with_stream(ctx, stream)->super;
-    }
-    fz_always(ctx) { fz_drop_stream(ctx, stream); }
-    fz_catch(ctx) { failed = true; }
-    if (failed || doc == nullptr) return Outcome::CannotOpen;
-    impl->doc = doc;
-
-    const int needsPassword = guarded(ctx, [&] { return fz_needs_password(ctx, doc); }, -1);
-    if (needsPassword < 0) return Outcome::CannotOpen;
-    if (needsPassword > 0) {
-        const bool opened =
-            (!password1.empty() && guarded(ctx, [&] { return fz_authenticate_password(ctx, doc, password1.c_str()); }, 0)) ||
-            (!password2.empty() && guarded(ctx, [&] { return fz_authenticate_password(ctx, doc, password2.c_str()); }, 0));
+    impl->context = mupdf::Context::Create(budget);
+    if (!impl->context) return Outcome::CannotOpen;
+    if (mupdf::Document::Open(*impl->context, path, false, impl->doc) != mupdf::OpenStatus::Opened)
+        return Outcome::CannotOpen;
+    mupdf::Document& doc = *impl->doc;
+    if (doc.NeedsPassword()) {
+        const bool opened = (!password1.empty() && doc.Authenticate(password1.c_str()) != 0) ||
+                            (!password2.empty() && doc.Authenticate(password2.c_str()) != 0);
         if (!opened) return Outcome::NeedsPassword;
     }
-
-    const int pages = guarded(ctx, [&] { return fz_count_pages(ctx, doc); }, -1);
+    const int pages = doc.PageCount();
     if (pages < 0) return Outcome::CannotOpen;
     if (pages == 0) return Outcome::NoPages;
     impl->pageCount = pages;
@@ -191,8 +82,10 @@ Outcome MuDocument::Open(const std::string& path, const std::string& password1, 
 
 Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, const RgbPageSink& sink) {
     if (page < 1 || page > impl_->pageCount) return Outcome::BadPage;
-    fz_context* ctx = impl_->ctx.get();
-    fz_document* doc = impl_->doc;
+    mupdf::Context& context = *impl_->context;
+    fz_context* ctx = context.get();
+    fz_document* doc = impl_->doc->Fitz();
+    const mupdf::ProblemMark before = context.Mark();
 
     fz_page* loaded = nullptr;
     fz_rect bounds{};
@@ -236,9 +129,9 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
         fz_drop_page(ctx, loaded);
     }
     fz_catch(ctx) { failed = true; }
-    if (failed) {
+    if (failed || impl_->doc->LostContent(before, context.Mark())) {
         fz_drop_pixmap(ctx, pixmap);
-        return Outcome::RenderFailed;
+        return failed ? Outcome::RenderFailed : Outcome::Damaged;
     }
 
     // The sink runs outside fz_try: it is C++ and may unwind in its own way.

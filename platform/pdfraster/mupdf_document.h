@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace platform::mupdf {
+class HeapBudget;
+}
+
 namespace platform::pdfraster::detail {
 
 // A rendered page: 8-bit RGB rows, top row first, white where the page draws nothing. Valid only
@@ -23,7 +27,9 @@ struct RgbPage {
 using RgbPageSink = std::function<bool(const RgbPage&)>;
 
 // Outcomes of the calls below; the public header maps them to its own codes.
-enum class Outcome { Done, CannotOpen, NeedsPassword, NoPages, BadPage, BadSize, TooLarge, RenderFailed, SinkFailed };
+enum class Outcome {
+    Done, CannotOpen, NeedsPassword, NoPages, BadPage, BadSize, TooLarge, RenderFailed, Damaged, SinkFailed
+};
 
 // The pixel size a page is rendered at (see pdf_save_page in pdfraster.h). Outcome BadSize or
 // TooLarge when the size cannot be made; pageWidth and pageHeight are in points.
@@ -33,9 +39,13 @@ Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int he
 class MuDocument {
 public:
     // Opens path as a PDF, trying each non-empty password when the file asks for one. Done and out
-    // set, or CannotOpen, NeedsPassword (no password given fits) or NoPages.
+    // set, or CannotOpen, NeedsPassword (no password given fits) or NoPages. MuPDF's memory counts
+    // against budget (the process's own unless a test gives a smaller one), which must outlive
+    // the document.
     static Outcome Open(const std::string& path, const std::string& password1, const std::string& password2,
                         std::unique_ptr<MuDocument>& out);
+    static Outcome Open(const std::string& path, const std::string& password1, const std::string& password2,
+                        mupdf::HeapBudget& budget, std::unique_ptr<MuDocument>& out);
     ~MuDocument();
     MuDocument(const MuDocument&) = delete;
     MuDocument& operator=(const MuDocument&) = delete;
@@ -43,7 +53,10 @@ public:
     int PageCount() const;
 
     // Renders page (1-based) and hands it to sink. BadPage outside 1..PageCount, BadSize or TooLarge
-    // from ComputeRasterSize, RenderFailed when MuPDF fails, SinkFailed when the sink said False.
+    // from ComputeRasterSize, RenderFailed when MuPDF fails (the page cannot be loaded, or memory
+    // runs out), Damaged when the page lost content to damage (mupdf::Document::LostContent; a
+    // repaired file that lost a page's content draws it blank or in part) and never reaches the
+    // sink, SinkFailed when the sink said False.
     Outcome RenderPage(int page, int width, int height, int resolution, const RgbPageSink& sink);
 
 private:

@@ -63,6 +63,7 @@ std::int32_t codeOf(Outcome outcome) {
         case Outcome::BadSize: return PdfRasterBadArgument;
         case Outcome::TooLarge: return PdfRasterTooLarge;
         case Outcome::RenderFailed: return PdfRasterRenderFailed;
+        case Outcome::Damaged: return PdfRasterDamagedPage;
         case Outcome::SinkFailed: return PdfRasterReceiverFailed;
     }
     return PdfRasterRenderFailed;
@@ -146,7 +147,7 @@ std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t 
 
 std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
                             std::int32_t height, std::int32_t resolution, std::int32_t /*quality*/,
-                            const std::string& path) {
+                            const std::string& path, std::int32_t* failedPage) {
     std::shared_ptr<OpenDocument> open = find(handle);
     if (!open) return PdfRasterBadHandle;
     const std::int64_t last = std::int64_t(firstPage) + pageCount - 1;
@@ -157,7 +158,10 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
     for (std::int32_t page = firstPage; page <= last; ++page) {
         const std::int32_t result = render(handle, page, width, height, resolution,
                                            [&](const BitmapView& view) { return tiff.AppendPage(view); });
-        if (result != 0) return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
+        if (result != 0) {
+            if (failedPage != nullptr) *failedPage = page;
+            return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
+        }
     }
     return tiff.Finish() ? 0 : PdfRasterWriteFailed;
 }

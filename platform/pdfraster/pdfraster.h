@@ -11,6 +11,16 @@
 // Files are written through the imaging layer: complete under their final name or not at all.
 // Calls may come from any thread; one document serves one call at a time. No call throws: MuPDF's
 // failures on corrupt, truncated, encrypted or hostile files end in the negative codes below.
+//
+// Damaged files: MuPDF repairs what it can when it opens a file, and a repair that loses nothing
+// does not matter here. But a page whose content was lost (MuPDF reported an error while loading or
+// drawing it, or any warning in a file it had to repair: a truncated file draws such pages blank or
+// in part) is refused with PdfRasterDamagedPage and never written, so a damaged page is not
+// mistaken for a blank one. A warning about a sloppy but readable construct in a sound file is not
+// damage.
+//
+// The page count is never more than the objects in the file, whatever its page tree claims; a
+// claimed page that is not there fails to render (PdfRasterRenderFailed) when it is reached.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +42,7 @@ inline constexpr std::int32_t PdfRasterTooLarge = -7;       // the raster would 
 inline constexpr std::int32_t PdfRasterRenderFailed = -8;   // MuPDF failed on the page
 inline constexpr std::int32_t PdfRasterWriteFailed = -9;    // the image file could not be written
 inline constexpr std::int32_t PdfRasterReceiverFailed = -10; // pdf_render_page's receiver said False
+inline constexpr std::int32_t PdfRasterDamagedPage = -11;   // MuPDF reported problems reading the page
 
 // Format codes of pdf_save_page.
 inline constexpr std::int32_t PdfFormatBmp = 0;
@@ -62,10 +73,11 @@ std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t 
 // Writes pageCount pages from firstPage on as one multi-page TIFF (lossless compression) at path.
 // quality is accepted for the table's sake; lossless TIFF has no use for it. 0 on success;
 // PdfRasterBadPage when the run does not lie inside the document or pageCount is below 1; other
-// codes as pdf_save_page. A failure leaves no file under path (or the earlier one untouched).
+// codes as pdf_save_page. A failure leaves no file under path (or the earlier one untouched); when
+// a page of the run failed, failedPage (when given) is set to its number.
 std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
                             std::int32_t height, std::int32_t resolution, std::int32_t quality,
-                            const std::string& path);
+                            const std::string& path, std::int32_t* failedPage = nullptr);
 
 // Renders page and hands it to receiver, which encodes it (straight from the renderer, no file in
 // between). The view is valid during the call only. 0 when receiver returned True;

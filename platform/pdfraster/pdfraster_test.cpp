@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/imagefile/imagefile.h"
+#include "platform/mupdf/mupdf.h"
+#include "platform/pdfraster/mupdf_document.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/test_support.h"
 
@@ -230,6 +232,72 @@ TEST_F(PdfRaster, HostilePagesFailOrRenderButNeverTakeTheProcessDown) {
         std::filesystem::remove(dir / "h.bmp");
         pr::pdf_close_file(handle);
     }
+}
+
+TEST_F(PdfRaster, PagesThatLostContentToDamageAreRefusedAndTheOthersRender) {
+    // Ten pages cut off before page 6's content: MuPDF repairs the file and would draw pages 6 to 10
+    // blank.
+    testsupport::WriteFile(dir / "cut.pdf", pdfraster_testing::TruncatedPdf(10, 6));
+    std::int32_t handle = 0;
+    ASSERT_EQ(pr::pdf_open_file(dir / "cut.pdf", "", "", handle), 0);
+    for (int page = 1; page <= pr::pdf_get_page_count(handle); ++page) {
+        const std::string out = dir / ("p" + std::to_string(page) + ".bmp");
+        const std::int32_t saved = pr::pdf_save_page(handle, page, 0, 0, 18, 75, pr::PdfFormatBmp, out);
+        if (page < 6) {
+            EXPECT_EQ(saved, 0) << page;
+            EXPECT_EQ(PageShown(Load(out).View()), page);
+        } else {
+            EXPECT_TRUE(saved == pr::PdfRasterDamagedPage || saved == pr::PdfRasterRenderFailed) << page << ": " << saved;
+            EXPECT_FALSE(std::filesystem::exists(out)) << page;
+        }
+    }
+    // Page 1 once more: a damaged page leaves nothing behind that fails the next one.
+    EXPECT_EQ(pr::pdf_save_page(handle, 1, 0, 0, 18, 75, pr::PdfFormatBmp, dir / "again.bmp"), 0);
+    std::int32_t failedPage = 0;
+    EXPECT_EQ(pr::pdf_save_pages(handle, 4, 3, 0, 0, 18, 75, dir / "run.tif", &failedPage), pr::PdfRasterDamagedPage);
+    EXPECT_EQ(failedPage, 6);
+    EXPECT_FALSE(std::filesystem::exists(dir / "run.tif"));
+    pr::pdf_close_file(handle);
+
+    // A repair that loses nothing (only the cross-reference table's offset is wrong) renders as usual.
+    testsupport::WriteFile(dir / "offset.pdf", pdfraster_testing::WithWrongXrefOffset(MakePdf(3)));
+    ASSERT_EQ(pr::pdf_open_file(dir / "offset.pdf", "", "", handle), 0);
+    EXPECT_EQ(pr::pdf_get_page_count(handle), 3);
+    EXPECT_EQ(pr::pdf_save_pages(handle, 1, 3, 0, 0, 18, 75, dir / "offset.tif"), 0);
+    EXPECT_EQ(RunText("identify -format '%w\\n' '" + dir / "offset.tif" + "'"), "153\n153\n153\n");
+}
+
+TEST_F(PdfRaster, APageCountClaimedPastTheFileIsBoundedByTheFile) {
+    testsupport::WriteFile(dir / "claims.pdf", MakePdf(3, 612, 792, 2000000000));
+    std::int32_t handle = 0;
+    ASSERT_EQ(pr::pdf_open_file(dir / "claims.pdf", "", "", handle), 0);
+    // Never more pages than the file's cross-reference table has entries (nine objects and the
+    // free entry 0).
+    const std::int32_t count = pr::pdf_get_page_count(handle);
+    EXPECT_GE(count, 3);
+    EXPECT_LE(count, 10);
+    EXPECT_EQ(pr::pdf_save_page(handle, 3, 0, 0, 18, 75, pr::PdfFormatBmp, dir / "p3.bmp"), 0);
+    EXPECT_EQ(pr::pdf_save_page(handle, 4, 0, 0, 18, 75, pr::PdfFormatBmp, dir / "p4.bmp"), pr::PdfRasterRenderFailed);
+    EXPECT_EQ(pr::pdf_save_page(handle, 1000, 0, 0, 18, 75, pr::PdfFormatBmp, dir / "p.bmp"), pr::PdfRasterBadPage);
+    EXPECT_FALSE(std::filesystem::exists(dir / "p4.bmp"));
+}
+
+TEST_F(PdfRaster, APageNeedingMoreThanTheMemoryBudgetFailsAndGivesItAllBack) {
+    testsupport::WriteFile(dir / "doc.pdf", MakePdf(1));
+    platform::mupdf::HeapBudget budget(std::size_t(48) << 20);
+    {
+        std::unique_ptr<pr::detail::MuDocument> doc;
+        ASSERT_EQ(pr::detail::MuDocument::Open(dir / "doc.pdf", "", "", budget, doc), pr::detail::Outcome::Done);
+        EXPECT_GT(budget.InUse(), 0u);
+        int pages = 0;
+        const auto count = [&](const pr::detail::RgbPage&) { return ++pages > 0; };
+        // 72 dpi is under half a megabyte of raster; 720 dpi is about 145 MB, past the budget.
+        EXPECT_EQ(doc->RenderPage(1, 0, 0, 72, count), pr::detail::Outcome::Done);
+        EXPECT_EQ(doc->RenderPage(1, 0, 0, 720, count), pr::detail::Outcome::RenderFailed);
+        EXPECT_EQ(doc->RenderPage(1, 0, 0, 72, count), pr::detail::Outcome::Done);
+        EXPECT_EQ(pages, 2);
+    }
+    EXPECT_EQ(budget.InUse(), 0u);
 }
 
 TEST_F(PdfRaster, TheTemporaryFolderIsPrivateAndLivesFromInitToDone) {

@@ -25,8 +25,9 @@ struct Rgb {
 inline Rgb PageColour(int page) { return {(page * 10) % 256, 255 - (page * 10) % 256, 128}; }
 
 // A PDF of pageCount pages of widthPt x heightPt points, each filled with PageColour(page) and
-// carrying "Page n" in black near its top left corner.
-inline std::string MakePdf(int pageCount, double widthPt = 612, double heightPt = 792) {
+// carrying "Page n" in black near its top left corner. A claimedCount above 0 is written as the
+// page tree's count instead of the true one (a cross-reference table that still fits).
+inline std::string MakePdf(int pageCount, double widthPt = 612, double heightPt = 792, long long claimedCount = 0) {
     std::vector<std::string> objects;  // objects[i] is object i + 1
     std::string kids;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
@@ -48,9 +49,28 @@ inline std::string MakePdf(int pageCount, double widthPt = 612, double heightPt 
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
         kids += std::to_string(pageObject) + " 0 R ";
     }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                 std::to_string(claimedCount > 0 ? claimedCount : pageCount) + " >>";
 
     return testsupport::AssemblePdf(objects);
+}
+
+// A MakePdf document cut off just before the content of page firstLostPage: no cross-reference
+// table, pages before it whole, that page without its content, the pages after it missing. MuPDF
+// repairs it and, left to itself, draws the lost pages blank.
+inline std::string TruncatedPdf(int pageCount, int firstLostPage) {
+    const std::string pdf = MakePdf(pageCount);
+    // Objects: 1 catalog, 2 page tree, 3 font, then each page and its content.
+    const std::string lostContent = "endobj\n" + std::to_string(2 * firstLostPage + 3) + " 0 obj";
+    return pdf.substr(0, pdf.find(lostContent) + 7);
+}
+
+// pdf with its cross-reference table's offset made wrong: MuPDF repairs the file on opening and
+// loses nothing.
+inline std::string WithWrongXrefOffset(std::string pdf) {
+    const std::size_t at = pdf.rfind("startxref\n") + 10;
+    pdf.replace(at, pdf.find('\n', at) - at, "999");
+    return pdf;
 }
 
 // Encrypts the PDF at plain into encrypted with MuPDF's own tool; True when it did.

@@ -1,9 +1,5 @@
 #include "platform/pdftext/document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,11 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-extern "C" {
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
-}
-
+#include "platform/mupdf/mupdf.h"
 #include "platform/pdftext/output_file.h"
 #include "platform/pdftext/render.h"
 
@@ -29,32 +21,6 @@ namespace {
 // structures for all of it.
 constexpr std::size_t kMaxGlyphsPerPage = 200000;
 constexpr std::size_t kWriteChunk = 1 << 20;
-
-char kWarningLabel[] = "warning";
-char kErrorLabel[] = "error";
-
-void printToStderr(void* label, const char* message) {
-  std::fprintf(stderr, "%s: %s\n", static_cast<const char*>(label), message);
-}
-
-void discard(void*, const char*) {}
-
-void setQuiet(fz_context* ctx, bool quiet) {
-  fz_set_warning_callback(ctx, quiet ? discard : printToStderr, kWarningLabel);
-  fz_set_error_callback(ctx, quiet ? discard : printToStderr, kErrorLabel);
-}
-
-// A PDF reader accepts the header anywhere in the first kilobyte.
-bool hasPdfHeader(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  char head[1024];
-  ssize_t n = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, head, sizeof head);
-  ::close(fd);
-  return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("%PDF-") != std::string_view::npos;
-}
 
 bool isBlank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -112,6 +78,8 @@ struct GlyphDevice {
   bool truncated;
   bool failed;
   fz_cookie* cookie;
+  platform::mupdf::Context* context;
+  platform::mupdf::ProblemMark atCut;  // MuPDF's problem counts when the page was cut off
 };
 
 std::u32string_view ligatureLetters(int c) {
@@ -160,6 +128,9 @@ void collectText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix
         len = static_cast<int>(d->remaining);
         d->truncated = true;
         d->cookie->abort = 1;
+        // What MuPDF reports after this is about stopping the page, not
+        // about the file.
+        d->atCut = d->context->Mark();
       }
       d->remaining -= static_cast<std::size_t>(len);
       const FontStyle style = styleOf(ctx, span->font, *d->fonts);
@@ -226,23 +197,14 @@ void ignoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
 }  // namespace
 
 struct Document::Impl {
+  // The document goes before its context.
+  std::unique_ptr<platform::mupdf::Context> context;
+  std::unique_ptr<platform::mupdf::Document> document;
   fz_context* ctx = nullptr;
   pdf_document* doc = nullptr;
   int pages = 0;
   std::filesystem::path path;
   std::mutex mutex;
-
-  ~Impl() {
-    if (doc) pdf_drop_document(ctx, doc);
-    if (ctx) fz_drop_context(ctx);
-  }
-
-  bool openPdf(const std::string& file) {
-    volatile bool ok = true;
-    fz_try(ctx) { doc = pdf_open_document(ctx, file.c_str()); }
-    fz_catch(ctx) { ok = false; }
-    return ok && doc;
-  }
 
   bool mayCopy() {
     volatile bool allowed = true;
@@ -259,24 +221,19 @@ struct Document::Impl {
       // tree for each page is slower but fails cleanly.
       pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
       if (!pdf_is_dict(ctx, root)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page tree");
-      pages = pdf_count_pages(ctx, doc);
-      if (pages > 0) pdf_lookup_page_obj(ctx, doc, 0);
+      if (pdf_count_pages(ctx, doc) > 0) pdf_lookup_page_obj(ctx, doc, 0);
     }
     fz_catch(ctx) { ok = false; }
-    return ok && pages >= 0;
-  }
-
-  // 0 when the password fails, otherwise MuPDF's bits (4: owner password).
-  int authenticate(const char* password) {
-    volatile int result = 0;
-    fz_try(ctx) { result = pdf_authenticate_password(ctx, doc, password); }
-    fz_catch(ctx) { result = 0; }
-    return result;
+    // Bounded by the file, whatever the tree claims: a claimed page that
+    // is not there fails the conversion when it is reached.
+    pages = ok ? document->PageCount() : -1;
+    return pages >= 0;
   }
 
   bool extractPage(int index, std::vector<Glyph>& out) {
     std::unordered_map<fz_font*, FontStyle> fonts;  // per page: fonts may be freed between pages
     fz_cookie cookie{};
+    const platform::mupdf::ProblemMark before = context->Mark();
     fz_page* page = nullptr;
     GlyphDevice* dev = nullptr;
     volatile bool failed = false;
@@ -294,6 +251,7 @@ struct Document::Impl {
       dev->fonts = &fonts;
       dev->remaining = kMaxGlyphsPerPage;
       dev->cookie = &cookie;
+      dev->context = context.get();
       fz_run_page(ctx, page, &dev->super, fz_identity, &cookie);
     }
     fz_catch(ctx) {
@@ -301,6 +259,10 @@ struct Document::Impl {
       failed = !(dev && dev->truncated);
     }
     if (dev && dev->failed) failed = true;
+    // MuPDF reads what it can of a damaged file and carries on; a page that
+    // lost text to damage must not pass for an empty or shorter page.
+    const platform::mupdf::ProblemMark after = dev && dev->truncated ? dev->atCut : context->Mark();
+    if (document->LostContent(before, after)) failed = true;
     if (!failed && dev && dev->truncated)
       fz_warn(ctx, "page %d: text cut off after %zu glyphs", index + 1, kMaxGlyphsPerPage);
     if (dev) fz_drop_device(ctx, &dev->super);
@@ -326,24 +288,37 @@ Document::~Document() = default;
 
 int Document::open(const std::string& path, bool ignoreProtect, const char* userPassword,
                    const char* ownerPassword, bool quiet, std::unique_ptr<Document>& out) {
-  if (!hasPdfHeader(path)) return 1;
+  return open(path, ignoreProtect, userPassword, ownerPassword, quiet,
+              platform::mupdf::HeapBudget::Process(), out);
+}
+
+int Document::open(const std::string& path, bool ignoreProtect, const char* userPassword,
+                   const char* ownerPassword, bool quiet, platform::mupdf::HeapBudget& budget,
+                   std::unique_ptr<Document>& out) {
   auto impl = std::make_unique<Impl>();
-  impl->ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-  if (!impl->ctx) return 1;
-  setQuiet(impl->ctx, quiet);
+  impl->context = platform::mupdf::Context::Create(budget);
+  if (!impl->context) return 1;
+  impl->context->EchoToStderr(!quiet);
+  switch (platform::mupdf::Document::Open(*impl->context, path, true, impl->document)) {
+    case platform::mupdf::OpenStatus::Opened: break;
+    case platform::mupdf::OpenStatus::NotARegularFile:
+    case platform::mupdf::OpenStatus::NoPdfHeader: return 1;
+    case platform::mupdf::OpenStatus::Unreadable: return 3;
+  }
+  impl->ctx = impl->context->get();
+  impl->doc = impl->document->Pdf();
   std::error_code ec;
   impl->path = std::filesystem::absolute(path, ec);
   if (ec) impl->path = path;
 
-  if (!impl->openPdf(path)) return 3;
-
   // The last authentication must be a successful one: a failed attempt
   // leaves MuPDF holding a wrong key.
+  platform::mupdf::Document& document = *impl->document;
   bool owner = false;
   bool opened = false;
-  if (ownerPassword && *ownerPassword && (impl->authenticate(ownerPassword) & 4)) owner = opened = true;
-  if (!opened && userPassword) opened = impl->authenticate(userPassword) != 0;
-  if (!opened) opened = impl->authenticate("") != 0;
+  if (ownerPassword && *ownerPassword && (document.Authenticate(ownerPassword) & 4)) owner = opened = true;
+  if (!opened && userPassword) opened = document.Authenticate(userPassword) != 0;
+  if (!opened) opened = document.Authenticate("") != 0;
   if (!opened) return 4;
   if (!ignoreProtect && !owner && !impl->mayCopy()) return 5;
   if (!impl->loadPageTree()) return 2;
@@ -357,7 +332,7 @@ int Document::pageCount() const { return impl_->pages; }
 bool Document::convert(std::int32_t firstPage, std::int32_t lastPage, bool html,
                        const std::string& outputPath, const ConvertOptions& options) {
   std::lock_guard lock(impl_->mutex);
-  setQuiet(impl_->ctx, options.quiet);
+  impl_->context->EchoToStderr(!options.quiet);
   const std::int32_t pages = impl_->pages;
   const std::int32_t first = firstPage < 1 ? 1 : firstPage;
   const std::int32_t last = lastPage < 1 || lastPage > pages ? pages : lastPage;

@@ -27,15 +27,16 @@ extern "C" {
 /* Opens the PDF at `path` and writes a new handle into `*handle`.
  * `ignoreProtect` non-zero extracts even when the document forbids copying
  * text; `userPassword` and `ownerPassword` may be NULL or empty.
- * Returns 0 opened; 1 not a PDF file or not openable (missing, a folder,
- * unreadable, no PDF header); 2 the page tree cannot be read; 3 the file is
+ * Returns 0 opened; 1 not a PDF file or not openable (missing, a folder, a
+ * FIFO or device (refused at once, never read), unreadable, no PDF header); 2 the page tree cannot be read; 3 the file is
  * damaged beyond repair; 4 encrypted and neither password opens it; 5 the
  * document forbids copying text, `ignoreProtect` is 0 and the owner password
  * was not given. On any status but 0, `*handle` is set to 0. */
 int32_t OpenPDF(const char *path, int32_t ignoreProtect, const char *userPassword,
                 const char *ownerPassword, int32_t *handle);
 
-/* Number of pages of an open document; 0 for a NULL, closed or unknown handle. */
+/* Number of pages of an open document; 0 for a NULL, closed or unknown handle.
+ * Never more than the objects in the file, whatever its page tree claims. */
 int32_t GetNumPages(int32_t *handle);
 
 /* Converts pages `firstPage` to `lastPage` (1-based) into `outputPath` as
@@ -46,7 +47,9 @@ int32_t GetNumPages(int32_t *handle);
  * The file is written under a temporary name in the same folder and renamed
  * when complete. Returns non-zero on success, 0 on failure (bad handle, page
  * range, blank output path, output path naming the input PDF itself, a page
- * MuPDF cannot load, any write or rename failure); after a failure no output
+ * MuPDF cannot load, a page whose text was lost to damage (MuPDF reported
+ * an error reading it, or any warning in a file it had to repair), any write
+ * or rename failure); after a failure no output
  * file exists that was not there before, and an existing one is untouched. */
 int32_t ConvertPDFToTextFile(int32_t firstPage, int32_t lastPage, int32_t *handle,
                              const char *outputPath);

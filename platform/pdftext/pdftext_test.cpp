@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/test_pdf.h"
+#include "testsupport/test_support.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,6 +292,46 @@ TEST_F(PdfTextTest, FailedConversionLeavesNoFileBehind) {
     }
   }
   EXPECT_FALSE(fs::exists(" "));
+}
+
+TEST_F(PdfTextTest, AFifoAsInputFailsAtOnce) {
+  int32_t status = -1;
+  int32_t h = 12345;
+  EXPECT_TRUE(testsupport::ReturnsWithoutAWriter(dir / "pipe.pdf", [&] {
+    status = OpenPDF((dir / "pipe.pdf").c_str(), -1, "", "", &h);
+  }));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(h, 0);
+}
+
+TEST_F(PdfTextTest, PagesThatLostTextToDamageFailTheConversion) {
+  std::vector<std::string> pages;
+  for (int i = 1; i <= 10; ++i) pages.push_back(textAt("p" + std::to_string(i), 72, 700));
+  const std::string whole = makePdf(pages);
+  // Cut off before page 6's content (object 17): MuPDF repairs the file
+  // and, left to itself, reads pages 6 to 10 as empty.
+  const fs::path cut = pdf("cut.pdf", whole.substr(0, whole.find("endobj\n17 0 obj") + 7));
+  EXPECT_EQ(convertText(cut, dir / "all.txt"), "FAILED");
+  EXPECT_EQ(convertText(cut, dir / "seven.txt", 7, 7), "FAILED");
+  EXPECT_EQ(filesInDir(), std::vector<std::string>{"cut.pdf"});
+  EXPECT_EQ(convertText(cut, dir / "five.txt", 1, 5), "p1\n\np2\n\np3\n\np4\n\np5\n\n");
+}
+
+TEST_F(PdfTextTest, APageCountClaimedPastTheFileIsBoundedByTheFile) {
+  std::string claims = makePdf({textAt("one", 72, 700), textAt("two", 72, 700), textAt("three", 72, 700)});
+  claims.replace(claims.find("/Count 3 "), 9, "/Count 2000000000 ");
+  const fs::path in = pdf("claims.pdf", claims);
+  int32_t h = 0;
+  ASSERT_EQ(OpenPDF(in.c_str(), -1, "", "", &h), 0);
+  // Never more pages than the file has objects.
+  EXPECT_GE(GetNumPages(&h), 3);
+  EXPECT_LE(GetNumPages(&h), 12);
+  // The claimed pages that are not there fail the conversion when it reaches them.
+  EXPECT_EQ(ConvertPDFToTextFile(0, 0, &h, (dir / "all.txt").c_str()), 0);
+  EXPECT_NE(ConvertPDFToTextFile(2, 3, &h, (dir / "two.txt").c_str()), 0);
+  ClosePDF(&h);
+  EXPECT_EQ(readFile(dir / "two.txt"), "two\n\nthree\n\n");
+  EXPECT_FALSE(fs::exists(dir / "all.txt"));
 }
 
 TEST_F(PdfTextTest, HandlesAreIndependentAndCloseIsSafe) {

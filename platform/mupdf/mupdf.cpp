@@ -1,0 +1,225 @@
+#include "platform/mupdf/mupdf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+namespace platform::mupdf {
+namespace {
+
+// Each block carries its size in front, so frees and reallocs can keep the count right; 16 bytes
+// keep the block as aligned as malloc's own.
+constexpr std::size_t kHeader = 16;
+
+void* CappedMalloc(void* user, std::size_t size) {
+    auto& budget = *static_cast<HeapBudget*>(user);
+    if (!budget.Reserve(size)) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (block == nullptr) {
+        budget.Release(size);
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    return block + kHeader;
+}
+
+void CappedFree(void* user, void* ptr) {
+    if (ptr == nullptr) return;
+    auto* block = static_cast<unsigned char*>(ptr) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    static_cast<HeapBudget*>(user)->Release(size);
+    std::free(block);
+}
+
+void* CappedRealloc(void* user, void* old, std::size_t size) {
+    if (old == nullptr) return CappedMalloc(user, size);
+    if (size == 0) {
+        CappedFree(user, old);
+        return nullptr;
+    }
+    auto& budget = *static_cast<HeapBudget*>(user);
+    auto* oldBlock = static_cast<unsigned char*>(old) - kHeader;
+    std::size_t oldSize = 0;
+    std::memcpy(&oldSize, oldBlock, sizeof oldSize);
+    if (size > oldSize && !budget.Reserve(size - oldSize)) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::realloc(oldBlock, size + kHeader));
+    if (block == nullptr) {
+        if (size > oldSize) budget.Release(size - oldSize);
+        return nullptr;
+    }
+    if (size < oldSize) budget.Release(oldSize - size);
+    std::memcpy(block, &size, sizeof size);
+    return block + kHeader;
+}
+
+// Where MuPDF's PDF reader looks for the header.
+constexpr std::size_t kHeaderWindow = 1024;
+
+bool HasPdfHeader(int fd) {
+    char head[kHeaderWindow];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    return n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("%PDF-") != std::string_view::npos;
+}
+
+}  // namespace
+
+HeapBudget& HeapBudget::Process() {
+    static HeapBudget budget(std::size_t(3) << 30);
+    return budget;
+}
+
+bool HeapBudget::Reserve(std::size_t bytes) {
+    std::size_t used = inUse_.load(std::memory_order_relaxed);
+    do {
+        if (bytes > cap_ || bytes > cap_ - used) return false;
+    } while (!inUse_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+// One lock per MuPDF lock. Contexts cloned from a context share its locks, so they live as long as
+// the context that owns them. MuPDF takes its allocation lock for every allocation and every
+// reference count it changes, and holds each lock only briefly: a spin lock that yields the
+// processor when held costs a fraction of a mutex on that path, and while no clone exists the
+// context's one thread skips the locks altogether.
+struct Context::Locks {
+    struct alignas(64) SpinLock {
+        std::atomic<bool> held{false};
+    };
+    std::array<SpinLock, FZ_LOCK_MAX> locks;
+    // Set on the owning thread, between MuPDF calls, before the first clone is made: no lock is
+    // held then, so no Unlock ever meets a Lock that was skipped.
+    std::atomic<bool> shared{false};
+
+    static void Lock(void* user, int lock) {
+        auto& self = *static_cast<Locks*>(user);
+        if (!self.shared.load(std::memory_order_relaxed)) return;
+        std::atomic<bool>& held = self.locks[lock].held;
+        while (held.exchange(true, std::memory_order_acquire)) {
+            while (held.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    static void Unlock(void* user, int lock) {
+        auto& self = *static_cast<Locks*>(user);
+        if (!self.shared.load(std::memory_order_relaxed)) return;
+        self.locks[lock].held.store(false, std::memory_order_release);
+    }
+};
+
+std::unique_ptr<Context> Context::Create(HeapBudget& budget) {
+    std::unique_ptr<Context> context(new Context());
+    context->locks_ = std::make_unique<Locks>();
+    context->allocator_ = {&budget, CappedMalloc, CappedRealloc, CappedFree};
+    const fz_locks_context locks = {context->locks_.get(), Locks::Lock, Locks::Unlock};
+    context->ctx_ = fz_new_context(&context->allocator_, &locks, FZ_STORE_DEFAULT);
+    if (context->ctx_ == nullptr) return nullptr;
+    fz_set_warning_callback(context->ctx_, OnWarning, context.get());
+    fz_set_error_callback(context->ctx_, OnError, context.get());
+    return context;
+}
+
+ClonedContext Context::Clone() {
+    locks_->shared.store(true, std::memory_order_release);
+    return ClonedContext(fz_clone_context(ctx_));
+}
+
+Context::~Context() {
+    if (ctx_ != nullptr) fz_drop_context(ctx_);
+}
+
+ProblemMark Context::Mark() {
+    fz_flush_warnings(ctx_);
+    return problems_;
+}
+
+void Context::OnWarning(void* self, const char* message) {
+    auto* context = static_cast<Context*>(self);
+    ++context->problems_.warnings;
+    if (context->echo_) std::fprintf(stderr, "warning: %s\n", message);
+}
+
+void Context::OnError(void* self, const char* message) {
+    auto* context = static_cast<Context*>(self);
+    ++context->problems_.errors;
+    if (context->echo_) std::fprintf(stderr, "error: %s\n", message);
+}
+
+OpenStatus Document::Open(Context& ctx, const std::string& path, bool requireHeader,
+                          std::unique_ptr<Document>& out) {
+    if (path.empty()) return OpenStatus::NotARegularFile;
+    // Opened without blocking and checked on the descriptor itself: a FIFO would block the open
+    // (and every read) until some other process wrote to it, and a name checked before opening
+    // could be swapped for one in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return OpenStatus::NotARegularFile;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return OpenStatus::NotARegularFile;
+    }
+    if (requireHeader && !HasPdfHeader(fd)) {
+        ::close(fd);
+        return OpenStatus::NoPdfHeader;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return OpenStatus::NotARegularFile;
+    }
+    std::unique_ptr<Document> document(new Document(ctx, file));
+
+    fz_context* c = ctx.get();
+    fz_stream* stream = nullptr;
+    pdf_document* doc = nullptr;
+    fz_var(stream);
+    fz_var(doc);
+    volatile bool failed = false;
+    fz_try(c) {
+        stream = fz_open_file_ptr_no_close(c, file);
+        // The PDF reader alone, whatever the name says, so no other format's reader is ever
+        // reached from here.
+        doc = pdf_open_document_with_stream(c, stream);
+    }
+    fz_always(c) { fz_drop_stream(c, stream); }
+    fz_catch(c) { failed = true; }
+    if (failed || doc == nullptr) return OpenStatus::Unreadable;
+    document->doc_ = doc;
+    out = std::move(document);
+    return OpenStatus::Opened;
+}
+
+Document::~Document() {
+    if (doc_ != nullptr) pdf_drop_document(ctx_.get(), doc_);
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool Document::NeedsPassword() {
+    return Guarded(ctx_.get(), [&] { return pdf_needs_password(ctx_.get(), doc_) != 0; }, true);
+}
+
+int Document::Authenticate(const char* password) {
+    if (password == nullptr) return 0;
+    return Guarded(ctx_.get(), [&] { return pdf_authenticate_password(ctx_.get(), doc_, password); }, 0);
+}
+
+bool Document::LostContent(const ProblemMark& before, const ProblemMark& after) {
+    if (after.errors != before.errors) return true;
+    if (after.warnings == before.warnings) return false;
+    return Guarded(ctx_.get(), [&] { return pdf_was_repaired(ctx_.get(), doc_) != 0; }, true);
+}
+
+int Document::PageCount() {
+    fz_context* c = ctx_.get();
+    const int claimed = Guarded(c, [&] { return pdf_count_pages(c, doc_); }, -1);
+    if (claimed < 0) return -1;
+    return std::min(claimed, pdf_xref_len(c, doc_));
+}
+
+}  // namespace platform::mupdf

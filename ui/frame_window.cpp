@@ -1,0 +1,181 @@
+#include "ui/frame_window.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "platform/ini/ini.h"
+#include "ui/grid_table_model.h"
+#include "ui/translate_form.h"
+
+namespace ui {
+namespace {
+
+constexpr char kSection[] = "frmMainMDI";
+constexpr long kDefaultLeft = 150;
+constexpr long kDefaultTop = 150;
+constexpr long kDefaultWidth = 13000;
+constexpr long kDefaultHeight = 9225;
+
+enum class PanelSizing { Contents, Fixed, Spring };
+struct PanelDesign {
+    const char* text;
+    long width;
+    long minimum;
+    PanelSizing sizing;
+};
+// Panels 1 to 11 (twips).
+constexpr PanelDesign kPanels[11] = {
+    {"", 120, 50, PanelSizing::Contents},
+    {"#", 405, 400, PanelSizing::Contents},
+    {"", 495, 500, PanelSizing::Contents},
+    {"", 120, 100, PanelSizing::Contents},
+    {" Progress:", 1005, 50, PanelSizing::Contents},
+    {"", 1395, 1400, PanelSizing::Contents},
+    {"", 100, 100, PanelSizing::Fixed},
+    {"", 6210, 1440, PanelSizing::Spring},
+    {"", 100, 100, PanelSizing::Fixed},
+    {"Total Time (Sec):", 1650, 1400, PanelSizing::Contents},
+    {"", 705, 700, PanelSizing::Contents},
+};
+
+}  // namespace
+
+FrameWindow::FrameWindow(const FrameOptions& options, bool bLoadNow) : options_(options) {
+    setObjectName("frmMainMDI");
+    setWindowTitle("'Loomfold'");
+    main_ = new frmMain({options_.sIniFile, options_.bCommandLineMode}, this);
+    setCentralWidget(main_);
+    // The main window's menu bar takes the frame's place while it is shown.
+    setMenuBar(main_->menuBar);
+    BuildStatusBar();
+    std::vector<QLabel*> panels(sbMain.begin(), sbMain.end());
+    main_->AttachFrame(this, panels);
+    main_->AttachProgressPicture(sbMainPicture);
+    connect(main_, &frmMain::exitRequested, this, &QWidget::close);
+    // A close asked for during a run waits for the run to return.
+    connect(main_, &frmMain::runEnded, this, [this] {
+        if (closing_ && !closed_) QTimer::singleShot(0, this, &QWidget::close);
+    });
+    if (bLoadNow) Load();
+}
+
+FrameWindow::~FrameWindow() = default;
+
+void FrameWindow::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("sbMain");
+    bar->setSizeGripEnabled(true);
+    bar->setFixedHeight(TwipsToPixels(315) + 4);
+    for (int i = 0; i < 11; ++i) {
+        const PanelDesign& design = kPanels[i];
+        auto* panel = new QLabel(design.text, bar);
+        panel->setObjectName(QString("sbMainPanel%1").arg(i + 1));
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setFrameShadow(QFrame::Sunken);
+        int stretch = 0;
+        switch (design.sizing) {
+            case PanelSizing::Fixed:
+                panel->setFixedWidth(TwipsToPixels(design.width));
+                break;
+            case PanelSizing::Spring:
+                panel->setMinimumWidth(TwipsToPixels(design.minimum));
+                panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                stretch = 1;
+                break;
+            case PanelSizing::Contents:
+                panel->setMinimumWidth(TwipsToPixels(std::max(design.width, design.minimum)));
+                break;
+        }
+        if (i == 5) {
+            sbMainPicture = new QLabel(bar);
+            sbMainPicture->setObjectName("sbMainPicture");
+            bar->addWidget(sbMainPicture);
+        }
+        bar->addWidget(panel, stretch);
+        sbMain[static_cast<std::size_t>(i)] = panel;
+    }
+}
+
+void FrameWindow::Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    TranslateForm(this);
+    main_->Load();
+}
+
+QRect FrameWindow::StoredGeometry() const {
+    const std::string& ini = options_.sIniFile;
+    return QRect(static_cast<int>(platform::ini::GetProfileInt(ini, kSection, "Left", kDefaultLeft)),
+                 static_cast<int>(platform::ini::GetProfileInt(ini, kSection, "Top", kDefaultTop)),
+                 static_cast<int>(platform::ini::GetProfileInt(ini, kSection, "Width", kDefaultWidth)),
+                 static_cast<int>(platform::ini::GetProfileInt(ini, kSection, "Height", kDefaultHeight)));
+}
+
+void FrameWindow::ShowFromSettings() {
+    Load();
+    twipsRead_ = StoredGeometry();
+    // A stored size too small to hold anything still gives a window that can be grabbed.
+    pixelsApplied_ = QRect(TwipsToPixels(twipsRead_.x()), TwipsToPixels(twipsRead_.y()),
+                           std::max(TwipsToPixels(twipsRead_.width()), 120),
+                           std::max(TwipsToPixels(twipsRead_.height()), 80));
+    move(pixelsApplied_.topLeft());
+    resize(pixelsApplied_.size());
+    switch (platform::ini::GetProfileInt(options_.sIniFile, kSection, "WindowState", 0)) {
+        case 1:
+            showMinimized();
+            break;
+        case 2:
+            showMaximized();
+            break;
+        default:
+            show();
+            break;
+    }
+}
+
+void FrameWindow::SaveIniFile() {
+    if (options_.bCommandLineMode) return;
+    const std::string& ini = options_.sIniFile;
+    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    platform::ini::WriteProfileString(ini, kSection, "WindowState", std::to_string(state));
+    if (state != 0) return;
+    const QRect now(x(), y(), width(), height());
+    const bool shownFromSettings = !pixelsApplied_.isNull();
+    auto value = [shownFromSettings](int pixels, int applied, int read) {
+        const long twips = shownFromSettings && pixels == applied ? static_cast<long>(read) : PixelsToTwips(pixels);
+        return std::to_string(twips);
+    };
+    platform::ini::WriteProfileString(ini, kSection, "Left", value(now.x(), pixelsApplied_.x(), twipsRead_.x()));
+    platform::ini::WriteProfileString(ini, kSection, "Top", value(now.y(), pixelsApplied_.y(), twipsRead_.y()));
+    platform::ini::WriteProfileString(ini, kSection, "Width",
+                                      value(now.width(), pixelsApplied_.width(), twipsRead_.width()));
+    platform::ini::WriteProfileString(ini, kSection, "Height",
+                                      value(now.height(), pixelsApplied_.height(), twipsRead_.height()));
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (main_->runLoop.bRunInProgress()) {
+        // The run stops at its next poll and its step cleans up after itself; the close follows
+        // once the run has returned.
+        closing_ = true;
+        main_->ConversionJobPause();
+        event->ignore();
+        // A run started elsewhere than Begin (the scheduler's) says nothing when it returns: look
+        // again shortly.
+        QTimer::singleShot(100, this, &QWidget::close);
+        return;
+    }
+    closing_ = true;
+    SaveIniFile();
+    main_->Unload();
+    closed_ = true;
+    event->accept();
+}
+
+}  // namespace ui

@@ -1,0 +1,85 @@
+#pragma once
+// frmMainMDI, the frame window: caption "'Loomfold'", the main window (main_window.h) as its central
+// widget with the main window's menu bar, and the status bar sbMain with its eleven panels
+// (foundation::StatusPanelIndex; the engine writes panels 3, 6, 8 and 11 through the host).
+//
+// Entry point for start-up:
+//     ui::FrameWindow frame({sIniFile, bCommandLineMode});   // creates and loads both windows, hidden
+//     frame.Main().SetHooks(...); frame.Main().SetItemEditor(...);  // before Load where they matter
+//     frame.ShowFromSettings();   // interactive start only: state and geometry from "frmMainMDI"
+// A command-line or automation process creates the frame and never shows it; it then uses
+// Main()'s grids, session and run loop.
+//
+// Settings, section "frmMainMDI" of the settings INI: WindowState (0 normal, 1 minimised,
+// 2 maximised) and, in normal state only, Left, Top, Width, Height in twips (defaults 150, 150,
+// 13000, 9225). Closing writes them, never in command-line mode.
+//
+// Closing (close box, system menu, File > "E&xit"): a run in progress is paused first and the close
+// waits until the run has returned from its current step (so no half-written output or temporary
+// file is left); then the frame's settings, the main window's unload (the save question, Word
+// released, its settings), and the window closes. The close is never cancelled.
+#include <QLabel>
+#include <QMainWindow>
+#include <QRect>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "ui/main_window.h"
+
+namespace ui {
+
+struct FrameOptions {
+    std::string sIniFile;
+    bool bCommandLineMode = false;
+};
+
+class FrameWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Creates the frame and the main window and runs their load steps (the frame stays hidden).
+    // Hooks that take part in the main window's load are set through Defer (below) or by creating
+    // the frame with bLoadNow False and calling Load.
+    explicit FrameWindow(const FrameOptions& options, bool bLoadNow = true);
+    ~FrameWindow() override;
+
+    // The frame's load: translates it and loads the main window (once).
+    void Load();
+
+    frmMain& Main() { return *main_; }
+
+    // Shows the frame as an interactive start does: WindowState from the settings, and the stored
+    // normal-state geometry (or the defaults).
+    void ShowFromSettings();
+
+    // Writes WindowState and, in normal state, the geometry keys; nothing in command-line mode.
+    void SaveIniFile();
+
+    // The status bar's panels, panel 1 first.
+    std::array<QLabel*, 11> sbMain{};
+    QLabel* sbMainPicture = nullptr;  // the progress picture before panel 6
+
+    // True once the close sequence has run.
+    bool bClosed() const { return closed_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildStatusBar();
+    // The stored normal-state geometry in twips.
+    QRect StoredGeometry() const;
+
+    FrameOptions options_;
+    frmMain* main_ = nullptr;
+    bool loaded_ = false;
+    bool closing_ = false;
+    bool closed_ = false;
+    // The twips last read and the pixels they gave: unchanged pixels write the twips read, so an
+    // untouched window never drifts by rounding.
+    QRect twipsRead_;
+    QRect pixelsApplied_;
+};
+
+}  // namespace ui

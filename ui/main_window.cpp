@@ -1,0 +1,761 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <iostream>
+
+#include "foundation/help_file.h"
+#include "foundation/translator.h"
+#include "jobs/validation.h"
+#include "platform/pdfraster/pdfraster.h"
+#include "ui/about_box.h"
+#include "ui/form_helpers.h"
+#include "ui/grid_table_model.h"
+#include "ui/options_dialog.h"
+#include "ui/pickers.h"
+#include "ui/prompt_with_disable_option.h"
+#include "ui/translate_form.h"
+
+namespace ui {
+
+// The item editor the job commands see: the editor panels once they are plugged in, else an
+// empty item checked by the job rules alone.
+class frmMain::DefaultEditor : public jobs::JobItemEditor {
+public:
+    explicit DefaultEditor(frmMain& window) : window_(window) {}
+
+    void GetConversionOptionsFromGUI(jobs::clsConversionOptions& item) override {
+        if (window_.editor_) window_.editor_->GetConversionOptionsFromGUI(item);
+    }
+    long ValidateConversionOptions(jobs::clsConversionOptions& item) override {
+        if (window_.editor_) return window_.editor_->ValidateConversionOptions(item);
+        return jobs::ValidateConversionOptions(item, {window_.settings, nullptr, false});
+    }
+    bool ReportValidationErrorGUI(jobs::clsConversionOptions& item) override {
+        if (window_.editor_) return window_.editor_->ReportValidationErrorGUI(item);
+        return jobs::ReportValidationErrorGUI({window_.settings, nullptr, false}, window_, item);
+    }
+
+private:
+    frmMain& window_;
+};
+
+namespace {
+
+QAction* NamedAction(QObject* owner, const char* name, const QString& caption) {
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(name);
+    return action;
+}
+
+// The progress panel's finished-run picture (9) and its blinking alternate (10), drawn here.
+QPixmap ProgressPicture(int image) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    if (image == 9) {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0, 150, 0));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRect(1, 1, 14, 14));
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawLine(4, 8, 7, 11);
+        painter.drawLine(7, 11, 12, 5);
+    }
+    return picture;
+}
+
+}  // namespace
+
+frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
+    : QWidget(parent), options_(options), defaultEditor_(std::make_unique<DefaultEditor>(*this)) {
+    setObjectName("frmMain");
+    setWindowTitle("Command Line able.");
+    session.bCommandLineMode = options_.bCommandLineMode;
+    textControls.bCommandLineMode = options_.bCommandLineMode;
+    frmMother.UpdateMenuToolbar = [this] { UpdateMenuToolbar(); };
+    commands_ = std::make_unique<jobs::ConversionJobCommands>(
+        jobs::ConversionJobCommands::Parts{fgToDo, fgLog, *this, *defaultEditor_, *this, *this, mruFileOpen});
+
+    fgToDoModel = new GridTableModel(fgToDo, this);
+    fgLogModel = new GridTableModel(fgLog, this);
+    BuildMenus();
+    BuildToolbar();
+    BuildPages();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tbMain);
+    layout->addWidget(ts, 1);
+
+    Timer1.setObjectName("Timer1");
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { runLoop.Timer1_Timer(); });
+
+    // Ctrl+Tab and Ctrl+Shift+Tab move between the tabs with wrap-around, whichever control has
+    // the focus.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QShortcut::activated, this, [this] { SelectTab(SelectedTab() % ts->count() + 1); });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    previous->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(previous, &QShortcut::activated, this,
+            [this] { SelectTab((SelectedTab() + ts->count() - 2) % ts->count() + 1); });
+}
+
+frmMain::~frmMain() {
+    fgToDoView->setModel(nullptr);
+    fgLogView->setModel(nullptr);
+}
+
+frmMain::RasteriserLibrary::~RasteriserLibrary() {
+    if (bInitialised) platform::pdfraster::pdf_done();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The text controls park a failed control's left edge at the window's inner width.
+    textControls.ScaleWidth = static_cast<std::int32_t>(PixelsToTwips(width()));
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == fgToDoView->viewport()) LayOutColumns(fgToDoView, fgToDo);
+        if (watched == fgLogView->viewport()) LayOutColumns(fgLogView, fgLog);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- building --------------------------------------------------------------------------------------
+
+void frmMain::BuildMenus() {
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName("menuBar");
+    QStyle* style = QApplication::style();
+
+    mnuFile = menuBar->addMenu("&File");
+    mnuFile->setObjectName("mnuFile");
+    auto add = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys,
+                      std::function<void()> run) {
+        QAction* action = NamedAction(this, name, caption);
+        if (!keys.isEmpty()) action->setShortcut(keys);
+        // Shortcuts work wherever the focus is inside the frame.
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        menu->addAction(action);
+        addAction(action);
+        return action;
+    };
+    commands.mnuNewConversionJob = add(mnuFile, "mnuNewConversionJob", "&New Conversion Job", QKeySequence("Ctrl+N"),
+                                       [this] {
+                                           commands_->ConversionJobNew();
+                                           UpdateMenuToolbar();
+                                       });
+    add(mnuFile, "mnuOpenConversionJob", "&Open Conversion Job", QKeySequence("Ctrl+O"), [this] {
+        commands_->ConversionJobOpen("");
+        UpdateMenuToolbar();
+    });
+    commands.mnuSaveConversionJob = add(mnuFile, "mnuSaveConversionJob", "Save Conversion Job", QKeySequence("Ctrl+S"),
+                                        [this] {
+                                            commands_->ConversionJobSave();
+                                            UpdateMenuToolbar();
+                                        });
+    commands.mnuSaveConversionJobAs = add(mnuFile, "mnuSaveConversionJobAs", "Save Conversion Job &As..", {}, [this] {
+        commands_->ConversionJobSaveAs();
+        UpdateMenuToolbar();
+    });
+    commands.mnuSaveLogAsConversionJob =
+        add(mnuFile, "mnuSaveLogAsConversionJob", "Save &Log as a Conversion Job", {}, [this] {
+            commands_->ConversionJobSaveLogAs();
+            UpdateMenuToolbar();
+        });
+    for (QAction* offAtDesign :
+         {commands.mnuSaveConversionJob, commands.mnuSaveConversionJobAs, commands.mnuSaveLogAsConversionJob})
+        offAtDesign->setEnabled(false);
+    mnuFile->addSeparator();
+    add(mnuFile, "mnuLanguage", "Lan&guage", {}, [] { foundation::ChooseLanguage(true); });
+    add(mnuFile, "mnuVelmoraOptions", "Options", {}, [this] {
+        if (hooks_.showOptions) {
+            hooks_.showOptions(*this);
+        } else {
+            // Asked only when the options open: asking Word may start an office.
+            frmMother.bWordVersionAtLeast2007 = runLoop.bWordVersionAtLeast2007();
+            ShowProgramOptions(frmMother, this);
+        }
+        // A changed conversion method or option can change what may run.
+        UpdateMenuToolbar();
+    });
+    mnuFile->addSeparator();
+    mnuMRU = NamedAction(this, "mnuMRU", "");
+    mnuMRU->setVisible(false);
+    mnuFile->addAction(mnuMRU);
+    connect(mnuFile, &QMenu::triggered, this, [this](QAction* chosen) {
+        const QVariant index = chosen->property("Index");
+        if (chosen->parent() == mnuMRU && index.isValid()) {
+            commands_->mnuMRU_Click(index.toInt());
+            UpdateMenuToolbar();
+        }
+    });
+    mnuFile->addSeparator();
+    add(mnuFile, "mnuExit", "E&xit", {}, [this] { emit exitRequested(); });
+
+    mnuConversion = menuBar->addMenu("C&onversion");
+    mnuConversion->setObjectName("mnuConversion");
+    commands.mnuAddConversionJob = add(mnuConversion, "mnuAddConversionJob", "&Add Conversion Job", {},
+                                       [this] { cmdAdd->click(); });
+    commands.mnuRemoveConversionJob = add(mnuConversion, "mnuRemoveConversionJob", "&Delete Conversion Job", {},
+                                          [this] { cmdRemove->click(); });
+    commands.mnuUpdateConversionJob = add(mnuConversion, "mnuUpdateConversionJob", "&Update Conversion Job", {},
+                                          [this] { ConversionJobUpdate(); });
+    QMenu* moves = mnuConversion->addMenu("&Move Conversion Task");
+    moves->setObjectName("mnuMoveConversionTask");
+    commands.mnuMoveConversionTask = moves->menuAction();
+    commands.mnuMoveConversionTask->setObjectName("mnuMoveConversionTask");
+    auto move = [this](jobs::JobRowMove how) {
+        return [this, how] {
+            commands_->MoveJobRow(how);
+            UpdateMenuToolbar();
+        };
+    };
+    commands.mnuMoveUp = add(moves, "mnuMoveUp", "Move Up (Ctrl+U)", {}, move(jobs::JobRowMove::Up));
+    commands.mnuMoveDown = add(moves, "mnuMoveDown", "Move Down (Ctrl+D)", {}, move(jobs::JobRowMove::Down));
+    commands.mnuMoveFirst = add(moves, "mnuMoveFirst", "Move to First", {}, move(jobs::JobRowMove::First));
+    commands.mnuMoveLast = add(moves, "mnuMoveLast", "Move To Last", {}, move(jobs::JobRowMove::Last));
+    mnuConversion->addSeparator();
+    commands.mnuBeginConversionJob = add(mnuConversion, "mnuBeginConversionJob", "&Begin Conversion Job",
+                                         QKeySequence(Qt::Key_F5), [this] { StartConversionJob(); });
+    commands.mnuPause = add(mnuConversion, "mnuPause", "&Pause Conversion Job", QKeySequence(Qt::Key_F9),
+                            [this] { ConversionJobPause(); });
+    commands.mnuRewindConversionJob = add(mnuConversion, "mnuRewindConversionJob", "&Rewind Conversion Job",
+                                          QKeySequence(Qt::Key_F4), [this] { runLoop.ConversionJobRewind(); });
+    add(mnuConversion, "mnuScheduleConversionJob", "Schedule a Conversion Job", QKeySequence(Qt::Key_F8), [this] {
+        if (hooks_.showScheduler) hooks_.showScheduler(*this);
+        UpdateMenuToolbar();
+    });
+
+    mnuHelp = menuBar->addMenu("&Help");
+    mnuHelp->setObjectName("mnuHelp");
+    add(mnuHelp, "mnuLaunchHelpFile", "&Help File", QKeySequence(Qt::Key_F1),
+        [] { foundation::ShowHelp(0, foundation::HelpContextContents, 1, ""); });
+    add(mnuHelp, "mnuAbout", "&About", {}, [this] {
+        frmAbout about(options_.sIniFile, this);
+        about.exec();
+    });
+    add(mnuHelp, "mnuHelpProductUpdates", "Product &Updates", {}, [this] { OpenAddress(sProductUpdatesAddress); });
+    mnuHelp->addSeparator();
+    add(mnuHelp, "cmdHelpCommandLine", "Using the &Command Line", {}, [] {
+        foundation::ShowHelp(0, foundation::HelpContextCommandLine, 1, foundation::sCommandLineHelpAddress);
+    });
+    add(mnuHelp, "mnuHelpOnLine", "Web Help (Most up to date)", {},
+        [this] { OpenAddress(foundation::sOnlineHelpAddress.c_str()); });
+    mnuHelp->addSeparator();
+    add(mnuHelp, "mnuHelpProductHomePage", "Product Home &Page", {}, [this] { OpenAddress(sProductHomePageAddress); });
+    add(mnuHelp, "mnuBrimwellHomePage", "&Brimwell Home Page", {}, [this] { OpenAddress(sMakerHomePageAddress); });
+
+    mnuPopup = new QMenu(this);
+    mnuPopup->setObjectName("mnuPopup");
+    commands.mnuPopupMoveUp = add(mnuPopup, "mnuPopupMoveUp", "Move Up (Ctrl+U)", {}, move(jobs::JobRowMove::Up));
+    commands.mnuPopupMoveDown =
+        add(mnuPopup, "mnuPopupMoveDown", "Move Down (Ctrl+D)", {}, move(jobs::JobRowMove::Down));
+    commands.mnuPopupMoveFirst =
+        add(mnuPopup, "mnuPopupMoveFirst", "Move to First", {}, move(jobs::JobRowMove::First));
+    commands.mnuPopupMoveLast = add(mnuPopup, "mnuPopupMoveLast", "Move To Last", {}, move(jobs::JobRowMove::Last));
+    mnuPopup->addSeparator();
+    commands.mnuPopupDelete = add(mnuPopup, "mnuPopupDelete", "&Delete", {}, [this] { cmdRemove->click(); });
+    (void)style;
+}
+
+void frmMain::BuildToolbar() {
+    tbMain = new QToolBar(this);
+    tbMain->setObjectName("tbMain");
+    tbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbMain->setMovable(false);
+    tbMain->setFixedHeight(TwipsToPixels(600) + 8);
+    QStyle* style = QApplication::style();
+    auto button = [this, style](const char* key, const QString& caption, const QString& tip, QStyle::StandardPixmap icon,
+                                std::function<void()> run) {
+        QAction* action = NamedAction(this, key, caption);
+        action->setIcon(style->standardIcon(icon));
+        action->setToolTip(tip.isEmpty() ? QString(caption).remove('&') : tip);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        tbMain->addAction(action);
+        return action;
+    };
+    commands.keyNew = button("keyNew", "New", "Create a new conversion job", QStyle::SP_FileIcon, [this] {
+        commands_->ConversionJobNew();
+        UpdateMenuToolbar();
+    });
+    commands.keyOpen = button("keyOpen", "Open", "", QStyle::SP_DialogOpenButton, [this] {
+        commands_->ConversionJobOpen("");
+        UpdateMenuToolbar();
+    });
+    mnuOpenDropDown = new QMenu(this);
+    mnuOpenDropDown->setObjectName("mnuOpenDropDown");
+    auto entry = [this](const char* key, const QString& text, std::function<void()> run) {
+        QAction* action = NamedAction(this, key, text);
+        connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+            run();
+            UpdateMenuToolbar();
+        });
+        mnuOpenDropDown->addAction(action);
+        return action;
+    };
+    commands.KeySave = entry("KeySave", "Save Conversion Job", [this] { commands_->ConversionJobSave(); });
+    commands.KeySaveAs = entry("KeySaveAs", "Save Conversion Job As..", [this] { commands_->ConversionJobSaveAs(); });
+    entry("KeyOpen", "Open Conversion Job..", [this] { commands_->ConversionJobOpen(""); });
+    commands.KeySaveLogAsConversionJob = entry("KeySaveLogAsConversionJob", "Save &Log as a Conversion Job",
+                                               [this] { commands_->ConversionJobSaveLogAs(); });
+    commands.keyOpen->setMenu(mnuOpenDropDown);
+    if (auto* openButton = qobject_cast<QToolButton*>(tbMain->widgetForAction(commands.keyOpen)))
+        openButton->setPopupMode(QToolButton::MenuButtonPopup);
+    tbMain->addSeparator();
+    commands.keyAdd = button("keyAdd", "&Add", "Add a conversion Task", QStyle::SP_FileDialogNewFolder,
+                             [this] {
+                                 AddFileToConvertGUI();
+                                 UpdateMenuToolbar();
+                             });
+    commands.keyRemove = button("keyRemove", "&Delete", "Remove currently selected conversion Task (Del)",
+                                QStyle::SP_TrashIcon, [this] {
+                                    commands_->RemoveActionItem();
+                                    UpdateMenuToolbar();
+                                });
+    commands.keyUpdate = button("keyUpdate", "&Update", "Update currently selected conversion task",
+                                QStyle::SP_DialogApplyButton, [this] { ConversionJobUpdate(); });
+    tbMain->addSeparator();
+    commands.keyRewind = button("keyRewind", "Rewind", "Rewind to the first conversion task",
+                                QStyle::SP_MediaSkipBackward, [this] { runLoop.ConversionJobRewind(); });
+    commands.keyConvert = button("keyConvert", "Convert", "Begin Conversion (F5)", QStyle::SP_MediaPlay,
+                                 [this] { StartConversionJob(); });
+    commands.keyPause = button("keyPause", "&Pause", "Pause conversion process", QStyle::SP_MediaPause,
+                               [this] { ConversionJobPause(); });
+}
+
+QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
+    auto* view = new QTableView(this);
+    view->setObjectName(name);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    // Fixed row heights: a view of 30,000 rows never measures its rows.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(false);
+    jobs::Grid& grid = model->grid();
+    connect(model, &GridTableModel::columnsChanged, this, [this, view, &grid] { LayOutColumns(view, grid); });
+    connect(model, &GridTableModel::modelReset, this, [this, view, &grid] { FollowGridCurrent(view, grid); });
+    connect(model, &GridTableModel::currentCellChanged, this, [this, view, &grid] { FollowGridCurrent(view, grid); });
+    // The user's widths of the fixed columns are kept (in twips); the stretching ones take up the rest.
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this, view, &grid](int col, int, int size) {
+        if (syncingView_) return;
+        grid.SetColWidth(col, PixelsToTwips(size));
+        LayOutColumns(view, grid);
+    });
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, &grid](const QModelIndex& current) {
+                if (syncingView_ || !current.isValid()) return;
+                const long row = current.row() + 1;
+                if (row == grid.Row()) return;
+                grid.SetRow(row);
+                jobs::SelectWholeRow(grid);
+                if (grid.Kind() == jobs::GridKind::JobGrid) EnterJobGridCell();
+                UpdateMenuToolbar();
+            });
+    view->viewport()->installEventFilter(this);
+    return view;
+}
+
+void frmMain::BuildPages() {
+    ts = new QTabWidget(this);
+    ts->setObjectName("ts");
+    ts->setTabPosition(QTabWidget::South);
+    ts->setDocumentMode(true);
+
+    auto* page0 = new QWidget;
+    page0->setObjectName("frameCF");
+    page0->setAutoFillBackground(true);
+    QPalette white = page0->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    page0->setPalette(white);
+    auto* frameSelectAction = new QGroupBox("  Select Action To Do", page0);
+    frameSelectAction->setObjectName("frameSelectAction");
+    auto* actionRow = new QHBoxLayout(frameSelectAction);
+    auto* choice = new QButtonGroup(this);
+    rbActionToDo[0] = new QRadioButton("(&C)onvert Files", frameSelectAction);
+    rbActionToDo[1] = new QRadioButton("(&S)pecial Processing on Files", frameSelectAction);
+    for (int i = 0; i < 2; ++i) {
+        rbActionToDo[i]->setObjectName("rbActionToDo");
+        rbActionToDo[i]->setProperty("Index", i);
+        choice->addButton(rbActionToDo[i], i);
+        actionRow->addWidget(rbActionToDo[i]);
+    }
+    rbActionToDo[0]->setChecked(true);
+    actionRow->addStretch();
+    connect(choice, &QButtonGroup::idClicked, this, [this](int index) { rbActionToDo_Click(index); });
+
+    editorHost_ = new QWidget(page0);
+    editorHost_->setObjectName("editorHost");
+    auto* editorLayout = new QVBoxLayout(editorHost_);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* buttons = new QHBoxLayout;
+    auto command = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        return b;
+    };
+    cmdAdd = command("cmdAdd", "&Add");
+    cmdRemove = command("cmdRemove", "&Delete");
+    cmdUpdate = command("cmdUpdate", "&Update");
+    cmdPause = command("cmdPause", "&Pause");
+    cmdRemove->setEnabled(false);
+    cmdUpdate->setEnabled(false);
+    cmdPause->setEnabled(false);
+    commands.cmdAdd = cmdAdd;
+    commands.cmdRemove = cmdRemove;
+    commands.cmdUpdate = cmdUpdate;
+    commands.cmdPause = cmdPause;
+    // The command buttons act only while their toolbar twins are enabled.
+    connect(cmdAdd, &QPushButton::clicked, this, [this] {
+        if (commands.keyAdd->isEnabled()) AddFileToConvertGUI();
+        UpdateMenuToolbar();
+    });
+    connect(cmdRemove, &QPushButton::clicked, this, [this] {
+        if (commands.keyRemove->isEnabled()) commands_->RemoveActionItem();
+        UpdateMenuToolbar();
+    });
+    connect(cmdUpdate, &QPushButton::clicked, this, [this] { ConversionJobUpdate(); });
+    connect(cmdPause, &QPushButton::clicked, this, [this] { ConversionJobPause(); });
+    for (QPushButton* b : {cmdAdd, cmdRemove, cmdUpdate, cmdPause}) buttons->addWidget(b);
+    buttons->addStretch();
+
+    auto* frameToDo = new QWidget(page0);
+    frameToDo->setObjectName("frameToDo");
+    auto* toDoLayout = new QVBoxLayout(frameToDo);
+    toDoLayout->setContentsMargins(1, 1, 1, 1);
+    fgToDoView = MakeGridView(fgToDoModel, "fgToDo");
+    fgToDoView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fgToDoView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnuPopup->popup(fgToDoView->viewport()->mapToGlobal(at)); });
+    toDoLayout->addWidget(fgToDoView);
+
+    auto* page0Layout = new QVBoxLayout(page0);
+    page0Layout->setContentsMargins(6, 4, 6, 6);
+    page0Layout->addWidget(frameSelectAction);
+    page0Layout->addWidget(editorHost_);
+    page0Layout->addLayout(buttons);
+    page0Layout->addWidget(frameToDo, 1);
+
+    auto* page1 = new QWidget;
+    page1->setObjectName("frameCF");
+    auto* page1Layout = new QVBoxLayout(page1);
+    page1Layout->setContentsMargins(6, 6, 6, 6);
+    fgLogView = MakeGridView(fgLogModel, "fgLog");
+    page1Layout->addWidget(fgLogView);
+
+    QStyle* style = QApplication::style();
+    ts->addTab(page0, style->standardIcon(QStyle::SP_FileDialogDetailedView), "Select Files/Folders");
+    ts->addTab(page1, style->standardIcon(QStyle::SP_FileDialogContentsView), "Log");
+    connect(ts, &QTabWidget::currentChanged, this, [this](int index) {
+        UpdateMenuToolbar();
+        if (index == 0) EnterJobGridCell();
+    });
+}
+
+// ---- life cycle ----------------------------------------------------------------------------------
+
+void frmMain::Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    rasteriser.bInitialised = platform::pdfraster::pdf_init() == 0;
+    commands_->sConversionJobFile = "*";
+    jobs::SetUpToDoGrid(fgToDo);
+    jobs::SetUpLogGrid(fgLog);
+    settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
+    bIgnoreControlEvents = false;
+    jobs::SelectWholeRow(fgToDo);
+    session.lResumeRow = 0;
+    SetRunning(false);
+    bCurrentActionItemDirtyFlag = false;
+    commands_->bAskToSaveZQWFileBeforeExit = false;
+    SetUpWordProcessingControls(textControls.TXTextControl1());
+    // Only a person's program keeps a scheduler armed; a command line or the automation service
+    // would otherwise start unattended runs of its own.
+    if (!options_.bCommandLineMode && settings.bPersistRunning && hooks_.armScheduler) hooks_.armScheduler(*this);
+    rbActionToDo[settings.sActionToDo.find('S') != std::string::npos ? 1 : 0]->setChecked(true);
+    if (editor_) editor_->cbFileTypeOriginalSpecialized_Click();
+    UpdateMenuToolbar();
+    TranslateForm(this);
+    if (!options_.bCommandLineMode) {
+        mruFileOpen.Setup(5, options_.sIniFile, "mruFileOpen", "-1");
+        FillRecentJobMenu();
+    }
+    LayOutColumns(fgToDoView, fgToDo);
+    LayOutColumns(fgLogView, fgLog);
+}
+
+void frmMain::Unload() {
+    // Windows loaded after this one go first: the scheduler window, loaded during this window's load.
+    if (hooks_.unloadScheduler) hooks_.unloadScheduler();
+    if (!options_.bCommandLineMode) commands_->CheckToSaveFileBeforeErasing();
+    session.Word().SetOptimizeForSpeed(false);
+    settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
+    if (!options_.bCommandLineMode) mruFileOpen.ShutDown();
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+void frmMain::StartConversionJob() {
+    runLoop.ConversionJobBegin();
+    UpdateMenuToolbar();
+    emit runEnded();
+}
+
+void frmMain::SelectTab(int tab) {
+    if (tab < 1 || tab > ts->count()) return;
+    if (ts->currentIndex() == tab - 1) {
+        // A click on the tab already selected runs the tab change too.
+        UpdateMenuToolbar();
+        if (tab == 1) EnterJobGridCell();
+        return;
+    }
+    ts->setCurrentIndex(tab - 1);
+}
+
+int frmMain::SelectedTab() const { return ts->currentIndex() + 1; }
+
+void frmMain::rbActionToDo_Click(int index) {
+    settings.sActionToDo = index != 0 ? "S" : "C";
+    if (bIgnoreControlEvents) return;
+    RefreshConvertOptionsGUI();
+    bCurrentActionItemDirtyFlag = true;
+    UpdateMenuToolbar();
+}
+
+CommandStateSnapshot frmMain::CommandSnapshot() const {
+    CommandStateSnapshot s = SnapshotOfGrids(fgToDo, fgLog);
+    s.bRunning = runLoop.bRunInProgress() || bRunning();
+    s.bSchedularEnabled = bSchedulerArmed();
+    s.bIgnoreControlEvents = bIgnoreControlEvents;
+    s.bCurrentActionItemDirty = bCurrentActionItemDirtyFlag;
+    s.lResumeRow = session.lResumeRow;
+    s.iSelectedTab = SelectedTab();
+    return s;
+}
+
+void frmMain::UpdateMenuToolbar() { ApplyCommandState(ComputeCommandState(CommandSnapshot()), commands); }
+
+void frmMain::FillRecentJobMenu() {
+    if (options_.bCommandLineMode) return;
+    FillMRUMenu(*mnuFile, *mnuMRU, mruFileOpen, bIgnoreControlEvents);
+}
+
+void frmMain::FocusJobGrid() { fgToDoView->setFocus(); }
+
+void frmMain::EnterJobGridCell() {
+    if (editor_ && !bIgnoreControlEvents) editor_->EnterJobGridCell();
+}
+
+void frmMain::UpdateMRUs() {
+    if (editor_) editor_->UpdateMRUs();
+}
+
+bool frmMain::ConversionJobUpdate() {
+    bool stored = true;
+    if (editor_) {
+        stored = editor_->ConversionJobUpdate();
+    } else {
+        // Without an editor there is nothing to store.
+        bCurrentActionItemDirtyFlag = false;
+    }
+    UpdateMenuToolbar();
+    return stored;
+}
+
+bool frmMain::OpenJobFileUnattended(const std::string& path) {
+    commands_->bAskToSaveZQWFileBeforeExit = false;
+    return commands_->ConversionJobOpen(path);
+}
+
+void frmMain::OpenAddress(const char* address) { foundation::OpenWebAddress(address); }
+
+// ---- host -------------------------------------------------------------------------------------------
+
+foundation::BoxAnswer frmMain::ShowMessageBox(const std::string& text, const std::string& title,
+                                              foundation::BoxButtons buttons, foundation::BoxIcon icon) {
+    if (options_.bCommandLineMode) {
+        std::cerr << (title.empty() ? std::string("Loomfold") : title) << ": " << text << '\n';
+        return foundation::HeadlessHost::UnattendedAnswer(buttons);
+    }
+    return WidgetHost::ShowMessageBox(text, title, buttons, icon);
+}
+
+void frmMain::ClearStatusPanelPicture(foundation::StatusPanelIndex panel) {
+    if (panel == foundation::StatusPanelProgress && progressPicture_) progressPicture_->clear();
+}
+
+jobs::PromptWithDisableOptionAnswer frmMain::PromptWithDisableOption(const std::string& caption,
+                                                                     const std::string& notice) {
+    if (!HasPerson()) return {};
+    return ui::PromptWithDisableOption(this, caption, notice);
+}
+
+std::string frmMain::PickFile(const std::string& title, const std::string& filter, int& filterIndex) {
+    if (!HasPerson()) return {};
+    return ui::PickFile(this, title, filter, filterIndex);
+}
+
+std::string frmMain::PickFileInFolder(const std::string& title, const std::string& filter, int& filterIndex,
+                                      const std::string& path) {
+    if (!HasPerson()) return {};
+    return ui::PickFileInFolder(this, title, filter, filterIndex, path);
+}
+
+// ---- run loop window -----------------------------------------------------------------------------
+
+bool frmMain::bPauseEnabled() const { return commands.keyPause->isEnabled(); }
+bool frmMain::bMainWindowVisible() const { return !options_.bCommandLineMode && isVisible(); }
+
+void frmMain::SetProgressPicture(int image) {
+    if (!progressPicture_) return;
+    if (image == 0)
+        progressPicture_->clear();
+    else
+        progressPicture_->setPixmap(ProgressPicture(image));
+}
+
+void frmMain::SetProgressPanelEnabled(bool enabled) {
+    if (progressPicture_) progressPicture_->setEnabled(enabled);
+    SetStatusPanelEnabled(foundation::StatusPanelProgress, enabled);
+}
+
+void frmMain::SetTimer1Enabled(bool enabled) {
+    if (enabled)
+        Timer1.start();
+    else
+        Timer1.stop();
+}
+
+bool frmMain::bFrameMinimised() const { return window()->isMinimized(); }
+void frmMain::FlashTaskbarButton() { QApplication::alert(window()); }
+bool frmMain::bSchedulerArmed() const { return hooks_.schedulerArmed && hooks_.schedulerArmed(); }
+void frmMain::StopScheduler() {
+    if (hooks_.stopScheduler) hooks_.stopScheduler();
+}
+
+// ---- settings editor -------------------------------------------------------------------------------
+
+foundation::MainSettingsEditor* frmMain::EditorControls() const {
+    return editor_ ? editor_->SettingsControls() : nullptr;
+}
+
+int frmMain::ListIndex(foundation::SettingsCombo combo) const {
+    if (auto* e = EditorControls()) return e->ListIndex(combo);
+    const auto found = listIndexes_.find(static_cast<int>(combo));
+    return found == listIndexes_.end() ? -1 : found->second;
+}
+
+int frmMain::ListCount(foundation::SettingsCombo combo) const {
+    if (auto* e = EditorControls()) return e->ListCount(combo);
+    // Without the panels any stored index is kept as it is, to be written back unchanged.
+    return 1000;
+}
+
+void frmMain::SetListIndex(foundation::SettingsCombo combo, int index) {
+    if (auto* e = EditorControls()) return e->SetListIndex(combo, index);
+    listIndexes_[static_cast<int>(combo)] = index;
+}
+
+int frmMain::CheckBoxValue(foundation::SettingsCheckBox box) const {
+    if (auto* e = EditorControls()) return e->CheckBoxValue(box);
+    const auto found = checkBoxes_.find(static_cast<int>(box));
+    return found == checkBoxes_.end() ? 0 : found->second;
+}
+
+void frmMain::SetCheckBoxValue(foundation::SettingsCheckBox box, int value) {
+    if (auto* e = EditorControls()) return e->SetCheckBoxValue(box, value);
+    checkBoxes_[static_cast<int>(box)] = value;
+}
+
+std::string frmMain::WaitTimeText() const {
+    if (auto* e = EditorControls()) return e->WaitTimeText();
+    return waitTime_;
+}
+
+void frmMain::SetWaitTimeText(const std::string& text) {
+    if (auto* e = EditorControls()) return e->SetWaitTimeText(text);
+    waitTime_ = text;
+}
+
+long frmMain::ColumnWidth(foundation::SettingsGrid grid, int column) const {
+    return (grid == foundation::SettingsGrid::fgToDo ? fgToDo : fgLog).ColWidth(column);
+}
+
+void frmMain::SetColumnWidth(foundation::SettingsGrid grid, int column, long twips) {
+    (grid == foundation::SettingsGrid::fgToDo ? fgToDo : fgLog).SetColWidth(column, twips);
+}
+
+void frmMain::ShowRecentList(foundation::RecentList which, const foundation::clsMRU& list) {
+    if (auto* e = EditorControls()) e->ShowRecentList(which, list);
+}
+
+void frmMain::RefreshConvertOptionsGUI() {
+    if (editor_) editor_->RefreshConvertOptionsGUI();
+}
+
+void frmMain::EnableBeginConversionJob() {
+    commands.mnuBeginConversionJob->setEnabled(true);
+    commands.keyConvert->setEnabled(true);
+}
+
+// ---- grid views ------------------------------------------------------------------------------------
+
+// The view's selection follows the grid's current row.
+void frmMain::FollowGridCurrent(QTableView* view, jobs::Grid& grid) {
+    const long row = grid.Row();
+    QAbstractItemModel* model = view->model();
+    if (!model || row < 1 || row > model->rowCount()) return;
+    syncingView_ = true;
+    const QModelIndex at = model->index(static_cast<int>(row - 1), jobs::TaskColumnNumber);
+    view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    syncingView_ = false;
+}
+
+// Hidden columns hidden, the fixed ones at the grid's widths, the stretching ones sharing the rest.
+void frmMain::LayOutColumns(QTableView* view, jobs::Grid& grid) {
+    if (syncingView_) return;
+    syncingView_ = true;
+    jobs::LayOutStretchingColumns(grid, PixelsToTwips(view->width()));
+    QHeaderView* header = view->horizontalHeader();
+    for (int col = 0; col < grid.Cols(); ++col) {
+        const long twips = grid.ColWidth(col);
+        header->setSectionHidden(col, twips <= 0);
+        if (twips > 0) header->resizeSection(col, TwipsToPixels(twips));
+    }
+    syncingView_ = false;
+}
+
+}  // namespace ui

@@ -1,0 +1,288 @@
+#pragma once
+// frmMain, the main window: the central widget of the frame window (frame_window.h). It owns the job
+// grid and the log grid with their views, the menus, the toolbar, the two tab pages, the engine's
+// session and run loop, the job commands and the main window's settings; it is the one host every
+// layer below talks to (boxes, status panels, caption, pickers, the never-again notice, menus).
+//
+// Load (Load) runs in this order: the rasteriser is initialised, the job is untitled, the grids
+// are set up, the settings read, the current row selected, the run state cleared, the hidden
+// word-processing controls set up, the scheduler armed when its settings ask (windowed
+// program only, hook), the editor refreshed (hook), the window translated and the recent job files
+// put into the File menu. Unload asks about a changed job, lets Word go and saves the settings.
+//
+// Windows built elsewhere reach in through MainWindowHooks (the scheduler, another options window) and through the editor's place: EditorHost() is the container on the
+// "Select Files/Folders" page where the Convert and Special panels go, fgToDoView/fgLogView and
+// the models are public so the editor can connect its grid handlers, and SetItemEditor hands the
+// job commands the editor that builds and validates items.
+//
+// In command-line mode nothing is shown and no box waits for a person: boxes go to stderr and
+// answer as foundation::HeadlessHost documents; settings and recent lists are neither read for
+// the window nor written.
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/engine_host.h"
+#include "engine/engine_session.h"
+#include "engine/pdf_to_image.h"
+#include "engine/run_loop.h"
+#include "engine/text_control_wrapper.h"
+#include "foundation/main_settings.h"
+#include "foundation/mru.h"
+#include "jobs/job_commands.h"
+#include "jobs/job_grid.h"
+#include "jobs/job_ui.h"
+#include "ui/command_state.h"
+#include "ui/formatting_state.h"
+#include "ui/options_mother.h"
+#include "ui/widget_host.h"
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace ui {
+
+class GridTableModel;
+class frmMain;
+
+// Addresses the Help menu opens.
+inline constexpr char sProductUpdatesAddress[] = "https://www.brimwell.example/loomfold/updates";
+inline constexpr char sProductHomePageAddress[] = "https://www.brimwell.example/loomfold";
+inline constexpr char sMakerHomePageAddress[] = "https://www.brimwell.example";
+
+// What other windows plug into the main window. Every member may stay empty: the entry then does
+// nothing (the scheduler counts as never armed).
+struct MainWindowHooks {
+    // File > "Options" in place of the window's own frmOptions over frmMother.
+    std::function<void(frmMain&)> showOptions;
+    // Conversion > "Schedule a Conversion Job": ShowScheduler.
+    std::function<void(frmMain&)> showScheduler;
+    // Load step 11 when bPersistRunning is set (windowed program only): arm the scheduler.
+    std::function<void(frmMain&)> armScheduler;
+    // The scheduler's timer runs (bSchedularEnabled), and stopping it (Pause while armed).
+    std::function<bool()> schedulerArmed;
+    std::function<void()> stopScheduler;
+    // The scheduler window's own unload (its recent list and settings), first of the close steps.
+    std::function<void()> unloadScheduler;
+};
+
+// The item editor's side that the main window calls; the editor panels implement it. Without one,
+// items are built empty and validated by the job rules alone.
+class MainWindowEditor : public jobs::JobItemEditor {
+public:
+    // Loads the job grid's current row into the panels (EnterCell).
+    virtual void EnterJobGridCell() = 0;
+    // Stores the edited item into the current row (ConversionJobUpdate); True when stored.
+    virtual bool ConversionJobUpdate() = 0;
+    // Shows the Convert or Special panel for sActionToDo (RefreshConvertOptionsGUI).
+    virtual void RefreshConvertOptionsGUI() = 0;
+    // Adds the panels' texts to their recent lists (UpdateMRUs).
+    virtual void UpdateMRUs() = 0;
+    // Load step 12: the Special panel's file-type click handling.
+    virtual void cbFileTypeOriginalSpecialized_Click() = 0;
+    // The panels' controls as the settings store reads and writes them; nullptr keeps them in the
+    // window's own store.
+    virtual foundation::MainSettingsEditor* SettingsControls() { return nullptr; }
+};
+
+struct MainWindowOptions {
+    std::string sIniFile;           // the settings INI
+    bool bCommandLineMode = false;  // a command line or the automation service drives the program
+};
+
+class frmMain : public QWidget,
+                public WidgetHost,
+                public engine::EngineHost,
+                public jobs::JobWindow,
+                public jobs::JobPrompter,
+                public jobs::JobFilePicker,
+                public engine::RunLoopWindow,
+                public foundation::MainSettingsEditor {
+    Q_OBJECT
+
+public:
+    explicit frmMain(const MainWindowOptions& options, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The load steps; the frame runs them once as it is made. Editor and hooks set before Load
+    // take part in it.
+    void Load();
+    // The close steps of the main window: the scheduler window unloaded (hook), the save question
+    // (not in command-line mode), Word released, the settings and recent lists saved.
+    void Unload();
+
+    void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
+    void SetItemEditor(MainWindowEditor* editor) { editor_ = editor; }
+    // The Word control the engine drives (Quillfast1); nullptr: a machine without Word.
+    void SetWordControl(engine::WordControl* word) { session.Quillfast1 = word; }
+    // The frame's picture beside the progress panel (panel 6).
+    void AttachProgressPicture(QLabel* picture) { progressPicture_ = picture; }
+    // The container on page "Select Files/Folders" that holds the Convert and Special panels.
+    QWidget* EditorHost() const { return editorHost_; }
+
+    // ---- program state ----
+    const std::string& sIniFile() const { return options_.sIniFile; }
+    bool bIgnoreControlEvents = false;
+    bool bCurrentActionItemDirtyFlag = false;
+    foundation::MainSettings settings;
+    // The rasteriser library, initialised at load and finished after the step below has closed its
+    // document, as the window goes.
+    struct RasteriserLibrary {
+        bool bInitialised = false;
+        ~RasteriserLibrary();
+    } rasteriser;
+    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreControlEvents, *this};
+    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreControlEvents, *this};
+    engine::TextControlWrapper textControls{*this, settings};
+    engine::PdfToImageStep pdfToImage{*this};
+    engine::EngineSession session{*this, settings, fgToDo, fgLog, textControls, pdfToImage};
+    engine::RunLoop runLoop{session, *this};
+    foundation::clsMRU mruFileOpen;
+    // The formatting the option dialogs edit (the hidden output control's paragraph and font), and
+    // what those dialogs reach of this window as their frmMother.
+    FormattingState formatting;
+    OptionsMother frmMother{settings, *this, formatting, bCurrentActionItemDirtyFlag};
+    jobs::ConversionJobCommands& Commands() { return *commands_; }
+
+    // ---- commands ----
+    // Starts a run exactly as "Begin" does.
+    void StartConversionJob();
+    // The tab strip's selection by number (1 "Select Files/Folders", 2 "Log"), as a click on it.
+    void SelectTab(int tab);
+    int SelectedTab() const;
+    // The action choice (rbActionToDo): 0 "(&C)onvert Files", else "(&S)pecial Processing on Files".
+    void rbActionToDo_Click(int index);
+    // The snapshot UpdateMenuToolbar works from.
+    CommandStateSnapshot CommandSnapshot() const;
+
+    // ---- widgets (named as the program knows them) ----
+    QMenuBar* menuBar = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuConversion = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QMenu* mnuPopup = nullptr;
+    QMenu* mnuOpenDropDown = nullptr;
+    QAction* mnuMRU = nullptr;  // element 0, the hidden template of the recent files
+    QToolBar* tbMain = nullptr;
+    QTabWidget* ts = nullptr;
+    QTableView* fgToDoView = nullptr;
+    QTableView* fgLogView = nullptr;
+    GridTableModel* fgToDoModel = nullptr;
+    GridTableModel* fgLogModel = nullptr;
+    QRadioButton* rbActionToDo[2] = {nullptr, nullptr};
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdRemove = nullptr;
+    QPushButton* cmdUpdate = nullptr;
+    QPushButton* cmdPause = nullptr;
+    QTimer Timer1;
+    CommandWidgets commands;  // every action UpdateMenuToolbar reaches, by name
+
+    // ---- foundation::Host ----
+    foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
+                                         foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
+    bool HasPerson() const override { return !options_.bCommandLineMode; }
+    void SetStatusPanelText(foundation::StatusPanelIndex panel, const std::string& text) override {
+        WidgetHost::SetStatusPanelText(panel, text);
+    }
+
+    // ---- engine::EngineHost and jobs::JobWindow ----
+    void SetCaption(const std::string& caption) override { SetFrameCaption(caption); }
+    void ClearStatusPanelPicture(foundation::StatusPanelIndex panel) override;
+    void UpdateMenuToolbar() override;
+    void FillRecentJobMenu() override;
+    void ConversionJobPause() override { runLoop.ConversionJobPause(); }
+    bool IsCommandLineMode() const override { return options_.bCommandLineMode; }
+    void FocusJobGrid() override;
+    void SelectFirstEditorTab() override { SelectTab(1); }
+    void EnterJobGridCell() override;
+    void ClearCurrentActionItemDirty() override { bCurrentActionItemDirtyFlag = false; }
+    void UpdateMRUs() override;
+
+    // ---- jobs::JobPrompter and jobs::JobFilePicker ----
+    jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
+                                                                const std::string& notice) override;
+    std::string PickFile(const std::string& title, const std::string& filter, int& filterIndex) override;
+    std::string PickFileInFolder(const std::string& title, const std::string& filter, int& filterIndex,
+                                 const std::string& path) override;
+
+    // ---- engine::RunLoopWindow ----
+    bool bPauseEnabled() const override;
+    bool bMainWindowVisible() const override;
+    void SetProgressPicture(int image) override;
+    void SetProgressPanelEnabled(bool enabled) override;
+    void SetTimer1Enabled(bool enabled) override;
+    bool bFrameMinimised() const override;
+    void FlashTaskbarButton() override;
+    bool bSchedulerArmed() const override;
+    void StopScheduler() override;
+    bool bCurrentActionItemDirty() const override { return bCurrentActionItemDirtyFlag; }
+    bool ConversionJobUpdate() override;
+    bool AddFileToConvertGUI() override { return commands_->AddFileToConvertGUI(); }
+    bool OpenJobFileUnattended(const std::string& path) override;
+
+    // ---- foundation::MainSettingsEditor ----
+    int ListIndex(foundation::SettingsCombo combo) const override;
+    int ListCount(foundation::SettingsCombo combo) const override;
+    void SetListIndex(foundation::SettingsCombo combo, int index) override;
+    int CheckBoxValue(foundation::SettingsCheckBox box) const override;
+    void SetCheckBoxValue(foundation::SettingsCheckBox box, int value) override;
+    std::string WaitTimeText() const override;
+    void SetWaitTimeText(const std::string& text) override;
+    long ColumnWidth(foundation::SettingsGrid grid, int column) const override;
+    void SetColumnWidth(foundation::SettingsGrid grid, int column, long twips) override;
+    void ShowRecentList(foundation::RecentList which, const foundation::clsMRU& list) override;
+    void RefreshConvertOptionsGUI() override;
+    void SetIgnoreControlEvents(bool ignore) override { bIgnoreControlEvents = ignore; }
+    void EnableBeginConversionJob() override;
+    void MaximizeWindow() override {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+signals:
+    // File > "E&xit": the frame closes.
+    void exitRequested();
+    // A run ended (Begin returned).
+    void runEnded();
+
+private:
+    class DefaultEditor;
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildPages();
+    QTableView* MakeGridView(GridTableModel* model, const char* name);
+    void FollowGridCurrent(QTableView* view, jobs::Grid& grid);
+    void LayOutColumns(QTableView* view, jobs::Grid& grid);
+    void OpenAddress(const char* address);
+    foundation::MainSettingsEditor* EditorControls() const;
+
+    MainWindowOptions options_;
+    MainWindowHooks hooks_;
+    MainWindowEditor* editor_ = nullptr;
+    std::unique_ptr<DefaultEditor> defaultEditor_;
+    std::unique_ptr<jobs::ConversionJobCommands> commands_;
+    QWidget* editorHost_ = nullptr;
+    QPointer<QLabel> progressPicture_;
+    bool syncingView_ = false;
+    bool loaded_ = false;
+    // The window's own store of the editor controls' settings while no editor keeps them.
+    std::map<int, int> listIndexes_;
+    std::map<int, int> checkBoxes_;
+    std::string waitTime_;
+};
+
+}  // namespace ui
