@@ -81,6 +81,14 @@ void ApplyNumber(const std::string& value, std::int32_t& field) {
 
 std::string Translate(const std::string& text) { return foundation::Translate(text); }
 
+void ShowTheWindow(const std::string& jobToOpen) {
+    if (showMainWindow) {
+        showMainWindow(jobToOpen);
+    } else {
+        std::fprintf(stderr, "%s\n", Translate("No window can be shown here.").c_str());
+    }
+}
+
 // Log lines shown with /V go to stderr, never back into the log through the run's host.
 foundation::Host& VerboseHost() {
     static foundation::HeadlessHost host;
@@ -371,11 +379,7 @@ std::int32_t RunCommandLine(std::string& text) {
                 LogLine(item, Translate(kMissingArguments));
                 return CommandLineBadArguments;
             }
-            if (showMainWindow) {
-                showMainWindow();
-            } else {
-                std::fprintf(stderr, "%s\n", Translate("No window can be shown here.").c_str());
-            }
+            ShowTheWindow("");
             return CommandLineWindowShown;
         }
 
@@ -398,15 +402,10 @@ std::int32_t RunCommandLine(std::string& text) {
 
         if (!item.sCLBatchJobFile.empty()) {
             if (item.bOpenButDoNotRun) {
+                // The window reads its own settings outside command-line mode and opens the job.
                 window.host.SetRunning(false);
-                window.ReadIniFile();
-                ApplyCommandLinePasswords(window.settings);
-                window.ConversionJobOpen(item.sCLBatchJobFile);
-                if (showMainWindow) {
-                    showMainWindow();
-                } else {
-                    std::fprintf(stderr, "%s\n", Translate("No window can be shown here.").c_str());
-                }
+                window.host.sLogFile.clear();
+                ShowTheWindow(item.sCLBatchJobFile);
                 return CommandLineWindowShown;
             }
             if (!window.ConversionJobOpen(item.sCLBatchJobFile)) {

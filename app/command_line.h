@@ -64,9 +64,10 @@ std::int32_t RunCommandLine(std::string& text);
 void SetProcessArguments(int argc, const char* const* argv);
 const std::string& ProcessArguments();
 
-// The windowed program's part of RunCommandLine: shows the splash and the frame. Installed by the
-// program's entry; without one the runner says on stderr that there is no window to show.
-using ShowMainWindowFunction = void (*)();
+// The windowed program's part of RunCommandLine: shows the splash and the frame, with jobToOpen
+// (when not empty) opened in its job grid. Installed by the program's entry; without one the
+// runner says on stderr that there is no window to show.
+using ShowMainWindowFunction = void (*)(const std::string& jobToOpen);
 void SetShowMainWindow(ShowMainWindowFunction show);
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/main_frame.h"
+#include "ui/frame_window.h"
 #include "app/main_window_state.h"
 #include "app/program_state.h"
 #include "app/start_up.h"
@@ -171,43 +172,32 @@ TEST(CommandLineExitCodes, ResultsReachTheShellOnlyWithP) {
     }
 }
 
-TEST(StartUp, FrameGeometryFromTheSettingsAndTheSplashVersion) {
-    testsupport::TempFolder dir;
-    app::sIniFile = dir / "settings.INI";
-    // No section: normal, at 150, 150, 13000 by 9225 twips (15 to the pixel).
-    app::FrameGeometry fresh = app::ReadFrameGeometry();
-    EXPECT_EQ(fresh.windowState, 0);
-    EXPECT_EQ(fresh.rect, QRect(10, 10, 866, 615));
-    testsupport::WriteFile(app::sIniFile, "[frmMainMDI]\r\nWindowState=2\r\nLeft=1500\r\nTop=3000\r\n");
-    const app::FrameGeometry maximised = app::ReadFrameGeometry();
-    EXPECT_EQ(maximised.windowState, 2);
-    EXPECT_TRUE(maximised.rect.isNull());
-    testsupport::WriteFile(app::sIniFile, "[frmMainMDI]\r\nWindowState=0\r\nLeft=1500\r\nTop=3000\r\nWidth=15000\r\nHeight=7500\r\n");
-    EXPECT_EQ(app::ReadFrameGeometry().rect, QRect(100, 200, 1000, 500));
+TEST(StartUp, SplashShowsTheVersionWithMinorAndRevisionTogether) {
     EXPECT_EQ(app::SplashVersionLine(), QStringLiteral("V14.01"));
-    app::sIniFile.clear();
 }
 
-TEST(StartUp, WindowedStartShowsTheFrameWithItsSavedGeometry) {
+TEST(StartUp, WindowedStartShowsTheFrameWithTheJobToOpen) {
     testsupport::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     testsupport::TempFolder dir;
     app::sIniFile = dir / "settings.INI";
-    testsupport::WriteFile(app::sIniFile, "[frmMainMDI]\r\nLeft=1500\r\nTop=3000\r\nWidth=9000\r\nHeight=6000\r\n");
+    const std::string job = dir / "a.zqw";
+    testsupport::WriteFile(job, "*^0^FALSE^75^100^0^0^0^\t\t1\tC\t/in/*.pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t\t\r\n"
+                                "\t\t*\t\t\t\t\t\t\t\t\r\n");
     static int argc = 1;
     static char name[] = "lomf";
     static char* argv[] = {name, nullptr};
     app::SetApplicationArguments(argc, argv);
-    app::ShowMainWindow();
+    app::ShowMainWindow(job);
     ASSERT_TRUE(app::IsFrameShown());
-    QWidget* frame = nullptr;
+    auto* frame = qobject_cast<ui::FrameWindow*>(app::Frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("'Loomfold'"));
+    EXPECT_EQ(frame->Main().fgToDo.Rows(), 3);
+    EXPECT_EQ(frame->Main().fgToDo.TextMatrix(1, jobs::TaskColumnInput), "/in/*.pdf");
+    // The splash is gone once the frame is up.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == "frmMainMDI") frame = widget;
-        // The splash is gone once the frame is up.
         if (widget->inherits("ui::frmPleaseWait")) EXPECT_FALSE(widget->isVisible());
     }
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->size(), QSize(600, 400));
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("'Loomfold'"));
     app::CloseMainWindow();
     app::sIniFile.clear();
 }

@@ -2,26 +2,22 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QLabel>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "app/program_state.h"
 #include "foundation/translator.h"
-#include "platform/ini/ini.h"
+#include "ui/frame_window.h"
 #include "ui/please_wait.h"
 
 namespace app {
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-
 int* appArgc = nullptr;
 char** appArgv = nullptr;
 std::unique_ptr<QApplication> ownApplication;
-std::unique_ptr<QMainWindow> frame;
+std::unique_ptr<ui::FrameWindow> frame;
 
 QString Tr(const char* text) { return QString::fromStdString(foundation::Translate(text)); }
 
@@ -42,21 +38,7 @@ bool HasDisplay() {
 
 QString SplashVersionLine() { return QStringLiteral("V") + QString::fromStdString(VersionText()); }
 
-FrameGeometry ReadFrameGeometry() {
-    FrameGeometry geometry;
-    geometry.windowState = static_cast<int>(platform::ini::GetProfileInt(sIniFile, "frmMainMDI", "WindowState", 0));
-    if (geometry.windowState != 1 && geometry.windowState != 2) {
-        const long left = platform::ini::GetProfileInt(sIniFile, "frmMainMDI", "Left", 150);
-        const long top = platform::ini::GetProfileInt(sIniFile, "frmMainMDI", "Top", 150);
-        const long width = platform::ini::GetProfileInt(sIniFile, "frmMainMDI", "Width", 13000);
-        const long height = platform::ini::GetProfileInt(sIniFile, "frmMainMDI", "Height", 9225);
-        geometry.rect = QRect(static_cast<int>(left / kTwipsPerPixel), static_cast<int>(top / kTwipsPerPixel),
-                              static_cast<int>(width / kTwipsPerPixel), static_cast<int>(height / kTwipsPerPixel));
-    }
-    return geometry;
-}
-
-void ShowMainWindow() {
+void ShowMainWindow(const std::string& jobToOpen) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         if (QCoreApplication::instance() != nullptr || !HasDisplay() || appArgc == nullptr) {
             std::fprintf(stderr, "%s\n",
@@ -78,28 +60,15 @@ void ShowMainWindow() {
     splash.show();
     QCoreApplication::processEvents();
 
-    const FrameGeometry geometry = ReadFrameGeometry();
-    frame = std::make_unique<QMainWindow>();
-    frame->setObjectName(QStringLiteral("frmMainMDI"));
-    frame->setWindowTitle(QString::fromStdString(std::string(foundation::kProductName)));
-    auto* notice = new QLabel(Tr("The main window of Loomfold comes with a later version. "
-                                 "Conversion jobs run from the command line: lomf /? names the help page."),
-                              frame.get());
-    notice->setWordWrap(true);
-    notice->setAlignment(Qt::AlignCenter);
-    frame->setCentralWidget(notice);
-    if (geometry.windowState == 2) {
-        frame->showMaximized();
-    } else if (geometry.windowState == 1) {
-        frame->showMinimized();
-    } else {
-        frame->setGeometry(geometry.rect);
-        frame->show();
-    }
+    frame = std::make_unique<ui::FrameWindow>(ui::FrameOptions{sIniFile, bCommandLineMode});
+    if (!jobToOpen.empty()) frame->Main().Commands().ConversionJobOpen(jobToOpen);
+    frame->ShowFromSettings();
     splash.hide();
 }
 
 bool IsFrameShown() { return frame != nullptr && frame->isVisible(); }
+
+QMainWindow* Frame() { return frame.get(); }
 
 void CloseMainWindow() {
     frame.reset();
