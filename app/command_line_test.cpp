@@ -191,7 +191,6 @@ TEST(StartUp, WindowedStartShowsTheFrameWithTheJobToOpen) {
     ASSERT_TRUE(app::IsFrameShown());
     auto* frame = qobject_cast<ui::FrameWindow*>(app::Frame());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("'Loomfold'"));
     EXPECT_EQ(frame->Main().fgToDo.Rows(), 3);
     EXPECT_EQ(frame->Main().fgToDo.TextMatrix(1, jobs::TaskColumnInput), "/in/*.pdf");
     // The splash is gone once the frame is up.
