@@ -334,6 +334,13 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
         std::string folder = foundation::GetFolderOfPath(item.sOriginalFile);
         if (!folder.empty() && folder.back() != '/') folder += '/';
         item.sTargetFile = folder + jobs::GetExtensionForFileType(item.lTargetFileType, true, jobs::ExtensionTableImage);
+        // A single input gets a single output named after it: a pattern is refused for one file.
+        const std::string name = item.sOriginalFile.substr(folder.size());
+        if (!name.empty() && name.find_first_of("*?") == std::string::npos) {
+            const std::size_t dot = name.rfind('.');
+            item.sTargetFile = folder + name.substr(0, dot) + "." +
+                               jobs::GetExtensionForFileType(item.lTargetFileType, false, jobs::ExtensionTableImage);
+        }
     }
     // Opening without running concerns a job file only: a single item with /O still runs as a
     // command line, with no window and no question.

@@ -100,6 +100,11 @@ TEST_F(CommandLineGrammar, SaveBesideTheInputBuildsAnImagePattern) {
     jobs::clsConversionOptions png;
     app::ParseCommandLine("/G /C8 /S in/*.DOCX", png);
     EXPECT_EQ(png.sTargetFile, dir / "in/*.png");
+
+    // One input file: one output named after it (a pattern would be refused for a single file).
+    jobs::clsConversionOptions single;
+    EXPECT_TRUE(app::ParseCommandLine("/G /C8 /S in/a.DOCX", single));
+    EXPECT_EQ(single.sTargetFile, dir / "in/a.png");
 }
 
 TEST_F(CommandLineGrammar, ModesOfEmptyEmbedOpenAndHelp) {
