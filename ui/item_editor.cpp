@@ -1,0 +1,151 @@
+#include "ui/item_editor.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "jobs/validation.h"
+#include "ui/form_helpers.h"
+
+namespace ui {
+
+ItemEditor::ItemEditor(EditorContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("ItemEditor"));
+    rbActionToDo[0] = Named("rbActionToDo0", new QRadioButton(QStringLiteral("(&C)onvert Files"), this));
+    rbActionToDo[1] = Named("rbActionToDo1", new QRadioButton(QStringLiteral("(&S)pecial Processing on Files"), this));
+    auto* group = new QButtonGroup(this);
+    group->addButton(rbActionToDo[0], 0);
+    group->addButton(rbActionToDo[1], 1);
+    convertPanel = new ConvertPanel(context_, this);
+    specialPanel = new SpecialPanel(context_, this);
+    specialPanel->refreshConvertOptionsGUI = [this] { RefreshConvertOptionsGUI(); };
+
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(rbActionToDo[0]);
+    actions->addWidget(rbActionToDo[1]);
+    actions->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(actions);
+    layout->addWidget(convertPanel, 1);
+    layout->addWidget(specialPanel, 1);
+
+    const bool& ignore = context_.bIgnoreControlEvents;
+    const bool wasIgnoring = ignore;
+    context_.bIgnoreControlEvents = true;
+    ShowAction(context_.settings.sActionToDo.find('S') != std::string::npos ? 1 : 0);
+    context_.bIgnoreControlEvents = wasIgnoring;
+
+    for (int index : {0, 1}) {
+        connect(rbActionToDo[index], &QRadioButton::toggled, this, [this, index](bool on) {
+            if (on) rbActionToDo_Click(index);
+        });
+    }
+}
+
+bool ItemEditor::IsConvertSelected() const { return rbActionToDo[0]->isChecked(); }
+
+void ItemEditor::ShowAction(int index) {
+    rbActionToDo[index]->setChecked(true);
+    // The Special panel lies over the Convert panel's input and output parts.
+    convertPanel->setVisible(index == 0);
+    specialPanel->setVisible(index == 1);
+    if (index == 1) specialPanel->raise();
+}
+
+void ItemEditor::rbActionToDo_Click(int index) {
+    // Set before the flag is tested, so loading a row sets it too.
+    context_.settings.sActionToDo = std::string(index == 1 ? "S" : "C");
+    if (context_.bIgnoreControlEvents) return;
+    RefreshConvertOptionsGUI();
+    context_.MarkChanged();
+}
+
+void ItemEditor::RefreshConvertOptionsGUI() {
+    context_.bIgnoreControlEvents = true;
+    convertPanel->RefreshWildcardLayout();
+    specialPanel->RefreshWildcardLayout();
+    specialPanel->RefreshFileFolderGUISpecialized();
+    const std::string& action = context_.settings.sActionToDo;
+    if (action.find('C') != std::string::npos) {
+        ShowAction(0);
+    } else if (action.find('S') != std::string::npos) {
+        ShowAction(1);
+    }
+    specialPanel->ShowFramesOfProcess();
+    context_.bIgnoreControlEvents = false;
+}
+
+void ItemEditor::UpdateMRUs() {
+    using foundation::RecentList;
+    const auto push = [this](QComboBox& combo, RecentList which) {
+        foundation::clsMRU* list = context_.settings.Recent(which);
+        if (list == nullptr) return;
+        list->AddUniqueItemToCollection(TextOf(combo));
+        FillMRUComboBox(combo, *list, context_.bIgnoreControlEvents);
+    };
+    const std::string& action = context_.settings.sActionToDo;
+    if (action == "C") {
+        push(*convertPanel->cbOriginalFile, RecentList::mruSource);
+        push(*convertPanel->cbTargetFile, RecentList::mruTarget);
+    } else if (action == "S") {
+        SpecialPanel& s = *specialPanel;
+        push(*s.cbOriginalFileSpecialized, RecentList::mruSourceSpecialized);
+        push(*s.cbTargetFileSpecialized, RecentList::mruTargetSpecialized);
+        push(*s.cbCommandLine, RecentList::mruCommandLine);
+        push(*s.cbCommandLineArguments, RecentList::mruCommandLineArguments);
+        push(*s.cbFindString, RecentList::mruFindString);
+        // An empty replacement is a replacement by nothing: it must stay empty, not become the
+        // newest earlier one.
+        if (!TextOf(*s.cbReplacementString).empty()) push(*s.cbReplacementString, RecentList::mruReplaceString);
+    }
+}
+
+void ItemEditor::GetConversionOptionsFromGUI(jobs::clsConversionOptions& item) {
+    if (IsConvertSelected()) {
+        jobs::ConvertPanelValues values = convertPanel->Values();
+        const std::string before = values.cbTargetFile;
+        jobs::GetConversionItemOptionsFromGUI(values, context_.settings, item);
+        if (values.cbTargetFile != before) convertPanel->SetTargetText(values.cbTargetFile);
+    } else {
+        jobs::SpecialPanelValues values = specialPanel->Values();
+        const std::string before = values.cbTargetFileSpecialized;
+        jobs::GetSpecializedOptionsFromGUI(values, context_.settings, item);
+        if (values.cbTargetFileSpecialized != before) specialPanel->SetTargetText(values.cbTargetFileSpecialized);
+    }
+}
+
+long ItemEditor::ValidateConversionOptions(jobs::clsConversionOptions& item) {
+    return jobs::ValidateConversionOptions(item, jobs::ValidationWindow{context_.settings, this, false});
+}
+
+bool ItemEditor::ReportValidationErrorGUI(jobs::clsConversionOptions& item) {
+    return jobs::ReportValidationErrorGUI(jobs::ValidationWindow{context_.settings, this, false}, context_.prompter,
+                                          item);
+}
+
+QComboBox* ItemEditor::Box(jobs::EditorBox box) const {
+    switch (box) {
+        case jobs::EditorBox::cbOriginalFile: return convertPanel->cbOriginalFile;
+        case jobs::EditorBox::cbTargetFile: return convertPanel->cbTargetFile;
+        case jobs::EditorBox::cbOriginalFileSpecialized: return specialPanel->cbOriginalFileSpecialized;
+        case jobs::EditorBox::cbTargetFileSpecialized: return specialPanel->cbTargetFileSpecialized;
+        case jobs::EditorBox::cbFindString: return specialPanel->cbFindString;
+    }
+    return convertPanel->cbOriginalFile;
+}
+
+std::string ItemEditor::EditorBoxText(jobs::EditorBox box) const { return TextOf(*Box(box)); }
+
+void ItemEditor::SetEditorBoxText(jobs::EditorBox box, const std::string& text) { SetTextOf(*Box(box), text); }
+
+void ItemEditor::FocusEditorBox(jobs::EditorBox box) {
+    QComboBox* combo = Box(box);
+    if (!combo->isVisibleTo(this) || !isVisible()) return;
+    combo->setFocus();
+    if (combo->lineEdit() != nullptr) combo->lineEdit()->selectAll();
+}
+
+}  // namespace ui
