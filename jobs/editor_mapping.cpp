@@ -127,8 +127,9 @@ JobRowCells SpecializedRowCells(const SpecialPanelValues& panel, const foundatio
         const std::int32_t priority = Selected(panel.cbCommandLineThreadPriority, "cbCommandLineThreadPriority");
         const std::int32_t state = Selected(panel.cbCommandLineWindowState, "cbCommandLineWindowState");
         WaitSeconds(panel.txtCommandLineWaitTimeInSeconds);
+        // Blanks around the wait would split the launch fields when the row is read back.
         cells[TaskColumnLetters] = "T" + std::to_string(priority) + " S" + std::to_string(state) + " W" +
-                                   panel.txtCommandLineWaitTimeInSeconds;
+                                   Trimmed(panel.txtCommandLineWaitTimeInSeconds);
         cells[TaskColumnInput] = panel.cbCommandLine;
         cells[TaskColumnOutput] = panel.cbCommandLineArguments;
         cells[TaskColumnInputType] = cells[TaskColumnOutputType] = "0";

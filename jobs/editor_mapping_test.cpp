@@ -181,12 +181,18 @@ TEST_F(EditorRows, LaunchRowKeepsTheWaitAsTypedAndLeavesTheSwitchesAlone) {
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnInputType), "0");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnOutputTypeText), "");
 
-    const LoadedSpecialRow loaded = SpecializedRowToPanel(Reread(), grid.TextMatrix(1, TaskColumnLetters));
+    LoadedSpecialRow loaded = SpecializedRowToPanel(Reread(), grid.TextMatrix(1, TaskColumnLetters));
     EXPECT_FALSE(loaded.switches);
     EXPECT_EQ(loaded.panel.txtCommandLineWaitTimeInSeconds, "30");
     EXPECT_EQ(loaded.panel.cbCommandLineThreadPriority, 32);
     EXPECT_EQ(loaded.panel.cbCommandLineWindowState, 1);
     EXPECT_EQ(loaded.panel.cbCommandLineArguments, panel.cbCommandLineArguments);
+
+    // Blanks typed around the wait do not shift it out of its field.
+    panel.txtCommandLineWaitTimeInSeconds = " 45 ";
+    WriteRowCells(grid, 1, SpecializedRowCells(panel, settings));
+    loaded = SpecializedRowToPanel(Reread(), grid.TextMatrix(1, TaskColumnLetters));
+    EXPECT_EQ(loaded.panel.txtCommandLineWaitTimeInSeconds, "45");
 }
 
 }  // namespace

@@ -98,6 +98,9 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
 
     connect(cbOriginalFile, &QComboBox::editTextChanged, this, [this] { cbOriginalFile_Change(); });
     connect(cbTargetFile, &QComboBox::editTextChanged, this, [this] { cbTargetFile_Change(); });
+    for (QComboBox* path : {cbOriginalFile, cbTargetFile}) {
+        connect(static_cast<EditorCombo*>(path), &EditorCombo::droppedDown, this, [this] { MarkChangedUnlessIgnored(); });
+    }
     connect(cbFileTypeOriginal, &QComboBox::currentIndexChanged, this, [this] {
         if (cbFileTypeOriginal->count() > 0) MarkChangedUnlessIgnored();
     });

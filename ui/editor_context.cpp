@@ -93,8 +93,8 @@ void SelectByData(QComboBox& combo, std::optional<std::int32_t> data) {
     }
 }
 
-QComboBox* PathCombo(QWidget* parent, const char* name) {
-    auto* combo = Named(name, new QComboBox(parent));
+EditorCombo* PathCombo(QWidget* parent, const char* name) {
+    auto* combo = Named(name, new EditorCombo(parent));
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setProperty(kTagProperty, kTranslateFalse);

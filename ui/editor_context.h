@@ -96,6 +96,22 @@ private:
     QComboBox& combo_;
 };
 
+// The panels' editable combos: a combo that also says when its list drops down (the panels count
+// opening a recent list as an edit).
+class EditorCombo : public QComboBox {
+    Q_OBJECT
+
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        emit droppedDown();
+        QComboBox::showPopup();
+    }
+
+signals:
+    void droppedDown();
+};
+
 // Small helpers over the panels' combos.
 std::string TextOf(const QComboBox& combo);
 void SetTextOf(QComboBox& combo, const std::string& text);
@@ -111,7 +127,7 @@ T* Named(const char* name, T* widget) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
-QComboBox* PathCombo(QWidget* parent, const char* name);
+EditorCombo* PathCombo(QWidget* parent, const char* name);
 QToolButton* LaunchButton(QWidget* parent, const char* name);
 // folder "/" mask; a folder picked at the root gives no "//".
 std::string FolderWithMask(const std::string& folder, const std::string& mask);

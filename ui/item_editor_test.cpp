@@ -178,6 +178,19 @@ private slots:
         QCOMPARE(w.InputType(), std::optional<std::int32_t>(5));
     }
 
+    void openingARecentListCountsAsAnEditUnlessIgnored() {
+        Window w;
+        ui::ConvertPanel& p = w.convert();
+        w.bIgnoreControlEvents = true;
+        p.cbTargetFile->showPopup();
+        p.cbTargetFile->hidePopup();
+        QVERIFY(!w.context.bCurrentActionItemDirty);
+        w.bIgnoreControlEvents = false;
+        p.cbOriginalFile->showPopup();
+        p.cbOriginalFile->hidePopup();
+        QVERIFY(w.context.bCurrentActionItemDirty);
+    }
+
     void typingAnOutputSelectsItsTypeButPdfKeepsPdfA() {
         Window w;
         ui::ConvertPanel& p = w.convert();
@@ -514,6 +527,18 @@ private slots:
         ui::SelectByData(*s.cbCommandLineWindowState, 1);
         QVERIFY(w.rows->ConversionJobUpdate());
         QCOMPARE(w.fgToDo.TextMatrix(1, jobs::TaskColumnLetters), std::string("T32 S1 W30"));
+
+        // The launch lists take a typed entry or number; other text selects nothing.
+        s.cbCommandLineWindowState->setEditText(QStringLiteral("maximized"));
+        s.cbCommandLineThreadPriority->setEditText(QStringLiteral("16"));
+        QVERIFY(w.rows->ConversionJobUpdate());
+        QCOMPARE(w.fgToDo.TextMatrix(1, jobs::TaskColumnLetters), std::string("T16 S3 W30"));
+        w.rows->fgToDo_EnterCell();
+        QCOMPARE(s.cbCommandLineThreadPriority->currentText(), QStringLiteral("16"));
+        QCOMPARE(s.cbCommandLineWindowState->currentText(), QStringLiteral("Maximized"));
+        s.cbCommandLineWindowState->setEditText(QStringLiteral("sideways"));
+        QVERIFY(!w.rows->ConversionJobUpdate());
+        QCOMPARE(w.fgToDo.TextMatrix(1, jobs::TaskColumnLetters), std::string("T16 S3 W30"));
     }
 
     void gridHandlersDoNothingDuringARunOrWhileIgnoring() {

@@ -132,6 +132,13 @@ void JobRowEditor::fgToDo_KeyUp(int keyCode, int shift) {
     if (jobGridKeyUp) jobGridKeyUp(keyCode, shift);
 }
 
+void JobRowEditor::fgToDo_MouseDown(bool rightButton) {
+    if (focusJobGrid) focusJobGrid();
+    if (rightButton && showJobGridPopupMenu) showJobGridPopupMenu();
+}
+
+void JobRowEditor::fgToDo_MouseUp() { jobs::SelectWholeRow(fgToDo_); }
+
 void JobRowEditor::fgLog_EnterCell() {
     if (context_.prompter.bRunning() || context_.bIgnoreControlEvents) return;
     jobs::SelectWholeRow(fgLog_);

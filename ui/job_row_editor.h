@@ -37,6 +37,9 @@ public:
     std::function<void(int keyCode, int shift)> jobGridKeyUp;
     // Gives the job grid's view the focus.
     std::function<void()> focusJobGrid;
+    // Opens the job grid's context menu mnuPopup (Move Up, Move Down, Move to First, Move To
+    // Last, "&Delete") at the mouse.
+    std::function<void()> showJobGridPopupMenu;
 
     // Validates the panels' item and writes the panels into the current row. True when written;
     // False when validation refused the item, the panels could not make an item (reported in the
@@ -56,6 +59,9 @@ public:
     void fgToDo_LeaveCell();
     void fgToDo_DblClick();
     void fgToDo_KeyUp(int keyCode, int shift);
+    // The grid takes the focus; the right button opens the context menu. The current row stays.
+    void fgToDo_MouseDown(bool rightButton);
+    void fgToDo_MouseUp();
     void fgLog_EnterCell();
     void cmdPause_Click();
     void cmdUpdate_Click();

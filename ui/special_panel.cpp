@@ -216,6 +216,17 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
         if (context_.bIgnoreControlEvents || StripQuotes(*cbTargetFileSpecialized)) return;
         context_.MarkChanged();
     });
+    connect(static_cast<EditorCombo*>(cbOriginalFileSpecialized), &EditorCombo::droppedDown, this,
+            [this] { cbOriginalFileSpecialized_Change(); });
+    connect(static_cast<EditorCombo*>(cbTargetFileSpecialized), &EditorCombo::droppedDown, this, [this] {
+        if (context_.bIgnoreControlEvents || StripQuotes(*cbTargetFileSpecialized)) return;
+        context_.MarkChanged();
+    });
+    connect(static_cast<EditorCombo*>(cbCommandLine), &EditorCombo::droppedDown, this, [this] {
+        if (context_.bIgnoreControlEvents || StripQuotes(*cbCommandLine)) return;
+        context_.MarkChanged();
+    });
+    connect(static_cast<EditorCombo*>(cbFindString), &EditorCombo::droppedDown, this, [this] { MarkChangedUnlessIgnored(); });
     connect(cbFileTypeOriginalSpecialized, &QComboBox::currentIndexChanged, this, [this] {
         if (cbFileTypeOriginalSpecialized->count() > 0) MarkChangedUnlessIgnored();
     });
@@ -269,8 +280,9 @@ std::optional<std::int32_t> SpecialPanel::LaunchListData(const QComboBox& combo)
     const QString typed = combo.currentText().trimmed();
     const int entry = combo.findText(typed, Qt::MatchFixedString);
     if (entry >= 0) return combo.itemData(entry).toInt();
-    if (const auto number = jobs::ReadLong(typed.toStdString())) return number;
-    return SelectedData(combo);
+    // Text that is neither an entry nor a number selects nothing, rather than the entry chosen
+    // before it was typed over.
+    return jobs::ReadLong(typed.toStdString());
 }
 
 jobs::SpecialPanelValues SpecialPanel::Values() const {
@@ -331,8 +343,12 @@ void SpecialPanel::ShowRow(const jobs::LoadedSpecialRow& row) {
             SetTextOf(*cbCommandLineArguments, values.cbCommandLineArguments);
             frameSpecializedAdvancedOptions->setVisible(false);
             frameCommandLine->setVisible(true);
-            SelectByData(*cbCommandLineThreadPriority, values.cbCommandLineThreadPriority);
-            SelectByData(*cbCommandLineWindowState, values.cbCommandLineWindowState);
+            for (auto [combo, data] : {std::pair{cbCommandLineThreadPriority, values.cbCommandLineThreadPriority},
+                                       std::pair{cbCommandLineWindowState, values.cbCommandLineWindowState}}) {
+                // A number typed in earlier shows as typed: the lists accept typed numbers.
+                SelectByData(*combo, data);
+                if (data && SelectedData(*combo) != data) combo->setEditText(QString::number(*data));
+            }
             txtCommandLineWaitTimeInSeconds->setText(QString::fromStdString(values.txtCommandLineWaitTimeInSeconds));
             break;
         default:
