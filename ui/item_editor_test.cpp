@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "jobs/job_commands.h"
 #include "jobs/job_files.h"
 #include "jobs/job_grid.h"
 #include "testsupport/test_support.h"
@@ -83,6 +84,26 @@ void Type(QComboBox& combo, const QString& text) {
 
 void Touch(const std::filesystem::path& file) { std::ofstream(file) << "x"; }
 
+// The rest of the main window as the job commands see it; nothing to show.
+struct QuietJobWindow : jobs::JobWindow, foundation::HeadlessHost {
+    void SetCaption(const std::string&) override {}
+    void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
+    void UpdateMenuToolbar() override {}
+    void FillRecentJobMenu() override {}
+    void ConversionJobPause() override {}
+    bool IsCommandLineMode() const override { return false; }
+    void FocusJobGrid() override {}
+    void SelectFirstEditorTab() override {}
+    void EnterJobGridCell() override {}
+    void ClearCurrentActionItemDirty() override {}
+    void UpdateMRUs() override {}
+};
+
+struct NoJobPicker : jobs::JobFilePicker {
+    std::string PickFile(const std::string&, const std::string&, int&) override { return {}; }
+    std::string PickFileInFolder(const std::string&, const std::string&, int&, const std::string&) override { return {}; }
+};
+
 // One window's worth of editor: settings, flag, prompter, pickers, grids and the two editors.
 struct Window {
     ScriptedPrompter prompter;
@@ -120,12 +141,15 @@ struct Window {
     void SelectOutputType(int code) { ui::SelectByData(*convert().cbFileTypeTarget, code); }
     std::optional<std::int32_t> InputType() { return ui::SelectedData(*convert().cbFileTypeOriginal); }
     std::optional<std::int32_t> OutputType() { return ui::SelectedData(*convert().cbFileTypeTarget); }
-    // Adds the edited item as a row, as the Add command does.
-    void AddEditedItem() {
-        jobs::clsConversionOptions item;
-        editor->GetConversionOptionsFromGUI(item);
-        QCOMPARE(jobs::AddItemToGrid(item, fgToDo), jobs::AddItemResult::Added);
+    // Adds the edited item, validated, as a new row: the Add command.
+    bool AddEditedItem() {
+        QuietJobWindow window;
+        NoJobPicker picker;
+        foundation::clsMRU mruFileOpen;
+        jobs::ConversionJobCommands commands({fgToDo, fgLog, window, *editor, prompter, picker, mruFileOpen});
+        if (!commands.AddFileToConvertGUI()) return false;
         context.bCurrentActionItemDirty = false;
+        return true;
     }
     bool Visible(QWidget* widget) { return widget->isVisibleTo(editor.get()); }
 };
@@ -376,7 +400,7 @@ private slots:
         w.SelectOutputType(1);
         Type(*p.cbOriginalFile, Q(in + "/a.docx"));
         p.cbTargetFile->setEditText(Q(out + "/a.jpg"));
-        w.AddEditedItem();
+        QVERIFY(w.AddEditedItem());
         w.editor->rbActionToDo[1]->click();
         ui::SpecialPanel& s = w.special();
         ui::SelectByData(*s.cbSpecialProcesses, 56);
@@ -384,8 +408,26 @@ private slots:
         s.cbTargetFileSpecialized->setEditText(Q(out + "/b.txt"));
         s.cbFindString->setEditText(QStringLiteral("old"));
         s.cbReplacementString->setEditText(QStringLiteral("new"));
-        w.AddEditedItem();
-        QCOMPARE(w.fgToDo.Rows(), 4L);
+        QVERIFY(w.AddEditedItem());
+
+        // One item of each other kind: append a mask onto one file, remove empty lines beside the
+        // inputs, launch a program.
+        ui::SelectByData(*s.cbSpecialProcesses, 50);
+        Type(*s.cbOriginalFileSpecialized, Q(in + "/*.txt"));
+        s.cbTargetFileSpecialized->setEditText(Q(out + "/all.txt"));
+        s.cbDoSubfoldersSpecialized->setChecked(true);
+        QVERIFY(w.AddEditedItem());
+        ui::SelectByData(*s.cbSpecialProcesses, 55);
+        s.cbSaveToOriginalFolderSpecialized->setChecked(true);
+        QVERIFY(w.AddEditedItem());
+        QCOMPARE(w.fgToDo.TextMatrix(4, jobs::TaskColumnOutput), in + "/*.TXT");
+        ui::SelectByData(*s.cbSpecialProcesses, 60);
+        s.cbCommandLine->setEditText(QStringLiteral("/bin/sh"));
+        s.cbCommandLineArguments->setEditText(QStringLiteral("-c 'exit 3'"));
+        s.txtCommandLineWaitTimeInSeconds->setText(QStringLiteral("5"));
+        QVERIFY(w.AddEditedItem());
+        QCOMPARE(w.fgToDo.Rows(), 7L);
+        QVERIFY2(w.prompter.boxes.empty(), w.prompter.boxes.empty() ? "" : w.prompter.boxes[0].text.c_str());
 
         // Entering the first row loads the Convert panel from it.
         w.fgToDo.SetRow(1);
@@ -416,6 +458,30 @@ private slots:
         QCOMPARE(s.cbReplacementString->currentText(), QStringLiteral("new"));
         QVERIFY(w.Visible(s.frameSearchAndReplace));
 
+        // An append row never offers "Save to Input folder", even for a mask.
+        w.fgToDo.SetRow(3);
+        w.rows->fgToDo_EnterCell();
+        QCOMPARE(s.cbOriginalFileSpecialized->currentText(), Q(in + "/*.txt"));
+        QVERIFY(w.Visible(s.frameConcatenate));
+        QVERIFY(w.Visible(s.cbDoSubfoldersSpecialized) && s.cbDoSubfoldersSpecialized->isChecked());
+        QVERIFY(!w.Visible(s.cbSaveToOriginalFolderSpecialized));
+
+        // A launch row shows the launch frame and leaves the search switches as they were.
+        w.settings.bFenmMultiLine = true;
+        w.fgToDo.SetRow(5);
+        w.rows->fgToDo_EnterCell();
+        QVERIFY(w.Visible(s.frameCommandLine));
+        QCOMPARE(s.cbCommandLine->currentText(), QStringLiteral("/bin/sh"));
+        QCOMPARE(s.txtCommandLineWaitTimeInSeconds->text(), QStringLiteral("5"));
+        QVERIFY(w.settings.bFenmMultiLine);
+        // Any other special row sets them from its letters.
+        w.fgToDo.SetRow(4);
+        w.rows->fgToDo_EnterCell();
+        QVERIFY(!w.settings.bFenmMultiLine);
+        QVERIFY(!w.Visible(s.frameCommandLine));
+        QVERIFY(s.cbSaveToOriginalFolderSpecialized->isChecked());
+        QVERIFY(!w.Visible(s.cbTargetFileSpecialized));
+
         // Saved and read back, the job holds the same rows.
         std::vector<std::vector<std::string>> before;
         for (long row = 1; row < w.fgToDo.Rows() - 1; ++row) {
@@ -425,19 +491,7 @@ private slots:
         const std::string job = folder.path() + "/job.ZQW";
         QCOMPARE(jobs::WriteJobGridToFile(job, w.fgToDo), jobs::JobFileWrite::Written);
         Window again;
-        struct : jobs::JobWindow, foundation::HeadlessHost {
-            void SetCaption(const std::string&) override {}
-            void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
-            void UpdateMenuToolbar() override {}
-            void FillRecentJobMenu() override {}
-            void ConversionJobPause() override {}
-            bool IsCommandLineMode() const override { return false; }
-            void FocusJobGrid() override {}
-            void SelectFirstEditorTab() override {}
-            void EnterJobGridCell() override {}
-            void ClearCurrentActionItemDirty() override {}
-            void UpdateMRUs() override {}
-        } loader;
+        QuietJobWindow loader;
         QCOMPARE(jobs::ReadJobFileIntoGrid(job, 1, again.fgToDo, loader, again.prompter), jobs::JobFileLoad::Loaded);
         QCOMPARE(again.fgToDo.Rows(), w.fgToDo.Rows());
         for (long row = 1; row < again.fgToDo.Rows() - 1; ++row) {
@@ -458,7 +512,7 @@ private slots:
         ui::ConvertPanel& p = w.convert();
         w.SelectOutputType(1);
         Type(*p.cbOriginalFile, Q(folder.path() + "/a.docx"));
-        w.AddEditedItem();
+        QVERIFY(w.AddEditedItem());
         const std::string original = w.settings.sImageConversionOptions;
 
         std::string answer = original;
@@ -498,7 +552,7 @@ private slots:
         ui::ConvertPanel& p = w.convert();
         w.SelectOutputType(1);
         Type(*p.cbOriginalFile, Q(folder.path() + "/a.docx"));
-        w.AddEditedItem();
+        QVERIFY(w.AddEditedItem());
         const std::string row = w.fgToDo.TextMatrix(1, jobs::TaskColumnInput);
 
         // Validation refuses an input that does not exist.
@@ -547,7 +601,7 @@ private slots:
         Touch(folder.path() + "/a.docx");
         w.SelectOutputType(1);
         Type(*w.convert().cbOriginalFile, Q(folder.path() + "/a.docx"));
-        w.AddEditedItem();
+        QVERIFY(w.AddEditedItem());
         int offers = 0;
         w.rows->checkToUpdateDirtyConversionItem = [&] {
             ++offers;
