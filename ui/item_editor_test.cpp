@@ -1,6 +1,7 @@
 #include "ui/item_editor.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -281,6 +282,15 @@ private slots:
         s.cbCommandLineArguments->setEditText(QStringLiteral("$(rm -rf /) 'two words'"));
         s.cmdLaunchCommandLine->click();
         QCOMPARE(w.launched, (std::vector<std::string>{file.string() + "|$(rm -rf /) 'two words'"}));
+        // A bare name is the file in the current folder, never one found along PATH.
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(Q(folder.path()));
+        Touch(std::filesystem::path(folder.path()) / "true");
+        s.cbCommandLine->setEditText(QStringLiteral("true"));
+        s.cbCommandLineArguments->setEditText(QString());
+        s.cmdLaunchCommandLine->click();
+        QDir::setCurrent(cwd);
+        QCOMPARE(w.launched.back(), folder.path() + "/true|");
         s.cbCommandLine->setEditText(QStringLiteral("/no/such/program"));
         s.cmdLaunchCommandLine->click();
         QCOMPARE(w.prompter.boxes.back().text, std::string("File does not exist:\r\n\r\n/no/such/program"));
@@ -581,6 +591,15 @@ private slots:
         ui::SelectByData(*s.cbCommandLineWindowState, 1);
         QVERIFY(w.rows->ConversionJobUpdate());
         QCOMPARE(w.fgToDo.TextMatrix(1, jobs::TaskColumnLetters), std::string("T32 S1 W30"));
+
+        // A text that would split the row or shift its cells is refused, the row left as it was.
+        s.cbCommandLineArguments->setEditText(QStringLiteral("a\tb"));
+        w.prompter.boxes.clear();
+        QVERIFY(!w.rows->ConversionJobUpdate());
+        QCOMPARE(w.prompter.boxes.size(), std::size_t{1});
+        QVERIFY(w.prompter.boxes[0].text.find(jobs::kItemTextHoldsLineBreak) != std::string::npos);
+        QCOMPARE(w.fgToDo.TextMatrix(1, jobs::TaskColumnOutput), std::string());
+        s.cbCommandLineArguments->setEditText(QString());
 
         // The launch lists take a typed entry or number; other text selects nothing.
         s.cbCommandLineWindowState->setEditText(QStringLiteral("maximized"));

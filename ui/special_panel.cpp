@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "jobs/cell_numbers.h"
@@ -542,8 +544,10 @@ void SpecialPanel::cmdLaunchCommandLine_Click() {
                                          foundation::BoxIcon::Information);
         return;
     }
-    const std::string parameters = TextOf(*cbCommandLineArguments);
-    context_.LaunchProgram(program, parameters);
+    // The file found is the file started: a bare name would otherwise be looked up along PATH.
+    std::error_code error;
+    const std::filesystem::path found = std::filesystem::absolute(program, error);
+    context_.LaunchProgram(error ? program : found.string(), TextOf(*cbCommandLineArguments));
 }
 
 }  // namespace ui
