@@ -42,18 +42,21 @@ public:
 
 struct EditorContext {
     EditorContext(jobs::JobPrompter& prompter, foundation::MainSettings& settings, bool& bIgnoreControlEvents,
-                  EditorPickers& pickers)
-        : prompter(prompter), settings(settings), bIgnoreControlEvents(bIgnoreControlEvents), pickers(pickers) {}
+                  bool& bCurrentActionItemDirty, EditorPickers& pickers)
+        : prompter(prompter),
+          settings(settings),
+          bIgnoreControlEvents(bIgnoreControlEvents),
+          bCurrentActionItemDirty(bCurrentActionItemDirty),
+          pickers(pickers) {}
 
     jobs::JobPrompter& prompter;
     // sActionToDo, lConversionMethod, bUserMSWordToConvert, sImageConversionOptions, the search
     // switches, and the editor's recent-item lists (Recent).
     foundation::MainSettings& settings;
     bool& bIgnoreControlEvents;
+    // The window's flag: the panels hold changes not yet stored in a row.
+    bool& bCurrentActionItemDirty;
     EditorPickers& pickers;
-
-    // The panels hold changes not yet stored in a row.
-    bool bCurrentActionItemDirty = false;
 
     // The window's UpdateMenuToolbar.
     std::function<void()> updateMenuToolbar;

@@ -14,8 +14,13 @@ namespace ui {
 
 ItemEditor::ItemEditor(EditorContext& context, QWidget* parent) : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("ItemEditor"));
-    rbActionToDo[0] = Named("rbActionToDo0", new QRadioButton(QStringLiteral("(&C)onvert Files"), this));
-    rbActionToDo[1] = Named("rbActionToDo1", new QRadioButton(QStringLiteral("(&S)pecial Processing on Files"), this));
+    rbActionToDo[0] = new QRadioButton(QStringLiteral("(&C)onvert Files"), this);
+    rbActionToDo[1] = new QRadioButton(QStringLiteral("(&S)pecial Processing on Files"), this);
+    for (int index : {0, 1}) {
+        // One control array: both share the name, their index tells them apart.
+        rbActionToDo[index]->setObjectName(QStringLiteral("rbActionToDo"));
+        rbActionToDo[index]->setProperty("Index", index);
+    }
     auto* group = new QButtonGroup(this);
     group->addButton(rbActionToDo[0], 0);
     group->addButton(rbActionToDo[1], 1);
@@ -23,12 +28,17 @@ ItemEditor::ItemEditor(EditorContext& context, QWidget* parent) : QWidget(parent
     specialPanel = new SpecialPanel(context_, this);
     specialPanel->refreshConvertOptionsGUI = [this] { RefreshConvertOptionsGUI(); };
 
-    auto* actions = new QHBoxLayout;
+    frameSelectAction = Named("frameSelectAction", new QWidget(this));
+    auto* actions = new QHBoxLayout(frameSelectAction);
+    actions->setContentsMargins(0, 0, 0, 0);
+    rbActionToDo[0]->setParent(frameSelectAction);
+    rbActionToDo[1]->setParent(frameSelectAction);
     actions->addWidget(rbActionToDo[0]);
     actions->addWidget(rbActionToDo[1]);
     actions->addStretch(1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(actions);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frameSelectAction);
     layout->addWidget(convertPanel, 1);
     layout->addWidget(specialPanel, 1);
 
@@ -45,10 +55,30 @@ ItemEditor::ItemEditor(EditorContext& context, QWidget* parent) : QWidget(parent
     }
 }
 
+void ItemEditor::AdoptActionButtons(QRadioButton* convert, QRadioButton* special) {
+    const bool convertChosen = rbActionToDo[0]->isChecked();
+    delete frameSelectAction;
+    frameSelectAction = nullptr;
+    rbActionToDo[0] = convert;
+    rbActionToDo[1] = special;
+    const bool wasIgnoring = context_.bIgnoreControlEvents;
+    context_.bIgnoreControlEvents = true;
+    ShowAction(convertChosen ? 0 : 1);
+    context_.bIgnoreControlEvents = wasIgnoring;
+}
+
+void ItemEditor::cbFileTypeOriginalSpecialized_Click() {
+    if (!context_.bIgnoreControlEvents && specialPanel->cbFileTypeOriginalSpecialized->count() > 0) {
+        context_.MarkChanged();
+    }
+}
+
 bool ItemEditor::IsConvertSelected() const { return rbActionToDo[0]->isChecked(); }
 
 void ItemEditor::ShowAction(int index) {
     rbActionToDo[index]->setChecked(true);
+    // Adopted buttons need not share an exclusive group.
+    rbActionToDo[1 - index]->setChecked(false);
     // The Special panel lies over the Convert panel's input and output parts.
     convertPanel->setVisible(index == 0);
     specialPanel->setVisible(index == 1);

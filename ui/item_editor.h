@@ -57,7 +57,17 @@ public:
     // button; the caller decides about bIgnoreControlEvents.
     void ShowAction(int index);
 
+    // A window that keeps rbActionToDo itself (with its own Click handler, which sets sActionToDo
+    // and calls RefreshConvertOptionsGUI) hands its two buttons over: the editor's own go, and
+    // ShowAction selects the window's.
+    void AdoptActionButtons(QRadioButton* convert, QRadioButton* special);
+
+    // The Special panel's file-type click (the window's load runs it once): marks the item
+    // changed unless bIgnoreControlEvents is set.
+    void cbFileTypeOriginalSpecialized_Click();
+
     QRadioButton* rbActionToDo[2];
+    QWidget* frameSelectAction;
     ConvertPanel* convertPanel;
     SpecialPanel* specialPanel;
 

@@ -18,6 +18,7 @@
 #include "jobs/job_files.h"
 #include "jobs/job_grid.h"
 #include "testsupport/test_support.h"
+#include "ui/editor_settings_controls.h"
 #include "ui/job_row_editor.h"
 
 namespace {
@@ -112,7 +113,8 @@ struct Window {
     foundation::MainSettings settings;
     bool bIgnoreControlEvents = false;
     bool bAskToSaveZQWFileBeforeExit = false;
-    ui::EditorContext context{prompter, settings, bIgnoreControlEvents, pickers};
+    bool bCurrentActionItemDirty = false;
+    ui::EditorContext context{prompter, settings, bIgnoreControlEvents, bCurrentActionItemDirty, pickers};
     std::vector<std::string> opened;
     std::vector<std::string> launched;
     int menuUpdates = 0;
@@ -612,6 +614,54 @@ private slots:
         s.cbCommandLineWindowState->setEditText(QStringLiteral("sideways"));
         QVERIFY(!w.rows->ConversionJobUpdate());
         QCOMPARE(w.fgToDo.TextMatrix(1, jobs::TaskColumnLetters), std::string("T16 S3 W30"));
+    }
+
+    void settingsStoreTheEditorsControlsAndListsAndReadThemBack() {
+        const testsupport::TempFolder folder;
+        const std::string ini = folder.path() + "/Lomf_SearchHistory.INI";
+        {
+            Window w;
+            ui::EditorSettingsControls controls(*w.editor);
+            w.settings.ReadIniFile(ini, false, controls);
+            ui::SelectByData(*w.convert().cbFileTypeOriginal, 5);
+            ui::SelectByData(*w.convert().cbFileTypeTarget, 8);
+            ui::SelectByData(*w.special().cbSpecialProcesses, 60);
+            ui::SelectByData(*w.special().cbCommandLineThreadPriority, 64);
+            w.special().txtCommandLineWaitTimeInSeconds->setText(QStringLiteral("12"));
+            w.special().cbAddPageBrake->setChecked(true);
+            w.settings.sActionToDo = "S";
+            w.special().cbFindString->setEditText(QStringLiteral("needle"));
+            w.editor->UpdateMRUs();
+            w.settings.SaveIniFile(ini, false, controls);
+        }
+        Window w;
+        ui::EditorSettingsControls controls(*w.editor);
+        w.settings.ReadIniFile(ini, false, controls);
+        QCOMPARE(w.InputType(), std::optional<std::int32_t>(5));
+        QCOMPARE(w.OutputType(), std::optional<std::int32_t>(8));
+        QCOMPARE(ui::SelectedData(*w.special().cbSpecialProcesses), std::optional<std::int32_t>(60));
+        QCOMPARE(ui::SelectedData(*w.special().cbCommandLineThreadPriority), std::optional<std::int32_t>(64));
+        QCOMPARE(w.special().txtCommandLineWaitTimeInSeconds->text(), QStringLiteral("12"));
+        QVERIFY(w.special().cbAddPageBrake->isChecked());
+        QCOMPARE(w.special().cbFindString->currentText(), QStringLiteral("needle"));
+        QVERIFY(w.editor->specialPanel->isVisible());
+        QVERIFY(w.Visible(w.special().frameCommandLine));
+        QVERIFY(!w.bIgnoreControlEvents);
+    }
+
+    void aWindowKeepsItsOwnActionButtons() {
+        Window w;
+        QWidget frameSelectAction;
+        QRadioButton convert(QStringLiteral("(&C)onvert Files"), &frameSelectAction);
+        QRadioButton special(QStringLiteral("(&S)pecial Processing on Files"), &frameSelectAction);
+        w.editor->AdoptActionButtons(&convert, &special);
+        QVERIFY(convert.isChecked());
+        w.fgToDo.SetRow(1);
+        w.settings.sActionToDo = "S";
+        w.editor->RefreshConvertOptionsGUI();
+        QVERIFY(special.isChecked());
+        QVERIFY(w.editor->specialPanel->isVisible());
+        QVERIFY(!w.editor->IsConvertSelected());
     }
 
     void gridHandlersDoNothingDuringARunOrWhileIgnoring() {
