@@ -72,8 +72,8 @@ std::string UserDecimalSeparator() {
     return separator;
 }
 
-// A number as the user writes it: blanks around it, an optional sign, digits with at most one
-// decimal separator. Nothing else (no exponent, no "inf").
+}  // namespace
+
 bool ReadUserNumber(std::string_view text, double& value) {
     text = platform::text::TrimSpacesAndTabs(text);
     if (text.empty()) return false;
@@ -102,8 +102,6 @@ bool ReadUserNumber(std::string_view text, double& value) {
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     return error == std::errc() && end == plain.data() + plain.size();
 }
-
-}  // namespace
 
 void TXTextControl1_Error(int Number, const std::string& Description, bool& CancelDisplay) {
     RecordControlError(Number, Description);

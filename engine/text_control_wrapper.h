@@ -10,6 +10,7 @@
 // control's texts never do, and the wrappers add only fixed words, numbers and paths).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/engine_host.h"
 #include "foundation/main_settings.h"
@@ -49,6 +50,10 @@ void TXTextControl1_Error(int Number, const std::string& Description, bool& Canc
 void TXTextControlOutput_Error(int Number, const std::string& Description, bool& CancelDisplay);
 
 // ---- Unit texts (glnMeasurement: 1 inch, 2 centimetre) --------------------------------------
+
+// A number as the user writes it: blanks around it, an optional sign, digits with at most one
+// decimal separator of the user's locale. Nothing else (no exponent, no "inf", no grouping).
+bool ReadUserNumber(std::string_view text, double& value);
 
 // (twips + 0.0005) in inches or centimetres with two decimals, no thousands separator and the
 // decimal separator of the user's locale ("1.00" for 1440 twips in inches); "" for another unit.

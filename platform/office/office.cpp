@@ -356,8 +356,11 @@ Office::Office(OfficeSettings settings) : impl_(std::make_unique<Impl>(std::move
 namespace {
 
 // Set while the process exits. The UNO runtime's own statics may already be gone by the time an
-// office held in a static is destroyed, so that office is killed without a single UNO call and its
-// references are left to the exit instead of released into a dead runtime.
+// office held in a static is destroyed, so that office is left without a single UNO call and its
+// references are left to the exit instead of released into a dead runtime. It is not killed either:
+// the bridge's reader thread would see the pipe close and tear the bridge down while the exit
+// destroys what it uses (a crash at exit, now and then, on a busy machine). The parent-death signal
+// ends the office once this process is gone.
 std::atomic<bool> processExiting{false};
 
 // Registered after the first start, which is after any static office object was made: exit handlers
@@ -371,7 +374,6 @@ void NoteProcessExitOnce() {
 
 Office::~Office() {
     if (processExiting) {
-        impl_->child.Kill();
         (void)impl_.release();
         return;
     }
@@ -393,6 +395,8 @@ void Office::SetCallTimeout(std::chrono::milliseconds timeout) { impl_->settings
 std::chrono::milliseconds Office::CallTimeout() const { return impl_->settings.callTimeout; }
 
 pid_t Office::ProcessId() const { return impl_->child.Pid(); }
+
+bool Office::Running() { return impl_->desktop.is() && impl_->child.Running(); }
 
 int Office::Starts() const { return impl_->starts; }
 

@@ -63,6 +63,9 @@ public:
 
     // The process id of the running office, 0 when none runs.
     pid_t ProcessId() const;
+    // True while the office process runs; an office that has ended (a crash, a kill from outside)
+    // is noticed here without starting a new one, which every Call would.
+    bool Running();
     // How many times this object has brought up a working office; a restart after a failure
     // counts, the restart LibreOffice asks for after setting up a new profile does not.
     int Starts() const;

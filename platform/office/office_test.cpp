@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -183,6 +184,41 @@ TEST_F(OfficeTest, ProfileIsOursAndKeptBetweenRuns) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(profiles->path()) / "slot0" / "user"));
     testsupport::ScopedEnv cache("XDG_CACHE_HOME", "/var/cache/x");
     EXPECT_EQ(po::DefaultProfileFolder(), "/var/cache/x/loomfold/office-profile");
+}
+
+// Run only inside the program ExitWithTheSharedOfficeWarmIsClean starts: one call on the shared
+// office, then an ordinary exit with the office still running.
+TEST(OfficeExitProbe, CallThenExit) {
+    if (std::getenv("LOOMFOLD_OFFICE_EXIT_PROBE") == nullptr) GTEST_SKIP() << "started by another test only";
+    std::string error;
+    // A document left open in the office, as a program that ends mid-job leaves one.
+    ASSERT_EQ(po::Call(
+                  po::SharedOffice(),
+                  [](const Reference<css::frame::XDesktop2>& desktop, const Reference<css::uno::XComponentContext>&) {
+                      Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+                      css::uno::Sequence<css::beans::PropertyValue> args(1);
+                      args.getArray()[0].Name = "Hidden";
+                      args.getArray()[0].Value <<= true;
+                      loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, args);
+                  },
+                  error),
+              0)
+        << error;
+}
+
+TEST_F(OfficeTest, ExitWithTheSharedOfficeWarmIsClean) {
+    // Tearing the office down during the exit crashed now and then, more often on a busy machine:
+    // several programs at once, each exiting with its office warm, make it show.
+    testsupport::TempFolder cache;
+    const std::string command = "XDG_CACHE_HOME='" + cache.path() +
+                                "' LOOMFOLD_OFFICE_EXIT_PROBE=1 /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_filter=OfficeExitProbe.CallThenExit >/dev/null 2>&1; echo $?";
+    std::string parallel;
+    for (int i = 0; i < 6; ++i) parallel += "(" + command + ") & ";
+    for (int round = 0; round < 3; ++round) {
+        const auto codes = testsupport::RunTool(parallel + "wait").output;
+        EXPECT_EQ(codes, "0\n0\n0\n0\n0\n0\n") << "round " << round;
+    }
 }
 
 }  // namespace

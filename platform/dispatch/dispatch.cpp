@@ -1,0 +1,181 @@
+#include "platform/dispatch/dispatch.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+
+namespace platform::dispatch {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<double> NumberOfText(std::string_view text) {
+    const std::string s(Trimmed(text));
+    if (s.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<std::int32_t> LongOfDouble(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double rounded = std::nearbyint(value);  // the default mode rounds half to even
+    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(rounded);
+}
+
+InvokeResult Failed(std::int32_t status, std::string description) {
+    InvokeResult r;
+    r.status = status;
+    r.description = std::move(description);
+    return r;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ToLong(const Variant& value) {
+    if (std::holds_alternative<std::monostate>(value)) return 0;
+    if (const auto* b = std::get_if<bool>(&value)) return *b ? -1 : 0;
+    if (const auto* l = std::get_if<std::int32_t>(&value)) return *l;
+    if (const auto* d = std::get_if<double>(&value)) return LongOfDouble(*d);
+    const auto& text = std::get<std::string>(value);
+    if (const auto b = ToBoolean(value); b && !NumberOfText(text)) return *b ? -1 : 0;
+    const auto number = NumberOfText(text);
+    return number ? LongOfDouble(*number) : std::nullopt;
+}
+
+std::optional<double> ToDouble(const Variant& value) {
+    if (std::holds_alternative<std::monostate>(value)) return 0.0;
+    if (const auto* b = std::get_if<bool>(&value)) return *b ? -1.0 : 0.0;
+    if (const auto* l = std::get_if<std::int32_t>(&value)) return static_cast<double>(*l);
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    return NumberOfText(std::get<std::string>(value));
+}
+
+std::optional<bool> ToBoolean(const Variant& value) {
+    if (std::holds_alternative<std::monostate>(value)) return false;
+    if (const auto* b = std::get_if<bool>(&value)) return *b;
+    if (const auto* l = std::get_if<std::int32_t>(&value)) return *l != 0;
+    if (const auto* d = std::get_if<double>(&value)) return *d != 0.0;
+    const auto text = Trimmed(std::get<std::string>(value));
+    if (SameName(text, "True")) return true;
+    if (SameName(text, "False")) return false;
+    const auto number = NumberOfText(text);
+    if (!number) return std::nullopt;
+    return *number != 0.0;
+}
+
+std::string ToText(const Variant& value) {
+    if (std::holds_alternative<std::monostate>(value)) return {};
+    if (const auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
+    if (const auto* l = std::get_if<std::int32_t>(&value)) return std::to_string(*l);
+    if (const auto* d = std::get_if<double>(&value)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", *d);
+        return text;
+    }
+    return std::get<std::string>(value);
+}
+
+InvokeResult Dispatchable::Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args) {
+    const auto id = GetIdOfName(name);
+    if (!id) return Failed(kDispUnknownName, "Unknown member: " + std::string(name));
+    return Invoke(*id, kind, args);
+}
+
+void MemberTable::Add(Member member) { members_.push_back(std::move(member)); }
+
+std::optional<DispId> MemberTable::IdOfName(std::string_view name) const {
+    for (const auto& m : members_) {
+        if (SameName(m.name, name)) return m.id;
+    }
+    return std::nullopt;
+}
+
+InvokeResult MemberTable::Invoke(DispId id, InvokeKind kind, std::vector<Variant>& args) const {
+    const Member* member = nullptr;
+    for (const auto& m : members_) {
+        if (m.id == id) member = &m;
+    }
+    if (member == nullptr) return Failed(kDispMemberNotFound, "No member has the dispatch identifier " + std::to_string(id));
+    const Handler* handler = nullptr;
+    switch (kind) {
+        case InvokeKind::PropertyPut:
+            handler = member->put ? &member->put : nullptr;
+            break;
+        case InvokeKind::PropertyGet:
+            handler = member->get ? &member->get : (member->method ? &member->method : nullptr);
+            break;
+        case InvokeKind::Method:
+            handler = member->method ? &member->method : (member->get ? &member->get : nullptr);
+            break;
+    }
+    if (handler == nullptr) {
+        return Failed(kDispMemberNotFound, member->name + " cannot be " +
+                                               (kind == InvokeKind::PropertyPut ? "written" : "read or called"));
+    }
+    try {
+        return (*handler)(args);
+    } catch (const std::exception& e) {
+        return Failed(kDispException, member->name + ": " + e.what());
+    } catch (...) {
+        return Failed(kDispException, member->name + " failed");
+    }
+}
+
+InvokeResult MemberTable::WrongCount(std::size_t expected, std::size_t given) {
+    return Failed(kDispBadParamCount,
+                  "Expected " + std::to_string(expected) + " argument(s), got " + std::to_string(given));
+}
+
+std::optional<std::int32_t> MemberTable::LongArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure) {
+    if (index >= args.size()) {
+        failure = WrongCount(index + 1, args.size());
+        return std::nullopt;
+    }
+    const auto value = ToLong(args[index]);
+    if (!value) failure = Failed(kDispTypeMismatch, "Argument " + std::to_string(index + 1) + " is not a Long");
+    return value;
+}
+
+std::optional<bool> MemberTable::BooleanArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure) {
+    if (index >= args.size()) {
+        failure = WrongCount(index + 1, args.size());
+        return std::nullopt;
+    }
+    const auto value = ToBoolean(args[index]);
+    if (!value) failure = Failed(kDispTypeMismatch, "Argument " + std::to_string(index + 1) + " is not a Boolean");
+    return value;
+}
+
+std::optional<std::string> MemberTable::TextArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure) {
+    if (index >= args.size()) {
+        failure = WrongCount(index + 1, args.size());
+        return std::nullopt;
+    }
+    return ToText(args[index]);
+}
+
+}  // namespace platform::dispatch

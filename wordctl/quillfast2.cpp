@@ -1,0 +1,617 @@
+#include "wordctl/quillfast2.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "foundation/settings_location.h"
+#include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
+#include "wordctl/word_app.h"
+#include "wordctl/word_facts.h"
+
+namespace wordctl {
+
+namespace pd = platform::dispatch;
+using detail::WordApp;
+using detail::WordError;
+
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultOfficeCallTimeout{std::chrono::seconds(120)};
+
+std::string TrimSpaces(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Paths arrive from job files and settings written on Windows: a "\\" separates folders, as it does
+// for the existence test. A web address goes to the office as it stands.
+std::string LocalPath(const std::string& path) {
+    if (detail::IsWebAddress(path)) return path;
+    std::string local = path;
+    std::replace(local.begin(), local.end(), '\\', '/');
+    return local;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// Tabulane, bound by name at the first call that needs it.
+void* TabulaneExport(const char* name, std::string& errorText) {
+    static std::mutex guard;
+    static void* library = nullptr;
+    std::lock_guard lock(guard);
+    if (library == nullptr) library = ::dlopen("libtabulane.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = ::dlerror();
+        errorText = std::string("The text-file library libtabulane.so.1 cannot be loaded: ") + (why ? why : "not found");
+        return nullptr;
+    }
+    void* symbol = ::dlsym(library, name);
+    if (symbol == nullptr) errorText = std::string("The text-file library libtabulane.so.1 has no ") + name;
+    return symbol;
+}
+
+constexpr std::int32_t kTabulaneMissing = -10;
+
+pd::InvokeResult Ok(pd::Variant value = {}) { return {pd::kDispOk, std::move(value), {}}; }
+
+}  // namespace
+
+struct Quillfast2Ctrl::Impl {
+    struct WordFactsCache {
+        bool versionKnown = false;
+        double version = 0;
+        bool buildKnown = false;
+        std::int32_t build = 0;
+        bool installedChecked = false;
+        bool installed = false;
+    };
+
+    explicit Impl(Quillfast2Ctrl& s) : self(s) { BuildTable(); }
+
+    void SetDefaultProperties() {
+        stateFile = foundation::GetSettingsIniPath(foundation::SettingsProductWordControl);
+        verbose = false;
+        useStateFile = true;
+        errorString = " ";
+        optimizeForSpeed = false;
+        inputPassword.clear();
+        inputPasswordTW.clear();
+        templatePassword.clear();
+        templatePasswordTW.clear();
+        outputPassword.clear();
+        outputPasswordTW.clear();
+        convertSpecificPages.clear();
+    }
+
+    void RaiseOnError(std::int32_t code) {
+        if (!onError) return;
+        std::int32_t lErr = code;
+        std::string sErr = errorString;
+        try {
+            onError(lErr, sErr);
+        } catch (...) {
+            // A host's handler must not take the control down with it.
+        }
+    }
+    std::int32_t Fail(std::int32_t code, std::string text) {
+        errorString = std::move(text);
+        RaiseOnError(code);
+        return code;
+    }
+
+    bool IsWordAlive() { return word && word->Alive(); }
+
+    bool WordIsInstalled() {
+        if (facts.installedChecked) return facts.installed;
+        facts.installedChecked = true;
+        WordApp probe(timeout);
+        std::string ignored;
+        if (probe.Create(ignored)) {
+            ++starts;
+            probe.Quit();
+            facts.installed = true;
+        }
+        return facts.installed;
+    }
+
+    bool StartWord() {
+        if (IsWordAlive()) return true;
+        if (!WordIsInstalled()) return false;
+        // One that died still holds its profile slot until it goes.
+        word.reset();
+        auto fresh = std::make_unique<WordApp>(timeout);
+        std::string ignored;
+        if (!fresh->Create(ignored)) return false;
+        ++starts;
+        word = std::move(fresh);
+        return true;
+    }
+
+    bool QuitWord() {
+        if (!IsWordAlive()) {
+            word.reset();
+            return true;
+        }
+        if (!WordIsInstalled()) return false;
+        if (optimizeForSpeed) return true;
+        word->Quit();
+        word.reset();
+        return true;
+    }
+
+    double WordVersion() {
+        if (facts.versionKnown) return facts.version;
+        if (!StartWord()) {
+            Fail(-3, detail::kTextCannotCreate);
+            return 0;
+        }
+        facts.version = detail::VersionOfReading(detail::kObjectModelVersion);
+        facts.versionKnown = true;
+        if (!QuitWord()) Fail(-4, detail::kTextCannotDestroy);
+        return facts.version;
+    }
+
+    std::int32_t WordBuild() {
+        if (facts.buildKnown) return facts.build;
+        if (!StartWord()) {
+            Fail(-3, detail::kTextCannotCreate);
+            return 0;
+        }
+        WordError error;
+        const std::string text = word->BuildText(error);
+        facts.build = error ? 0 : detail::BuildNumberOfBuildText(text);
+        facts.buildKnown = true;
+        if (!QuitWord()) Fail(-4, detail::kTextCannotDestroy);
+        return facts.build;
+    }
+
+    void SetOptimizeForSpeed(bool value) {
+        optimizeForSpeed = false;
+        if (value) {
+            if (StartWord()) optimizeForSpeed = true;
+        } else {
+            QuitWord();
+        }
+    }
+
+    bool LoadingFromSkyDrive(const std::string& input) {
+        const double version = WordVersion();
+        return version >= 15 && detail::IsWebAddress(input);
+    }
+
+    // Saves the open document into a private folder beside target and renames it over target:
+    // a failure never costs an existing target, and nothing half-written appears under its name.
+    WordError SaveReplacing(const std::string& target, std::int32_t format, bool sameFile) {
+        std::error_code noPath;
+        const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(target), noPath);
+        const std::string name = path.filename().string();
+        platform::fileio::StagingFolder folder;
+        if (const int error = folder.Create(path.parent_path().string(), "." + name + ".zqw")) {
+            return {detail::kWordErrSaveFailed, "Cannot write in " + path.parent_path().string() + ": " + std::strerror(error)};
+        }
+        const std::string staged = folder / name;
+        if (auto error = word->SaveAs(staged, format, outputPassword)) {
+            // The office names the private file; the caller knows the target.
+            error.description = "Word could not save " + target + ": " + error.description;
+            return error;
+        }
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(staged, ec);
+        if (ec || size == 0 || (format == 17 && !detail::LooksLikeWholePdf(staged))) {
+            return {detail::kWordErrSaveFailed, "Word could not save " + target + ": the file written is incomplete"};
+        }
+        // Beside the source itself the document is closed before its file is replaced.
+        if (sameFile) {
+            if (auto error = word->Close()) return error;
+        }
+        // A link at the target is replaced, never written through: a planted link must not turn a
+        // conversion into a write to some other file.
+        platform::fileio::ReplaceOptions options;
+        options.atLink = platform::fileio::AtLink::Replace;
+        if (const int error = folder.Install(staged, path.string(), options)) {
+            return {detail::kWordErrSaveFailed, "Cannot replace " + target + ": " + std::strerror(error)};
+        }
+        if (!sameFile) return word->Close();
+        return {};
+    }
+
+    std::int32_t OpenWordSaveAs(const std::string& source, const std::string& target, std::int32_t type) {
+        filesJustCreated.clear();
+        if (!LoadingFromSkyDrive(source) && !foundation::IsExistingFile(source)) {
+            return Fail(-2, std::string(detail::kTextSourceMissing) + "\r\r" + source);
+        }
+        if (TrimSpaces(source).empty() || TrimSpaces(target).empty()) return Fail(-8, detail::kTextPathEmpty);
+        if (!StartWord()) return Fail(-3, detail::kTextCannotCreate);
+        if (inputPassword.empty()) inputPassword = detail::kDummyOpenPassword;
+
+        std::int32_t result = 0;
+        bool opened = false;
+        const auto failed = [&](const WordError& error) {
+            result = -10;
+            errorString = opened ? error.description : detail::kTextUnableToOpen;
+            RaiseOnError(-10);
+        };
+        // The write password opens a document for changing; read-only it asks for none, and the
+        // office keeps no template passwords.
+        const std::string sourcePath = LocalPath(source);
+        const std::string targetPath = LocalPath(target);
+        if (auto error = word->Open(sourcePath, inputPassword)) {
+            failed(error);
+        } else {
+            opened = true;
+            word->StopTrackingRevisions();
+            if (auto saveError = SaveReplacing(targetPath, type, SameFile(sourcePath, targetPath))) failed(saveError);
+        }
+        if (!QuitWord()) {
+            result = -4;
+            Fail(-4, detail::kTextCannotDestroy);
+        }
+        return result;
+    }
+
+    std::int32_t TestSaveAsPDF() {
+        if (!StartWord()) return Fail(-3, detail::kTextCannotCreate);
+        std::int32_t result = 0;
+        // The first failure says most; later steps often fail only because of it.
+        const auto failed = [&](const WordError& error) {
+            if (result == 0) errorString = error.description;
+            result = -10;
+        };
+        if (auto error = word->Add()) failed(error);
+        std::error_code noTemp;
+        platform::fileio::StagingFolder folder;
+        const int folderError = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), "Delme");
+        const std::string testPath = folderError == 0 ? folder / "Delme.DOC" : std::string();
+        if (folderError != 0) {
+            failed({detail::kWordErrSaveFailed, std::string("Cannot make a temporary file: ") + std::strerror(folderError)});
+        } else if (auto error = word->SaveAs(testPath, 17, {})) {
+            failed(error);
+        }
+        if (auto error = word->Close()) failed(error);
+        if (!testPath.empty() && foundation::IsExistingFile(testPath)) {
+            foundation::KillFileWithRetry(testPath);
+        } else if (result == 0) {
+            result = -1;
+        }
+        if (!QuitWord()) {
+            result = -4;
+            errorString = detail::kTextCannotDestroy;
+        }
+        return result;
+    }
+
+    bool WordDocIsPasswordProtected(const std::string& source) {
+        if (!StartWord()) {
+            Fail(-3, detail::kTextCannotCreate);
+            return false;
+        }
+        bool result = false;
+        const WordError error = word->Open(LocalPath(source), detail::kDummyOpenPassword);
+        if (error) {
+            result = true;
+            if (error.number != detail::kWordErrPassword) errorString = std::to_string(error.number) + ":" + error.description;
+        } else {
+            (void)word->Close();
+        }
+        if (!QuitWord()) Fail(-4, detail::kTextCannotDestroy);
+        return result;
+    }
+
+    // Runs a member that must not let anything escape; an unexpected failure is -10 with its text.
+    template <typename Body>
+    auto Guarded(Body body, decltype(body()) onFailure) -> decltype(body()) {
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            Fail(-10, e.what());
+        } catch (...) {
+            Fail(-10, "Unexpected failure");
+        }
+        return onFailure;
+    }
+
+    // The export's result, or std::nullopt with the reason in ErrorString when it cannot be bound.
+    template <typename Fn, typename... Args>
+    std::optional<std::int32_t> ForwardToTabulane(const char* name, Args... args) {
+        std::string error;
+        auto* fn = reinterpret_cast<Fn>(TabulaneExport(name, error));
+        if (fn == nullptr) {
+            errorString = error;
+            return std::nullopt;
+        }
+        return fn(args...);
+    }
+
+    void BuildTable();
+
+    Quillfast2Ctrl& self;
+    std::string stateFile;
+    bool verbose = false;
+    bool useStateFile = false;
+    bool optimizeForSpeed = false;
+    std::string inputPassword;
+    std::string inputPasswordTW;
+    std::string templatePassword;
+    std::string templatePasswordTW;
+    std::string outputPassword;
+    std::string outputPasswordTW;
+    std::string convertSpecificPages;
+    std::string errorString;
+    std::unique_ptr<WordApp> word;
+    std::vector<std::string> filesJustCreated;
+    WordFactsCache facts;
+    OnErrorHandler onError;
+    std::chrono::milliseconds timeout = kDefaultOfficeCallTimeout;
+    int starts = 0;
+    pd::MemberTable table;
+};
+
+void Quillfast2Ctrl::Impl::BuildTable() {
+    using Args = std::vector<pd::Variant>;
+    const auto lastIndex = [](const Args& a) { return a.empty() ? std::size_t{0} : a.size() - 1; };
+    const auto text = [&](const char* name, pd::DispId id, std::string Impl::*field) {
+        table.Add({name, id, [this, field](Args&) { return Ok(this->*field); },
+                   [this, field, lastIndex](Args& a) {
+                       pd::InvokeResult failure;
+                       const auto v = pd::MemberTable::TextArg(a, lastIndex(a), failure);
+                       if (!v) return failure;
+                       this->*field = *v;
+                       return Ok();
+                   },
+                   {}});
+    };
+    const auto boolean = [&](const char* name, pd::DispId id, bool Impl::*field) {
+        table.Add({name, id, [this, field](Args&) { return Ok(this->*field); },
+                   [this, field, lastIndex](Args& a) {
+                       pd::InvokeResult failure;
+                       const auto v = pd::MemberTable::BooleanArg(a, lastIndex(a), failure);
+                       if (!v) return failure;
+                       this->*field = *v;
+                       return Ok();
+                   },
+                   {}});
+    };
+    const auto method = [&](const char* name, pd::DispId id, pd::MemberTable::Handler handler) {
+        table.Add({name, id, {}, {}, std::move(handler)});
+    };
+    // Fetches text argument i, or leaves the failure and returns from the handler.
+#define QF_TEXT(var, i)                                                        \
+    pd::InvokeResult failure_##var;                                            \
+    const auto var = pd::MemberTable::TextArg(a, i, failure_##var);           \
+    if (!var) return failure_##var
+#define QF_LONG(var, i)                                                        \
+    pd::InvokeResult failure_##var;                                            \
+    const auto var = pd::MemberTable::LongArg(a, i, failure_##var);           \
+    if (!var) return failure_##var
+
+    table.Add({"FilesJustCreatedCount", dispid::FilesJustCreatedCount,
+               [this](Args&) { return Ok(static_cast<std::int32_t>(filesJustCreated.size())); }, {}, {}});
+    method("FilesJustCreated", dispid::FilesJustCreated, [this](Args& a) {
+        QF_LONG(index, 0);
+        if (*index < 1 || static_cast<std::size_t>(*index) > filesJustCreated.size()) {
+            const auto entry = self.FilesJustCreated(*index);
+            return pd::InvokeResult{pd::kDispBadIndex, entry, errorString};
+        }
+        return Ok(self.FilesJustCreated(*index));
+    });
+    boolean("Verbose", dispid::Verbose, &Impl::verbose);
+    text("StateFile", dispid::StateFile, &Impl::stateFile);
+    boolean("UseStateFile", dispid::UseStateFile, &Impl::useStateFile);
+    text("ErrorString", dispid::ErrorString, &Impl::errorString);
+    table.Add({"OptimizeForSpeed", dispid::OptimizeForSpeed, [this](Args&) { return Ok(optimizeForSpeed); },
+               [this, lastIndex](Args& a) {
+                   pd::InvokeResult failure;
+                   const auto v = pd::MemberTable::BooleanArg(a, lastIndex(a), failure);
+                   if (!v) return failure;
+                   SetOptimizeForSpeed(*v);
+                   return Ok();
+               },
+               {}});
+    table.Add({"WordVersion", dispid::WordVersion, [this](Args&) { return Ok(self.WordVersion()); }, {}, {}});
+    table.Add({"WordBuild", dispid::WordBuild, [this](Args&) { return Ok(self.WordBuild()); }, {}, {}});
+    text("OutputFile_PassWord", dispid::OutputFile_PassWord, &Impl::outputPassword);
+    text("OutputFile_PassWord_TW", dispid::OutputFile_PassWord_TW, &Impl::outputPasswordTW);
+    text("InputFile_PassWord", dispid::InputFile_PassWord, &Impl::inputPassword);
+    text("InputFile_PassWord_TW", dispid::InputFile_PassWord_TW, &Impl::inputPasswordTW);
+    text("InputFileTemplate_PassWord", dispid::InputFileTemplate_PassWord, &Impl::templatePassword);
+    text("InputFileTemplate_PassWord_TW", dispid::InputFileTemplate_PassWord_TW, &Impl::templatePasswordTW);
+    text("ConvertSpecificPages", dispid::ConvertSpecificPages, &Impl::convertSpecificPages);
+    method("IsFileUnicode", dispid::IsFileUnicode, [this](Args& a) {
+        QF_TEXT(path, 0);
+        return Ok(self.IsFileUnicode(*path));
+    });
+    method("StateFileSave", dispid::StateFileSave, [](Args&) { return Ok(); });
+    method("StateFileLoad", dispid::StateFileLoad, [](Args&) { return Ok(); });
+    method("bLoadingFromSkyDrive", dispid::bLoadingFromSkyDrive, [this](Args& a) {
+        QF_TEXT(path, 0);
+        return Ok(self.bLoadingFromSkyDrive(*path));
+    });
+    method("OpenWordSaveAs", dispid::OpenWordSaveAs, [this](Args& a) {
+        QF_TEXT(source, 0);
+        QF_TEXT(target, 1);
+        QF_LONG(type, 2);
+        return Ok(self.OpenWordSaveAs(*source, *target, *type));
+    });
+    method("WordDocIsPasswordProtected", dispid::WordDocIsPasswordProtected, [this](Args& a) {
+        QF_TEXT(path, 0);
+        return Ok(self.WordDocIsPasswordProtected(*path));
+    });
+    method("ConcatenateTwoTextFiles", dispid::ConcatenateTwoTextFiles, [this](Args& a) {
+        QF_TEXT(source, 0);
+        QF_TEXT(target, 1);
+        return Ok(self.ConcatenateTwoTextFiles(*source, *target));
+    });
+    method("ConcatenateTwoTextFilesEx", dispid::ConcatenateTwoTextFilesEx, [this](Args& a) {
+        QF_TEXT(source, 0);
+        QF_TEXT(target, 1);
+        QF_LONG(pageBreak, 2);
+        QF_LONG(placePath, 3);
+        return Ok(self.ConcatenateTwoTextFilesEx(*source, *target, *pageBreak, *placePath));
+    });
+    method("DeleteEmptyLinesFromTextFile", dispid::DeleteEmptyLinesFromTextFile, [this](Args& a) {
+        QF_TEXT(source, 0);
+        QF_TEXT(target, 1);
+        return Ok(self.DeleteEmptyLinesFromTextFile(*source, *target));
+    });
+    method("WordIsInstalled", dispid::WordIsInstalled, [this](Args&) { return Ok(self.WordIsInstalled()); });
+    method("TestSaveAsPDF", dispid::TestSaveAsPDF, [this](Args&) { return Ok(self.TestSaveAsPDF()); });
+    method("HideWordIfVisible", dispid::HideWordIfVisible, [this](Args&) { return Ok(self.HideWordIfVisible()); });
+#undef QF_TEXT
+#undef QF_LONG
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Quillfast2Ctrl::Quillfast2Ctrl() : impl_(std::make_unique<Impl>(*this)) { impl_->SetDefaultProperties(); }
+
+Quillfast2Ctrl::Quillfast2Ctrl(const PropertyBag& persisted) : impl_(std::make_unique<Impl>(*this)) {
+    impl_->stateFile = persisted.msStateFile;
+    impl_->useStateFile = persisted.bUseStateFile;
+    if (impl_->useStateFile) {
+        StateFileLoad();
+    } else {
+        impl_->SetDefaultProperties();
+    }
+}
+
+Quillfast2Ctrl::~Quillfast2Ctrl() {
+    if (impl_->useStateFile) StateFileSave();
+}
+
+Quillfast2Ctrl::PropertyBag Quillfast2Ctrl::SaveProperties() {
+    PropertyBag bag{impl_->stateFile, impl_->useStateFile};
+    if (impl_->useStateFile) StateFileSave();
+    return bag;
+}
+
+void Quillfast2Ctrl::SetOnError(OnErrorHandler handler) { impl_->onError = std::move(handler); }
+
+void Quillfast2Ctrl::SetOfficeCallTimeout(std::chrono::milliseconds timeout) {
+    impl_->timeout = timeout;
+    if (impl_->word) impl_->word->SetCallTimeout(timeout);
+}
+
+std::int32_t Quillfast2Ctrl::FilesJustCreatedCount() const { return static_cast<std::int32_t>(impl_->filesJustCreated.size()); }
+
+std::string Quillfast2Ctrl::FilesJustCreated(std::int32_t lIndex) {
+    auto& list = impl_->filesJustCreated;
+    if (lIndex < 1 || static_cast<std::size_t>(lIndex) > list.size()) {
+        impl_->errorString = "The index " + std::to_string(lIndex) + " is outside the list of files just created (" +
+                             std::to_string(list.size()) + " entries)";
+        return {};
+    }
+    return list[static_cast<std::size_t>(lIndex - 1)];
+}
+
+bool Quillfast2Ctrl::Verbose() const { return impl_->verbose; }
+void Quillfast2Ctrl::SetVerbose(bool value) { impl_->verbose = value; }
+std::string Quillfast2Ctrl::StateFile() const { return impl_->stateFile; }
+void Quillfast2Ctrl::SetStateFile(const std::string& value) { impl_->stateFile = value; }
+bool Quillfast2Ctrl::UseStateFile() const { return impl_->useStateFile; }
+void Quillfast2Ctrl::SetUseStateFile(bool value) { impl_->useStateFile = value; }
+std::string Quillfast2Ctrl::ErrorString() const { return impl_->errorString; }
+void Quillfast2Ctrl::SetErrorString(const std::string& value) { impl_->errorString = value; }
+bool Quillfast2Ctrl::OptimizeForSpeed() const { return impl_->optimizeForSpeed; }
+
+void Quillfast2Ctrl::SetOptimizeForSpeed(bool value) {
+    impl_->Guarded([&] { impl_->SetOptimizeForSpeed(value); return 0; }, 0);
+}
+
+double Quillfast2Ctrl::WordVersion() { return impl_->Guarded([&] { return impl_->WordVersion(); }, 0.0); }
+std::int32_t Quillfast2Ctrl::WordBuild() { return impl_->Guarded([&] { return impl_->WordBuild(); }, 0); }
+
+std::string Quillfast2Ctrl::OutputFile_PassWord() const { return impl_->outputPassword; }
+void Quillfast2Ctrl::SetOutputFile_PassWord(const std::string& value) { impl_->outputPassword = value; }
+std::string Quillfast2Ctrl::OutputFile_PassWord_TW() const { return impl_->outputPasswordTW; }
+void Quillfast2Ctrl::SetOutputFile_PassWord_TW(const std::string& value) { impl_->outputPasswordTW = value; }
+std::string Quillfast2Ctrl::InputFile_PassWord() const { return impl_->inputPassword; }
+void Quillfast2Ctrl::SetInputFile_PassWord(const std::string& value) { impl_->inputPassword = value; }
+std::string Quillfast2Ctrl::InputFile_PassWord_TW() const { return impl_->inputPasswordTW; }
+void Quillfast2Ctrl::SetInputFile_PassWord_TW(const std::string& value) { impl_->inputPasswordTW = value; }
+std::string Quillfast2Ctrl::InputFileTemplate_PassWord() const { return impl_->templatePassword; }
+void Quillfast2Ctrl::SetInputFileTemplate_PassWord(const std::string& value) { impl_->templatePassword = value; }
+std::string Quillfast2Ctrl::InputFileTemplate_PassWord_TW() const { return impl_->templatePasswordTW; }
+void Quillfast2Ctrl::SetInputFileTemplate_PassWord_TW(const std::string& value) { impl_->templatePasswordTW = value; }
+std::string Quillfast2Ctrl::ConvertSpecificPages() const { return impl_->convertSpecificPages; }
+void Quillfast2Ctrl::SetConvertSpecificPages(const std::string& value) { impl_->convertSpecificPages = value; }
+
+std::int32_t Quillfast2Ctrl::OpenWordSaveAs(const std::string& sSourceFile, const std::string& sTargetFile,
+                                            std::int32_t lTargetType) {
+    return impl_->Guarded([&] { return impl_->OpenWordSaveAs(sSourceFile, sTargetFile, lTargetType); }, -10);
+}
+
+bool Quillfast2Ctrl::WordDocIsPasswordProtected(const std::string& sSourceFile) {
+    return impl_->Guarded([&] { return impl_->WordDocIsPasswordProtected(sSourceFile); }, true);
+}
+
+bool Quillfast2Ctrl::WordIsInstalled() { return impl_->Guarded([&] { return impl_->WordIsInstalled(); }, false); }
+
+std::int32_t Quillfast2Ctrl::TestSaveAsPDF() { return impl_->Guarded([&] { return impl_->TestSaveAsPDF(); }, -10); }
+
+bool Quillfast2Ctrl::HideWordIfVisible() { return false; }
+
+bool Quillfast2Ctrl::bLoadingFromSkyDrive(const std::string& sInputFile) {
+    return impl_->Guarded([&] { return impl_->LoadingFromSkyDrive(sInputFile); }, false);
+}
+
+void Quillfast2Ctrl::StateFileSave() {}
+void Quillfast2Ctrl::StateFileLoad() {}
+
+bool Quillfast2Ctrl::IsFileUnicode(const std::string& sFileToTest) {
+    const auto result = impl_->ForwardToTabulane<std::int32_t (*)(const char*)>("IsUnicodeFile", sFileToTest.c_str());
+    return result && *result != 0;
+}
+
+std::int32_t Quillfast2Ctrl::ConcatenateTwoTextFiles(const std::string& sSourceFile, const std::string& sTargetFile) {
+    return impl_->ForwardToTabulane<std::int32_t (*)(const char*, const char*)>("ConcatenateTwoTextFiles", sSourceFile.c_str(),
+                                                                               sTargetFile.c_str())
+        .value_or(kTabulaneMissing);
+}
+
+std::int32_t Quillfast2Ctrl::ConcatenateTwoTextFilesEx(const std::string& sSourceFile, const std::string& sTargetFile,
+                                                       std::int32_t lAddPageBreak, std::int32_t lPlaceFilePath) {
+    return impl_->ForwardToTabulane<std::int32_t (*)(const char*, const char*, std::int32_t, std::int32_t)>(
+        "ConcatenateTwoTextFilesEx", sSourceFile.c_str(), sTargetFile.c_str(), lAddPageBreak, lPlaceFilePath)
+        .value_or(kTabulaneMissing);
+}
+
+std::int32_t Quillfast2Ctrl::DeleteEmptyLinesFromTextFile(const std::string& sSourceFile, const std::string& sTargetFile) {
+    return impl_->ForwardToTabulane<std::int32_t (*)(const char*, const char*)>("DeleteEmptyLinesFromTextFile",
+                                                                               sSourceFile.c_str(), sTargetFile.c_str())
+        .value_or(kTabulaneMissing);
+}
+
+pid_t Quillfast2Ctrl::WordProcessId() const { return impl_->word ? impl_->word->ProcessId() : 0; }
+
+int Quillfast2Ctrl::WordStarts() const { return impl_->starts; }
+
+std::optional<pd::DispId> Quillfast2Ctrl::GetIdOfName(std::string_view name) const { return impl_->table.IdOfName(name); }
+
+pd::InvokeResult Quillfast2Ctrl::Invoke(pd::DispId id, pd::InvokeKind kind, std::vector<pd::Variant>& args) {
+    return impl_->table.Invoke(id, kind, args);
+}
+
+}  // namespace wordctl
+
+extern "C" platform::dispatch::Dispatchable* Quillfast2CreateDispatch(const char* progId) {
+    if (progId == nullptr || strcasecmp(progId, wordctl::kQuillfast2ProgId) != 0) return nullptr;
+    try {
+        return std::make_unique<wordctl::Quillfast2Ctrl>().release();
+    } catch (...) {
+        return nullptr;
+    }
+}

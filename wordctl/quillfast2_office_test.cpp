@@ -1,0 +1,427 @@
+// The Word control against the real LibreOffice. One control keeps its office warm for most cases
+// (OptimizeForSpeed True); the cases about starting and ending the office make controls of their
+// own. Passwords are compared without printing them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "testsupport/test_support.h"
+#include "wordctl/quillfast2.h"
+#include "wordctl/word_queries.h"
+
+namespace {
+
+using testsupport::FolderNames;
+using testsupport::ReadFile;
+using testsupport::RunTool;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+using wordctl::Quillfast2Ctrl;
+namespace pd = platform::dispatch;
+
+constexpr const char* kDummy = "%&claptrap!*";
+constexpr const char* kSecret = "Wexford-4711";
+constexpr const char* kUnableToOpen = "Unable to open file. Could be a password or network access issue";
+
+std::string PdfText(const std::string& pdf) { return RunTool("mutool draw -q -F txt -o - '" + pdf + "' 2>/dev/null").output; }
+
+bool ProcessAlive(pid_t pid) {
+    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+bool WaitUntilGone(pid_t pid) {
+    for (int i = 0; i < 200 && ProcessAlive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !ProcessAlive(pid);
+}
+
+// Every OnError a control raises, in order.
+struct Events {
+    void Attach(Quillfast2Ctrl& control) {
+        control.SetOnError([this](std::int32_t& lErr, std::string& sErr) {
+            codes.push_back(lErr);
+            texts.push_back(sErr);
+        });
+    }
+    std::vector<std::int32_t> codes;
+    std::vector<std::string> texts;
+};
+
+class Quillfast2Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new TempFolder();
+        warm = new Quillfast2Ctrl();
+        warm->SetOptimizeForSpeed(true);
+        // The fixture document: an RTF written here, made a DOCX by the control itself.
+        WriteFile(*folder / "plain.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Marigold harbour report\\par}");
+        docx = *folder / "plain.docx";
+        ASSERT_EQ(warm->OpenWordSaveAs(*folder / "plain.rtf", docx, 12), 0) << warm->ErrorString();
+    }
+    static void TearDownTestSuite() {
+        warm->SetOptimizeForSpeed(false);
+        delete warm;
+        delete folder;
+        warm = nullptr;
+        folder = nullptr;
+    }
+    void SetUp() override {
+        warm->SetInputFile_PassWord("");
+        warm->SetOutputFile_PassWord("");
+        warm->SetOnError({});
+    }
+
+    static TempFolder* folder;
+    static Quillfast2Ctrl* warm;
+    static std::string docx;
+};
+TempFolder* Quillfast2Test::folder = nullptr;
+Quillfast2Ctrl* Quillfast2Test::warm = nullptr;
+std::string Quillfast2Test::docx;
+
+TEST_F(Quillfast2Test, PathChecksComeFirstWithTheirTextsAndOneEventEach) {
+    TempFolder out;
+    const struct {
+        std::string source;
+        std::string target;
+        std::int32_t code;
+        std::string text;
+    } cases[] = {
+        {"", out / "a.pdf", -2, "Source file does not exist \r\r"},
+        {"", "", -2, "Source file does not exist \r\r"},
+        {docx, "", -8, "Source or Target file path is empty"},
+        {docx, "   ", -8, "Source or Target file path is empty"},
+        {out / "missing.docx", out / "a.pdf", -2, "Source file does not exist \r\r" + out / "missing.docx"},
+        // Only http:// and https:// are fetched; every other scheme names a local file.
+        {"macro:///Standard.Module1.Main", out / "a.pdf", -2, "Source file does not exist \r\rmacro:///Standard.Module1.Main"},
+        {"/nonexistent/httpdocs/a.docx", out / "a.pdf", -2, "Source file does not exist \r\r/nonexistent/httpdocs/a.docx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " -> " + c.target);
+        Events events;
+        events.Attach(*warm);
+        EXPECT_EQ(warm->OpenWordSaveAs(c.source, c.target, 17), c.code);
+        EXPECT_EQ(warm->ErrorString(), c.text);
+        EXPECT_EQ(events.codes, std::vector<std::int32_t>{c.code});
+        EXPECT_EQ(events.texts, std::vector<std::string>{c.text});
+    }
+    EXPECT_TRUE(FolderNames(out.path()).empty());
+    EXPECT_TRUE(warm->bLoadingFromSkyDrive("HTTPS://example.org/a.docx"));
+    EXPECT_FALSE(warm->bLoadingFromSkyDrive("/srv/httpdocs/a.docx"));
+}
+
+TEST_F(Quillfast2Test, DocxToPdfReplacesAnExistingTargetWithTheDocumentsText) {
+    TempFolder out;
+    const auto target = out / "report.pdf";
+    WriteFile(target, "an older report");
+    Events events;
+    events.Attach(*warm);
+    ASSERT_EQ(warm->OpenWordSaveAs(docx, target, 17), 0) << warm->ErrorString();
+    EXPECT_TRUE(events.codes.empty());
+    EXPECT_TRUE(ReadFile(target).starts_with("%PDF-"));
+    EXPECT_NE(PdfText(target).find("Marigold harbour report"), std::string::npos);
+    // Nothing of the staging is left beside the target.
+    EXPECT_EQ(FolderNames(out.path()), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(warm->FilesJustCreatedCount(), 0);
+
+    // A link planted at the target is replaced; the file it named stays as it was.
+    WriteFile(out / "victim.txt", "keep me");
+    std::filesystem::create_symlink(out / "victim.txt", out / "linked.pdf");
+    ASSERT_EQ(warm->OpenWordSaveAs(docx, out / "linked.pdf", 17), 0) << warm->ErrorString();
+    EXPECT_EQ(ReadFile(out / "victim.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(out / "linked.pdf"));
+    EXPECT_TRUE(ReadFile(out / "linked.pdf").starts_with("%PDF-"));
+}
+
+TEST_F(Quillfast2Test, SaveFormatsWriteTheirKindOfFile) {
+    TempFolder out;
+    const struct {
+        std::int32_t format;
+        std::string name;
+        std::string head;  // the first bytes of a file of that kind
+        bool textVisible;  // the document's words are in the bytes as they stand
+    } cases[] = {
+        {6, "a.rtf", "{\\rtf", true},
+        {2, "a.txt", "Marigold", true},
+        {7, "a-unicode.txt", "\xFF\xFE", false},
+        {8, "a.html", "", true},
+        {0, "a.doc", "\xD0\xCF\x11\xE0", false},
+        {12, "a.docx", "PK", false},
+        {13, "a.docm", "PK", false},
+        {23, "a.odt", "PK", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const auto target = out / c.name;
+        ASSERT_EQ(warm->OpenWordSaveAs(docx, target, c.format), 0) << warm->ErrorString();
+        const auto bytes = ReadFile(target);
+        EXPECT_TRUE(bytes.starts_with(c.head));
+        if (c.textVisible) {
+            EXPECT_NE(bytes.find("Marigold"), std::string::npos);
+        }
+    }
+    // A converted file converts on: the DOCX written here back to PDF.
+    ASSERT_EQ(warm->OpenWordSaveAs(out / "a.docx", out / "back.pdf", 17), 0) << warm->ErrorString();
+    EXPECT_NE(PdfText(out / "back.pdf").find("Marigold harbour report"), std::string::npos);
+}
+
+TEST_F(Quillfast2Test, AFormatWithoutCounterpartFailsNamingItAndKeepsTheTarget) {
+    TempFolder out;
+    const auto target = out / "kept.xps";
+    WriteFile(target, "what was there");
+    Events events;
+    events.Attach(*warm);
+    EXPECT_EQ(warm->OpenWordSaveAs(docx, target, 18), -10);
+    EXPECT_NE(warm->ErrorString().find("18"), std::string::npos) << warm->ErrorString();
+    EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+    EXPECT_EQ(ReadFile(target), "what was there");
+    EXPECT_EQ(FolderNames(out.path()), std::vector<std::string>{"kept.xps"});
+}
+
+TEST_F(Quillfast2Test, SourceAndTargetTheSameFileIsReplacedInPlace) {
+    TempFolder out;
+    const auto path = out / "same.docx";
+    std::filesystem::copy_file(docx, path);
+    // Written as a job file from Windows would name it.
+    const std::string windowsStyle = out.path() + "\\same.docx";
+    ASSERT_EQ(warm->OpenWordSaveAs(windowsStyle, path, 17), 0) << warm->ErrorString();
+    EXPECT_TRUE(ReadFile(path).starts_with("%PDF-"));
+    EXPECT_NE(PdfText(path).find("Marigold harbour report"), std::string::npos);
+    EXPECT_EQ(FolderNames(out.path()), std::vector<std::string>{"same.docx"});
+}
+
+TEST_F(Quillfast2Test, APasswordProtectedDocumentOpensOnlyWithItsPassword) {
+    TempFolder out;
+    const auto locked = out / "locked.odt";
+    warm->SetOutputFile_PassWord(kSecret);
+    ASSERT_EQ(warm->OpenWordSaveAs(docx, locked, 23), 0) << warm->ErrorString();
+    // An Open XML file would go out unprotected: refused rather than written so.
+    EXPECT_EQ(warm->OpenWordSaveAs(docx, out / "open.docx", 12), -10);
+    EXPECT_NE(warm->ErrorString().find("12"), std::string::npos) << warm->ErrorString();
+    EXPECT_FALSE(std::filesystem::exists(out / "open.docx"));
+    warm->SetOutputFile_PassWord("");
+
+    Events events;
+    events.Attach(*warm);
+    EXPECT_EQ(warm->OpenWordSaveAs(locked, out / "no.pdf", 17), -10);
+    EXPECT_EQ(warm->ErrorString(), kUnableToOpen);
+    EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+    EXPECT_TRUE(warm->InputFile_PassWord() == kDummy) << "the dummy password was not written back";
+    EXPECT_FALSE(std::filesystem::exists(out / "no.pdf"));
+
+    warm->SetInputFile_PassWord(kSecret);
+    ASSERT_EQ(warm->OpenWordSaveAs(locked, out / "yes.pdf", 17), 0) << warm->ErrorString();
+    EXPECT_NE(PdfText(out / "yes.pdf").find("Marigold harbour report"), std::string::npos);
+    // No text the control reports holds the password.
+    for (const auto& text : events.texts) EXPECT_EQ(text.find(kSecret), std::string::npos);
+
+    warm->SetErrorString("unchanged");
+    EXPECT_TRUE(warm->WordDocIsPasswordProtected(locked));
+    EXPECT_EQ(warm->ErrorString(), "unchanged");
+    EXPECT_FALSE(warm->WordDocIsPasswordProtected(docx));
+    EXPECT_TRUE(warm->WordDocIsPasswordProtected(out / "missing.docx"));
+    EXPECT_TRUE(warm->ErrorString().starts_with("5174:")) << warm->ErrorString();
+}
+
+TEST_F(Quillfast2Test, TestSaveAsPdfLeavesNothingInTheTemporaryFolder) {
+    TempFolder temp;
+    testsupport::ScopedEnv tmpdir("TMPDIR", temp.path());
+    EXPECT_EQ(warm->TestSaveAsPDF(), 0) << warm->ErrorString();
+    EXPECT_TRUE(FolderNames(temp.path()).empty());
+}
+
+TEST_F(Quillfast2Test, TheDispatchFaceAnswersIdentifiersAndNamesAlike) {
+    TempFolder out;
+    std::vector<pd::Variant> byIdArgs{docx, out / "by-id.pdf", std::int32_t{17}};
+    std::vector<pd::Variant> byNameArgs{docx, out / "by-name.pdf", std::string("17")};
+    const auto byId = warm->Invoke(wordctl::dispid::OpenWordSaveAs, pd::InvokeKind::Method, byIdArgs);
+    const auto byName = warm->Invoke("openWordSaveAs", pd::InvokeKind::Method, byNameArgs);
+    ASSERT_TRUE(byId.ok() && byName.ok()) << byId.description << byName.description;
+    EXPECT_EQ(byId.value, pd::Variant(std::int32_t{0}));
+    EXPECT_EQ(byName.value, pd::Variant(std::int32_t{0}));
+    EXPECT_EQ(PdfText(out / "by-id.pdf"), PdfText(out / "by-name.pdf"));
+
+    std::vector<pd::Variant> none;
+    // The identifiers the main program and the options dialog use.
+    EXPECT_EQ(warm->Invoke(0x60030094, pd::InvokeKind::Method, none).value, pd::Variant(std::int32_t{0}));
+    EXPECT_EQ(warm->Invoke(0x68030075, pd::InvokeKind::PropertyGet, none).value, pd::Variant(16.0));
+    EXPECT_EQ(warm->Invoke("WordVersion", pd::InvokeKind::PropertyGet, none).value, pd::Variant(16.0));
+    std::vector<pd::Variant> empty{std::string()};
+    EXPECT_EQ(warm->Invoke(0x6003008D, pd::InvokeKind::Method, empty).status, pd::kDispBadParamCount);
+    std::vector<pd::Variant> index{std::int32_t{1}};
+    const auto outside = warm->Invoke(wordctl::dispid::FilesJustCreated, pd::InvokeKind::Method, index);
+    EXPECT_EQ(outside.status, pd::kDispBadIndex);
+    EXPECT_FALSE(outside.description.empty());
+    EXPECT_EQ(warm->ErrorString(), outside.description);
+}
+
+TEST_F(Quillfast2Test, TabulaneForwardersPassResultsThrough) {
+    TempFolder out;
+    WriteFile(out / "u.txt", std::string("\xFF\xFE" "a\0b\0", 6));
+    WriteFile(out / "a.txt", "one\r\n\r\ntwo\r\n");
+    EXPECT_TRUE(warm->IsFileUnicode(out / "u.txt"));
+    EXPECT_FALSE(warm->IsFileUnicode(out / "a.txt"));
+    EXPECT_EQ(warm->DeleteEmptyLinesFromTextFile(out / "a.txt", out / "b.txt"), 0);
+    EXPECT_EQ(ReadFile(out / "b.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(warm->ConcatenateTwoTextFiles(out / "a.txt", out / "b.txt"), 0);
+    EXPECT_EQ(ReadFile(out / "b.txt"), "one\r\ntwo\r\none\r\n\r\ntwo\r\n");
+}
+
+TEST(Quillfast2Lifecycle, NewAndHostedControlsStartWithTheirDefaults) {
+    Quillfast2Ctrl placed;
+    EXPECT_EQ(placed.ErrorString(), " ");
+    EXPECT_TRUE(placed.UseStateFile());
+    EXPECT_TRUE(placed.StateFile().ends_with("/Brimwell, Inc/Quilt2/Quillset.INI")) << placed.StateFile();
+    EXPECT_FALSE(placed.OptimizeForSpeed());
+    const auto quillfast1 = wordctl::CreateQuillfast1();
+    EXPECT_EQ(quillfast1->ErrorString(), "");
+    EXPECT_TRUE(quillfast1->UseStateFile());
+    const auto saved = quillfast1->SaveProperties();
+    EXPECT_EQ(saved.msStateFile, quillfast1->StateFile());
+    EXPECT_TRUE(saved.bUseStateFile);
+    Quillfast2Ctrl reset(Quillfast2Ctrl::PropertyBag{"/elsewhere.INI", false});
+    EXPECT_EQ(reset.StateFile(), placed.StateFile());
+    EXPECT_EQ(reset.ErrorString(), " ");
+    EXPECT_TRUE(wordctl::Quillfast2CreateObject("QUILLFAST2.quillfast2ctrl"));
+    EXPECT_FALSE(wordctl::Quillfast2CreateObject("Word.Application"));
+}
+
+TEST(Quillfast2Lifecycle, VersionAndBuildAreAskedOnceAndTheProbeRunsOnce) {
+    Quillfast2Ctrl control;
+    EXPECT_EQ(control.WordVersion(), 16.0);
+    // The installation probe and the Word asked for its version, which has ended again.
+    EXPECT_EQ(control.WordStarts(), 2);
+    EXPECT_EQ(control.WordProcessId(), 0);
+    EXPECT_EQ(control.WordVersion(), 16.0);
+    EXPECT_TRUE(control.WordIsInstalled());
+    EXPECT_EQ(control.WordStarts(), 2);
+    EXPECT_GT(control.WordBuild(), 0);
+    EXPECT_EQ(control.WordStarts(), 3);
+    control.WordBuild();
+    EXPECT_EQ(control.WordStarts(), 3);
+}
+
+TEST(Quillfast2Lifecycle, OptimizeForSpeedKeepsOneOfficeUntilSetFalse) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    Quillfast2Ctrl control;
+    control.SetOptimizeForSpeed(true);
+    EXPECT_TRUE(control.OptimizeForSpeed());
+    const pid_t first = control.WordProcessId();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "1.pdf", 17), 0) << control.ErrorString();
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "2.pdf", 17), 0) << control.ErrorString();
+    EXPECT_EQ(control.WordProcessId(), first);
+    EXPECT_EQ(control.WordStarts(), 2);  // the probe and the one kept
+
+    // Killed from outside: the next call gets a fresh office, with no error.
+    Events events;
+    events.Attach(control);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntilGone(first));
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "3.pdf", 17), 0) << control.ErrorString();
+    EXPECT_TRUE(events.codes.empty());
+    const pid_t second = control.WordProcessId();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_NE(PdfText(out / "3.pdf").find("Lantern"), std::string::npos);
+
+    control.SetOptimizeForSpeed(false);
+    EXPECT_FALSE(control.OptimizeForSpeed());
+    EXPECT_EQ(control.WordProcessId(), 0);
+    EXPECT_TRUE(WaitUntilGone(second));
+}
+
+TEST(Quillfast2Lifecycle, WithoutOptimizeForSpeedEachCallEndsItsOffice) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    Quillfast2Ctrl control;
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "1.pdf", 17), 0) << control.ErrorString();
+    EXPECT_EQ(control.WordProcessId(), 0);
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "2.pdf", 17), 0) << control.ErrorString();
+    // The probe; the first call's version question, which ends its office before the call starts
+    // its own; then one office per call.
+    EXPECT_EQ(control.WordStarts(), 4);
+}
+
+TEST(Quillfast2Lifecycle, TheMainProgramDrivesQuillfast1LateBound) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    const auto quillfast1 = wordctl::CreateQuillfast1();
+    auto* control = quillfast1.get();
+    // A command-line run never starts Word to ask.
+    EXPECT_EQ(wordctl::dWordVersion(control, true), 12.0);
+    EXPECT_FALSE(wordctl::bIsWordInstalled(control, true));
+    EXPECT_EQ(quillfast1->WordStarts(), 0);
+    EXPECT_EQ(wordctl::dWordVersion(control, false), 16.0);
+    EXPECT_TRUE(wordctl::bWordVersionAtLeast2007(control, false));
+    EXPECT_TRUE(wordctl::bIsWordInstalled(control, false));
+    EXPECT_EQ(wordctl::dWordVersion(nullptr, false), 0.0);
+    EXPECT_FALSE(wordctl::bIsWordInstalled(nullptr, false));
+
+    wordctl::PutOptimizeForSpeed(control, true);
+    wordctl::PutInputPasswords(control, "", "", "", "");
+    EXPECT_EQ(wordctl::OpenWordSaveAs(control, out / "a.rtf", out / "a.pdf", 17), 0);
+    EXPECT_EQ(wordctl::ErrorStringOf(control), "");
+    EXPECT_EQ(wordctl::OpenWordSaveAs(control, out / "none.rtf", out / "b.pdf", 17), -2);
+    EXPECT_TRUE(wordctl::ErrorStringOf(control).starts_with("Source file does not exist \r\r"));
+    EXPECT_EQ(wordctl::TestSaveAsPDF(control), 0);
+    EXPECT_GT(quillfast1->WordProcessId(), 0);
+    wordctl::PutOptimizeForSpeed(control, false);
+    EXPECT_EQ(quillfast1->WordProcessId(), 0);
+}
+
+TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGetsAFreshOne) {
+    TempFolder out;
+    // Long enough that opening and saving it outlasts the short time-out below many times over.
+    std::string ledger;
+    for (int i = 0; i < 150000; ++i) ledger += "Line " + std::to_string(i) + " of the long ledger with words to lay out\n";
+    WriteFile(out / "ledger.txt", ledger);
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    Quillfast2Ctrl control;
+    control.SetOptimizeForSpeed(true);
+    const pid_t first = control.WordProcessId();
+    ASSERT_GT(first, 0);
+    control.SetOfficeCallTimeout(std::chrono::seconds(3));
+    Events events;
+    events.Attach(control);
+    EXPECT_EQ(control.OpenWordSaveAs(out / "ledger.txt", out / "ledger.pdf", 17), -10);
+    EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+    EXPECT_FALSE(control.ErrorString().empty());
+    EXPECT_EQ(control.ErrorString().find(".zqw"), std::string::npos) << control.ErrorString();
+    EXPECT_FALSE(std::filesystem::exists(out / "ledger.pdf"));
+    EXPECT_TRUE(WaitUntilGone(first));
+    EXPECT_EQ(FolderNames(out.path()), (std::vector<std::string>{"a.rtf", "ledger.txt"}));
+
+    control.SetOfficeCallTimeout(std::chrono::seconds(120));
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), 0) << control.ErrorString();
+    EXPECT_NE(control.WordProcessId(), first);
+    control.SetOptimizeForSpeed(false);
+}
+
+TEST(Quillfast2Lifecycle, AHungKeptOfficeIsReplacedAtTheNextCall) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    Quillfast2Ctrl control;
+    control.SetOptimizeForSpeed(true);
+    const pid_t hung = control.WordProcessId();
+    ASSERT_GT(hung, 0);
+    control.SetOfficeCallTimeout(std::chrono::seconds(3));
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    Events events;
+    events.Attach(control);
+    // The liveness question runs into the time-out: the hung office is killed, a fresh one converts.
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "1.pdf", 17), 0) << control.ErrorString();
+    EXPECT_TRUE(events.codes.empty());
+    EXPECT_TRUE(WaitUntilGone(hung));
+    EXPECT_NE(control.WordProcessId(), hung);
+    EXPECT_NE(PdfText(out / "1.pdf").find("Lantern"), std::string::npos);
+    control.SetOptimizeForSpeed(false);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// The control's fixed texts and the small rules it applies to what Word reports, apart from the
+// office so they can be checked without one. Internal to the control.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wordctl::detail {
+
+// Handed to the office as the open password when the caller gave none: a protected document then
+// fails to open instead of waiting for someone to type a password.
+inline constexpr const char* kDummyOpenPassword = "%&claptrap!*";
+
+inline constexpr const char* kTextCannotCreate = "Unable to create Word Application. Is it installed?";
+inline constexpr const char* kTextCannotDestroy = "Unable to destroy Word application. Is it installed?";
+inline constexpr const char* kTextUnableToOpen = "Unable to open file. Could be a password or network access issue";
+inline constexpr const char* kTextSourceMissing = "Source file does not exist ";
+inline constexpr const char* kTextPathEmpty = "Source or Target file path is empty";
+
+// The object model this engine implements: Word 16.0.
+inline constexpr double kObjectModelVersion = 16.0;
+
+// Word's error numbers the control tells apart, and ours for the failures Word reports under
+// numbers of its own. Failures of the office process itself keep the office layer's numbers.
+inline constexpr std::int32_t kWordErrPassword = 5408;      // the open password is wrong or missing
+inline constexpr std::int32_t kWordErrFileNotFound = 5174;  // no such file
+inline constexpr std::int32_t kWordErrCannotOpen = 5792;    // unreadable, damaged, or not a text document
+inline constexpr std::int32_t kWordErrNoDocument = 4248;    // no document is open
+inline constexpr std::int32_t kWordErrBadFormat = 5119;     // a save format the engine has no filter for
+inline constexpr std::int32_t kWordErrSaveFailed = 5096;    // the save did not produce the file
+
+// Word's version number as the control reads it: 80 and above count in tenths (160 is 16).
+double VersionOfReading(double reading);
+
+// The build number of a build text: the part after the last "." once every "," is a "."; 0 when
+// there is no "." or that part is not a decimal number that fits a Long.
+std::int32_t BuildNumberOfBuildText(std::string_view buildText);
+
+// What an open password given for a save does in a format.
+enum class OutputPassword {
+    Ignored,     // the format holds no password (text, RTF, HTML, PDF), as with Word
+    Protects,    // the file is encrypted with it
+    NotWritten,  // Word would protect the file, this engine cannot: the save fails instead
+};
+
+// How one of Word's save-format numbers is written by the office.
+struct SaveFilter {
+    const char* filterName;
+    const char* filterOptions;  // "" when the filter takes none
+    bool pdf;
+    OutputPassword password;
+};
+
+// The filter of a save-format number, std::nullopt for a format this engine cannot write.
+std::optional<SaveFilter> SaveFilterOfFormat(std::int32_t wordFormat);
+
+// True for an address the office fetches from the web: "http://" or "https://" in any letter case
+// at the start. Every other text, "macro:" or "vnd.sun.star.script:" included, is a local path.
+bool IsWebAddress(std::string_view path);
+
+// True for a file that begins as a PDF and carries the end-of-file marker near its end: a PDF the
+// office was cut off while writing lacks the marker. False when the file cannot be read.
+bool LooksLikeWholePdf(const std::string& path);
+
+}  // namespace wordctl::detail
