@@ -8,7 +8,10 @@
 #include <QVBoxLayout>
 
 #include "jobs/validation.h"
+#include "ui/conversion_options_dialog.h"
+#include "ui/fenmoor_options_dialog.h"
 #include "ui/form_helpers.h"
+#include "ui/options_mother.h"
 
 namespace ui {
 
@@ -176,6 +179,19 @@ void ItemEditor::FocusEditorBox(jobs::EditorBox box) {
     if (!combo->isVisibleTo(this) || !isVisible()) return;
     combo->setFocus();
     if (combo->lineEdit() != nullptr) combo->lineEdit()->selectAll();
+}
+
+void ConnectOptionDialogs(ItemEditor& editor, OptionsMother& frmMother) {
+    EditorContext& context = editor.Context();
+    context.showImageOptions = [&editor, &frmMother](std::string& sDataTransfer) {
+        EditImageConversionOptions(frmMother, &editor, sDataTransfer);
+    };
+    context.showSearchAndReplaceOptions = [&editor, &frmMother] {
+        return ShowSearchAndReplaceOptions(frmMother, &editor);
+    };
+    frmMother.SpecializedInputType = [&editor] {
+        return SelectedData(*editor.specialPanel->cbFileTypeOriginalSpecialized).value_or(-1);
+    };
 }
 
 }  // namespace ui

@@ -24,6 +24,8 @@ class QRadioButton;
 
 namespace ui {
 
+class OptionsMother;
+
 class ItemEditor : public QWidget, public jobs::JobEditorBoxes, public jobs::JobItemEditor {
     Q_OBJECT
 
@@ -77,5 +79,11 @@ private:
 
     EditorContext& context_;
 };
+
+// Plugs the two option dialogs into the editor: the image-options button (and the job grid's double
+// click) opens frmConversionOptions, the Special panel's "  Advanced Options" opens
+// frmFenmoorAdvancedOptions, both over frmMother; the search-and-replace dialog learns the Special
+// panel's file type from it. frmMother must outlive the editor.
+void ConnectOptionDialogs(ItemEditor& editor, OptionsMother& frmMother);
 
 }  // namespace ui

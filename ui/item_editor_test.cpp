@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
@@ -17,7 +19,10 @@
 #include "jobs/job_commands.h"
 #include "jobs/job_files.h"
 #include "jobs/job_grid.h"
+#include "testsupport/options_mother.h"
 #include "testsupport/test_support.h"
+#include "ui/conversion_options_dialog.h"
+#include "ui/fenmoor_options_dialog.h"
 #include "ui/editor_settings_controls.h"
 #include "ui/job_row_editor.h"
 
@@ -555,6 +560,44 @@ private slots:
         for (int col = 0; col < jobs::kJobGridColumns; ++col) {
             QCOMPARE(w.fgToDo.TextMatrix(w.fgToDo.Row(), col), placeholder[static_cast<std::size_t>(col)]);
         }
+    }
+
+    void theRealOptionDialogsChangeTheItem() {
+        const testsupport::TempFolder folder;
+        Touch(folder.path() + "/a.txt");
+        Window w;
+        testsupport::OptionsMotherFixture f;
+        ui::OptionsMother mother(w.settings, w.prompter, f.formatting, w.bCurrentActionItemDirty);
+        ui::ConnectOptionDialogs(*w.editor, mother);
+        ui::ConvertPanel& p = w.convert();
+        w.SelectOutputType(1);
+        Type(*p.cbOriginalFile, Q(folder.path() + "/a.txt"));
+        QVERIFY(w.AddEditedItem());
+
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<ui::frmConversionOptions*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            dialog->HScrollValue->setValue(40);
+            dialog->cmdDone->click();
+        });
+        w.rows->fgToDo_DblClick();
+        QVERIFY(w.fgToDo.TextMatrix(1, jobs::TaskColumnOptions).find("^40^") != std::string::npos);
+        QVERIFY(!w.bCurrentActionItemDirty);
+
+        // The search-and-replace dialog edits the window's switches; the item counts as changed.
+        w.editor->rbActionToDo[1]->click();
+        ui::SelectByData(*w.special().cbSpecialProcesses, 56);
+        w.bCurrentActionItemDirty = false;
+        w.settings.bFenmMultiLine = false;
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<ui::frmFenmoorAdvancedOptions*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            dialog->cbMultiLine->click();
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        w.special().cmdAdvancedOptionsFenmoor->click();
+        QVERIFY(w.settings.bFenmMultiLine);
+        QVERIFY(w.bCurrentActionItemDirty);
     }
 
     void refusedOrBrokenUpdatesLeaveTheRowButMarkTheJob() {
