@@ -82,8 +82,8 @@ void GetSpecializedOptionsFromGUI(SpecialPanelValues& panel, const foundation::M
     // A special item's files are of the special-process types, whatever the window last converted
     // with, so the mask takes that table's extension.
     if (panel.cbSaveToOriginalFolderSpecialized) {
-        panel.cbTargetFileSpecialized = MaskInFolderOf(panel.cbOriginalFileSpecialized,
-                                                       GetExtensionForFileType(type, true, ExtensionTableSpecialProcess));
+        panel.cbTargetFileSpecialized = MaskInFolderOf(
+            panel.cbOriginalFileSpecialized, GetExtensionForFileType(type, true, ExtensionTableSpecialProcess));
     }
     item.lTargetFileType = item.lOriginalFileType = type;
     item.sOriginalFile = Trimmed(panel.cbOriginalFileSpecialized);
@@ -140,7 +140,8 @@ JobRowCells SpecializedRowCells(const SpecialPanelValues& panel, const foundatio
     if (panel.cbDoSubfoldersSpecialized) letters += 'R';
     if (panel.cbSaveToOriginalFolderSpecialized) letters += 'G';
     letters += SwitchLetters(settings);
-    if (process == SpecialProcessSearchAndReplace) letters += FindReplaceTag(panel.cbFindString, panel.cbReplacementString);
+    if (process == SpecialProcessSearchAndReplace)
+        letters += FindReplaceTag(panel.cbFindString, panel.cbReplacementString);
     cells[TaskColumnInput] = Trimmed(panel.cbOriginalFileSpecialized);
     cells[TaskColumnOutput] = Trimmed(panel.cbTargetFileSpecialized);
     cells[TaskColumnInputType] = cells[TaskColumnOutputType] = std::to_string(type);

@@ -101,7 +101,7 @@ struct LoadedConversionRow {
 struct LoadedSpecialRow {
     SpecialPanelValues panel;
     std::optional<foundation::SearchAndReplaceSwitches> switches;  // none for a launch row
-    bool bHasFindReplaceTag = false;                              // the find and replace texts count
+    bool bHasFindReplaceTag = false;                               // the find and replace texts count
 };
 
 LoadedConversionRow ConversionRowToPanel(const clsConversionOptions& rowItem);

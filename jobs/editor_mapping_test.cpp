@@ -149,8 +149,7 @@ TEST_F(EditorRows, SearchAndReplaceRowWithEverySwitchReadsBackWhole) {
     panel.cbFindString = "a\u00A99\u00A9b";
     panel.cbReplacementString = "";
     WriteRowCells(grid, 1, SpecializedRowCells(panel, settings));
-    EXPECT_EQ(grid.TextMatrix(1, TaskColumnLetters),
-              "RGDXWBLZJ          Find{{a\u00A99\u00A9b}}Replace{{}}");
+    EXPECT_EQ(grid.TextMatrix(1, TaskColumnLetters), "RGDXWBLZJ          Find{{a\u00A99\u00A9b}}Replace{{}}");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnAction), "S56");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnInputTypeText), "TXT");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnOptions), "");

@@ -32,15 +32,19 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     setObjectName(QStringLiteral("ConvertPanel"));
 
     // Input part.
-    auto* frameSelectOriginal = Named("frameSelectOriginal",
-                                      new QGroupBox(QStringLiteral("  Select Input File/Folder and Format to Convert From"), this));
-    lblFileTypeOriginal = Named("lblFileTypeOriginal", new QLabel(QStringLiteral("Input File Format"), frameSelectOriginal));
+    auto* frameSelectOriginal =
+        Named("frameSelectOriginal",
+              new QGroupBox(QStringLiteral("  Select Input File/Folder and Format to Convert From"), this));
+    lblFileTypeOriginal =
+        Named("lblFileTypeOriginal", new QLabel(QStringLiteral("Input File Format"), frameSelectOriginal));
     cbFileTypeOriginal = Named("cbFileTypeOriginal", new QComboBox(frameSelectOriginal));
     auto* label1 = Named("Label1", new QLabel(QStringLiteral("Input File(s)"), frameSelectOriginal));
     cbOriginalFile = PathCombo(frameSelectOriginal, "cbOriginalFile");
     cmdLaunchOriginal = LaunchButton(frameSelectOriginal, "cmdLaunchOriginal");
-    cmdSelectSourceFolder = Named("cmdSelectSourceFolder", new QPushButton(QStringLiteral("    Folder.."), frameSelectOriginal));
-    cmdSelectSourceFile = Named("cmdSelectSourceFile", new QPushButton(QStringLiteral("   File.."), frameSelectOriginal));
+    cmdSelectSourceFolder =
+        Named("cmdSelectSourceFolder", new QPushButton(QStringLiteral("    Folder.."), frameSelectOriginal));
+    cmdSelectSourceFile =
+        Named("cmdSelectSourceFile", new QPushButton(QStringLiteral("   File.."), frameSelectOriginal));
     cbDoSubfolders = Named("cbDoSubfolders", new QCheckBox(QStringLiteral("Do Subfolders"), frameSelectOriginal));
     cbDoSubfolders->setVisible(false);
     {
@@ -56,18 +60,21 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     }
 
     // Output part.
-    auto* frameSelectTarget = Named("frameSelectTarget",
-                                    new QGroupBox(QStringLiteral("  Select Output File/Folder and Format to Convert to"), this));
+    auto* frameSelectTarget =
+        Named("frameSelectTarget",
+              new QGroupBox(QStringLiteral("  Select Output File/Folder and Format to Convert to"), this));
     auto* label4 = Named("Label4", new QLabel(QStringLiteral("Output File Format"), frameSelectTarget));
     cbFileTypeTarget = Named("cbFileTypeTarget", new QComboBox(frameSelectTarget));
     cmdAdvancedOptions = Named("cmdAdvancedOptions", new QPushButton(QStringLiteral("  Options"), frameSelectTarget));
-    cbSaveToOriginalFolder = Named("cbSaveToOriginalFolder", new QCheckBox(QStringLiteral("Save to Input folder"), frameSelectTarget));
+    cbSaveToOriginalFolder =
+        Named("cbSaveToOriginalFolder", new QCheckBox(QStringLiteral("Save to Input folder"), frameSelectTarget));
     cbSaveToOriginalFolder->setVisible(false);
     frameTargetFile = Named("frameTargetFile", new QWidget(frameSelectTarget));
     auto* label2 = Named("Label2", new QLabel(QStringLiteral("Output File(s)"), frameTargetFile));
     cbTargetFile = PathCombo(frameTargetFile, "cbTargetFile");
     cmdLaunchTarget = LaunchButton(frameTargetFile, "cmdLaunchTarget");
-    cmdSelectTargetFolder = Named("cmdSelectTargetFolder", new QPushButton(QStringLiteral("    Folder.."), frameTargetFile));
+    cmdSelectTargetFolder =
+        Named("cmdSelectTargetFolder", new QPushButton(QStringLiteral("    Folder.."), frameTargetFile));
     cmdSelectTargetFile = Named("cmdSelectTargetFile", new QPushButton(QStringLiteral("   File.."), frameTargetFile));
     {
         auto* row = new QHBoxLayout(frameTargetFile);
@@ -94,12 +101,14 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     ComboCatalogueTarget inputs(*cbFileTypeOriginal);
     jobs::FillInInputFileTypeComboBox(inputs, clnVq_FileFormatInput, context_.prompter, context_.bIgnoreControlEvents);
     ComboCatalogueTarget outputs(*cbFileTypeTarget);
-    jobs::FillInFileOutputTypeComboBox(outputs, clnVq_FileFormatOutput, context_.prompter, context_.bIgnoreControlEvents);
+    jobs::FillInFileOutputTypeComboBox(outputs, clnVq_FileFormatOutput, context_.prompter,
+                                       context_.bIgnoreControlEvents);
 
     connect(cbOriginalFile, &QComboBox::editTextChanged, this, [this] { cbOriginalFile_Change(); });
     connect(cbTargetFile, &QComboBox::editTextChanged, this, [this] { cbTargetFile_Change(); });
     for (QComboBox* path : {cbOriginalFile, cbTargetFile}) {
-        connect(static_cast<EditorCombo*>(path), &EditorCombo::droppedDown, this, [this] { MarkChangedUnlessIgnored(); });
+        connect(static_cast<EditorCombo*>(path), &EditorCombo::droppedDown, this,
+                [this] { MarkChangedUnlessIgnored(); });
     }
     connect(cbFileTypeOriginal, &QComboBox::currentIndexChanged, this, [this] {
         if (cbFileTypeOriginal->count() > 0) MarkChangedUnlessIgnored();
@@ -216,15 +225,15 @@ void ConvertPanel::cbTargetFile_Change() {
 
 void ConvertPanel::cmdSelectSourceFile_Click() {
     sourceFilterIndex_ = jobs::SourceFilterIndexForType(SelectedData(*cbFileTypeOriginal));
-    const std::string chosen = context_.pickers.PickFileInFolder(this, context_.Translate("Select Input"), kSourceFilter,
-                                                                 sourceFilterIndex_, TextOf(*cbOriginalFile));
+    const std::string chosen = context_.pickers.PickFileInFolder(
+        this, context_.Translate("Select Input"), kSourceFilter, sourceFilterIndex_, TextOf(*cbOriginalFile));
     if (!chosen.empty()) SetTextOf(*cbOriginalFile, chosen);
 }
 
 void ConvertPanel::cmdSelectTargetFile_Click() {
     targetFilterIndex_ = cbFileTypeTarget->currentIndex() + 1;
-    const std::string chosen = context_.pickers.PickFileInFolder(this, context_.Translate("Select Output"), kTargetFilter,
-                                                                 targetFilterIndex_, TextOf(*cbTargetFile));
+    const std::string chosen = context_.pickers.PickFileInFolder(
+        this, context_.Translate("Select Output"), kTargetFilter, targetFilterIndex_, TextOf(*cbTargetFile));
     if (!chosen.empty()) SetTextOf(*cbTargetFile, chosen);
 }
 

@@ -39,7 +39,8 @@ void EditorContext::LaunchProgram(const std::string& program, const std::string&
     if (launchProgram) {
         launchProgram(program, parameters);
     } else {
-        QProcess::startDetached(QString::fromStdString(program), QProcess::splitCommand(QString::fromStdString(parameters)));
+        QProcess::startDetached(QString::fromStdString(program),
+                                QProcess::splitCommand(QString::fromStdString(parameters)));
     }
 }
 

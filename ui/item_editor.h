@@ -8,11 +8,13 @@
 // current input, action and process (RefreshConvertOptionsGUI) and pushes the panels' texts into
 // their recent-item lists (UpdateMRUs). Rows of the job grid are JobRowEditor's business.
 //
-// Seam with the main window: construct it with the window's EditorContext (fill the context's
-// hooks first: updateMenuToolbar, showImageOptions, showSearchAndReplaceOptions; the rest have
-// defaults), place it on the first tab, and call RefreshConvertOptionsGUI from the settings
-// reader (MainSettingsEditor::RefreshConvertOptionsGUI). Main thread only; nothing throws except
-// GetConversionOptionsFromGUI (jobs::EditorPanelError, as documented there).
+// Seam with the main window: build an EditorContext over the window's prompter, settings,
+// bIgnoreControlEvents and bCurrentActionItemDirty (its updateMenuToolbar set to the window's),
+// construct the editor in the window's editor place, hand it the window's rbActionToDo
+// (AdoptActionButtons) when the window keeps them, plug in the option dialogs
+// (ConnectOptionDialogs), and give the settings store EditorSettingsControls over it. Rows of the
+// job grid are JobRowEditor's. Main thread only; nothing throws except GetConversionOptionsFromGUI
+// (jobs::EditorPanelError, as documented there).
 #include <QWidget>
 
 #include "jobs/job_ui.h"

@@ -108,7 +108,9 @@ struct QuietJobWindow : jobs::JobWindow, foundation::HeadlessHost {
 
 struct NoJobPicker : jobs::JobFilePicker {
     std::string PickFile(const std::string&, const std::string&, int&) override { return {}; }
-    std::string PickFileInFolder(const std::string&, const std::string&, int&, const std::string&) override { return {}; }
+    std::string PickFileInFolder(const std::string&, const std::string&, int&, const std::string&) override {
+        return {};
+    }
 };
 
 // One window's worth of editor: settings, flag, prompter, pickers, grids and the two editors.
@@ -386,8 +388,8 @@ private slots:
         const std::string ini = folder.path() + "/settings.INI";
         Window w;
         using foundation::RecentList;
-        for (RecentList list : {RecentList::mruReplaceString, RecentList::mruCommandLineArguments,
-                                RecentList::mruFindString}) {
+        for (RecentList list :
+             {RecentList::mruReplaceString, RecentList::mruCommandLineArguments, RecentList::mruFindString}) {
             w.settings.SetUpRecentList(list, ini).AddUniqueItemToCollection("earlier");
         }
         ui::SpecialPanel& s = w.special();
@@ -503,7 +505,8 @@ private slots:
         std::vector<std::vector<std::string>> before;
         for (long row = 1; row < w.fgToDo.Rows() - 1; ++row) {
             before.emplace_back();
-            for (int col = 0; col < jobs::kJobGridColumns; ++col) before.back().push_back(w.fgToDo.TextMatrix(row, col));
+            for (int col = 0; col < jobs::kJobGridColumns; ++col)
+                before.back().push_back(w.fgToDo.TextMatrix(row, col));
         }
         const std::string job = folder.path() + "/job.ZQW";
         QCOMPARE(jobs::WriteJobGridToFile(job, w.fgToDo), jobs::JobFileWrite::Written);
@@ -513,7 +516,8 @@ private slots:
         QCOMPARE(again.fgToDo.Rows(), w.fgToDo.Rows());
         for (long row = 1; row < again.fgToDo.Rows() - 1; ++row) {
             for (int col = 0; col < jobs::kJobGridColumns; ++col) {
-                QCOMPARE(again.fgToDo.TextMatrix(row, col), before[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)]);
+                QCOMPARE(again.fgToDo.TextMatrix(row, col),
+                         before[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col)]);
             }
         }
         again.fgToDo.SetRow(2);
@@ -552,7 +556,8 @@ private slots:
         // On the placeholder the change stays in the editor, marked; the placeholder stays as it is.
         w.fgToDo.SetRow(w.fgToDo.Rows() - 1);
         std::vector<std::string> placeholder;
-        for (int col = 0; col < jobs::kJobGridColumns; ++col) placeholder.push_back(w.fgToDo.TextMatrix(w.fgToDo.Row(), col));
+        for (int col = 0; col < jobs::kJobGridColumns; ++col)
+            placeholder.push_back(w.fgToDo.TextMatrix(w.fgToDo.Row(), col));
         answer = "3^0^FALSE^90^150^0^0^0^^";
         p.cmdAdvancedOptions->click();
         QCOMPARE(w.settings.sImageConversionOptions, answer);

@@ -52,9 +52,9 @@ bool JobRowEditor::ConversionJobUpdate() {
             UpdateGridFromGUI_SpecializedItem();
         }
     } catch (const std::exception& e) {
-        context_.prompter.ShowMessageBox(context_.Translate("ConversionJobUpdate: Unable to update") + "\r\r" + e.what(),
-                                         context_.Translate("Error"), foundation::BoxButtons::Ok,
-                                         foundation::BoxIcon::Information);
+        context_.prompter.ShowMessageBox(
+            context_.Translate("ConversionJobUpdate: Unable to update") + "\r\r" + e.what(),
+            context_.Translate("Error"), foundation::BoxButtons::Ok, foundation::BoxIcon::Information);
         return false;
     }
     context_.bCurrentActionItemDirty = false;

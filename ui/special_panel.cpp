@@ -44,7 +44,8 @@ QComboBox* LaunchList(QWidget* parent, const char* name) {
 }
 
 void ShowAll(std::initializer_list<QWidget*> widgets, bool visible) {
-    for (QWidget* widget : widgets) widget->setVisible(visible);
+    for (QWidget* widget : widgets)
+        widget->setVisible(visible);
 }
 
 }  // namespace
@@ -65,9 +66,12 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     auto* label9 = Caption(inputs, "Label9", "Input File(s)");
     cbOriginalFileSpecialized = PathCombo(inputs, "cbOriginalFileSpecialized");
     cmdLaunchOriginalSpecialized = LaunchButton(inputs, "cmdLaunchOriginalSpecialized");
-    cmdSelectSourceFolderSpecialized = Named("cmdSelectSourceFolderSpecialized", new QPushButton(QStringLiteral("    Folder.."), inputs));
-    cmdSelectSourceFileSpecialized = Named("cmdSelectSourceFileSpecialized", new QPushButton(QStringLiteral("   File.."), inputs));
-    cbDoSubfoldersSpecialized = Named("cbDoSubfoldersSpecialized", new QCheckBox(QStringLiteral("Do Subfolders"), inputs));
+    cmdSelectSourceFolderSpecialized =
+        Named("cmdSelectSourceFolderSpecialized", new QPushButton(QStringLiteral("    Folder.."), inputs));
+    cmdSelectSourceFileSpecialized =
+        Named("cmdSelectSourceFileSpecialized", new QPushButton(QStringLiteral("   File.."), inputs));
+    cbDoSubfoldersSpecialized =
+        Named("cbDoSubfoldersSpecialized", new QCheckBox(QStringLiteral("Do Subfolders"), inputs));
     cbDoSubfoldersSpecialized->setVisible(false);
     {
         auto* grid = new QGridLayout(inputs);
@@ -80,17 +84,20 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     }
 
     // Output files.
-    frameTargetFileSpecialized = Named("frameTargetFileSpecialized", new QGroupBox(QStringLiteral(" Select Target File(s)"), this));
+    frameTargetFileSpecialized =
+        Named("frameTargetFileSpecialized", new QGroupBox(QStringLiteral(" Select Target File(s)"), this));
     auto* header = Caption(frameTargetFileSpecialized, "lblTargetFileSpecializedHeader", "  Select Output File(s)");
     auto* label11 = Caption(frameTargetFileSpecialized, "Label11", "Output File(s)");
     cbTargetFileSpecialized = PathCombo(frameTargetFileSpecialized, "cbTargetFileSpecialized");
     cmdLaunchTargetSpecialized = LaunchButton(frameTargetFileSpecialized, "cmdLaunchTargetSpecialized");
     cmdSelectTargetFolderSpecialized =
-        Named("cmdSelectTargetFolderSpecialized", new QPushButton(QStringLiteral("    Folder.."), frameTargetFileSpecialized));
-    cmdSelectTargetFileSpecialized =
-        Named("cmdSelectTargetFileSpecialized", new QPushButton(QStringLiteral("   File.."), frameTargetFileSpecialized));
-    cbSaveToOriginalFolderSpecialized = Named("cbSaveToOriginalFolderSpecialized",
-                                              new QCheckBox(QStringLiteral("Save to Input folder"), frameTargetFileSpecialized));
+        Named("cmdSelectTargetFolderSpecialized",
+              new QPushButton(QStringLiteral("    Folder.."), frameTargetFileSpecialized));
+    cmdSelectTargetFileSpecialized = Named("cmdSelectTargetFileSpecialized",
+                                           new QPushButton(QStringLiteral("   File.."), frameTargetFileSpecialized));
+    cbSaveToOriginalFolderSpecialized =
+        Named("cbSaveToOriginalFolderSpecialized",
+              new QCheckBox(QStringLiteral("Save to Input folder"), frameTargetFileSpecialized));
     cbSaveToOriginalFolderSpecialized->setVisible(false);
     {
         auto* grid = new QGridLayout(frameTargetFileSpecialized);
@@ -104,8 +111,8 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     }
 
     frameSpecializedAdvancedOptions = Named("frameSpecializedAdvancedOptions", new QWidget(this));
-    cmdAdvancedOptionsFenmoor =
-        Named("cmdAdvancedOptionsFenmoor", new QPushButton(QStringLiteral("  Advanced Options"), frameSpecializedAdvancedOptions));
+    cmdAdvancedOptionsFenmoor = Named("cmdAdvancedOptionsFenmoor", new QPushButton(QStringLiteral("  Advanced Options"),
+                                                                                   frameSpecializedAdvancedOptions));
     (new QHBoxLayout(frameSpecializedAdvancedOptions))->addWidget(cmdAdvancedOptionsFenmoor);
 
     // Search and replace.
@@ -130,8 +137,9 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     // Append.
     frameConcatenate = Named("frameConcatenate", new QGroupBox(this));
     cbAddPageBrake = Named("cbAddPageBrake", new QCheckBox(QStringLiteral("Add a Page Break"), frameConcatenate));
-    cbPlacePathAtTopOfEachFile = Named("cbPlacePathAtTopOfEachFile",
-                                       new QCheckBox(QStringLiteral("Add the file name and path at top of each file appended"), frameConcatenate));
+    cbPlacePathAtTopOfEachFile = Named(
+        "cbPlacePathAtTopOfEachFile",
+        new QCheckBox(QStringLiteral("Add the file name and path at top of each file appended"), frameConcatenate));
     {
         auto* column = new QVBoxLayout(frameConcatenate);
         column->addWidget(cbAddPageBrake);
@@ -213,7 +221,8 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     }
 
     connect(cbSpecialProcesses, &QComboBox::currentIndexChanged, this, [this] { cbSpecialProcesses_Click(); });
-    connect(cbOriginalFileSpecialized, &QComboBox::editTextChanged, this, [this] { cbOriginalFileSpecialized_Change(); });
+    connect(cbOriginalFileSpecialized, &QComboBox::editTextChanged, this,
+            [this] { cbOriginalFileSpecialized_Change(); });
     connect(cbTargetFileSpecialized, &QComboBox::editTextChanged, this, [this] {
         if (context_.bIgnoreControlEvents || StripQuotes(*cbTargetFileSpecialized)) return;
         context_.MarkChanged();
@@ -228,7 +237,8 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
         if (context_.bIgnoreControlEvents || StripQuotes(*cbCommandLine)) return;
         context_.MarkChanged();
     });
-    connect(static_cast<EditorCombo*>(cbFindString), &EditorCombo::droppedDown, this, [this] { MarkChangedUnlessIgnored(); });
+    connect(static_cast<EditorCombo*>(cbFindString), &EditorCombo::droppedDown, this,
+            [this] { MarkChangedUnlessIgnored(); });
     connect(cbFileTypeOriginalSpecialized, &QComboBox::currentIndexChanged, this, [this] {
         if (cbFileTypeOriginalSpecialized->count() > 0) MarkChangedUnlessIgnored();
     });
@@ -238,7 +248,8 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     for (QComboBox* changed : {cbFindString, cbReplacementString, cbCommandLineArguments}) {
         connect(changed, &QComboBox::editTextChanged, this, [this] { MarkChangedUnlessIgnored(); });
     }
-    connect(cbCharacter1, &QComboBox::currentIndexChanged, this, [this] { cbCharacter_Click(*cbCharacter1, *cbFindString); });
+    connect(cbCharacter1, &QComboBox::currentIndexChanged, this,
+            [this] { cbCharacter_Click(*cbCharacter1, *cbFindString); });
     connect(cbCharacter2, &QComboBox::currentIndexChanged, this,
             [this] { cbCharacter_Click(*cbCharacter2, *cbReplacementString); });
     connect(cbCommandLine, &QComboBox::editTextChanged, this, [this] {
@@ -252,13 +263,16 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     connect(txtCommandLineWaitTimeInSeconds, &QLineEdit::textChanged, this, [this] { MarkChangedUnlessIgnored(); });
 
     connect(cmdAdvancedOptionsFenmoor, &QPushButton::clicked, this, [this] { cmdAdvancedOptionsFenmoor_Click(); });
-    connect(cmdSelectSourceFileSpecialized, &QPushButton::clicked, this, [this] { cmdSelectSourceFileSpecialized_Click(); });
-    connect(cmdSelectTargetFileSpecialized, &QPushButton::clicked, this, [this] { cmdSelectTargetFileSpecialized_Click(); });
+    connect(cmdSelectSourceFileSpecialized, &QPushButton::clicked, this,
+            [this] { cmdSelectSourceFileSpecialized_Click(); });
+    connect(cmdSelectTargetFileSpecialized, &QPushButton::clicked, this,
+            [this] { cmdSelectTargetFileSpecialized_Click(); });
     connect(cmdSelectSourceFolderSpecialized, &QPushButton::clicked, this,
             [this] { cmdSelectSourceFolderSpecialized_Click(); });
     connect(cmdSelectTargetFolderSpecialized, &QPushButton::clicked, this,
             [this] { cmdSelectTargetFolderSpecialized_Click(); });
-    connect(cmdCommandLineSelectApplication, &QPushButton::clicked, this, [this] { cmdCommandLineSelectApplication_Click(); });
+    connect(cmdCommandLineSelectApplication, &QPushButton::clicked, this,
+            [this] { cmdCommandLineSelectApplication_Click(); });
     connect(cmdLaunchOriginalSpecialized, &QToolButton::clicked, this,
             [this] { context_.OpenPathOrItsFolder(TextOf(*cbOriginalFileSpecialized)); });
     connect(cmdLaunchTargetSpecialized, &QToolButton::clicked, this,
@@ -326,13 +340,15 @@ void SpecialPanel::ShowRow(const jobs::LoadedSpecialRow& row) {
             SetTextOf(*cbOriginalFileSpecialized, values.cbOriginalFileSpecialized);
             SetTextOf(*cbTargetFileSpecialized, values.cbTargetFileSpecialized);
             ShowAll({cbSaveToOriginalFolderSpecialized, frameCommandLine, frameSearchAndReplace,
-                     frameSpecializedAdvancedOptions}, false);
+                     frameSpecializedAdvancedOptions},
+                    false);
             frameConcatenate->setVisible(true);
             break;
         case jobs::SpecialProcessRemoveEmptyLines:
             SetTextOf(*cbOriginalFileSpecialized, values.cbOriginalFileSpecialized);
             SetTextOf(*cbTargetFileSpecialized, values.cbTargetFileSpecialized);
-            ShowAll({frameCommandLine, frameSearchAndReplace, frameSpecializedAdvancedOptions, frameConcatenate}, false);
+            ShowAll({frameCommandLine, frameSearchAndReplace, frameSpecializedAdvancedOptions, frameConcatenate},
+                    false);
             break;
         case jobs::SpecialProcessSearchAndReplace:
             SetTextOf(*cbOriginalFileSpecialized, values.cbOriginalFileSpecialized);
@@ -353,8 +369,7 @@ void SpecialPanel::ShowRow(const jobs::LoadedSpecialRow& row) {
             }
             txtCommandLineWaitTimeInSeconds->setText(QString::fromStdString(values.txtCommandLineWaitTimeInSeconds));
             break;
-        default:
-            break;
+        default: break;
     }
     RefreshWildcardLayout();
     if (values.cbSpecialProcesses == jobs::SpecialProcessAppend) cbSaveToOriginalFolderSpecialized->setVisible(false);
@@ -381,7 +396,8 @@ void SpecialPanel::ShowFramesOfProcess() {
             RefreshFileFolderGUISpecialized();
             break;
         case jobs::SpecialProcessRemoveEmptyLines:
-            ShowAll({frameCommandLine, frameSearchAndReplace, frameSpecializedAdvancedOptions, frameConcatenate}, false);
+            ShowAll({frameCommandLine, frameSearchAndReplace, frameSpecializedAdvancedOptions, frameConcatenate},
+                    false);
             break;
         case jobs::SpecialProcessSearchAndReplace:
             ShowAll({frameCommandLine, frameConcatenate}, false);
@@ -392,8 +408,7 @@ void SpecialPanel::ShowFramesOfProcess() {
             frameCommandLine->raise();
             frameSpecializedAdvancedOptions->setVisible(false);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -401,16 +416,11 @@ void SpecialPanel::RefreshFileFolderGUISpecialized() {
     ShowAll({cmdSelectSourceFolderSpecialized, cmdSelectTargetFolderSpecialized}, true);
     const bool wildcard = cbOriginalFileSpecialized->currentText().contains(u'*');
     switch (SelectedData(*cbSpecialProcesses).value_or(jobs::SpecialProcessNotListed)) {
-        case jobs::SpecialProcessAppend:
-            RefreshFileFolderConcatenate(wildcard);
-            break;
+        case jobs::SpecialProcessAppend: RefreshFileFolderConcatenate(wildcard); break;
         case jobs::SpecialProcessRemoveEmptyLines:
         case jobs::SpecialProcessSearchAndReplace:
-        case jobs::SpecialProcessLaunchProgram:
-            RefreshFileFolderStandard(wildcard);
-            break;
-        default:
-            break;
+        case jobs::SpecialProcessLaunchProgram: RefreshFileFolderStandard(wildcard); break;
+        default: break;
     }
 }
 
@@ -499,24 +509,24 @@ std::string SpecialPanel::FilterForProcess() const {
     switch (SelectedData(*cbSpecialProcesses).value_or(0)) {
         case jobs::SpecialProcessAppend:
         case jobs::SpecialProcessRemoveEmptyLines:
-        case jobs::SpecialProcessSearchAndReplace:
-            return kDocumentFilter;
-        default:
-            return {};
+        case jobs::SpecialProcessSearchAndReplace: return kDocumentFilter;
+        default: return {};
     }
 }
 
 void SpecialPanel::cmdSelectSourceFileSpecialized_Click() {
     sourceFilterIndex_ = jobs::SpecializedFilterIndexForType(SelectedData(*cbFileTypeOriginalSpecialized));
-    const std::string chosen = context_.pickers.PickFileInFolder(this, context_.Translate("Select Input"), FilterForProcess(),
-                                                                 sourceFilterIndex_, TextOf(*cbOriginalFileSpecialized));
+    const std::string chosen =
+        context_.pickers.PickFileInFolder(this, context_.Translate("Select Input"), FilterForProcess(),
+                                          sourceFilterIndex_, TextOf(*cbOriginalFileSpecialized));
     if (!chosen.empty()) SetTextOf(*cbOriginalFileSpecialized, chosen);
 }
 
 void SpecialPanel::cmdSelectTargetFileSpecialized_Click() {
     targetFilterIndex_ = jobs::SpecializedFilterIndexForType(SelectedData(*cbFileTypeOriginalSpecialized));
-    const std::string chosen = context_.pickers.PickFileInFolder(this, context_.Translate("Select Output"), FilterForProcess(),
-                                                                 targetFilterIndex_, TextOf(*cbTargetFileSpecialized));
+    const std::string chosen =
+        context_.pickers.PickFileInFolder(this, context_.Translate("Select Output"), FilterForProcess(),
+                                          targetFilterIndex_, TextOf(*cbTargetFileSpecialized));
     if (!chosen.empty()) SetTextOf(*cbTargetFileSpecialized, chosen);
 }
 
@@ -531,8 +541,9 @@ void SpecialPanel::cmdSelectTargetFolderSpecialized_Click() {
 }
 
 void SpecialPanel::cmdCommandLineSelectApplication_Click() {
-    const std::string chosen = context_.pickers.PickFileInFolder(this, context_.Translate("Select Program To Launch"),
-                                                                 kProgramFilter, applicationFilterIndex_, TextOf(*cbCommandLine));
+    const std::string chosen =
+        context_.pickers.PickFileInFolder(this, context_.Translate("Select Program To Launch"), kProgramFilter,
+                                          applicationFilterIndex_, TextOf(*cbCommandLine));
     if (!chosen.empty()) SetTextOf(*cbCommandLine, chosen);
 }
 
