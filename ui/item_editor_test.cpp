@@ -734,7 +734,26 @@ private slots:
         w.prompter.SetRunning(false);
         w.rows->fgToDo_LeaveCell();
         QCOMPARE(offers, 1);
+        // Moving to another row offers the edit to the row left, never to the row entered.
+        w.rows->checkToUpdateDirtyConversionItem = [&] {
+            ++offers;
+            return w.rows->ConversionJobUpdate();
+        };
+        Type(*w.convert().cbOriginalFile, Q(folder.path() + "/a.docx"));
+        QVERIFY(w.AddEditedItem());
+        QCOMPARE(w.fgToDo.Row(), 2L);
+        const std::string second = w.fgToDo.TextMatrix(2, jobs::TaskColumnInput);
+        w.fgToDo.SetRow(1);
+        w.rows->fgToDo_EnterCell();
+        w.convert().cbTargetFile->setEditText(Q(folder.path() + "/edited.jpg"));
+        w.rows->fgToDo_ChangeRow(2);
+        QCOMPARE(w.fgToDo.TextMatrix(1, jobs::TaskColumnOutput), folder.path() + "/edited.jpg");
+        QCOMPARE(w.fgToDo.TextMatrix(2, jobs::TaskColumnOutput), folder.path() + "/a.jpg");
+        QCOMPARE(w.fgToDo.TextMatrix(2, jobs::TaskColumnInput), second);
+        QCOMPARE(w.convert().cbTargetFile->currentText(), Q(folder.path() + "/a.jpg"));
+
         // The header and the placeholder load nothing.
+        w.convert().cbOriginalFile->setEditText(QStringLiteral("/elsewhere/x.doc"));
         w.fgToDo.SetRow(w.fgToDo.Rows() - 1);
         w.rows->fgToDo_EnterCell();
         QCOMPARE(w.convert().cbOriginalFile->currentText(), QStringLiteral("/elsewhere/x.doc"));

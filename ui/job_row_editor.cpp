@@ -121,6 +121,13 @@ void JobRowEditor::fgToDo_EnterCell() {
     jobs::SelectWholeRow(fgToDo_);
 }
 
+void JobRowEditor::fgToDo_ChangeRow(long row) {
+    if (row == fgToDo_.Row()) return;
+    fgToDo_LeaveCell();
+    fgToDo_.SetRow(row);
+    fgToDo_EnterCell();
+}
+
 void JobRowEditor::fgToDo_LeaveCell() {
     if (context_.prompter.bRunning() || context_.bIgnoreControlEvents) return;
     if (checkToUpdateDirtyConversionItem) checkToUpdateDirtyConversionItem();

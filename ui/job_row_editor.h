@@ -10,8 +10,8 @@
 // and the two buttons to the handlers below; set the hooks to the run loop (its
 // bCheckToUpdateDirtyConversionItem, ConversionJobPause) and the job commands (JobGridKeyUp). The
 // constructor connects the Convert panel's image-options button to ConversionJobUpdate.
-// fgToDo_LeaveCell must run while the grid model's current row is still the row being left: the
-// offer to store the edit writes into the current row.
+// fgToDo_LeaveCell must run while the grid model's current row is still the row being left (the
+// offer to store the edit writes into the current row): fgToDo_ChangeRow keeps that order.
 //
 // No row writer writes into the header or the placeholder row: an update while the placeholder
 // is current keeps the edit in the editor (still marked changed) and returns False. During a run
@@ -53,6 +53,11 @@ public:
     // and take over the settings the row mirrors.
     void UpdateGUI_ConversionItemViaCellContents();
     void UpdateGUI_SpecializedToDOItemViaCellContents();
+
+    // The user moves to another row of the job grid: the row left is offered the edit first, then
+    // the new row becomes current and is loaded. A view that follows the user's clicks calls this
+    // instead of setting the grid's row itself, so the offer never writes into the row entered.
+    void fgToDo_ChangeRow(long row);
 
     // Grid and button handlers.
     void fgToDo_EnterCell();
