@@ -189,8 +189,8 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     layout->addWidget(cbFileTypeOriginalSpecialized, 0, 3);
     layout->addWidget(inputs, 1, 0, 1, 4);
     layout->addWidget(frameTargetFileSpecialized, 2, 0, 1, 4);
-    // The launch frame covers the file frames when a program is to be launched.
-    layout->addWidget(frameCommandLine, 1, 0, 2, 4);
+    // The launch frame covers the file and option frames when a program is to be launched.
+    layout->addWidget(frameCommandLine, 1, 0, 5, 4);
     layout->addWidget(frameSpecializedAdvancedOptions, 3, 0, 1, 4);
     layout->addWidget(frameSearchAndReplace, 4, 0, 1, 4);
     layout->addWidget(frameConcatenate, 5, 0, 1, 4);
@@ -361,6 +361,7 @@ void SpecialPanel::ShowRow(const jobs::LoadedSpecialRow& row) {
             SetTextOf(*cbCommandLineArguments, values.cbCommandLineArguments);
             frameSpecializedAdvancedOptions->setVisible(false);
             frameCommandLine->setVisible(true);
+            frameCommandLine->raise();
             for (auto [combo, data] : {std::pair{cbCommandLineThreadPriority, values.cbCommandLineThreadPriority},
                                        std::pair{cbCommandLineWindowState, values.cbCommandLineWindowState}}) {
                 // A number typed in earlier shows as typed: the lists accept typed numbers.
