@@ -55,3 +55,69 @@ bench_median_file() {
   mapfile -t values <"$1"
   bench_median "${values[@]}"
 }
+
+# bench_make_documents <folder> <profile URL>: twenty realistic documents made in <folder>/in by
+# LibreOffice (four of its own templates, each saved as DOCX, DOC and RTF; four HTML pages of several
+# pages each with tables and pictures; four text files of several pages), with the profile given.
+# Sets the arrays inputs (the twenty paths) and args ("path:format", the word-processing control's
+# format numbers).
+bench_make_documents() {
+  local dir="$1" profile_url="$2"
+  local templates=/usr/lib/libreoffice/share/template/common
+  local gallery=/usr/lib/libreoffice/share/gallery
+  mkdir -p "$dir/src" "$dir/in" "$dir/conv"
+  local n=0 t
+  for t in personal/CV.ott offimisc/Businesscard-with-logo.ott wizard/letter/pri-bottle_l.ott wizard/agenda/5blue.ott; do
+    [[ -f "$templates/$t" ]] || fail "no LibreOffice template $templates/$t (libreoffice-common)"
+    n=$((n + 1))
+    cp "$templates/$t" "$dir/src/template$n.ott"
+  done
+  local filter ext d
+  for filter in 'docx:MS Word 2007 XML' 'doc:MS Word 97' 'rtf:Rich Text Format'; do
+    ext="${filter%%:*}"
+    soffice "-env:UserInstallation=$profile_url" --headless --convert-to "$filter" --outdir "$dir/conv" "$dir"/src/*.ott \
+      >/dev/null 2>&1 || true
+    for ((d = 1; d <= 4; d++)); do
+      [[ -s "$dir/conv/template$d.$ext" ]] || fail "LibreOffice made no template$d.$ext"
+      mv "$dir/conv/template$d.$ext" "$dir/in/$ext$d.$ext"
+    done
+  done
+  local pictures=(apples.gif flower.gif sky.gif bigapple.gif) picture
+  for picture in "${pictures[@]}"; do
+    [[ -f "$gallery/$picture" ]] || fail "no LibreOffice gallery picture $gallery/$picture"
+    cp "$gallery/$picture" "$dir/in/"
+  done
+  local s k r line
+  for ((d = 1; d <= 4; d++)); do
+    {
+      echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench</title></head><body>'
+      for ((s = 1; s <= 8; s++)); do
+        echo "<h1>Report $d, section $s</h1>"
+        echo "<p><img src=\"${pictures[$(((d + s) % 4))]}\" width=\"240\" height=\"160\" alt=\"picture\"></p>"
+        for ((k = 0; k < 5; k++)); do
+          echo "<p>Paragraph $k. The quick brown fox jumps over the lazy dog; pack my box with five dozen"
+          echo "liquor jugs. Sphinx of black quartz, judge my vow. How vexingly quick daft zebras jump!</p>"
+        done
+        echo '<table border="1"><tr><th>Region</th><th>Q1</th><th>Q2</th><th>Q3</th><th>Q4</th></tr>'
+        for ((r = 1; r <= 8; r++)); do
+          echo "<tr><td>Region $r</td><td>$((d * r))</td><td>$((s + r))</td><td>$((d + s))</td><td>$((r * s))</td></tr>"
+        done
+        echo '</table>'
+      done
+      echo '</body></html>'
+    } >"$dir/in/html$d.html"
+    for ((line = 1; line <= 240; line++)); do
+      echo "Line $line of text file $d: the quick brown fox jumps over the lazy dog, again and again."
+    done >"$dir/in/text$d.txt"
+  done
+  inputs=("$dir"/in/*.docx "$dir"/in/*.doc "$dir"/in/*.rtf "$dir"/in/*.html "$dir"/in/*.txt)
+  [[ "${#inputs[@]}" -eq 20 ]] || fail "made ${#inputs[@]} inputs, not 20"
+  args=()
+  local f
+  for f in "${inputs[@]}"; do
+    case "$f" in
+      *.docx) args+=("$f:13") ;; *.doc) args+=("$f:9") ;; *.rtf) args+=("$f:5") ;;
+      *.html) args+=("$f:4") ;; *.txt) args+=("$f:1") ;;
+    esac
+  done
+}

@@ -4,10 +4,13 @@
 // automation service, tests) owns one and hands it to every step by reference; steps read and write
 // these members instead of reaching a window. One thread: the one that owns the host.
 #include <cstdint>
+#include <string>
 
 #include "engine/engine_host.h"
+#include "engine/fenmoor_class.h"
 #include "engine/pdf_to_image.h"
 #include "engine/text_control_wrapper.h"
+#include "engine/word_control.h"
 #include "foundation/main_settings.h"
 #include "jobs/job_grid.h"
 
@@ -25,6 +28,34 @@ struct EngineSession {
     std::int64_t lTotalTimeStart = 0;
     // A command line or the automation service drives the program: no boxes, no recent lists.
     bool bCommandLineMode = false;
+    // The automation service drives the program (error texts keep their line breaks, no final
+    // progress display).
+    bool bAutomationMode = false;
+
+    // The hosted Word control; nullptr answers as a machine without Word.
+    WordControl* Quillfast1 = nullptr;
+
+    // The input file in progress (set by the row steps).
+    std::string sCurrentFile{};
+    // Position in a row's file list at which a paused row step stopped (0: none), and the row and
+    // input it belongs to, so that it never decides where another row's files start.
+    long lResumeFileIndex = 0;
+    long lResumeRow = 0;
+    std::string sResumeInput{};
+
+    // The Word control to call: the hosted one, or one that answers as an uninstalled Word.
+    WordControl& Word() {
+        static UninstalledWord noWord;
+        return Quillfast1 ? *Quillfast1 : noWord;
+    }
+
+    // The append's two check boxes, "Add a Page Break" and "Add the file name and path at top of each
+    // file appended": 0 off, 1 on, read when an append runs. The window keeps them in step with its
+    // controls.
+    std::int32_t cbAddPageBrake = 0;
+    std::int32_t cbPlacePathAtTopOfEachFile = 0;
+    // The window's one search-and-replace object; its switches keep their values between runs.
+    clsFenmoor cFenmoor{};
 };
 
 }  // namespace engine

@@ -135,6 +135,7 @@ void PdfToImageStep::SetResult(jobs::clsConversionOptions& item, PdfPageResultCo
 
 std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item) {
     item.lErr = 0;
+    filesWritten.clear();
     std::string folder = foundation::GetParentFolderPath(item.sTargetFile);
     if (folder.empty() && !item.sTargetFile.empty() && item.sTargetFile.front() != '/') folder = ".";
     if (!foundation::FolderExists(folder)) {
@@ -210,6 +211,8 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
     if (pdf::pdf_save_pages(lPDFHandle_, Clamp32(first), Clamp32(count), 0, 0, lResolution, lQuality,
                             item.sTargetFile) < 0) {
         SetResult(item, PdfPageCannotSaveOutput);
+    } else {
+        filesWritten.push_back(item.sTargetFile);
     }
 }
 
@@ -281,6 +284,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                     break;
                 }
             }
+            filesWritten.push_back(item.sTargetFile);
         }
 
         host_.SetStatusPanelText(StatusPanelCurrentFile, "[" + std::to_string(position) + "] " + item.sOriginalFile);

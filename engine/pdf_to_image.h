@@ -56,6 +56,9 @@ public:
     bool bSkipProcessedFiles = false;
     // TickCount() when the run began; panel 11 shows the seconds since.
     std::int64_t lTotalTimeStart = 0;
+    // The image files the last PerformConversionItemPDFtoImageDLL wrote (pages skipped because
+    // they existed are not among them), in the order written.
+    std::vector<std::string> filesWritten;
 
     // Rasterises item.sOriginalFile into item.sTargetFile as item.lTargetFileType with the image
     // options of item.sExtraParams. Returns item.lErr. item.sTargetFile is the item's own target

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Twenty documents (four each of DOCX, DOC, RTF, HTML and text, made here by LibreOffice from
-# generated HTML) to PDF: through our word-processing control on one warm office, with
-# `soffice --headless --convert-to pdf` once per file, and with one soffice call for all files.
+# Twenty documents (LibreOffice's own templates as DOCX, DOC and RTF, and HTML and text of several
+# pages, made here by bench_make_documents in bench/lib.sh) to PDF: through our word-processing
+# control on one warm office, with `soffice --headless --convert-to pdf` once per file, and with one
+# soffice call for all files.
 # Prints the median wall seconds of each and the ratios ours/peer. Every way must write all twenty
 # PDFs.
 #
@@ -27,45 +28,7 @@ profile="file://$work/profile"
 export XDG_CACHE_HOME="$work/cache"
 
 # ---- The inputs ---------------------------------------------------------------------------------
-mkdir -p "$work/src" "$work/in"
-for ((d = 1; d <= 4; d++)); do
-  {
-    echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench</title></head><body>'
-    for ((s = 1; s <= 6; s++)); do
-      echo "<h1>Document $d, section $s</h1>"
-      for ((k = 0; k < 4; k++)); do
-        echo "<p>Paragraph $k. The quick brown fox jumps over the lazy dog; pack my box with five dozen"
-        echo "liquor jugs. Sphinx of black quartz, judge my vow. How vexingly quick daft zebras jump!</p>"
-      done
-      echo '<table border="1"><tr><th>Region</th><th>Q1</th><th>Q2</th></tr>'
-      for ((r = 1; r <= 5; r++)); do echo "<tr><td>Region $r</td><td>$((d * r))</td><td>$((s + r))</td></tr>"; done
-      echo '</table>'
-    done
-    echo '</body></html>'
-  } >"$work/src/doc$d.html"
-done
-convert_to() { # <filter spec> <extension>
-  soffice "-env:UserInstallation=$profile" --headless --infilter="HTML (StarWriter)" --convert-to "$1" \
-    --outdir "$work/conv" "$work"/src/*.html >/dev/null 2>&1 || true
-  for ((d = 1; d <= 4; d++)); do
-    [[ -s "$work/conv/doc$d.$2" ]] || fail "LibreOffice made no doc$d.$2"
-    mv "$work/conv/doc$d.$2" "$work/in/$2$d.$2"
-  done
-}
-convert_to 'docx:MS Word 2007 XML' docx
-convert_to 'doc:MS Word 97' doc
-convert_to 'rtf:Rich Text Format' rtf
-convert_to 'txt:Text (encoded):UTF8' txt
-for ((d = 1; d <= 4; d++)); do cp "$work/src/doc$d.html" "$work/in/html$d.html"; done
-inputs=("$work"/in/*)
-[[ "${#inputs[@]}" -eq 20 ]] || fail "made ${#inputs[@]} inputs, not 20"
-args=()
-for f in "${inputs[@]}"; do
-  case "$f" in
-    *.docx) args+=("$f:13") ;; *.doc) args+=("$f:9") ;; *.rtf) args+=("$f:5") ;;
-    *.html) args+=("$f:4") ;; *.txt) args+=("$f:1") ;;
-  esac
-done
+bench_make_documents "$work" "$profile"
 # Our office profile is set up once, as a real run finds it.
 mkdir -p "$work/warm"
 "$driver" "$work/warm" "${args[0]}" 2>/dev/null || fail "the driver failed on ${args[0]}"

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Twenty documents to JPEG pages at 150 dpi: through a job run by ConversionJobBegin (one warm
+# office for the run, MuPDF for the pages), against `soffice --headless --convert-to pdf` once per
+# file followed by `pdftoppm -jpeg -r 150`, and against one soffice call for all files followed by
+# pdftoppm. Prints where a document's time goes in our run, the median wall seconds of each way and
+# the ratios ours/peer, then the time of each tenth of a long job of small rows.
+#
+#   bench/run/run.sh
+#
+# The documents are made here (bench_make_documents in bench/lib.sh). BUILD_DIR (default: build/ of the repository) is configured if it has no cache yet and the
+# driver is built there. RUNS (default 3) sets how many times each way runs; ROWS (default 30000)
+# the length of the long job.
+set -euo pipefail
+shopt -s inherit_errexit
+
+BENCH_NAME="run bench"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
+runs="${RUNS:-3}"
+rows="${ROWS:-30000}"
+bench_require_count RUNS "$runs"
+bench_require_count ROWS "$rows"
+bench_require_tools soffice pdftoppm
+bench_build_driver run_bench bench/run/run_bench
+bench_make_workdir
+# Private profiles, so a running office of the user's is neither used nor disturbed; both are
+# set up before the timing starts.
+profile="file://$work/profile"
+export XDG_CACHE_HOME="$work/cache"
+
+# ---- The inputs ---------------------------------------------------------------------------------
+bench_make_documents "$work" "$profile"
+# Both offices' profiles are set up once, as a real run finds them.
+mkdir -p "$work/warm"
+"$driver" run "$work/warm" "${args[0]}" 2>/dev/null || fail "the driver failed on ${args[0]}"
+soffice "-env:UserInstallation=$profile" --headless --convert-to pdf --outdir "$work/warm" "${inputs[0]}" \
+  >/dev/null 2>&1 || true
+
+# ---- Where a document's time goes ---------------------------------------------------------------
+mkdir -p "$work/stages"
+echo "stages, summed over the 20 documents:"
+"$driver" stages "$work/stages" "${args[@]}" | sed 's/^/  /' || fail "the driver failed on a stage"
+
+# ---- Timing -------------------------------------------------------------------------------------
+# time_way <name> <command>...: runs the command into empty folders, appends its wall seconds to
+# $work/<name>.time and checks that every input gave at least one JPEG page.
+time_way() {
+  local name="$1"
+  shift
+  rm -rf "$work/out" "$work/pdf" && mkdir "$work/out" "$work/pdf"
+  local start="$EPOCHREALTIME"
+  "$@"
+  bench_seconds_between "$start" "$EPOCHREALTIME" >>"$work/$name.time"
+  local f base
+  for f in "${inputs[@]}"; do
+    base="$(basename "$f")"
+    base="${base%.*}"
+    compgen -G "$work/out/$base*.jpg" >/dev/null || fail "$name wrote no JPEG for $(basename "$f")"
+  done
+  find "$work/out" -name '*.jpg' -size +0 | wc -l >"$work/$name.pages"
+}
+ours_run() { "$driver" run "$work/out" "${args[@]}" || fail "the driver failed"; }
+rasterise_all() {
+  local pdf
+  for pdf in "$work"/pdf/*.pdf; do
+    pdftoppm -jpeg -r 150 "$pdf" "$work/out/$(basename "${pdf%.pdf}")"
+  done
+}
+per_file_run() {
+  local f
+  for f in "${inputs[@]}"; do
+    soffice "-env:UserInstallation=$profile" --headless --convert-to pdf --outdir "$work/pdf" "$f" >/dev/null 2>&1 || true
+    local pdf
+    pdf="$work/pdf/$(basename "${f%.*}").pdf"
+    [[ -s "$pdf" ]] || fail "soffice made no PDF of $(basename "$f")"
+    pdftoppm -jpeg -r 150 "$pdf" "$work/out/$(basename "${f%.*}")"
+  done
+}
+batch_run() {
+  soffice "-env:UserInstallation=$profile" --headless --convert-to pdf --outdir "$work/pdf" "${inputs[@]}" \
+    >/dev/null 2>&1 || true
+  rasterise_all
+}
+# Our driver names pages after the whole input name ("docx1.docx-00001.jpg"); soffice's PDFs drop
+# the extension, so inputs differing only by extension would clash there: ours runs first each
+# round and the peers after it.
+for ((i = 0; i < runs; i++)); do
+  time_way ours ours_run
+  time_way soffice_per_file per_file_run
+  time_way soffice_batch batch_run
+done
+
+median_of() { bench_median_file "$work/$1.time"; }
+ours="$(median_of ours)"
+echo "documents: 20"
+echo "runs: $runs"
+echo "pages written: ours $(cat "$work/ours.pages"), soffice and pdftoppm $(cat "$work/soffice_batch.pages")"
+printf 'ours seconds: %.3f\n' "$ours"
+for peer in soffice_per_file soffice_batch; do
+  peer_seconds="$(median_of "$peer")"
+  printf '%s seconds: %.3f\n' "$peer" "$peer_seconds"
+  awk -v a="$ours" -v b="$peer_seconds" -v n="ours/$peer" 'BEGIN { printf "ratio %s time: %.2f\n", n, a / b }'
+done
+
+# ---- A long job ---------------------------------------------------------------------------------
+echo "long job of one-page PDF rows (each tenth should take about as long as the first):"
+"$driver" rows "$rows" "$work/warm/$(basename "${inputs[0]%.*}").pdf" | sed 's/^/  /' || fail "the long job failed"

@@ -1,0 +1,141 @@
+#include "engine/fenmoor_class.h"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+#include "engine/file_operations.h"
+#include "fenmoor.h"
+#include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::int32_t kSlot = 0;
+
+std::string ReadRecordString(std::int32_t (*read)(char*, std::int32_t, std::int32_t), std::int32_t thread,
+                             std::int32_t record, std::int32_t& code) {
+    // Room beyond the library's 500 characters and its NUL, as the library's callers keep.
+    std::array<char, 550> buffer{};
+    code = read(buffer.data(), thread, record);
+    return foundation::StripNulls(std::string_view(buffer.data(), buffer.size()));
+}
+
+}  // namespace
+
+std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::string& sFileIn,
+                                          const std::string& sFileOut, const std::string& sFindString,
+                                          const std::string& ReplaceWith) {
+    if (!IsSameFile(sFileIn, sFileOut)) {
+        // The copy replaces the old output in one step (read-only or not), so there is nothing to
+        // delete first, and a failed copy leaves the old output whole.
+        long errNumber = 0;
+        if (!foundation::CopyFileClearingReadOnly(host, sFileIn, sFileOut, errNumber)) return -1;
+    }
+    ::UseRegularExpressions(bUseRegularExpressions);
+    ::RunOnSeparateThread(bRunOnSeparateThread);
+    ::ByteOffsetsOnly(bByteOffsetsOnly);
+    ::DoSubFolders(bDoSubFolders);
+    ::WholeWordOnly(bWholeWordOnly);
+    ::CaseSensitive(bCaseSensitive);
+    ::MultiLine(bMultiLine);
+    ::BeginningOfLine(!bBeginningOfLine);
+    ::EndOfLine(!bEndOfLine);
+    return ::SearchAndReplaceRegEx(sFileOut.c_str(), sFindString.c_str(), ReplaceWith.c_str());
+}
+
+std::string clsFenmoor::SearchAndReplaceErrorString(foundation::Host& host, std::int32_t lErrorCode) const {
+    static constexpr std::array<const char*, 18> kExpressionErrors{
+        "",
+        "internal error",
+        "invalid repeat counts in {}",
+        "pattern error",
+        "? * + invalid",
+        "unbalanced {}",
+        "unbalanced []",
+        "collation Error - Not relevant",
+        "bad class",
+        "bad escape sequence",
+        "empty expression",
+        "unbalanced ()",
+        "bad range inside []",
+        "expression too big",
+        "failed to get memory",
+        "bad back reference",
+        "bad argument",
+        "match failed",
+    };
+    if (lErrorCode == 0) return "";
+    if (lErrorCode > 0 && lErrorCode < static_cast<std::int32_t>(kExpressionErrors.size()))
+        return host.Translate(kExpressionErrors[static_cast<std::size_t>(lErrorCode)]);
+    if (lErrorCode == FILE_RENAME_ERROR) return host.Translate("FILE_RENAME_ERROR");
+    if (lErrorCode == THREAD_NOT_ACTIVE) return host.Translate("THREAD_NOT_ACTIVE");
+    return "";
+}
+
+bool clsFenmoor::SaveDataToTabFile(foundation::Host& host, const std::string& sReportPath) const {
+    try {
+        const std::int32_t count = GetSearchCountInfo(kSlot);
+        std::string report;
+        if (count > 0) {
+            report = host.Translate("Record") + "\t" + host.Translate("Line") + "\t" + host.Translate("Column") +
+                     "\t" + host.Translate("Text Found") + "\t" + host.Translate("File") + "\r\n";
+        } else {
+            report = host.Translate("No matches found.") + "\r\n";
+        }
+        for (std::int32_t record = 0; record < count; ++record) {
+            // A record that cannot be read is written all the same, with what came back.
+            std::int32_t line = 0;
+            std::int32_t column = 0;
+            GetRecordLocusInfo(kSlot, record, line, column);
+            std::string text;
+            std::string path;
+            GetRecordTextInfo(text, kSlot, record);
+            GetRecordPathInfo(path, kSlot, record);
+            report += std::to_string(record) + "\t" + std::to_string(line) + "\t" + std::to_string(column) + "\t" +
+                      text + "\t" + path + "\r\n";
+        }
+        // Whole or not at all: a reader never meets half a report.
+        return platform::fileio::ReplaceFile(sReportPath, report) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::int32_t clsFenmoor::GetRecordPathInfo(std::string& RecordPath, std::int32_t Thread,
+                                           std::int32_t RecordNumber) const {
+    std::int32_t code = 0;
+    RecordPath = ReadRecordString(&::GetRecordPath, Thread, RecordNumber, code);
+    return code;
+}
+
+std::int32_t clsFenmoor::GetRecordTextInfo(std::string& StringFound, std::int32_t Thread,
+                                           std::int32_t RecordNumber) const {
+    std::int32_t code = 0;
+    StringFound = ReadRecordString(&::GetRecordText, Thread, RecordNumber, code);
+    return code;
+}
+
+std::int32_t clsFenmoor::GetRecordLocusInfo(std::int32_t Thread, std::int32_t RecordNumber, std::int32_t& LineNumber,
+                                            std::int32_t& ColumnNumber) const {
+    return ::GetRecordLocus(Thread, RecordNumber, &LineNumber, &ColumnNumber);
+}
+
+std::int32_t clsFenmoor::GetSearchCountInfo(std::int32_t Thread) const { return ::GetSearchCount(Thread); }
+
+double clsFenmoor::GetFolderProgressInfo(std::int32_t Thread) const { return ::GetFolderProgress(Thread); }
+
+std::string clsFenmoor::GetCurrentFileInfo(std::int32_t Thread) const {
+    const char* file = ::GetCurrentFile(Thread);
+    return file == nullptr ? std::string() : std::string(file);
+}
+
+std::int32_t clsFenmoor::ErrorInfo(std::int32_t Thread) const { return ::Error(Thread); }
+
+void clsFenmoor::KillThreadNumber(std::int32_t Thread) const { ::KillThread(Thread); }
+
+void clsFenmoor::CleanUp() const { ::CleanUpFenmoor(); }
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// The program's face of the search-and-replace library (libfenmoor.so.1): its nine switches as
+// properties, a run that copies the input to the output and lets the library replace in the
+// output, the texts of the library's result codes, and the tab-separated report of the matches of
+// the last run.
+//
+// The program always runs the library synchronously, in its slot 0: every run has ended when
+// SearchAndReplace returns, and its records stay readable until the next run. The library's
+// switches are process-wide; SearchAndReplace sets all nine before each run. One thread (the
+// host's); nothing here throws.
+#include <cstdint>
+#include <string>
+
+#include "foundation/host.h"
+
+namespace engine {
+
+class clsFenmoor {
+public:
+    // All off when the object is made: case-insensitive, literal find text, matches allowed at
+    // line starts and ends.
+    bool bUseRegularExpressions = false;
+    bool bRunOnSeparateThread = false;  // the program leaves it off
+    bool bByteOffsetsOnly = false;      // records hold the byte offset twice instead of line and column
+    bool bDoSubFolders = false;         // the program leaves it off
+    bool bWholeWordOnly = false;
+    bool bCaseSensitive = false;
+    bool bMultiLine = false;
+    bool bBeginningOfLine = false;  // on: no match may start at the beginning of a line
+    bool bEndOfLine = false;        // on: no match may end at the end of a line
+
+    // Copies sFileIn over sFileOut (unless both name the same file, which is then changed in
+    // place; the copy lets host's pending window events run first) and replaces every match of
+    // sFindString in the output by ReplaceWith. The library's result: 0 (also with no match), 1 to
+    // 16 an expression that does not compile, -4 a file that cannot be read, -1 the rewritten file
+    // could not be put in place; and -1 when the copy failed (the old output then stays as it was).
+    std::int32_t SearchAndReplace(foundation::Host& host, const std::string& sFileIn, const std::string& sFileOut,
+                                  const std::string& sFindString, const std::string& ReplaceWith);
+
+    // The text of a result code, translated by host: "" for 0, the expression errors 1 to 17,
+    // "FILE_RENAME_ERROR" for -1, "THREAD_NOT_ACTIVE" for -2; "" for any other code.
+    std::string SearchAndReplaceErrorString(foundation::Host& host, std::int32_t lErrorCode) const;
+
+    // Writes the records of slot 0 to sReportPath: the header, translated by host, "Record", "Line",
+    // "Column", "Text Found", "File" and one line per record (number, line, column, matched text,
+    // path; with byte offsets the offset twice), or only "No matches found." (translated). Fields
+    // are separated by TAB, lines end with CR LF. The report replaces an earlier one whole or not
+    // at all. True when written.
+    bool SaveDataToTabFile(foundation::Host& host, const std::string& sReportPath) const;
+
+    // Forwarders to the library: its answers unchanged.
+    std::int32_t GetRecordPathInfo(std::string& RecordPath, std::int32_t Thread, std::int32_t RecordNumber) const;
+    std::int32_t GetRecordTextInfo(std::string& StringFound, std::int32_t Thread, std::int32_t RecordNumber) const;
+    std::int32_t GetRecordLocusInfo(std::int32_t Thread, std::int32_t RecordNumber, std::int32_t& LineNumber,
+                                    std::int32_t& ColumnNumber) const;
+    std::int32_t GetSearchCountInfo(std::int32_t Thread) const;
+    double GetFolderProgressInfo(std::int32_t Thread) const;
+    std::string GetCurrentFileInfo(std::int32_t Thread) const;
+    std::int32_t ErrorInfo(std::int32_t Thread) const;
+    void KillThreadNumber(std::int32_t Thread) const;
+    void CleanUp() const;
+};
+
+}  // namespace engine

@@ -1,0 +1,305 @@
+#include "engine/file_operations.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "engine/special_processes.h"
+#include "foundation/folders.h"
+#include "foundation/utilities.h"
+#include "libs/tabulane/tabulane.h"
+#include "platform/shell/casefold.h"
+#include "platform/shell/encoding.h"
+
+namespace engine {
+
+namespace {
+
+using platform::textcontrol::TXTextControl;
+
+const std::string kCopyright = "\xC2\xA9";  // "©" in UTF-8
+
+// An empty paragraph (which joins the one at the insertion point), then a paragraph that starts a
+// new page holding one stand-in character, and the paragraph end after it.
+const char* const kPageBreakRtf = "{\\rtf1\\ansi\\pard\\par\\pard\\pagebb X\\par}";
+
+std::string OneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+void ShowProgress(EngineSession& session, const std::string& text) {
+    session.host.SetStatusPanelText(StatusPanelProgress, text);
+}
+
+// The progress of a document loop, with the run's time and a chance for the window to breathe.
+void ShowLoopProgress(EngineSession& session, double percent) {
+    ShowProgress(session, " " + OneDecimal(percent) + session.host.Translate(" Percent Complete "));
+    session.host.SetStatusPanelText(StatusPanelElapsed,
+                                    OneDecimal(static_cast<double>(TickCount() - session.lTotalTimeStart) / 1000.0));
+    session.host.LetPendingEventsRun();
+}
+
+// The control's text as characters: its offsets count characters (a character beyond 16 bits
+// counts one), not the bytes of its UTF-8 text.
+struct ControlText {
+    std::u32string chars;
+
+    explicit ControlText(const std::string& utf8) {
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            const int length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            char32_t c = length == 1 ? byte : byte & (0x3F >> (length - 1));
+            for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
+                c = (c << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+            chars.push_back(c);
+            i += static_cast<std::size_t>(length);
+        }
+    }
+    std::size_t size() const { return chars.size(); }
+};
+
+// Selects the characters [first, last) in control.
+void Select(TXTextControl& control, std::size_t first, std::size_t last) {
+    control.SetSelStart(static_cast<std::int32_t>(first));
+    control.SetSelLength(static_cast<std::int32_t>(last - first));
+}
+
+bool HoldsOtherThan(std::u32string_view chars, std::u32string_view blanks) {
+    return chars.find_first_not_of(blanks) != std::u32string_view::npos;
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+    return platform::shell::FoldCase(text).find(platform::shell::FoldCase(part)) != std::u32string::npos;
+}
+
+std::int32_t LoadInput(EngineSession& session, jobs::clsConversionOptions& item) {
+    std::int32_t format = item.lOriginalFileType;
+    std::string text;
+    return session.textControls.LoadDocumentIntoTextControl(item.sOriginalFile, format,
+                                                            session.textControls.TXTextControl1(), text) == 0
+               ? 0
+               : SpecialProcessInputFailed;
+}
+
+std::int32_t SaveOutput(EngineSession& session, jobs::clsConversionOptions& item, TXTextControl& control) {
+    std::string text;
+    return session.textControls.SaveDocumentFromTextControl(item.sTargetFile, item.lTargetFileType, control, text) == 0
+               ? 0
+               : SpecialProcessOutputFailed;
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(a, b, ec);
+    return ec ? a == b : same;
+}
+
+std::string DecodeCharacterCodes(const std::string& text) {
+    if (text.find(kCopyright) == std::string::npos) return text;
+    std::vector<std::string> pieces;
+    for (std::size_t from = 0;;) {
+        const std::size_t sign = text.find(kCopyright, from);
+        pieces.push_back(text.substr(from, sign == std::string::npos ? std::string::npos : sign - from));
+        if (sign == std::string::npos) break;
+        from = sign + kCopyright.size();
+    }
+    // Text, code, text, ..., text: an even count means a "©" without its partner.
+    if (pieces.size() % 2 == 0) return text;
+    std::string decoded = pieces[0];
+    for (std::size_t i = 1; i < pieces.size(); i += 2) {
+        const std::string& code = pieces[i];
+        // NUL cannot travel in the libraries' texts: code 0 is not decoded either.
+        if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos)
+            return text;
+        const int value = std::stoi(code);
+        if (value < 1 || value > 255) return text;
+        decoded += platform::shell::Windows1252ToUtf8(std::string(1, static_cast<char>(value)));
+        decoded += pieces[i + 1];
+    }
+    return decoded;
+}
+
+std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& item) {
+    if (IsSameFile(item.sOriginalFile, item.sTargetFile)) return SpecialProcessSameFile;
+    if (item.lOriginalFileType == 1) {
+        return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(), session.cbAddPageBrake,
+                                           session.cbPlacePathAtTopOfEachFile);
+    }
+    if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
+
+    const std::string folder = foundation::GetFolderOfPath(item.sTargetFile);
+    if (!folder.empty() && !foundation::FolderExists(folder)) {
+        foundation::CreateFolderTree(folder);
+        if (!foundation::FolderExists(folder)) return SpecialProcessOutputFailed;
+    }
+    TXTextControl& input = session.textControls.TXTextControl1();
+    TXTextControl& output = session.textControls.TXTextControlOutput();
+    if (!foundation::IsExistingFile(item.sTargetFile)) {
+        // An empty document of the output's type to append to; if it cannot be written, the load
+        // below says so.
+        output.ResetContents();
+        output.Save(item.sTargetFile, 0, item.lTargetFileType);
+    }
+    std::int32_t outputFormat = item.lTargetFileType;
+    std::string loadText;
+    if (session.textControls.LoadDocumentIntoTextControl(item.sTargetFile, outputFormat, output, loadText) != 0)
+        return SpecialProcessOutputFailed;
+
+    // The path lines end with one paragraph break: this control reads CR LF as two.
+    if (session.cbPlacePathAtTopOfEachFile == 1) {
+        input.SetSelStart(0);
+        input.SetSelText(item.sOriginalFile + "\n");
+        if (!ContainsNoCase(output.Text(), item.sTargetFile)) {
+            output.SetSelStart(0);
+            output.SetSelText(item.sTargetFile + "\n");
+        }
+    }
+    ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
+    // This control takes no form feed for a page break. Instead a paragraph that starts a page is
+    // put at the end, holding a stand-in character; the input goes in after it, and removing the
+    // stand-in with its paragraph end leaves the input's first paragraph starting the new page.
+    std::int32_t pageBreakStandIn = -1;
+    if (session.cbAddPageBrake == 1 && !output.Text().empty()) {
+        output.SetSelStart(-1);
+        if (!output.LoadFromMemory(kPageBreakRtf, 5, true))
+            pageBreakStandIn = static_cast<std::int32_t>(ControlText(output.Text()).size()) - 2;
+    }
+    output.SetSelStart(-1);
+    ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
+
+    const ControlText inputText(input.Text());
+    Select(input, 0, inputText.size());
+    std::string rtf;
+    input.SaveToMemoryBuffer(rtf, 5, true);
+    output.LoadFromMemory(rtf, 5, true);
+    if (pageBreakStandIn >= 0) {
+        output.SetSelStart(pageBreakStandIn);
+        output.SetSelLength(2);
+        output.SetSelText("");
+    }
+    ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
+    return SaveOutput(session, item, output);
+}
+
+std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions& item) {
+    if (item.lOriginalFileType == 1)
+        return ::DeleteEmptyLinesFromTextFile(item.sOriginalFile.c_str(), item.sTargetFile.c_str());
+    if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
+
+    TXTextControl& input = session.textControls.TXTextControl1();
+    TXTextControl& output = session.textControls.TXTextControlOutput();
+    const ControlText text(input.Text());
+    const std::size_t n = text.size();
+    output.ResetContents();
+    output.SetText("");
+
+    bool first = true;
+    const auto append = [&] {
+        const std::string line = input.RTFSelText();
+        output.SetSelStart(-1);
+        if (!first) {
+            output.SetSelText("\n");
+            output.SetSelStart(-1);
+        }
+        first = false;
+        output.SetRTFSelText(line);
+    };
+    static constexpr std::u32string_view kLineBlanks = U" \t\n\v\r";
+    static constexpr std::u32string_view kLastLineBlanks = U" \n";
+    long lines = 0;
+    for (std::size_t position = 0; position <= n + 1;) {  // 0-based: the walk's "at most n + 2"
+        const std::size_t feed = text.chars.find(U'\n', position);
+        if (feed == std::u32string::npos) {
+            if (position < n) {
+                Select(input, position, n);
+                if (HoldsOtherThan(std::u32string_view(text.chars).substr(position), kLastLineBlanks)) append();
+            }
+            break;
+        }
+        Select(input, position, feed);
+        if (HoldsOtherThan(std::u32string_view(text.chars).substr(position, feed - position), kLineBlanks)) append();
+        ++lines;
+        if (lines > 20 && (lines - 1) % 20 == 0)
+            ShowLoopProgress(session, static_cast<double>(feed + 1) * 100.0 / static_cast<double>(n + 2));
+        position = feed + 1;
+    }
+    ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
+    return SaveOutput(session, item, output);
+}
+
+std::int32_t SearchAndReplaceTextFile(EngineSession& session, jobs::clsConversionOptions& item) {
+    const std::string replacement = DecodeCharacterCodes(item.sReplaceString);
+    const std::string find = DecodeCharacterCodes(item.sFindString);
+    clsFenmoor& fenmoor = session.cFenmoor;
+    fenmoor.bCaseSensitive = item.bCaseSensitive;
+    fenmoor.bUseRegularExpressions = item.bUseRegularExpression;
+    fenmoor.bWholeWordOnly = item.bFenmWholeWordOnly;
+    fenmoor.bBeginningOfLine = item.bFenmBeginningOfLine;
+    fenmoor.bEndOfLine = item.bFenmEndOfLine;
+    fenmoor.bMultiLine = item.bFenmMultiLine;
+    fenmoor.bByteOffsetsOnly = !item.bFenmGenerateReportWhenDone;
+    fenmoor.bRunOnSeparateThread = false;
+    fenmoor.bDoSubFolders = false;
+    const std::int32_t result =
+        fenmoor.SearchAndReplace(session.host, item.sOriginalFile, item.sTargetFile, find, replacement);
+    if (item.bFenmGenerateReportWhenDone && result == 0)
+        fenmoor.SaveDataToTabFile(session.host, session.settings.sFenmReportFileName);
+    return result;
+}
+
+std::int32_t SearchAndReplaceDocument(EngineSession& session, jobs::clsConversionOptions& item) {
+    if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
+    TXTextControl& control = session.textControls.TXTextControl1();
+    const std::string utf8 = control.Text();
+    const ControlText text(utf8);
+    const std::size_t n = text.size();
+    if (n == 0) return 0;
+    const std::string replacement = DecodeCharacterCodes(item.sReplaceString);
+    const std::string find = DecodeCharacterCodes(item.sFindString);
+    if (find.empty()) return 0;
+
+    // Searched backwards over the unchanged text: a replacement never moves the text still to be
+    // searched, matches never overlap and replaced text is never searched again.
+    const std::u32string haystack = item.bCaseSensitive ? text.chars : platform::shell::FoldCase(utf8);
+    const std::u32string needle = item.bCaseSensitive ? ControlText(find).chars : platform::shell::FoldCase(find);
+    std::size_t start = n;  // a match must lie wholly within the first start characters
+    for (long round = 1; needle.size() <= start; ++round) {
+        const std::size_t at = haystack.rfind(needle, start - needle.size());
+        if (at == std::u32string::npos) break;
+        Select(control, at, at + needle.size());
+        control.SetSelText(replacement);
+        if (round % 20 == 0)
+            ShowLoopProgress(session, static_cast<double>(n - (at + 1)) * 100.0 / static_cast<double>(n));
+        if (at == 0) break;
+        start = at;
+    }
+    const std::int32_t result = SaveOutput(session, item, control);
+    ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
+    return result;
+}
+
+std::int32_t SearchAndReplaceItem(EngineSession& session, jobs::clsConversionOptions& item) {
+    std::int32_t result = 0;
+    switch (item.lOriginalFileType) {
+        case 1:
+        case 2:
+        case 6:
+            result = SearchAndReplaceTextFile(session, item);
+            item.sErr = session.cFenmoor.SearchAndReplaceErrorString(session.host, result);
+            break;
+        default:
+            result = SearchAndReplaceDocument(session, item);
+            item.lErr = result;
+            item.sErr = GetSpecialProcessMessage(session, item);
+            break;
+    }
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,209 @@
+#include "engine/item_routing.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "engine/document_formatting.h"
+#include "foundation/folders.h"
+#include "foundation/utilities.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kInputPdf = 12;
+constexpr std::int32_t kTargetPdf = 12;
+constexpr std::int32_t kTargetPdfA = 14;
+constexpr std::int32_t kWordPdfFormat = 17;
+constexpr const char* kTemporaryPdfSuffix = ".tmppp123";
+constexpr const char* kWordPdfAddInPage = "https://www.microsoft.com/download/details.aspx?id=7";
+
+bool IsPdfTarget(std::int32_t type) { return type == kTargetPdf || type == kTargetPdfA; }
+
+// The rendered PDF an image target is made from: "<target name>.tmppp123" inside a private folder
+// (mode 0700) beside the target, so nothing else can be put in its place or read from it. The
+// folder and all in it go when the object does, whatever the steps in between returned.
+class TemporaryPdf {
+public:
+    explicit TemporaryPdf(const std::string& target) {
+        const fs::path targetPath(target);
+        fs::path folder = targetPath.parent_path();
+        if (folder.empty()) folder = ".";
+        // The rasterising step makes a missing target folder; the rendering before it needs it first.
+        if (!foundation::FolderExists(folder.string())) foundation::CreateFolderTree(folder.string());
+        std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        path_ = (fs::path(folder_) / (targetPath.filename().string() + kTemporaryPdfSuffix)).string();
+    }
+    ~TemporaryPdf() {
+        if (folder_.empty()) return;
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    TemporaryPdf(const TemporaryPdf&) = delete;
+    TemporaryPdf& operator=(const TemporaryPdf&) = delete;
+
+    bool Made() const { return !path_.empty(); }
+    const std::string& Path() const { return path_; }
+    // Removes the rendered PDF as soon as it has served (the folder goes with the object).
+    void RemoveFile() const { foundation::KillFileWithRetry(path_); }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
+
+// Puts the input's times on every file the conversion wrote: each page of a multi-page target,
+// the one target otherwise. Failures are not reported.
+void CopyTimeStamps(const std::string& input, const std::vector<std::string>& written) {
+    foundation::DateValue created = 0;
+    foundation::DateValue accessed = 0;
+    foundation::DateValue modified = 0;
+    if (foundation::GetFileTimes(input, created, accessed, modified, true) != 0) return;
+    for (const std::string& file : written) foundation::SetFileTimes(file, created, accessed, modified, true);
+}
+
+}  // namespace
+
+void SetUpConversionTextControl(platform::textcontrol::TXTextControl& control) {
+    namespace tx = platform::textcontrol;
+    control.ScrollBars = 3;
+    control.ViewMode = 2;
+    control.FormatSelection = true;
+    control.SetLoadSaveAttribute(tx::txEnableLinks, 1);
+    control.SetLoadSaveAttribute(tx::txLoadHighEditFields, 0);
+    control.SetLoadSaveAttribute(tx::txLoadMSWordFields, 1);
+    control.SetLoadSaveAttribute(tx::txMSWordFieldTypeNames, std::string(kMSWordFieldTypeNames));
+    control.SetPageWidth(12240);
+    control.SetPageHeight(15840);
+}
+
+std::string GetWordConversionMessage(std::int32_t code, WordControl& word, foundation::Host& host) {
+    switch (code) {
+        case WordConverted:
+            return host.Translate("Successfully Converted");
+        case WordCannotOpenSource:
+            return host.Translate("Unable to open source file for processing. Check for sharing violation.");
+        case WordCannotStart:
+            return host.Translate("Unable to create Word Application. Is it installed?");
+        case WordCannotEnd:
+            return host.Translate("Unable to destroy Word Application.");
+        case WordNoOutputFile:
+            return host.Translate("Unable to create output File.");
+        case WordEmptyPath:
+            return host.Translate("Input or Output file path is empty");
+        case WordPasswordProtected:
+            return host.Translate("File is password protected");
+        case WordFailedToConvert:
+            return host.Translate("Failed to Convert. ") + host.Translate(word.ErrorString());
+        case WordNeedsPdfAddIn:
+            return host.Translate(std::string("Microsoft Office Add-in required: 'Microsoft Save as PDF or XPS'. See ") +
+                                  kWordPdfAddInPage);
+        case WordVersionTooNew: {
+            std::string version = std::to_string(word.WordVersion());
+            // Written as Word's version would be: no trailing zeros ("17", "16.1").
+            version.erase(version.find_last_not_of('0') + 1);
+            if (!version.empty() && version.back() == '.') version.pop_back();
+            return host.Translate("Error 20: Version of MS Word") + ": Version (" + version + ")";
+        }
+        default:
+            return "";
+    }
+}
+
+std::int32_t ConvertViaWord(EngineSession& session, jobs::clsConversionOptions& item) {
+    WordControl& word = session.Word();
+    double version = word.WordVersion();
+    if (version >= 80) version /= 10;
+    std::int32_t code = WordVersionTooNew;
+    if (version <= 16.1) {
+        const foundation::MainSettings& settings = session.settings;
+        word.SetOptimizeForSpeed(settings.bOptimizeForSpeed);
+        word.SetInputFile_PassWord(settings.sInputFile_Password);
+        word.SetInputFile_PassWord_TW(settings.sInputFile_Password_TW);
+        word.SetInputFileTemplate_PassWord(settings.sInputFileTemplate_Password);
+        word.SetInputFileTemplate_PassWord_TW(settings.sInputFileTemplate_Password_TW);
+        code = word.OpenWordSaveAs(item.sOriginalFile, item.sTargetFile, item.lTargetFileType);
+        if (code == WordConverted && !foundation::IsExistingFile(item.sTargetFile)) code = WordNoOutputFile;
+    }
+    item.sErr = GetWordConversionMessage(code, word, session.host);
+    item.lErr = code;
+    return code;
+}
+
+std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOptions& item) {
+    PdfToImageStep& raster = session.pdfToImage;
+    raster.bSkipProcessedFiles = session.settings.bSkipProcessedFiles;
+    raster.lTotalTimeStart = session.lTotalTimeStart;
+
+    std::int32_t result = 0;
+    std::vector<std::string> written;
+    if (item.lOriginalFileType == kInputPdf) {
+        result = raster.PerformConversionItemPDFtoImageDLL(item);
+        written = raster.filesWritten;
+    } else {
+        const std::int32_t lTargetType = item.lTargetFileType;
+        const std::string sTarget = item.sTargetFile;
+        const std::string sInput = item.sOriginalFile;
+        const bool imageTarget = !IsPdfTarget(lTargetType);
+
+        std::optional<TemporaryPdf> temporary;
+        if (imageTarget) {
+            temporary.emplace(sTarget);
+            if (!temporary->Made()) {
+                item.lErr = kCannotMakeTemporaryPdf;
+                item.sErr = session.host.Translate("Unable to create output File.") + " (" + sTarget + ")";
+                return item.lErr;
+            }
+        }
+        if (item.lConversionMethod == jobs::ConversionMethodWord) {
+            item.lTargetFileType = kWordPdfFormat;
+            if (imageTarget) item.sTargetFile = temporary->Path();
+            result = ConvertViaWord(session, item);
+        } else {
+            if (imageTarget) {
+                item.lTargetFileType = kTargetPdf;
+                item.sTargetFile = temporary->Path();
+            }
+            result = session.textControls.ConvertViaTextControl(item);
+        }
+        item.lTargetFileType = lTargetType;
+        item.sTargetFile = sTarget;
+
+        if (result == 0 && imageTarget) {
+            item.sOriginalFile = temporary->Path();
+            result = raster.PerformConversionItemPDFtoImageDLL(item);
+            written = raster.filesWritten;
+            temporary->RemoveFile();
+        } else if (result == 0) {
+            written.push_back(sTarget);
+        }
+        item.sOriginalFile = sInput;
+    }
+
+    if (result != 0) return result;
+    if (session.settings.bRetainInputFileTimeStamp) CopyTimeStamps(item.sOriginalFile, written);
+
+    // The rasterising step stops (and reports success) as soon as the run flag is clear, so after a
+    // pause inside the document, or with no run going on at all, pages may be missing: the input
+    // then stays where it is.
+    if (!session.host.bRunning()) return result;
+    if (session.settings.bMoveOriginalFileAfterProcessing && !session.settings.sMoveFileToFolder.empty()) {
+        std::string& folder = session.settings.sMoveFileToFolder;
+        if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+        foundation::MoveFileToFolder(item.sOriginalFile, folder + item.sSubFolder);
+    }
+    if (session.settings.bDeleteOriginalFileAfterProcessing && !IsSameFile(item.sOriginalFile, item.sTargetFile)) {
+        foundation::KillFileWithRetry(item.sOriginalFile);
+    }
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// One input file of a conversion row into its target: a PDF goes straight to the rasterising step;
+// any other document is rendered to a temporary PDF (by the word-processing control, or by Word for
+// conversion method 1) that is rasterised and removed, or saved straight as the PDF or PDF/A
+// target. After full success the file options apply: the input's time stamps onto what was
+// written, then the move of the input into the move folder, or its delete.
+//
+// The temporary PDF is "<target name>.tmppp123" inside a private folder made beside the target, so
+// no other process can put anything in its place; the folder and the file go on every path. The
+// input is moved or deleted only when its own conversion succeeded and the run was not paused while
+// it was converted (a pause can leave pages unwritten), never when it is the target itself.
+//
+// Failures are codes in the item's lErr with their texts in sErr; nothing throws. One thread.
+#include <cstdint>
+#include <string>
+
+#include "engine/engine_session.h"
+#include "engine/file_operations.h"
+#include "jobs/conversion_options.h"
+
+namespace engine {
+
+// Results of the Word path (WordConversionResultCodes).
+enum WordConversionResultCodes : std::int32_t {
+    WordConverted = 0,
+    WordCannotOpenSource = -2,
+    WordCannotStart = -3,
+    WordCannotEnd = -4,
+    WordNoOutputFile = -7,
+    WordEmptyPath = -8,
+    WordPasswordProtected = -9,
+    WordFailedToConvert = -10,
+    WordNeedsPdfAddIn = -11,
+    WordVersionTooNew = -12,
+};
+
+// Result of the rendering when no temporary PDF can be made beside the target.
+inline constexpr std::int32_t kCannotMakeTemporaryPdf = -3;
+
+// Sets up the hidden input control as the main window's load does: view values, links enabled,
+// Word fields loaded (of the five kinds a form or a merge uses), high-edit fields not, and a US
+// Letter page for documents that bring no page size of their own.
+void SetUpConversionTextControl(platform::textcontrol::TXTextControl& control);
+
+// Converts the item's one input into its target. The item's sOriginalFile, sTargetFile and
+// lTargetFileType are its own again on return. Returns the last step's code, also in item.lErr.
+std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOptions& item);
+
+// Renders the item's input through Word into sTargetFile as Word format lTargetFileType. Returns a
+// WordConversionResultCodes value, also in item.lErr, with its text in item.sErr.
+std::int32_t ConvertViaWord(EngineSession& session, jobs::clsConversionOptions& item);
+
+// The text of a Word path code (translated); word gives the failure text (-10) and version (-12).
+std::string GetWordConversionMessage(std::int32_t code, WordControl& word, foundation::Host& host);
+
+}  // namespace engine

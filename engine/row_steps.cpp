@@ -1,0 +1,317 @@
+#include "engine/row_steps.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "engine/item_routing.h"
+#include "engine/run_loop.h"
+#include "engine/special_processes.h"
+#include "foundation/folders.h"
+#include "foundation/utilities.h"
+#include "jobs/input_file_lists.h"
+#include "jobs/type_catalogues.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::int32_t kLaunchProgram = jobs::SpecialProcessLaunchProgram;
+constexpr std::int32_t kReloadJob = jobs::SpecialProcessReloadJobFile;
+constexpr std::int32_t kAppend = jobs::SpecialProcessAppend;
+
+bool HasWildcard(const std::string& text) { return text.find('*') != std::string::npos; }
+
+std::string WithTrailingSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The folder of a path with one trailing "/" ("/" for a file at the root).
+std::string FolderOf(const std::string& path) {
+    const std::string parent = foundation::GetParentFolderPath(path);
+    return parent.empty() && !path.empty() && path.front() == '/' ? "/" : WithTrailingSlash(parent);
+}
+
+std::string FormatOneDecimal(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string BaseName(const std::string& file) {
+    const std::string name = foundation::GetFileNameOfPath(file);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The extension a target pattern asks for: the text after its last "." when that lies in the
+// pattern's file name (a dot in a folder name is no extension), else "".
+std::string PatternExtension(const std::string& pattern) {
+    const auto dot = pattern.rfind('.');
+    const auto slash = pattern.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return pattern.substr(dot + 1);
+}
+
+// What the file loops of both steps share: progress texts, the pause test and where to start.
+class FileLoop {
+public:
+    FileLoop(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& block, std::size_t count)
+        : session_(session), lJobNumber_(lJobNumber), input_(block.sOriginalFile), count_(count) {
+        // A resume position applies only to the row and input it was recorded for, once.
+        if (session.lResumeFileIndex > 0 && session.lResumeRow == lJobNumber && session.sResumeInput == input_) {
+            start_ = static_cast<std::size_t>(session.lResumeFileIndex) + 1;
+            session.lResumeFileIndex = 0;
+            session.lResumeRow = 0;
+            session.sResumeInput.clear();
+        }
+    }
+
+    std::size_t Start() const { return start_; }
+
+    // Lets pending events run; False (with the resume position recorded) when the run was paused.
+    bool GoOn(std::size_t position) {
+        session_.host.LetPendingEventsRun();
+        if (session_.host.bRunning()) return true;
+        RecordResume(position > 2 ? static_cast<long>(position) - 1 : 0);
+        return false;
+    }
+
+    void RecordResume(long index) {
+        session_.lResumeFileIndex = index;
+        session_.lResumeRow = index != 0 ? lJobNumber_ : 0;
+        session_.sResumeInput = index != 0 ? input_ : "";
+    }
+
+    void ShowFile(const std::string& file, std::size_t position) {
+        foundation::Host& host = session_.host;
+        session_.sCurrentFile = file;
+        host.SetStatusPanelText(StatusPanelCurrentFile, file);
+        host.SetStatusPanelText(StatusPanelProgress,
+                                " " + FormatOneDecimal(double(position) * 100.0 / double(count_)) +
+                                    host.Translate(" Percent Complete "));
+    }
+
+private:
+    EngineSession& session_;
+    long lJobNumber_;
+    std::string input_;
+    std::size_t count_;
+    std::size_t start_ = 1;
+};
+
+void ShowElapsed(EngineSession& session) {
+    session.host.SetStatusPanelText(StatusPanelElapsed,
+                                    FormatOneDecimal(double(TickCount() - session.lTotalTimeStart) / 1000.0));
+}
+
+// Lists the block's input. False when there is nothing to work on: the row then fails with -10000
+// and one log row, also for a mask that matched no file (a row that did nothing has not passed).
+bool ListInputFiles(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& block,
+                    std::vector<std::string>& files) {
+    const bool listed = jobs::ExpandWildcardToFileList(block, block.sOriginalFile, files, true,
+                                                       session.settings.bContinueFileListingOnError);
+    if (listed && !files.empty()) return true;
+    // The lister explains its own failures; an empty list is ours to explain.
+    if (listed) block.sErr = session.host.Translate(kNoInputFileMatches) + ": " + block.sOriginalFile;
+    block.lErr = kNoInputFileList;
+    LogConversionError(session, lJobNumber, block);
+    return false;
+}
+
+// Records a failed file: its log row; -1 ends the row, any other code becomes the row's result and
+// the block carries it. True when the loop may go on.
+bool NoteFileResult(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& working,
+                    jobs::clsConversionOptions& block, std::int32_t fileResult, std::int32_t& rowResult) {
+    if (fileResult == 0) return true;
+    LogConversionError(session, lJobNumber, working);
+    rowResult = fileResult;
+    if (fileResult == kStopTheRun) return false;
+    block.lErr = working.lErr;
+    block.sErr = working.sErr;
+    return true;
+}
+
+void CopySearchAndReplaceFields(const jobs::clsConversionOptions& from, jobs::clsConversionOptions& to) {
+    to.bCaseSensitive = from.bCaseSensitive;
+    to.bUseRegularExpression = from.bUseRegularExpression;
+    to.sFindString = from.sFindString;
+    to.sReplaceString = from.sReplaceString;
+    to.bFenmWholeWordOnly = from.bFenmWholeWordOnly;
+    to.bFenmBeginningOfLine = from.bFenmBeginningOfLine;
+    to.bFenmEndOfLine = from.bFenmEndOfLine;
+    to.bFenmMultiLine = from.bFenmMultiLine;
+    to.bFenmGenerateReportWhenDone = from.bFenmGenerateReportWhenDone;
+}
+
+// The folder a file's target goes to, made with its parents when missing.
+std::string TargetFolderFor(const std::string& file, const std::string& subFolder, const std::string& outputFolder,
+                            bool bSaveInOriginalFolder) {
+    const std::string folder = bSaveInOriginalFolder ? FolderOf(file) : outputFolder + subFolder;
+    if (!bSaveInOriginalFolder && !foundation::FolderExists(folder)) foundation::CreateFolderTree(folder);
+    return folder;
+}
+
+}  // namespace
+
+std::string SubFolderBelowMask(const std::string& maskFolder, const std::string& file) {
+    const std::string fileFolder = FolderOf(file);
+    if (fileFolder.size() <= maskFolder.size()) return "";
+    return fileFolder.substr(fileFolder.size() - (fileFolder.size() - maskFolder.size()));
+}
+
+std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& block) {
+    foundation::Host& host = session.host;
+    std::vector<std::string> files;
+    if (!ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
+
+    const std::string targetFolder = foundation::GetParentFolderPath(block.sTargetFile);
+    if (!targetFolder.empty() && !HasWildcard(targetFolder) && !foundation::FolderExists(targetFolder)) {
+        foundation::CreateFolderTree(targetFolder);
+    }
+
+    jobs::clsConversionOptions working;
+    working.lConversionMethod = block.lConversionMethod;
+    working.sActionToDo = block.sActionToDo;
+    working.lSpecialProcess = block.lSpecialProcess;
+
+    std::int32_t result = 0;
+    if (HasWildcard(block.sTargetFile)) {
+        const std::string outputFolder = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
+        working.lTargetFileType = block.lTargetFileType;
+        working.lOriginalFileType = block.lOriginalFileType;
+        working.sExtraParams = block.sExtraParams;
+        std::string extension = PatternExtension(block.sTargetFile);
+        if (extension.empty()) extension = jobs::GetExtensionForImageType(block.lTargetFileType, false);
+        const std::string maskFolder = FolderOf(block.sOriginalFile);
+
+        FileLoop loop(session, lJobNumber, block, files.size());
+        for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
+            if (!loop.GoOn(position)) return result;
+            const std::string& file = files[position - 1];
+            working.sOriginalFile = file;
+            working.sSubFolder = SubFolderBelowMask(maskFolder, file);
+            const std::string folder =
+                TargetFolderFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder);
+            working.sTargetFile = folder + BaseName(file) + "." + extension;
+            working.lErr = 0;
+            working.sErr.clear();
+            loop.ShowFile(file, position);
+            const std::int32_t fileResult = PerformConversionItem(session, working);
+            ShowElapsed(session);
+            if (!NoteFileResult(session, lJobNumber, working, block, fileResult, result)) break;
+        }
+    } else {
+        session.sCurrentFile = block.sOriginalFile;
+        host.SetStatusPanelText(StatusPanelCurrentFile, block.sOriginalFile);
+        host.LetPendingEventsRun();
+        if (session.settings.bSkipProcessedFiles && foundation::IsExistingFile(block.sTargetFile)) {
+            result = 0;
+        } else {
+            block.lErr = 0;
+            block.sErr.clear();
+            PerformConversionItem(session, block);
+            if (block.lErr != 0) LogConversionError(session, lJobNumber, block);
+            result = block.lErr;
+        }
+        ShowElapsed(session);
+    }
+    if (!host.bRunning() && !HasWildcard(block.sTargetFile)) FileLoop(session, lJobNumber, block, 1).RecordResume(0);
+    return result;
+}
+
+std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& block) {
+    foundation::Host& host = session.host;
+    jobs::clsConversionOptions working;
+    working.lConversionMethod = block.lConversionMethod;
+    working.sActionToDo = block.sActionToDo;
+    working.lSpecialProcess = block.lSpecialProcess;
+    CopySearchAndReplaceFields(block, working);
+
+    const std::int32_t process = block.lSpecialProcess;
+    const bool fileProcess = process != kLaunchProgram && process != kReloadJob;
+    std::vector<std::string> files;
+    if (fileProcess && !ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
+
+    // Only a dot in the target's file name gives an extension: one in a folder name would put a
+    // folder into every target's name.
+    std::string extension = Trimmed(PatternExtension(block.sTargetFile));
+    if (extension.empty()) {
+        extension = jobs::GetExtensionForFileType(block.lTargetFileType, false, working.lConversionMethod);
+    }
+
+    std::int32_t result = 0;
+    if (fileProcess && HasWildcard(block.sOriginalFile)) {
+        working.lTargetFileType = block.lTargetFileType;
+        working.lOriginalFileType = block.lOriginalFileType;
+        const std::string maskFolder = FolderOf(block.sOriginalFile);
+        const bool append = process == kAppend;
+        // Every file but the append's needs a target folder from the pattern; without one there
+        // is nowhere to put the results, and writing them anywhere else would be a guess.
+        if (!append && !HasWildcard(block.sTargetFile) && !block.bSaveInOriginalFolder) {
+            block.lErr = SpecialProcessOutputFailed;
+            block.sErr = GetSpecialProcessMessage(session, block);
+            LogConversionError(session, lJobNumber, block);
+            return block.lErr;
+        }
+        const std::string outputFolder = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
+
+        FileLoop loop(session, lJobNumber, block, files.size());
+        for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
+            if (!loop.GoOn(position)) return result;
+            const std::string& file = files[position - 1];
+            working.sOriginalFile = file;
+            working.sSubFolder = SubFolderBelowMask(maskFolder, file);
+            working.lErr = 0;
+            working.sErr.clear();
+            std::int32_t fileResult = 0;
+            if (append) {
+                working.sTargetFile = block.sTargetFile;
+                // The target itself among the inputs is not appended onto itself; it counts as passed.
+                if (!IsSameFile(file, block.sTargetFile)) fileResult = PerformSpecializedItem(session, working);
+                loop.ShowFile(file, position);
+            } else {
+                const std::string folder =
+                    TargetFolderFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder);
+                working.sTargetFile = folder + BaseName(file) + "." + extension;
+                loop.ShowFile(file, position);
+                if (!(session.settings.bSkipProcessedFiles && foundation::IsExistingFile(working.sTargetFile))) {
+                    fileResult = PerformSpecializedItem(session, working);
+                }
+            }
+            ShowElapsed(session);
+            if (!NoteFileResult(session, lJobNumber, working, block, fileResult, result)) break;
+        }
+    } else {
+        session.sCurrentFile = block.sOriginalFile;
+        host.SetStatusPanelText(StatusPanelCurrentFile, block.sOriginalFile);
+        host.LetPendingEventsRun();
+        if (session.settings.bSkipProcessedFiles && process != kReloadJob &&
+            foundation::IsExistingFile(block.sTargetFile)) {
+            result = 0;
+        } else {
+            block.lErr = 0;
+            block.sErr.clear();
+            PerformSpecializedItem(session, block);
+            if (block.lErr != 0) {
+                LogConversionError(session, lJobNumber, block);
+            } else if (process == kLaunchProgram) {
+                LogExitCode(session, lJobNumber, block);
+            }
+            result = block.lErr;
+        }
+        ShowElapsed(session);
+    }
+    if (!host.bRunning() && !(fileProcess && HasWildcard(block.sOriginalFile))) {
+        FileLoop(session, lJobNumber, block, 1).RecordResume(0);
+    }
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,337 @@
+#include "engine/run_loop.h"
+
+#include <string>
+
+#include "engine/item_routing.h"
+#include "engine/row_steps.h"
+#include "foundation/folders.h"
+#include "jobs/type_catalogues.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kIdleCaption = "'Loomfold'";
+constexpr int kFinishedPicture = 9;
+constexpr int kBlinkPicture = 10;
+
+bool Contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+bool IsReloadRow(const jobs::clsConversionOptions& item) {
+    return Contains(item.sActionToDo, 'S') && item.lSpecialProcess == jobs::SpecialProcessReloadJobFile;
+}
+
+// Appends a log row before the log grid's empty last row; cell by cell, so a TAB in a path or a
+// message cannot shift the cells.
+void AppendLogRow(jobs::Grid& fgLog, const std::string (&cells)[jobs::kLogGridColumns]) {
+    if (fgLog.Rows() < 1) jobs::SetUpLogGrid(fgLog);
+    const long row = fgLog.Rows() - 1 < 1 ? 1 : fgLog.Rows() - 1;
+    fgLog.AddItem("", row);
+    for (int col = 0; col < jobs::kLogGridColumns; ++col) fgLog.SetTextMatrix(row, col, cells[col]);
+    fgLog.SetRow(row);
+}
+
+std::string TaskLetters(const EngineSession& session, long lJobNumber) {
+    return session.fgToDo.TextMatrix(lJobNumber % jobs::kMaxJobGridRows, jobs::TaskColumnLetters);
+}
+
+}  // namespace
+
+// ---- Pass marks and the log grid ---------------------------------------------------------------------
+
+void UpdatePassedCell(jobs::Grid& grid, long row, std::int32_t lRetVal, foundation::Host& host) {
+    if (grid.Cols() <= jobs::TaskColumnPass) return;
+    if (row < 1 || row >= grid.Rows()) return;
+    grid.SetTextMatrix(row, jobs::TaskColumnPass, lRetVal != 0 ? "-" : "+");
+    grid.SetRow(row);
+    jobs::SelectWholeRow(grid);
+    host.LetPendingEventsRun();
+}
+
+void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& item) {
+    if (!session.bCommandLineMode && !session.bAutomationMode) {
+        for (char& c : item.sErr) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+    }
+    const bool documentTable = item.lConversionMethod == jobs::ConversionMethodWord ||
+                               item.lConversionMethod == jobs::ConversionMethodTextControl;
+    const std::string cells[jobs::kLogGridColumns] = {
+        item.sExtraParams,
+        TaskLetters(session, lJobNumber),
+        std::to_string(lJobNumber),
+        item.sActionToDo,
+        item.sOriginalFile,
+        std::to_string(item.lOriginalFileType),
+        documentTable ? jobs::GetExtensionForFileType(item.lOriginalFileType, false, item.lConversionMethod) : "",
+        item.sTargetFile,
+        std::to_string(item.lTargetFileType),
+        jobs::GetExtensionForImageType(item.lTargetFileType, false),
+        "-",
+        item.sErr,
+    };
+    AppendLogRow(session.fgLog, cells);
+}
+
+void LogExitCode(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item) {
+    const std::string cells[jobs::kLogGridColumns] = {
+        item.sExtraParams,
+        TaskLetters(session, lJobNumber),
+        std::to_string(lJobNumber),
+        item.sActionToDo,
+        item.sOriginalFile,
+        std::to_string(item.lOriginalFileType),
+        "",
+        item.sTargetFile,
+        std::to_string(item.lTargetFileType),
+        "",
+        "+",
+        session.host.Translate("Exit Code: ") + std::to_string(item.lCommandLineExitCode),
+    };
+    AppendLogRow(session.fgLog, cells);
+}
+
+long FindStartPoint(jobs::Grid& grid) {
+    for (long row = 1; row <= grid.Rows() - 2; ++row) {
+        if (grid.TextMatrix(row, jobs::TaskColumnPass).empty()) return row;
+    }
+    return grid.Rows() - 1;
+}
+
+std::string TimeRemainingCaption(long lngDays, long lngHours, long lngMinutes, long lngSeconds,
+                                 foundation::Host& host) {
+    if (lngDays == 0 && lngHours == 0 && lngMinutes == 0 && lngSeconds == 0) return "Job is Running";
+    std::string caption;
+    if (lngDays != 0) caption += std::to_string(lngDays) + " " + host.Translate("days") + " : ";
+    if (lngHours != 0) caption += std::to_string(lngHours) + " " + host.Translate("hours") + " : ";
+    if (lngMinutes != 0) caption += std::to_string(lngMinutes) + " " + host.Translate("minutes") + " : ";
+    caption += std::to_string(lngSeconds) + " " + host.Translate("seconds") + " " + host.Translate("before next run") +
+               ".";
+    return caption;
+}
+
+// ---- The run ----------------------------------------------------------------------------------------------
+
+RunLoop::RunLoop(EngineSession& session, RunLoopWindow& window) : session_(session), window_(window) {
+    SetUpConversionTextControl(session.textControls.TXTextControl1());
+}
+
+void RunLoop::ClearProgressPanel() {
+    window_.SetProgressPicture(0);
+    window_.SetProgressPanelEnabled(true);
+    session_.host.SetStatusPanelText(StatusPanelProgress, "");
+}
+
+bool RunLoop::ConversionJobBegin() {
+    if (bInRun_) return false;
+    foundation::Host& host = session_.host;
+    jobs::Grid& fgToDo = session_.fgToDo;
+
+    window_.SetTimer1Enabled(false);
+    ClearProgressPanel();
+    if (!bCheckToUpdateDirtyConversionItem()) return false;
+    if (bCheckToZeroConversionItems()) return false;
+
+    bInRun_ = true;
+    bool& bIgnoreControlEvents = fgToDo.IgnoreControlEvents();
+    // Whatever ends the run (a step that throws included) leaves the window usable.
+    struct RunEnd {
+        RunLoop& loop;
+        bool& ignore;
+        ~RunEnd() {
+            loop.session_.host.SetRunning(false);
+            ignore = false;
+            loop.bInRun_ = false;
+            loop.window_.UpdateMenuToolbar();
+        }
+    } runEnd{*this, bIgnoreControlEvents};
+
+    host.SetRunning(true);
+    bIgnoreControlEvents = true;
+    window_.UpdateMenuToolbar();
+    jobs::SetUpLogGrid(session_.fgLog);
+
+    long lStart = FindStartPoint(fgToDo);
+    long lLast = fgToDo.Rows() - 2;
+    if (session_.bCommandLineMode) {
+        lStart = 1;
+    } else if (lStart > lLast) {
+        ConversionJobRewind();
+        lStart = 1;
+    }
+    bIgnoreControlEvents = false;
+
+    host.SetStatusPanelText(StatusPanelProgress, host.Translate("Working") + "...");
+    host.SetStatusPanelText(StatusPanelElapsed, "");
+    session_.lTotalTimeStart = TickCount();
+
+    const long lBound = lLast;
+    long lJobNumber = lStart;
+    for (; lJobNumber <= lBound; ++lJobNumber) {
+        if (lJobNumber > lLast) break;
+        host.SetStatusPanelText(StatusPanelJobNumber, std::to_string(lJobNumber));
+        item_.lErr = 0;
+        item_.sErr.clear();
+        jobs::GetConversionOptionsFromGridRow(item_, lJobNumber, fgToDo);
+        const std::int32_t lRetVal = RunBlock(lJobNumber, item_);
+        // A reload has replaced the grid's rows: the row number it ran under names another task now.
+        if (!IsReloadRow(item_)) UpdatePassedCell(fgToDo, lJobNumber, lRetVal, host);
+        if (!host.bRunning() || lRetVal == kStopTheRun) break;
+        if (IsReloadRow(item_)) {
+            lJobNumber = 0;
+            lLast = fgToDo.Rows() - 2;
+        }
+    }
+    const bool bRanToEnd = lJobNumber == lLast + 1;
+
+    session_.Word().SetOptimizeForSpeed(false);
+    host.SetStatusPanelText(StatusPanelJobNumber, "-");
+    if (item_.sErr.size() > 2 && item_.lErr != 0) {
+        host.SetStatusPanelText(StatusPanelCurrentFile, "!!! " + host.Translate("Error") + ":  " + item_.sErr);
+    }
+    if (bRanToEnd && host.bRunning() && !session_.bCommandLineMode && !session_.bAutomationMode) {
+        if (!bSchedularEnabled()) window_.SetTimer1Enabled(true);
+        host.SetStatusPanelText(StatusPanelProgress, " 100" + host.Translate(" Percent Complete "));
+        window_.SetProgressPicture(kFinishedPicture);
+    }
+    if (!host.bRunning()) host.SetStatusPanelText(StatusPanelProgress, host.Translate("Pause"));
+    return true;
+}
+
+bool RunLoop::bCheckToUpdateDirtyConversionItem() {
+    if (bSchedularEnabled() || session_.host.bRunning()) return true;
+    const jobs::Grid& fgToDo = session_.fgToDo;
+    const long row = fgToDo.Row();
+    const bool onItem =
+        fgToDo.TextMatrix(row, jobs::TaskColumnNumber) != "*" && fgToDo.TextMatrix(1, jobs::TaskColumnNumber) != "*";
+    if (onItem && window_.bCurrentActionItemDirty()) {
+        foundation::BoxAnswer answer = foundation::BoxAnswer::Yes;
+        if (fgToDo.Rows() >= 4) {
+            foundation::Host& host = session_.host;
+            answer = host.ShowMessageBox(host.Translate("You've changed the current conversion item #") +
+                                             std::to_string(row) + "\n\n" +
+                                             host.Translate("Do you want to update your changes?"),
+                                         host.Translate("Update Conversion Item"), foundation::BoxButtons::YesNoCancel,
+                                         foundation::BoxIcon::Question);
+        }
+        if (answer == foundation::BoxAnswer::Cancel) return false;
+        if (answer == foundation::BoxAnswer::Yes) return window_.ConversionJobUpdate();
+    }
+    window_.ClearCurrentActionItemDirty();
+    return true;
+}
+
+bool RunLoop::bCheckToZeroConversionItems() {
+    if (!window_.bMainWindowVisible() || bSchedularEnabled() || session_.host.bRunning()) return false;
+    const long rows = session_.fgToDo.Rows();
+    if (rows == 2) return !window_.AddFileToConvertGUI();
+    if (rows == 3) ConversionJobRewind();
+    return false;
+}
+
+std::int32_t RunLoop::PerformBlock(long lJobNumber, jobs::clsConversionOptions& item) {
+    if (bInRun_) {
+        item.lErr = kRunAlreadyGoing;
+        item.sErr = session_.host.Translate(kRunAlreadyGoingText);
+        return kRunAlreadyGoing;
+    }
+    bInRun_ = true;
+    struct Done {
+        bool& inRun;
+        ~Done() { inRun = false; }
+    } done{bInRun_};
+    return RunBlock(lJobNumber, item);
+}
+
+std::int32_t RunLoop::RunBlock(long lJobNumber, jobs::clsConversionOptions& item) {
+    item.sTargetFile = foundation::ExpandPathTokens(item.sTargetFile);
+    item.sOriginalFile = foundation::ExpandPathTokens(item.sOriginalFile);
+    item.sLogFile = foundation::ExpandPathTokens(item.sLogFile);
+    item.sLogAsConversionJobFile = foundation::ExpandPathTokens(item.sLogAsConversionJobFile);
+    item.sCurrentBatchJobFile = foundation::ExpandPathTokens(item.sCurrentBatchJobFile);
+    if (Contains(item.sActionToDo, 'C')) return PerformBlockConversion(session_, lJobNumber, item);
+    if (Contains(item.sActionToDo, 'S')) return PerformBlockSpecialized(session_, lJobNumber, item);
+    return 0;
+}
+
+void RunLoop::ConversionJobPause() {
+    if (!window_.bPauseEnabled()) return;
+    session_.host.SetRunning(false);
+    if (bSchedularEnabled()) {
+        window_.StopScheduler();
+        session_.host.SetCaption(kIdleCaption);
+    }
+    window_.UpdateMenuToolbar();
+    window_.FocusJobGrid();
+}
+
+void RunLoop::ConversionJobRewind() {
+    session_.lResumeFileIndex = 0;
+    session_.lResumeRow = 0;
+    session_.sResumeInput.clear();
+    jobs::Grid& fgToDo = session_.fgToDo;
+    bool& bIgnoreControlEvents = fgToDo.IgnoreControlEvents();
+    bIgnoreControlEvents = true;
+    {
+        jobs::Grid::ResetScope oneRepaint(fgToDo);
+        for (long row = fgToDo.Rows() - 1; row >= 1; --row) {
+            if (!fgToDo.TextMatrix(row, jobs::TaskColumnPass).empty()) {
+                fgToDo.SetTextMatrix(row, jobs::TaskColumnPass, "");
+            }
+        }
+        if (fgToDo.Rows() > 1) fgToDo.SetRow(1);
+    }
+    bIgnoreControlEvents = false;
+    jobs::SetUpLogGrid(session_.fgLog);
+    window_.UpdateMenuToolbar();
+    if (fgToDo.Rows() > 1) jobs::SelectWholeRow(fgToDo);
+    session_.host.SetStatusPanelText(StatusPanelProgress, "");
+    window_.SetTimer1Enabled(false);
+    window_.SetProgressPicture(0);
+    window_.SetProgressPanelEnabled(true);
+}
+
+void RunLoop::Timer1_Timer() {
+    if (window_.bFrameMinimised()) {
+        window_.FlashTaskbarButton();
+    } else if (blinkCounter_ % 2 == 1) {
+        window_.SetProgressPicture(kFinishedPicture);
+        window_.SetProgressPanelEnabled(true);
+    } else {
+        window_.SetProgressPicture(kBlinkPicture);
+        window_.SetProgressPanelEnabled(false);
+    }
+    if (++blinkCounter_ == 4) {
+        blinkCounter_ = 0;
+        window_.SetProgressPanelEnabled(true);
+        window_.SetTimer1Enabled(false);
+    }
+}
+
+bool RunLoop::frmSched_RunTheJobEvent(const std::string& strTimerFile) {
+    if (bInRun_) return false;
+    // A job that did not load leaves the grid as it was: running that instead would be a wrong job.
+    if (!window_.OpenJobFileUnattended(strTimerFile)) return false;
+    ConversionJobRewind();
+    return ConversionJobBegin();
+}
+
+void RunLoop::frmSched_DisplayTimeRemainingEvent(long lngDays, long lngHours, long lngMinutes, long lngSeconds) {
+    session_.host.SetCaption(TimeRemainingCaption(lngDays, lngHours, lngMinutes, lngSeconds, session_.host));
+}
+
+bool RunLoop::bSchedularEnabled() const { return window_.bSchedulerArmed(); }
+
+bool RunLoop::bIsWordInstalled() {
+    if (session_.bCommandLineMode) return false;
+    return session_.Word().WordIsInstalled();
+}
+
+double RunLoop::dWordVersion() {
+    if (session_.bCommandLineMode) return 12;
+    return session_.Word().WordVersion();
+}
+
+bool RunLoop::bWordVersionAtLeast2007() { return dWordVersion() >= 12; }
+
+}  // namespace engine

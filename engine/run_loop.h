@@ -1,0 +1,159 @@
+#pragma once
+// The spine of a run: the job grid is walked from the first row without a pass mark, each row runs
+// through PerformBlock, gets its "+" or "-" and, for every failed file, a row in the log grid.
+// Also the pause and rewind commands, the blink of a finished run, the scheduler's two events as the
+// main window takes them, and the Word queries.
+//
+// One thread, the host's. A run lives inside an event handler and lets pending window events run
+// between rows, files and pages; through them "Pause" (ConversionJobPause) clears the host's run
+// flag. Only one run at a time: a Begin, a scheduled run or a direct PerformBlock that arrives while
+// a run is going on (it can, from inside those pending events) is refused, never nested.
+//
+// Nothing here throws into its caller's window except what a called step throws; whatever ends a
+// run leaves the run flag and bIgnoreControlEvents cleared and the menus refreshed.
+#include <cstdint>
+#include <string>
+
+#include "engine/engine_session.h"
+#include "jobs/conversion_options.h"
+#include "jobs/job_grid.h"
+
+namespace engine {
+
+// Run results beyond the per-file codes of the steps.
+inline constexpr std::int32_t kStopTheRun = -1;           // a row step asks the run to end
+inline constexpr std::int32_t kNoInputFileList = -10000;  // a row's input gave no file to work on
+inline constexpr std::int32_t kRunAlreadyGoing = -10001;  // PerformBlock called while a run is going on
+
+// Texts of the run (English; shown translated).
+inline constexpr const char* kNoInputFileMatches = "No input file matches";
+inline constexpr const char* kRunAlreadyGoingText = "A conversion job is running already.";
+
+// What a run asks of the main window beyond the host: menus, the progress picture, the blink
+// timer, the scheduler window and the item editor. Every member has the answer of a face without
+// windows (the command line, the automation service), so such a face passes a RunLoopWindow as is.
+class RunLoopWindow {
+public:
+    virtual ~RunLoopWindow() = default;
+
+    virtual void UpdateMenuToolbar() {}
+    // The toolbar button "keyPause" is enabled (ConversionJobPause does nothing otherwise).
+    virtual bool bPauseEnabled() const { return true; }
+    virtual void FocusJobGrid() {}
+    // The main window is shown (False for command-line and automation runs).
+    virtual bool bMainWindowVisible() const { return false; }
+
+    // Panel 6's picture: 0 none, 9 the finished-run picture, 10 its blinking alternate (images of
+    // ilEnabled); and whether the panel shows enabled or greyed.
+    virtual void SetProgressPicture(int /*image*/) {}
+    virtual void SetProgressPanelEnabled(bool /*enabled*/) {}
+    // Timer1 of the main window, which calls RunLoop::Timer1_Timer once a second while enabled.
+    virtual void SetTimer1Enabled(bool /*enabled*/) {}
+    virtual bool bFrameMinimised() const { return false; }
+    // Flashes the frame's taskbar button once.
+    virtual void FlashTaskbarButton() {}
+
+    // The scheduler window's timer runs (bSchedularEnabled).
+    virtual bool bSchedulerArmed() const { return false; }
+    // Disables the scheduler's timer and resets its window (ResetSchedulerForm).
+    virtual void StopScheduler() {}
+
+    // The item editor: bCurrentActionItemDirty, storing the edited item into the current row
+    // (ConversionJobUpdate: True when stored), adding it as a new row (AddFileToConvertGUI: True
+    // when added).
+    virtual bool bCurrentActionItemDirty() const { return false; }
+    virtual void ClearCurrentActionItemDirty() {}
+    virtual bool ConversionJobUpdate() { return true; }
+    virtual bool AddFileToConvertGUI() { return false; }
+
+    // Opens a job file into the job grid without asking to save the current one (the scheduler's
+    // run; bAskToSaveZQWFileBeforeExit is cleared first). True when loaded.
+    virtual bool OpenJobFileUnattended(const std::string& /*path*/) { return false; }
+};
+
+// ---- Pass marks and the log grid (also used by the row steps) -------------------------------------
+
+// Writes "+" (lRetVal 0) or "-" into column 10 of row, makes the row current and selected whole,
+// and lets pending window events run. A grid without column 10, or a row outside its item rows, is
+// left alone.
+void UpdatePassedCell(jobs::Grid& grid, long row, std::int32_t lRetVal, foundation::Host& host);
+
+// Appends a failed item's row to the log grid, before its empty last row, marked "-". In an
+// interactive run the item's sErr first has its line breaks turned into blanks (the item keeps the
+// changed text).
+void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& item);
+// Appends a launched program's row ("Exit Code: " and its exit code), marked "+".
+void LogExitCode(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item);
+
+// The first item row of grid whose pass cell is empty, else the grid's row count minus 1.
+long FindStartPoint(jobs::Grid& grid);
+
+// The caption for the time left until the scheduler's next run ("2 hours : 5 seconds before next
+// run."), or "Job is Running" when all four are 0.
+std::string TimeRemainingCaption(long lngDays, long lngHours, long lngMinutes, long lngSeconds,
+                                 foundation::Host& host);
+
+// ---- The run ------------------------------------------------------------------------------------------
+
+class RunLoop {
+public:
+    // session and window must outlive the loop.
+    RunLoop(EngineSession& session, RunLoopWindow& window);
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // Runs the job grid from the first row without a pass mark (row 1 in command-line mode; from
+    // row 1 after a rewind when every row has one). False when it did not start: a run is already
+    // going on, the editor's changes were not stored, or there is nothing valid to run.
+    bool ConversionJobBegin();
+
+    // Offers to store the editor's changes; False means the run must not start.
+    bool bCheckToUpdateDirtyConversionItem();
+    // True means the run must not start.
+    bool bCheckToZeroConversionItems();
+
+    // Runs one job row: path tokens expanded in the item's paths, then the conversion ("C" in
+    // sActionToDo) or the special process ("S"); 0 for an action with neither. 0 success, -1 stop
+    // the run, -10000 no input file, else the last failed file's code. Called from outside while a
+    // run is going on it refuses with kRunAlreadyGoing.
+    std::int32_t PerformBlock(long lJobNumber, jobs::clsConversionOptions& item);
+
+    // "Pause": clears the run flag (the loops stop at their next poll) and stops an armed scheduler.
+    void ConversionJobPause();
+    // "Rewind": clears every pass mark, the log and the resume position.
+    void ConversionJobRewind();
+
+    // The blink of a finished run, once a second while Timer1 is enabled: four times, then the
+    // finished picture stays. A minimised frame has its taskbar button flashed instead.
+    void Timer1_Timer();
+
+    // The scheduler's events. A run that is due while another is going on is refused (False).
+    bool frmSched_RunTheJobEvent(const std::string& strTimerFile);
+    void frmSched_DisplayTimeRemainingEvent(long lngDays, long lngHours, long lngMinutes, long lngSeconds);
+
+    // The scheduler's timer runs; False when it cannot be asked.
+    bool bSchedularEnabled() const;
+
+    // Word queries: command-line mode never starts Word (not installed, version 12).
+    bool bIsWordInstalled();
+    double dWordVersion();
+    bool bWordVersionAtLeast2007();
+
+    // A run is going on.
+    bool bRunInProgress() const { return bInRun_; }
+
+    // The item of the last row run (its result fields hold that row's result).
+    const jobs::clsConversionOptions& LastItem() const { return item_; }
+
+private:
+    std::int32_t RunBlock(long lJobNumber, jobs::clsConversionOptions& item);
+    void ClearProgressPanel();
+
+    EngineSession& session_;
+    RunLoopWindow& window_;
+    jobs::clsConversionOptions item_;
+    bool bInRun_ = false;
+    int blinkCounter_ = 0;
+};
+
+}  // namespace engine

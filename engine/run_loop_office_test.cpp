@@ -1,0 +1,151 @@
+// Whole runs over the real office and MuPDF: documents and PDFs into every output type, and the
+// temporary PDF of an image target.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/item_routing.h"
+#include "engine/run_loop.h"
+#include "jobs/type_catalogues.h"
+#include "platform/pdfraster/test_pdf.h"
+#include "testsupport/run_fixture.h"
+#include "testsupport/test_support.h"
+
+namespace fs = std::filesystem;
+using testsupport::ConversionItem;
+
+namespace {
+
+const char* kHtml =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>"
+    "<h1>Quarterly figures for Wexford</h1><p>Second paragraph with Zanzibar</p>"
+    "<table border=\"1\"><tr><td>a</td><td>b</td></tr><tr><td>1</td><td>2</td></tr></table></body></html>";
+
+// The first bytes each output type's files start with (TGA has none of its own: its header's
+// image type byte, uncompressed true colour, stands in).
+bool LooksLike(std::int32_t type, const std::string& bytes) {
+    const auto starts = [&](const std::string& magic) { return bytes.compare(0, magic.size(), magic) == 0; };
+    switch (type) {
+        case 1: return starts("\xFF\xD8\xFF");
+        case 2: return starts("BM");
+        case 3: return starts(std::string("II*\0", 4)) || starts(std::string("MM\0*", 4));
+        case 4: return starts("GIF8");
+        case 5: return bytes.size() > 44 && bytes.compare(40, 4, " EMF") == 0;
+        case 6: return starts("\xFF\x4F\xFF\x51") || starts(std::string("\0\0\0\x0CjP  ", 8));
+        case 7: return starts("\x0A");
+        case 8: return starts("\x89PNG");
+        case 9: return starts("\x59\xA6\x6A\x95");
+        case 10: return bytes.size() > 18 && (bytes[2] == 2 || bytes[2] == 10);
+        case 11: return starts("\xD7\xCD\xC6\x9A") || starts(std::string("\x01\0\x09\0", 4));
+        case 12:
+        case 14: return starts("%PDF");
+        default: return false;
+    }
+}
+
+class RunLoopOfficeTest : public ::testing::Test, public testsupport::RunFixture {
+protected:
+    // Writes the test page as a document of format below the test folder, through the office.
+    std::string Document(const std::string& name, std::int32_t format) {
+        const std::string path = dir / name;
+        fs::create_directories(fs::path(path).parent_path());
+        if (format == 4) {
+            testsupport::WriteFile(path, kHtml);
+            return path;
+        }
+        testsupport::WriteFile(dir / "page.html", kHtml);
+        std::int32_t html = 4;
+        std::string text;
+        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(dir / "page.html", html, textControls.TXTextControlOutput(),
+                                                           text),
+                  0)
+            << text;
+        EXPECT_EQ(textControls.SaveDocumentFromTextControl(path, format, textControls.TXTextControlOutput(), text), 0)
+            << text;
+        return path;
+    }
+
+    testsupport::TempFolder dir;
+};
+
+TEST_F(RunLoopOfficeTest, AJobOfDocumentsAndPdfsRunsIntoEveryOutputType) {
+    struct Input {
+        const char* name;
+        std::int32_t type;
+    };
+    const Input inputs[] = {{"in/d.docx", 13}, {"in/d.doc", 9}, {"in/d.rtf", 5}, {"in/d.html", 4}, {"in/d.txt", 1},
+                            {"in/d16.txt", 6}, {"in/p.pdf", 12}};
+    for (const Input& input : inputs) {
+        if (input.type == 12) {
+            testsupport::WriteFile(dir / input.name, pdfraster_testing::MakePdf(1));
+        } else {
+            Document(input.name, input.type);
+        }
+    }
+    const std::int32_t outputs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14};
+    std::vector<std::pair<std::string, std::int32_t>> targets;
+    std::size_t next = 0;
+    for (const std::int32_t output : outputs) {
+        // PDF inputs only become images; documents go to every type.
+        Input input = inputs[next++ % std::size(inputs)];
+        if (input.type == 12 && (output == 12 || output == 14)) input = inputs[0];
+        const std::string ext = output == 12 || output == 14 ? "pdf" : jobs::GetExtensionForImageType(output, false);
+        const std::string target = dir / ("out/" + std::to_string(output) + "." + ext);
+        AddRow(ConversionItem(dir / input.name, input.type, target, output));
+        targets.push_back({target, output});
+    }
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), std::string(targets.size(), '+'));
+    for (long row = 1; row <= LogRows(); ++row) ADD_FAILURE() << LogCell(row, jobs::LogColumnMessage);
+    for (const auto& [target, type] : targets) {
+        SCOPED_TRACE(target);
+        EXPECT_TRUE(LooksLike(type, testsupport::ReadFile(target)));
+    }
+    // Only the targets were written: no temporary PDF or its folder stayed behind.
+    EXPECT_EQ(testsupport::FolderNames(dir / "out").size(), targets.size());
+    const std::string pdfa = testsupport::ReadFile(dir / "out/14.pdf");
+    EXPECT_NE(pdfa.find("pdfaid"), std::string::npos);
+}
+
+TEST_F(RunLoopOfficeTest, TheTemporaryPdfGoesAlsoWhenRasterisingFails) {
+    const std::string input = Document("in/x.docx", 13);
+    struct Case {
+        const char* name;
+        bool passes;
+    };
+    // A page range of letters alone: the document renders, the rasterising step writes nothing.
+    const Case cases[] = {{"rasterised", true}, {"rasterising fails", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder out;
+        auto item = ConversionItem(input, 13, out / "x.tif", 3);
+        item.sExtraParams = c.passes ? "1^0^0^90^150^0^0^1^" : "abc^0^0^90^150^0^0^1^";
+        const std::int32_t result = engine::PerformConversionItem(session, item);
+        EXPECT_EQ(result == 0, c.passes) << item.sErr;
+        EXPECT_EQ(item.sOriginalFile, input);
+        EXPECT_EQ(item.sTargetFile, out / "x.tif");
+        EXPECT_EQ(fs::exists(out / "x.tif"), c.passes);
+        for (const std::string& name : testsupport::FolderNames(out.path())) {
+            EXPECT_EQ(name.rfind("x", 0), 0u) << name;
+            EXPECT_EQ(name.find("tmppp123"), std::string::npos) << name;
+        }
+    }
+}
+
+TEST_F(RunLoopOfficeTest, AFailedRenderingLeavesTheInputAndNoTarget) {
+    testsupport::WriteFile(dir / "in/bad.docx", "this is not a document");
+    settings.bDeleteOriginalFileAfterProcessing = true;
+    AddRow(ConversionItem(dir / "in/bad.docx", 13, dir / "out/bad.jpg", 1));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "-");
+    EXPECT_EQ(LogRows(), 1);
+    EXPECT_TRUE(fs::exists(dir / "in/bad.docx"));
+    EXPECT_TRUE(testsupport::FolderNames(dir / "out").empty());
+}
+
+}  // namespace

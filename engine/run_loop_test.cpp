@@ -1,0 +1,582 @@
+// The run loop, the row steps and the per-file step on PDF inputs (real MuPDF, real files): marks,
+// log rows, pause and resume, target naming, the file options after a conversion.
+#include "engine/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/item_routing.h"
+#include "engine/row_steps.h"
+#include "platform/pdfraster/test_pdf.h"
+#include "testsupport/run_fixture.h"
+#include "testsupport/test_support.h"
+
+namespace fs = std::filesystem;
+using testsupport::ConversionItem;
+
+namespace {
+
+constexpr std::int32_t kPdf = 12;
+constexpr std::int32_t kJpeg = 1;
+constexpr std::int32_t kPng = 8;
+
+class RunLoopTest : public ::testing::Test, public testsupport::RunFixture {
+protected:
+    // A one-page PDF at name below the test folder; its path.
+    std::string Pdf(const std::string& name, int pages = 1) {
+        const std::string path = dir / name;
+        testsupport::WriteFile(path, pdfraster_testing::MakePdf(pages));
+        return path;
+    }
+    std::string Broken(const std::string& name) {
+        const std::string path = dir / name;
+        testsupport::WriteFile(path, "%PDF-1.4 this is no PDF at all");
+        return path;
+    }
+
+    testsupport::TempFolder dir;
+};
+
+TEST_F(RunLoopTest, AMissingInputFailsItsRowAloneWithOneLogRow) {
+    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
+    AddRow(ConversionItem(dir / "missing.pdf", kPdf, dir / "out/m.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("c.pdf"), kPdf, dir / "out/c.jpg", kJpeg));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+-+");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnPass), "-");
+    EXPECT_FALSE(LogCell(1, jobs::LogColumnMessage).empty());
+    EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
+    // A finished interactive run shows its end and starts the blink; nothing is left running.
+    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), " 100 Percent Complete ");
+    EXPECT_EQ(host.Panel(engine::StatusPanelJobNumber), "-");
+    EXPECT_EQ(window.picture, 9);
+    EXPECT_TRUE(window.timerEnabled);
+    EXPECT_FALSE(host.bRunning());
+    EXPECT_FALSE(bIgnoreControlEvents);
+    EXPECT_FALSE(loop.bRunInProgress());
+}
+
+TEST_F(RunLoopTest, BeginWithEveryRowMarkedRewindsAndRunsFromRowOne) {
+    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
+    AddRow(ConversionItem(dir / "missing.pdf", kPdf, dir / "out/m.jpg", kJpeg));
+    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_EQ(Marks(), "+-");
+    fs::remove(dir / "out/a.jpg");
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+-");
+    EXPECT_EQ(LogRows(), 1);  // the earlier run's log went with the rewind
+    EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
+}
+
+TEST_F(RunLoopTest, PauseInRowFiveOfEightMarksItAndTheNextBeginGoesOnAtRowSix) {
+    for (int row = 1; row <= 8; ++row) {
+        const std::string name = "p" + std::to_string(row);
+        AddRow(ConversionItem(Pdf(name + ".pdf"), kPdf, dir / ("out/" + name + ".jpg"), kJpeg));
+    }
+    host.onPendingEvents = [&] {
+        if (host.Panel(engine::StatusPanelJobNumber) == "5") loop.ConversionJobPause();
+    };
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+++++...");
+    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), "Pause");
+    EXPECT_FALSE(window.timerEnabled);
+    EXPECT_FALSE(fs::exists(dir / "out/p6.jpg"));
+
+    host.onPendingEvents = nullptr;
+    std::vector<std::string> rowsRun;
+    host.onPendingEvents = [&] {
+        const std::string row = host.Panel(engine::StatusPanelJobNumber);
+        if (rowsRun.empty() || rowsRun.back() != row) rowsRun.push_back(row);
+    };
+    ASSERT_TRUE(loop.ConversionJobBegin());
+    EXPECT_EQ(rowsRun.front(), "6");
+    EXPECT_EQ(Marks(), "++++++++");
+    EXPECT_TRUE(fs::exists(dir / "out/p8.jpg"));
+}
+
+TEST_F(RunLoopTest, ACommandLineRunStartsAtRowOneWhateverTheMarks) {
+    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("b.pdf"), kPdf, dir / "out/b.jpg", kJpeg));
+    fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
+    session.bCommandLineMode = true;
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "out/b.jpg"));
+    // No final display in a command-line run.
+    EXPECT_NE(host.Panel(engine::StatusPanelProgress), " 100 Percent Complete ");
+    EXPECT_FALSE(window.timerEnabled);
+}
+
+TEST_F(RunLoopTest, ARowWithNeitherConvertNorSpecialPassesDoingNothing) {
+    auto item = ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg);
+    AddRow(item);
+    fgToDo.SetTextMatrix(1, jobs::TaskColumnAction, "X");
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+");
+    EXPECT_EQ(LogRows(), 0);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST_F(RunLoopTest, ThreeFailingFilesGiveThreeLogRowsAndTheLastFailuresCode) {
+    Broken("in/a.pdf");
+    Broken("in/b.pdf");
+    Pdf("in/c.pdf");
+    Broken("in/d.pdf");
+    AddRow(ConversionItem(dir / "in/*.pdf", kPdf, dir / "out/*.jpg", kJpeg));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "-");
+    ASSERT_EQ(LogRows(), 3);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnInput), dir / "in/a.pdf");
+    EXPECT_EQ(LogCell(2, jobs::TaskColumnInput), dir / "in/b.pdf");
+    EXPECT_EQ(LogCell(3, jobs::TaskColumnInput), dir / "in/d.pdf");
+    EXPECT_EQ(LogCell(3, jobs::TaskColumnOutput), dir / "out/d.jpg");
+    EXPECT_EQ(loop.LastItem().lErr, engine::PdfPageCannotOpenInput);
+    EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
+    // The progress of the third of four files.
+    const auto& progress = host.history[engine::StatusPanelProgress];
+    EXPECT_NE(std::find(progress.begin(), progress.end(), " 75.0 Percent Complete "), progress.end());
+}
+
+TEST_F(RunLoopTest, AMaskMatchingNoFileFailsItsRowWithALogRow) {
+    fs::create_directories(dir / "in");
+    AddRow(ConversionItem(dir / "in/*.pdf", kPdf, dir / "out/*.jpg", kJpeg));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "-");
+    EXPECT_EQ(loop.LastItem().lErr, engine::kNoInputFileList);
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("No input file matches"), std::string::npos);
+    EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find(dir / "in/*.pdf"), std::string::npos);
+}
+
+TEST_F(RunLoopTest, TargetsAreNamedFromThePattern) {
+    struct Case {
+        const char* input;    // below the test folder
+        const char* pattern;  // below the test folder, "" for none
+        std::int32_t type;
+        bool saveToInputFolder;
+        const char* expected;  // below the test folder
+    };
+    const Case cases[] = {
+        {"in/a/b/x.pdf", "out/*.jpg", kJpeg, false, "out/a/b/x.jpg"},
+        {"in/a/b/x.pdf", "out/*.jpg", kJpeg, true, "in/a/b/x.jpg"},
+        {"in/y.pdf", "out/*", kPng, false, "out/y.png"},
+        {"in/z.pdf", "out/*_pages.bmp", 2, false, "out/z.bmp"},
+        {"in/q.pdf", "out.d/*", kPng, false, "out.d/q.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + c.expected);
+        testsupport::TempFolder folder;
+        testsupport::WriteFile(folder / c.input, pdfraster_testing::MakePdf(1));
+        auto item = ConversionItem(folder / "in/*.pdf", kPdf, folder / c.pattern, c.type);
+        item.bDoSubFolders = true;
+        item.bSaveInOriginalFolder = c.saveToInputFolder;
+        jobs::SetUpToDoGrid(fgToDo);
+        AddRow(item);
+
+        ASSERT_TRUE(loop.ConversionJobBegin());
+
+        EXPECT_EQ(Marks(), "+");
+        EXPECT_TRUE(fs::is_regular_file(folder / c.expected));
+    }
+}
+
+TEST_F(RunLoopTest, SubFolderOfAFileBelowItsMask) {
+    EXPECT_EQ(engine::SubFolderBelowMask("/in/", "/in/a/b/x.docx"), "a/b/");
+    EXPECT_EQ(engine::SubFolderBelowMask("/in/", "/in/x.docx"), "");
+    EXPECT_EQ(engine::SubFolderBelowMask("/", "/sub/y.rtf"), "sub/");
+}
+
+TEST_F(RunLoopTest, InputsAreMovedOrDeletedOnlyAfterTheirOwnSuccess) {
+    struct Case {
+        const char* name;
+        bool good;
+        bool move;
+        const char* moveFolder;  // below the test folder; "-" for an empty setting
+        bool remove;
+        bool inputStays;
+        const char* movedTo;  // below the test folder, "" for nowhere
+    };
+    const Case cases[] = {
+        {"moved with its sub-folder", true, true, "done", false, false, "done/a/x.pdf"},
+        {"failed: not moved", false, true, "done", false, true, ""},
+        {"empty move folder: no move", true, true, "-", false, true, ""},
+        {"deleted", true, false, "", true, false, ""},
+        {"failed: not deleted", false, false, "", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder;
+        const std::string input = folder / "in/a/x.pdf";
+        testsupport::WriteFile(input, c.good ? pdfraster_testing::MakePdf(1) : "%PDF-1.4 broken");
+        settings.bMoveOriginalFileAfterProcessing = c.move;
+        settings.sMoveFileToFolder = std::string(c.moveFolder) == "-" ? "" : folder / c.moveFolder;
+        settings.bDeleteOriginalFileAfterProcessing = c.remove;
+        auto item = ConversionItem(folder / "in/*.pdf", kPdf, folder / "out/*.jpg", kJpeg);
+        item.bDoSubFolders = true;
+        jobs::SetUpToDoGrid(fgToDo);
+        AddRow(item);
+
+        ASSERT_TRUE(loop.ConversionJobBegin());
+
+        EXPECT_EQ(Marks(), c.good ? "+" : "-");
+        EXPECT_EQ(fs::exists(input), c.inputStays);
+        if (*c.movedTo) {
+            EXPECT_TRUE(fs::is_regular_file(folder / c.movedTo));
+        }
+        if (c.good && c.move && *c.moveFolder != '-') {
+            EXPECT_EQ(settings.sMoveFileToFolder, folder / c.moveFolder + "/");
+        }
+        // Nothing of the root's own folders was touched by an empty setting.
+        EXPECT_FALSE(fs::exists("/a/x.pdf"));
+    }
+}
+
+TEST_F(RunLoopTest, APauseInsideAMultiPageDocumentKeepsItsInput) {
+    const std::string input = Pdf("in/x.pdf", 3);
+    settings.bDeleteOriginalFileAfterProcessing = true;
+    AddRow(ConversionItem(input, kPdf, dir / "out/x.jpg", kJpeg));
+    int pages = 0;
+    host.onPendingEvents = [&] {
+        if (host.Panel(engine::StatusPanelCurrentFile).rfind("[1]", 0) == 0 && ++pages == 1) loop.ConversionJobPause();
+    };
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), "Pause");
+    EXPECT_TRUE(fs::exists(dir / "out/x-00001.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "out/x-00002.jpg"));
+    EXPECT_TRUE(fs::exists(input));
+
+    // Called with no run going on, the rasterising step writes nothing: the input stays too.
+    host.onPendingEvents = nullptr;
+    auto item = ConversionItem(input, kPdf, dir / "out2/x.jpg", kJpeg);
+    EXPECT_EQ(engine::PerformConversionItem(session, item), 0);
+    EXPECT_TRUE(fs::exists(input));
+}
+
+TEST_F(RunLoopTest, FileTimesGoOnEveryPageWritten) {
+    const std::string input = Pdf("in/x.pdf", 2);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(input, old);
+    settings.bRetainInputFileTimeStamp = true;
+    AddRow(ConversionItem(input, kPdf, dir / "out/x.png", kPng));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    ASSERT_EQ(Marks(), "+");
+    for (const char* page : {"out/x-00001.png", "out/x-00002.png"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(fs::exists(dir / page));
+        const auto difference = fs::last_write_time(dir / page) - old;
+        EXPECT_LT(std::chrono::abs(difference), std::chrono::seconds(2));
+    }
+}
+
+TEST_F(RunLoopTest, ErrorTextsLoseTheirLineBreaksOnlyInInteractiveRuns) {
+    for (const bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "command line" : "interactive");
+        session.bCommandLineMode = commandLine;
+        jobs::SetUpLogGrid(fgLog);
+        jobs::SetUpToDoGrid(fgToDo);
+        AddRow(ConversionItem(dir / "in/x.pdf", kPdf, dir / "out/x.jpg", kJpeg));
+        jobs::clsConversionOptions item;
+        item.sErr = "first line\r\nsecond line";
+        engine::LogConversionError(session, 1, item);
+        EXPECT_EQ(LogCell(1, jobs::LogColumnMessage),
+                  commandLine ? "first line\r\nsecond line" : "first line  second line");
+    }
+}
+
+TEST_F(RunLoopTest, OnlyOneRunAtATime) {
+    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("b.pdf"), kPdf, dir / "out/b.jpg", kJpeg));
+    int nestedBegins = 0;
+    std::int32_t nestedBlock = 0;
+    bool nestedScheduled = true;
+    host.onPendingEvents = [&] {
+        if (loop.ConversionJobBegin()) ++nestedBegins;
+        jobs::clsConversionOptions item = ConversionItem(dir / "a.pdf", kPdf, dir / "out/n.jpg", kJpeg);
+        nestedBlock = loop.PerformBlock(1, item);
+        nestedScheduled = loop.frmSched_RunTheJobEvent(dir / "job.ZQW");
+    };
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(nestedBegins, 0);
+    EXPECT_EQ(nestedBlock, engine::kRunAlreadyGoing);
+    EXPECT_FALSE(nestedScheduled);
+    EXPECT_FALSE(fs::exists(dir / "out/n.jpg"));
+    EXPECT_EQ(Marks(), "++");
+}
+
+TEST_F(RunLoopTest, TheChecksBeforeARun) {
+    window.visible = true;
+    // An empty grid takes the editor's item; when that is refused nothing starts.
+    window.addFile = [] { return false; };
+    EXPECT_FALSE(loop.ConversionJobBegin());
+    window.addFile = [&] {
+        AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
+        return true;
+    };
+    ASSERT_TRUE(loop.ConversionJobBegin());
+    EXPECT_EQ(Marks(), "+");
+
+    // A single marked item runs again.
+    fs::remove(dir / "out/a.jpg");
+    ASSERT_TRUE(loop.ConversionJobBegin());
+    EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
+
+    // Changed editor with two items: Cancel refuses, Yes stores the item first.
+    AddRow(ConversionItem(Pdf("b.pdf"), kPdf, dir / "out/b.jpg", kJpeg));
+    window.dirty = true;
+    host.answers = {foundation::BoxAnswer::Cancel};
+    EXPECT_FALSE(loop.ConversionJobBegin());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].first, "Update Conversion Item");
+    EXPECT_EQ(host.boxes[0].second.rfind("You've changed the current conversion item #2", 0), 0u);
+    host.answers = {foundation::BoxAnswer::Yes};
+    EXPECT_TRUE(loop.ConversionJobBegin());
+    EXPECT_EQ(window.updates, 1);
+}
+
+TEST_F(RunLoopTest, PauseRewindAndTheFinishedBlink) {
+    window.pauseEnabled = false;
+    host.SetRunning(true);
+    loop.ConversionJobPause();
+    EXPECT_TRUE(host.bRunning());  // "Pause" disabled: nothing happens
+
+    window.pauseEnabled = true;
+    window.schedulerArmed = true;
+    loop.ConversionJobPause();
+    EXPECT_FALSE(host.bRunning());
+    EXPECT_EQ(window.schedulerStops, 1);
+    EXPECT_EQ(host.caption, "'Loomfold'");
+
+    AddRow(ConversionItem(dir / "a.pdf", kPdf, dir / "out/a.jpg", kJpeg));
+    fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "-");
+    fgLog.AddItem("x", 1);
+    loop.ConversionJobRewind();
+    EXPECT_EQ(Marks(), ".");
+    EXPECT_EQ(LogRows(), 0);
+
+    window.timerEnabled = true;
+    std::vector<std::pair<int, bool>> seen;
+    for (int tick = 0; tick < 4; ++tick) {
+        loop.Timer1_Timer();
+        seen.push_back({window.picture, window.panelEnabled});
+    }
+    const std::vector<std::pair<int, bool>> expected = {{10, false}, {9, true}, {10, false}, {9, true}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(window.timerEnabled);
+
+    window.minimised = true;
+    loop.Timer1_Timer();
+    EXPECT_EQ(window.flashes, 1);
+}
+
+TEST_F(RunLoopTest, ARunEndingWithTheSchedulerArmedDoesNotBlink) {
+    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
+    window.schedulerArmed = true;
+    ASSERT_TRUE(loop.ConversionJobBegin());
+    EXPECT_FALSE(window.timerEnabled);
+    EXPECT_EQ(window.picture, 9);
+}
+
+TEST_F(RunLoopTest, TheSchedulersEvents) {
+    EXPECT_EQ(engine::TimeRemainingCaption(0, 2, 0, 5, host), "2 hours : 5 seconds before next run.");
+    EXPECT_EQ(engine::TimeRemainingCaption(1, 0, 3, 0, host), "1 days : 3 minutes : 0 seconds before next run.");
+    loop.frmSched_DisplayTimeRemainingEvent(0, 0, 0, 0);
+    EXPECT_EQ(host.caption, "Job is Running");
+
+    // A job that does not open is not replaced by whatever the grid held.
+    AddRow(ConversionItem(Pdf("old.pdf"), kPdf, dir / "out/old.jpg", kJpeg));
+    window.openJob = [](const std::string&) { return false; };
+    EXPECT_FALSE(loop.frmSched_RunTheJobEvent(dir / "job.ZQW"));
+    EXPECT_FALSE(fs::exists(dir / "out/old.jpg"));
+
+    std::string opened;
+    window.openJob = [&](const std::string& path) {
+        opened = path;
+        jobs::SetUpToDoGrid(fgToDo);
+        AddRow(ConversionItem(Pdf("new.pdf"), kPdf, dir / "out/new.jpg", kJpeg));
+        fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
+        return true;
+    };
+    EXPECT_TRUE(loop.frmSched_RunTheJobEvent(dir / "job.ZQW"));
+    EXPECT_EQ(opened, dir / "job.ZQW");
+    EXPECT_TRUE(fs::exists(dir / "out/new.jpg"));
+}
+
+TEST_F(RunLoopTest, WordQueriesAndTheWordPathWithoutWord) {
+    session.bCommandLineMode = true;
+    EXPECT_EQ(loop.dWordVersion(), 12);
+    EXPECT_TRUE(loop.bWordVersionAtLeast2007());
+    EXPECT_FALSE(loop.bIsWordInstalled());
+    session.bCommandLineMode = false;
+    EXPECT_EQ(loop.dWordVersion(), 0);
+    EXPECT_FALSE(loop.bWordVersionAtLeast2007());
+
+    testsupport::WriteFile(dir / "x.rtf", "{\\rtf1 x}");
+    auto item = ConversionItem(dir / "x.rtf", 5, dir / "out/x.jpg", kJpeg);
+    item.lConversionMethod = jobs::ConversionMethodWord;
+    fs::create_directories(dir / "out");
+    EXPECT_EQ(engine::PerformConversionItem(session, item), engine::WordCannotStart);
+    EXPECT_EQ(item.sErr, "Unable to create Word Application. Is it installed?");
+    EXPECT_EQ(item.sTargetFile, dir / "out/x.jpg");
+    EXPECT_EQ(item.lTargetFileType, kJpeg);
+    EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{});
+}
+
+// A Word control that answers with a fixed version and result.
+class FixedWord : public engine::UninstalledWord {
+public:
+    double WordVersion() override { return version; }
+    std::int32_t OpenWordSaveAs(const std::string&, const std::string& target, std::int32_t type) override {
+        lastTarget = target;
+        lastType = type;
+        return 0;
+    }
+    double version = 16;
+    std::string lastTarget;
+    std::int32_t lastType = 0;
+};
+
+TEST_F(RunLoopTest, TheWordPathChecksTheVersionAndTheOutput) {
+    FixedWord word;
+    session.Quillfast1 = &word;
+    auto item = ConversionItem(dir / "x.docx", 13, dir / "x.pdf", 14);
+    item.lConversionMethod = jobs::ConversionMethodWord;
+
+    word.version = 160;  // read as 16
+    EXPECT_EQ(engine::PerformConversionItem(session, item), engine::WordNoOutputFile);
+    EXPECT_EQ(item.sErr, "Unable to create output File.");
+    EXPECT_EQ(word.lastTarget, dir / "x.pdf");  // a PDF/A target is written by Word as plain PDF
+    EXPECT_EQ(word.lastType, 17);
+
+    // An image target: Word writes the temporary PDF inside a private folder beside the target,
+    // made with the target's missing folder, and gone afterwards.
+    auto image = ConversionItem(dir / "x.docx", 13, dir / "new/x.jpg", kJpeg);
+    image.lConversionMethod = jobs::ConversionMethodWord;
+    EXPECT_EQ(engine::PerformConversionItem(session, image), engine::WordNoOutputFile);
+    EXPECT_EQ(fs::path(word.lastTarget).filename(), "x.jpg.tmppp123");
+    EXPECT_EQ(fs::path(word.lastTarget).parent_path().parent_path(), fs::path(dir / "new"));
+    EXPECT_EQ(testsupport::FolderNames(dir / "new"), std::vector<std::string>{});
+
+    word.version = 17;
+    word.lastTarget.clear();
+    EXPECT_EQ(engine::PerformConversionItem(session, item), engine::WordVersionTooNew);
+    EXPECT_EQ(item.sErr, "Error 20: Version of MS Word: Version (17)");
+    EXPECT_TRUE(word.lastTarget.empty());
+    session.Quillfast1 = nullptr;
+}
+
+TEST_F(RunLoopTest, SameFileIsDecidedByIdentity) {
+    const std::string a = Pdf("Same.pdf");
+    fs::create_symlink(a, dir / "link.pdf");
+    EXPECT_TRUE(engine::IsSameFile(a, dir / "link.pdf"));
+    EXPECT_FALSE(engine::IsSameFile(a, dir / "same.pdf"));
+    EXPECT_FALSE(engine::IsSameFile(a, dir / "SAME.PDF"));
+}
+
+}  // namespace
+
+namespace {
+
+jobs::clsConversionOptions SpecialItem(std::int32_t process, const std::string& input, const std::string& target,
+                                       std::int32_t type = 1) {
+    jobs::clsConversionOptions item;
+    item.sActionToDo = "S" + std::to_string(process);
+    item.lSpecialProcess = process;
+    item.lConversionMethod = jobs::ConversionMethodSpecialProcess;
+    item.sOriginalFile = input;
+    item.lOriginalFileType = type;
+    item.sTargetFile = target;
+    item.lTargetFileType = type;
+    return item;
+}
+
+TEST_F(RunLoopTest, ALaunchRowLogsItsExitCodeAsAPass) {
+    auto item = SpecialItem(60, "/bin/sh", "-c \"exit 3\"");
+    item.lCommandLineWaitTime = 30;
+    AddRow(item);
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnPass), "+");
+    EXPECT_EQ(LogCell(1, jobs::LogColumnMessage), "Exit Code: 3");
+}
+
+TEST_F(RunLoopTest, SkippingProcessedFilesSkipsALaunchWhoseArgumentsNameAFile) {
+    const std::string marker = dir / "ran";
+    const std::string existing = Pdf("exists.pdf");
+    settings.bSkipProcessedFiles = true;
+    auto item = SpecialItem(60, "/usr/bin/touch", existing);
+    AddRow(item);
+    AddRow(SpecialItem(60, "/usr/bin/touch", marker));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "++");
+    // Only the second launch ran and logged its exit code.
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+TEST_F(RunLoopTest, AnAppendSkipsTheTargetAmongItsInputs) {
+    testsupport::WriteFile(dir / "in/a.txt", "alpha\n");
+    testsupport::WriteFile(dir / "in/all.txt", "start\n");
+    testsupport::WriteFile(dir / "in/b.txt", "beta\n");
+    AddRow(SpecialItem(50, dir / "in/*.txt", dir / "in/all.txt"));
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+");
+    EXPECT_EQ(LogRows(), 0);
+    // Appended lines end as the text library writes them; "start" is not there twice.
+    EXPECT_EQ(testsupport::ReadFile(dir / "in/all.txt"), "start\nalpha\r\nbeta\r\n");
+}
+
+TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
+    testsupport::WriteFile(dir / "in/a/x.txt", "one\n\n\ntwo\n");
+    auto item = SpecialItem(55, dir / "in/*.txt", dir / "out/*.txt");
+    item.bDoSubFolders = true;
+    AddRow(item);
+    // A mask without a target pattern has nowhere to put its files.
+    AddRow(SpecialItem(55, dir / "in/*.txt", dir / "out/single.txt"));
+    // No dot in the pattern's name: the extension of the type, whatever dots the folders hold.
+    item.sTargetFile = dir / "out.d/*";
+    AddRow(item);
+
+    ASSERT_TRUE(loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+-+");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.TXT"), "one\r\ntwo\r\n");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
+    EXPECT_FALSE(fs::exists(dir / "out/single.txt"));
+}
+
+}  // namespace

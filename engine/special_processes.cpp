@@ -1,0 +1,212 @@
+#include "engine/special_processes.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/file_operations.h"
+#include "foundation/folders.h"
+#include "foundation/utilities.h"
+#include "jobs/job_files.h"
+#include "jobs/job_ui.h"
+#include "platform/process/process.h"
+
+namespace engine {
+
+namespace {
+
+std::string SecondsSince(std::int64_t startTick) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(TickCount() - startTick) / 1000.0);
+    return text;
+}
+
+// The job-file loader asks the window for more than the host: during a run it gets the session's
+// host behind the window's face. What only an idle window does (menus, the editor, recent lists)
+// waits for the run loop, which refreshes the window when the run ends.
+class RunJobWindow final : public jobs::JobWindow, public jobs::JobPrompter {
+public:
+    explicit RunJobWindow(EngineSession& session) : host_(session.host), bCommandLineMode_(session.bCommandLineMode) {}
+
+    foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
+                                         foundation::BoxButtons buttons, foundation::BoxIcon icon) override {
+        return host_.ShowMessageBox(text, title, buttons, icon);
+    }
+    void SetStatusPanelText(foundation::StatusPanelIndex panel, const std::string& text) override {
+        host_.SetStatusPanelText(panel, text);
+    }
+    bool bRunning() const override { return host_.bRunning(); }
+    void SetRunning(bool running) override { host_.SetRunning(running); }
+    void ShowBusyPointer(bool busy) override { host_.ShowBusyPointer(busy); }
+    void LetPendingEventsRun() override { host_.LetPendingEventsRun(); }
+    std::string Translate(const std::string& text) override { return host_.Translate(text); }
+    bool HasPerson() const override { return host_.HasPerson(); }
+
+    void SetCaption(const std::string& caption) override { host_.SetCaption(caption); }
+    void ClearStatusPanelPicture(foundation::StatusPanelIndex) override {}
+    void UpdateMenuToolbar() override {}
+    void FillRecentJobMenu() override {}
+    void ConversionJobPause() override { host_.SetRunning(false); }
+    bool IsCommandLineMode() const override { return bCommandLineMode_; }
+    void FocusJobGrid() override {}
+    void SelectFirstEditorTab() override {}
+    void EnterJobGridCell() override {}
+    void ClearCurrentActionItemDirty() override {}
+    void UpdateMRUs() override {}
+
+    jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
+        return {};
+    }
+
+private:
+    EngineHost& host_;
+    bool bCommandLineMode_;
+};
+
+// Moves the input below the move folder, keeping its sub-folder below the row's input folder.
+void MoveInput(EngineSession& session, const jobs::clsConversionOptions& item) {
+    std::string& folder = session.settings.sMoveFileToFolder;
+    // An empty setting means no move: a bare "/" would move the input to the root.
+    if (folder.empty()) return;
+    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+    foundation::MoveFileToFolder(item.sOriginalFile, folder + item.sSubFolder);
+}
+
+}  // namespace
+
+bool IsFileProcess(std::int32_t lSpecialProcess) {
+    return lSpecialProcess != jobs::SpecialProcessLaunchProgram && lSpecialProcess != jobs::SpecialProcessReloadJobFile;
+}
+
+namespace {
+constexpr const char* kOutputFailedText =
+    "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (";
+}  // namespace
+
+std::string GetSpecialProcessMessage(EngineSession& session, const jobs::clsConversionOptions& item) {
+    foundation::Host& host = session.host;
+    switch (item.lErr) {
+        case SpecialProcessSucceeded: return host.Translate("Successfully Processed.");
+        case SpecialProcessOutputFailed:
+            return host.Translate(kOutputFailedText) + item.sTargetFile + ")";
+        case SpecialProcessInputFailed:
+            return host.Translate(" Unable to open input file. Check file format. Could be a sharing violation: (") +
+                   item.sOriginalFile + ")";
+        case SpecialProcessSameFile: return host.Translate("Source and output File are the same.");
+        case SpecialProcessNoOutput: return host.Translate("Unable to create output File.");
+        case SpecialProcessCannotLaunch: return host.Translate("Unable to launch application.");
+        case SpecialProcessTimedOut: return host.Translate("Process did not complete in the specified time (Timeout)");
+        default: return "";
+    }
+}
+
+std::int32_t RunProgramAndWait(EngineSession& session, std::string& program, std::string& parameters,
+                               std::int32_t windowState, std::int32_t priorityClass, std::int32_t waitSeconds,
+                               std::int32_t& exitCode) {
+    program = foundation::ExpandPathTokens(program);
+    // Only the tokens: the parameters' blanks, quotes and backslashes are the program's business.
+    for (std::size_t open = parameters.find('%'); open != std::string::npos; open = parameters.find('%', open + 1)) {
+        const std::size_t close = parameters.find('%', open + 1);
+        if (close == std::string::npos) break;
+        const std::string token = parameters.substr(open, close - open + 1);
+        // A token is one word; the path expander would also trim blanks and turn backslashes into "/".
+        const bool word = token.find_first_of(" \t\\") == std::string::npos;
+        const std::string folder = word ? foundation::ExpandPathTokens(token) : token;
+        if (folder != token) {
+            parameters.replace(open, token.size(), folder);
+            open += folder.size() - 1;
+        } else {
+            open = close - 1;
+        }
+    }
+
+    std::string error;
+    const auto running = platform::process::StartProgram(
+        program, platform::process::SplitParameters(parameters), windowState, priorityClass, error);
+    if (!running) return SpecialProcessCannotLaunch;
+    const auto outcome = running->Wait(waitSeconds, [&] {
+        session.host.SetStatusPanelText(StatusPanelElapsed, SecondsSince(session.lTotalTimeStart));
+        session.host.LetPendingEventsRun();
+        return session.host.bRunning();
+    });
+    if (outcome != platform::process::WaitOutcome::Ended) return SpecialProcessTimedOut;
+    exitCode = running->ExitCode();
+    return SpecialProcessSucceeded;
+}
+
+std::int32_t LaunchProgramItem(EngineSession& session, jobs::clsConversionOptions& item) {
+    std::int32_t exitCode = 0;
+    const std::int32_t result =
+        RunProgramAndWait(session, item.sOriginalFile, item.sTargetFile, item.lCommandLineWindowState,
+                          item.lCommandLineThreadPriority, item.lCommandLineWaitTime, exitCode);
+    item.lCommandLineExitCode = exitCode;
+    return result;
+}
+
+std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionOptions& item) {
+    const foundation::MainSettings& settings = session.settings;
+    const bool fileProcess = IsFileProcess(item.lSpecialProcess);
+    const bool keepTimes = settings.bRetainInputFileTimeStamp && fileProcess;
+    foundation::DateValue created{};
+    foundation::DateValue accessed{};
+    foundation::DateValue written{};
+    const bool haveTimes =
+        keepTimes && foundation::GetFileTimes(item.sOriginalFile, created, accessed, written, true) == 0;
+    const auto putTimes = [&] {
+        if (haveTimes) foundation::SetFileTimes(item.sTargetFile, created, accessed, written, true);
+    };
+
+    switch (item.lSpecialProcess) {
+        case jobs::SpecialProcessReloadJobFile: {
+            RunJobWindow window(session);
+            std::string reason;
+            if (jobs::ReloadJobFileIntoGrid(item.sTargetFile, item.lTargetFileType, session.fgToDo, window, window,
+                                            reason) != 0) {
+                item.lErr = jobs::ReloadJobFailed;
+                item.sErr = reason;
+                return item.lErr;
+            }
+            break;
+        }
+        case jobs::SpecialProcessAppend:
+            item.lErr = AppendDocument(session, item);
+            if (!foundation::IsExistingFile(item.sTargetFile)) item.lErr = SpecialProcessNoOutput;
+            break;
+        case jobs::SpecialProcessRemoveEmptyLines:
+            item.lErr = RemoveEmptyLines(session, item);
+            if (!foundation::IsExistingFile(item.sTargetFile)) item.lErr = SpecialProcessNoOutput;
+            break;
+        case jobs::SpecialProcessSearchAndReplace:
+            item.lErr = SearchAndReplaceItem(session, item);
+            if (item.lErr == -1) {
+                item.lErr = SpecialProcessOutputFailed;
+                item.sErr = GetSpecialProcessMessage(session, item);
+            }
+            if (item.lErr == 0) {
+                putTimes();
+                if (settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
+            }
+            return item.lErr;
+        case jobs::SpecialProcessLaunchProgram:
+            item.lErr = LaunchProgramItem(session, item);
+            break;
+        default:
+            break;
+    }
+
+    // The append and the empty-line removal may delete or move their input afterwards.
+    const bool mayRemoveInput = item.lSpecialProcess == jobs::SpecialProcessAppend ||
+                                item.lSpecialProcess == jobs::SpecialProcessRemoveEmptyLines;
+    // A library's -1 is this file's failure, not the row steps' "stop the run".
+    if (mayRemoveInput && item.lErr == -1) item.lErr = SpecialProcessOutputFailed;
+    item.sErr = GetSpecialProcessMessage(session, item);
+    if (item.lErr != 0) return item.lErr;
+
+    if (keepTimes) putTimes();
+    if (mayRemoveInput && settings.bDeleteOriginalFileAfterProcessing &&
+        !IsSameFile(item.sOriginalFile, item.sTargetFile))
+        foundation::KillFileWithRetry(item.sOriginalFile);
+    if (mayRemoveInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
+    return item.lErr;
+}
+
+}  // namespace engine

@@ -1,0 +1,202 @@
+// The special processes on documents, through the real office and the word-processing controls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/file_operations.h"
+#include "engine/special_processes.h"
+#include "testsupport/engine_host.h"
+#include "testsupport/test_support.h"
+
+namespace engine {
+namespace {
+
+using testsupport::WriteFile;
+namespace fs = std::filesystem;
+
+std::string Rtf(const std::string& body) {
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\n" + body + "}";
+}
+
+class SpecialProcessesOfficeTest : public ::testing::Test {
+protected:
+    jobs::clsConversionOptions Item(std::int32_t process, const std::string& input, std::int32_t inputType,
+                                    const std::string& target, std::int32_t targetType) {
+        jobs::clsConversionOptions item;
+        item.lSpecialProcess = process;
+        item.sOriginalFile = input;
+        item.lOriginalFileType = inputType;
+        item.sTargetFile = target;
+        item.lTargetFileType = targetType;
+        item.lErr = 0;
+        return item;
+    }
+
+    // The document's text as the control reads it.
+    std::string TextOf(const std::string& path, std::int32_t format) {
+        std::string error;
+        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(path, format, textControls.TXTextControl1(), error), 0)
+            << error;
+        return textControls.TXTextControl1().Text();
+    }
+
+    // The document rendered to PDF: the text of each page, as MuPDF finds it.
+    std::vector<std::string> PagesOf(const std::string& path, std::int32_t format) {
+        std::string error;
+        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(path, format, textControls.TXTextControl1(), error), 0)
+            << error;
+        const std::string pdf = path + ".pdf";
+        EXPECT_EQ(textControls.SaveDocumentFromTextControl(pdf, 12, textControls.TXTextControl1(), error), 0) << error;
+        const std::string count = testsupport::RunTool("mutool show '" + pdf + "' trailer/Root/Pages/Count").output;
+        std::vector<std::string> pages;
+        for (int page = 1; page <= std::atoi(count.c_str()); ++page) {
+            std::string text =
+                testsupport::RunTool("mutool draw -q -F txt -o - '" + pdf + "' " + std::to_string(page)).output;
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
+            pages.push_back(text);
+        }
+        return pages;
+    }
+
+    testsupport::TempFolder folder;
+    testsupport::RecordingEngineHost host;
+    foundation::MainSettings settings;
+    bool ignoreEvents = false;
+    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents, host};
+    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents, host};
+    TextControlWrapper textControls{host, settings};
+    PdfToImageStep pdfToImage{host};
+    EngineSession session{host, settings, toDo, log, textControls, pdfToImage};
+};
+
+TEST_F(SpecialProcessesOfficeTest, AppendToANewDocxWithPathHeadersAndPageBreaks) {
+    WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
+    WriteFile(folder / "two.rtf", Rtf("\\pard Second input text\\par"));
+    const std::string target = folder / "out/all.docx";
+    session.cbAddPageBrake = 1;
+    session.cbPlacePathAtTopOfEachFile = 1;
+    for (const char* name : {"one.rtf", "two.rtf"}) {
+        auto item = Item(50, folder / name, 5, target, 13);
+        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        EXPECT_EQ(host.Panel(StatusPanelProgress).back(), " 100 Percent Complete ");
+    }
+    const auto pages = PagesOf(target, 13);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0], target);
+    EXPECT_EQ(pages[1], folder / "one.rtf" + "\nFirst input text");
+    EXPECT_EQ(pages[2], folder / "two.rtf" + "\nSecond input text");
+}
+
+TEST_F(SpecialProcessesOfficeTest, APageBreakSeparatesInputsButNeverLeadsAnEmptyOutput) {
+    WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
+    WriteFile(folder / "two.rtf", Rtf("\\pard Second input text\\par"));
+    const std::string target = folder / "all.rtf";
+    session.cbAddPageBrake = 1;
+    for (const char* name : {"one.rtf", "two.rtf"}) {
+        auto item = Item(50, folder / name, 5, target, 5);
+        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    }
+    const auto pages = PagesOf(target, 5);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], "First input text");
+    EXPECT_EQ(pages[1], "Second input text");
+}
+
+TEST_F(SpecialProcessesOfficeTest, AnOutputThatNamesItselfGetsNoSecondHeader) {
+    const std::string target = folder / "all.docx";
+    WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
+    session.cbPlacePathAtTopOfEachFile = 1;
+    for (int round = 0; round < 2; ++round) {
+        auto item = Item(50, folder / "one.rtf", 5, target, 13);
+        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    }
+    const std::string text = TextOf(target, 13);
+    EXPECT_EQ(text.find(target), 0u);
+    EXPECT_EQ(text.find(target, 1), std::string::npos) << text;
+}
+
+TEST_F(SpecialProcessesOfficeTest, AnInputThatCannotBeLoadedFails) {
+    WriteFile(folder / "broken.docx", "not a document at all");
+    // No output afterwards: that is what the user hears about.
+    auto item = Item(50, folder / "broken.docx", 13, folder / "all.docx", 13);
+    EXPECT_EQ(PerformSpecializedItem(session, item), -7);
+    EXPECT_EQ(item.sErr, "Unable to create output File.");
+    EXPECT_FALSE(fs::exists(folder / "all.docx"));
+
+    // An output that exists stays as it was, and the input is named.
+    WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
+    item = Item(50, folder / "one.rtf", 5, folder / "all.rtf", 5);
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    const std::string before = testsupport::ReadFile(folder / "all.rtf");
+    item = Item(50, folder / "broken.docx", 13, folder / "all.rtf", 5);
+    EXPECT_EQ(PerformSpecializedItem(session, item), -3);
+    EXPECT_EQ(item.sErr, " Unable to open input file. Check file format. Could be a sharing violation: (" +
+                             folder / "broken.docx" + ")");
+    EXPECT_EQ(testsupport::ReadFile(folder / "all.rtf"), before);
+}
+
+TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesThroughTheControl) {
+    const std::string utf16 = std::string("\xFF\xFE") + std::string("o\0n\0e\0\r\0\n\0\r\0\n\0t\0w\0o\0\r\0\n\0", 22);
+    WriteFile(folder / "in.txt", utf16);
+    auto item = Item(55, folder / "in.txt", 6, folder / "out.txt", 6);
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    // The control keeps a text file's carriage returns inside its paragraphs; the lines are what count.
+    const auto withoutCr = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    EXPECT_EQ(withoutCr(TextOf(folder / "out.txt", 6)), "one\ntwo");
+
+    item = Item(50, folder / "in.txt", 6, folder / "all.docx", 13);
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(withoutCr(TextOf(folder / "all.docx", 13)), "one\n\ntwo");
+}
+
+TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheOthersWithTheirFormatting) {
+    WriteFile(folder / "in.rtf", Rtf("\\pard one\\par\n\\pard \\par\n\\pard \\par\n\\pard \\tab \\tab\\par\n"
+                                     "\\pard {\\b bold} two\\par\n\\pard three"));
+    auto item = Item(55, folder / "in.rtf", 5, folder / "out.rtf", 5);
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(TextOf(folder / "out.rtf", 5), "one\nbold two\nthree");
+    EXPECT_NE(testsupport::ReadFile(folder / "out.rtf").find("\\b"), std::string::npos) << "the bold stays bold";
+}
+
+TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
+    WriteFile(folder / "cat.rtf", Rtf("\\pard The cat sat.\\par\n\\pard Another cat.\\par"));
+    auto item = Item(56, folder / "cat.rtf", 5, folder / "cats.docx", 13);
+    item.sFindString = "cat";
+    item.sReplaceString = "cats";
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(item.sErr, "Successfully Processed.");
+    EXPECT_EQ(TextOf(folder / "cats.docx", 13), "The cats sat.\nAnother cats.");
+    EXPECT_EQ(host.Panel(StatusPanelProgress).back(), " 100 Percent Complete ");
+
+    WriteFile(folder / "abc.rtf", Rtf("\\pard ABC abc Abc x\\par"));
+    item = Item(56, folder / "abc.rtf", 5, folder / "abc-out.rtf", 5);
+    item.sFindString = "ABC";
+    item.sReplaceString = "\xC2\xA9" "169" "\xC2\xA9";
+    item.bCaseSensitive = false;
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(TextOf(folder / "abc-out.rtf", 5), "\xC2\xA9 \xC2\xA9 \xC2\xA9 x");
+
+    item.bCaseSensitive = true;
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(TextOf(folder / "abc-out.rtf", 5), "\xC2\xA9 abc Abc x");
+
+    // Characters beyond ASCII, one beyond 16 bits among them, before the match.
+    WriteFile(folder / "wide.rtf", Rtf("\\pard caf\\'e9 \\u-10179?\\u-8704? cat!\\par"));
+    item = Item(56, folder / "wide.rtf", 5, folder / "wide-out.rtf", 5);
+    item.sFindString = "cat";
+    item.sReplaceString = "dog";
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(TextOf(folder / "wide-out.rtf", 5), "caf\xC3\xA9 \xF0\x9F\x98\x80 dog!");
+
+    item = Item(56, folder / "abc.rtf", 5, folder / "none.rtf", 5);
+    item.sFindString = "";
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0);
+    EXPECT_FALSE(fs::exists(folder / "none.rtf")) << "nothing to find: no output written";
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,421 @@
+// The special processes on text files, the launch and the reload, with the real libraries and
+// real programs in a temporary folder. Documents go through the office: see
+// special_processes_office_test.cpp.
+#include "engine/special_processes.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/file_operations.h"
+#include "foundation/folders.h"
+#include "jobs/job_grid.h"
+#include "testsupport/engine_host.h"
+#include "testsupport/test_support.h"
+
+namespace engine {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+namespace fs = std::filesystem;
+
+class SpecialProcessesTest : public ::testing::Test {
+protected:
+    jobs::clsConversionOptions Item(std::int32_t process, const std::string& input, const std::string& target,
+                                    std::int32_t type = 1) {
+        jobs::clsConversionOptions item;
+        item.sActionToDo = "S" + std::to_string(process);
+        item.lSpecialProcess = process;
+        item.sOriginalFile = input;
+        item.lOriginalFileType = type;
+        item.sTargetFile = target;
+        item.lTargetFileType = type;
+        item.lErr = 0;
+        return item;
+    }
+
+    // A shell script as the launched program.
+    std::string Script(const std::string& name, const std::string& body) {
+        const std::string path = folder / name;
+        WriteFile(path, "#!/bin/sh\n" + body + "\n");
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    testsupport::TempFolder folder;
+    testsupport::RecordingEngineHost host;
+    foundation::MainSettings settings;
+    bool ignoreEvents = false;
+    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents, host};
+    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents, host};
+    TextControlWrapper textControls{host, settings};
+    PdfToImageStep pdfToImage{host};
+    EngineSession session{host, settings, toDo, log, textControls, pdfToImage};
+};
+
+// True while pid names a process that has not ended (a zombie has ended).
+bool IsAlive(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+bool VanishesSoon(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        if (!fs::exists("/proc/" + std::to_string(pid))) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// ---- Launch (60) ------------------------------------------------------------------------------
+
+TEST_F(SpecialProcessesTest, LaunchPassesTheParametersAsAnArgumentVectorAndKeepsTheExitCode) {
+    const std::string out = folder / "args.txt";
+    const std::string canary = folder / "canary";
+    auto item = Item(60, Script("args.sh", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + out + "'\nexit 3"),
+                     "plain \"; rm -rf " + folder.path() + "\" x;touch " + canary + " %USERPROFILE%/y");
+    item.lCommandLineWaitTime = -1;
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0);
+    EXPECT_EQ(item.sErr, "Successfully Processed.");
+    EXPECT_EQ(item.lCommandLineExitCode, 3);
+    const std::string home = foundation::ExpandPathTokens("%USERPROFILE%");
+    ASSERT_NE(home, "%USERPROFILE%");
+    EXPECT_EQ(ReadFile(out),
+              "[plain]\n[; rm -rf " + folder.path() + "]\n[x;touch]\n[" + canary + "]\n[" + home + "/y]\n");
+    EXPECT_FALSE(fs::exists(canary));
+    EXPECT_TRUE(fs::exists(folder.path()));
+    EXPECT_EQ(item.sTargetFile.substr(item.sTargetFile.size() - home.size() - 2), home + "/y") << "given back expanded";
+}
+
+TEST_F(SpecialProcessesTest, LaunchOfAMissingProgramFails) {
+    for (const std::string& program : {folder / "no-such-program", folder.path()}) {
+        SCOPED_TRACE(program);
+        auto item = Item(60, program, "/x");
+        EXPECT_EQ(PerformSpecializedItem(session, item), -10);
+        EXPECT_EQ(item.lErr, -10);
+        EXPECT_EQ(item.sErr, "Unable to launch application.");
+    }
+}
+
+TEST_F(SpecialProcessesTest, LaunchTimesOutAndLeavesTheProgramRunning) {
+    const std::string pidFile = folder / "pid";
+    auto item = Item(60, Script("long.sh", "echo $$ > '" + pidFile + "'\nexec sleep 60"), "  ");
+    item.lCommandLineWaitTime = 5;
+    session.lTotalTimeStart = TickCount();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PerformSpecializedItem(session, item), -11);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(item.sErr, "Process did not complete in the specified time (Timeout)");
+    EXPECT_EQ(item.lCommandLineExitCode, 0);
+    EXPECT_GE(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    // The wait showed the run's time and let the window breathe, sleeping between rounds.
+    EXPECT_FALSE(host.Panel(StatusPanelElapsed).empty());
+    EXPECT_GT(host.pendingEventRuns, 10);
+    EXPECT_LT(host.pendingEventRuns, 500);
+
+    const pid_t pid = std::stoi(ReadFile(pidFile));
+    EXPECT_TRUE(IsAlive(pid)) << "a program that timed out keeps running";
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(VanishesSoon(pid)) << "once it ends it is collected, never left a zombie";
+}
+
+TEST_F(SpecialProcessesTest, APauseEndsTheLaunchWait) {
+    const std::string pidFile = folder / "pid";
+    auto item = Item(60, Script("long.sh", "echo $$ > '" + pidFile + "'\nexec sleep 60"), "");
+    item.lCommandLineWaitTime = -1;
+    host.onPendingEvents = [&] {
+        if (host.pendingEventRuns == 3) host.SetRunning(false);  // Pause
+    };
+    EXPECT_EQ(PerformSpecializedItem(session, item), -11);
+    EXPECT_EQ(host.pendingEventRuns, 3);
+    const pid_t pid = std::stoi(ReadFile(pidFile));
+    EXPECT_TRUE(IsAlive(pid));
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(VanishesSoon(pid));
+}
+
+// ---- Search and replace (56) on text files -----------------------------------------------------
+
+TEST_F(SpecialProcessesTest, ACharacterCodeFindsATab) {
+    WriteFile(folder / "in.txt", "a\tb\tc\r\n");
+    auto item = Item(56, folder / "in.txt", folder / "out.txt");
+    item.sFindString = "\xC2\xA9" "9" "\xC2\xA9";
+    item.sReplaceString = ",";
+    item.bUseRegularExpression = false;
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(item.sErr, "");
+    EXPECT_EQ(ReadFile(folder / "out.txt"), "a,b,c\r\n");
+    EXPECT_EQ(ReadFile(folder / "in.txt"), "a\tb\tc\r\n") << "the input stays as it was";
+}
+
+TEST_F(SpecialProcessesTest, TheReportListsEveryMatchOrSaysThereIsNone) {
+    settings.sFenmReportFileName = folder / "report.tsv";
+    const std::string out = folder / "out.txt";
+    WriteFile(folder / "in.txt", "cat\ncat dog\n cat\n");
+    auto item = Item(56, folder / "in.txt", out);
+    item.sFindString = "cat";
+    item.sReplaceString = "cow";
+    item.bFenmGenerateReportWhenDone = true;
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(ReadFile(out), "cow\ncow dog\n cow\n");
+    EXPECT_EQ(ReadFile(folder / "report.tsv"), "Record\tLine\tColumn\tText Found\tFile\r\n"
+                                               "0\t0\t0\tcat\t" + out + "\r\n"
+                                               "1\t1\t0\tcat\t" + out + "\r\n"
+                                               "2\t2\t1\tcat\t" + out + "\r\n");
+
+    item = Item(56, folder / "in.txt", out);
+    item.sFindString = "zebra";
+    item.bFenmGenerateReportWhenDone = true;
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(ReadFile(out), "cat\ncat dog\n cat\n") << "an unchanged copy";
+    EXPECT_EQ(ReadFile(folder / "report.tsv"), "No matches found.\r\n");
+}
+
+TEST_F(SpecialProcessesTest, SearchAndReplaceFailuresAreThisFilesOwn) {
+    WriteFile(folder / "in.txt", "text\n");
+    WriteFile(folder / "plain", "a file, not a folder");
+    auto item = Item(56, folder / "in.txt", folder / "plain/out.txt");
+    item.sFindString = "text";
+    // The copy cannot be made: the library's -1 would read as "stop the run".
+    EXPECT_EQ(PerformSpecializedItem(session, item), -2);
+    EXPECT_EQ(item.sErr,
+              "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (" +
+                  folder / "plain/out.txt" + ")");
+
+    item = Item(56, folder / "in.txt", folder / "out.txt");
+    item.sFindString = "(";
+    item.bUseRegularExpression = true;
+    EXPECT_EQ(PerformSpecializedItem(session, item), 11);
+    EXPECT_EQ(item.sErr, "unbalanced ()");
+}
+
+TEST_F(SpecialProcessesTest, SearchAndReplaceInPlaceWhenTheOutputIsTheInputByAnotherName) {
+    WriteFile(folder / "in.txt", "old text\n");
+    fs::create_symlink(folder / "in.txt", folder / "link.txt");
+    auto item = Item(56, folder / "in.txt", folder / "link.txt");
+    item.sFindString = "old";
+    item.sReplaceString = "new";
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(ReadFile(folder / "in.txt"), "new text\n");
+    EXPECT_TRUE(fs::is_symlink(folder / "link.txt")) << "changed in place, not replaced by a copy";
+}
+
+TEST(clsFenmoor, ResultTextsAndANewObjectsSwitches) {
+    testsupport::RecordingEngineHost host;
+    clsFenmoor fenmoor;
+    const struct {
+        std::int32_t code;
+        const char* text;
+    } cases[] = {{0, ""}, {1, "internal error"}, {11, "unbalanced ()"}, {17, "match failed"},
+                 {-1, "FILE_RENAME_ERROR"}, {-2, "THREAD_NOT_ACTIVE"}, {99, ""}, {-4, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(fenmoor.SearchAndReplaceErrorString(host, c.code), c.text);
+    }
+    EXPECT_FALSE(fenmoor.bUseRegularExpressions || fenmoor.bRunOnSeparateThread || fenmoor.bByteOffsetsOnly ||
+                 fenmoor.bDoSubFolders || fenmoor.bWholeWordOnly || fenmoor.bCaseSensitive || fenmoor.bMultiLine ||
+                 fenmoor.bBeginningOfLine || fenmoor.bEndOfLine);
+}
+
+TEST(DecodeCharacterCodes, DecodesPairedCodesAndLeavesTheRestAsWritten) {
+    const std::string c = "\xC2\xA9";
+    const struct {
+        std::string text;
+        std::string decoded;
+    } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {c + "9" + c, "\t"},
+        {"a" + c + "13" + c + "b", "a\rb"},
+        {"x" + c + "169" + c + "y", "x" + c + "y"},
+        {c + "13" + c + c + "10" + c, "\r\n"},
+        {"a" + c + "b", "a" + c + "b"},                   // a single sign
+        {c + "x" + c, c + "x" + c},                       // not a number
+        {c + "256" + c, c + "256" + c},                   // out of range
+        {c + "0" + c, c + "0" + c},                       // NUL cannot travel
+        {c + c, c + c},                                   // no number at all
+        {c + "65" + c + c, c + "65" + c + c},             // odd count
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(DecodeCharacterCodes(k.text), k.decoded);
+    }
+}
+
+// ---- Append (50) and empty lines (55) on text files --------------------------------------------
+
+TEST_F(SpecialProcessesTest, TextAppendWithPathHeadersAndPageBreaks) {
+    const std::string target = folder / "all.txt";
+    WriteFile(folder / "one.txt", "first\r\n");
+    WriteFile(folder / "two.txt", "second\r\n");
+    session.cbAddPageBrake = 1;
+    session.cbPlacePathAtTopOfEachFile = 1;
+    for (const char* name : {"one.txt", "two.txt"}) {
+        auto item = Item(50, folder / name, target);
+        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        EXPECT_EQ(item.sErr, "Successfully Processed.");
+    }
+    // The target's own path heads it once; every input follows a page break and its own path.
+    EXPECT_EQ(ReadFile(target), target + "\r\n\f" + folder / "one.txt" + "\r\nfirst\r\n\f" + folder / "two.txt" +
+                                    "\r\nsecond\r\n");
+}
+
+TEST_F(SpecialProcessesTest, AppendOntoTheSameFileByAnotherNameIsRefused) {
+    WriteFile(folder / "x.txt", "x\r\n");
+    fs::create_directory(folder / "sub");
+    fs::create_hard_link(folder / "x.txt", folder / "hard.txt");
+    for (const std::string& other : {folder / "sub/../x.txt", folder / "hard.txt"}) {
+        SCOPED_TRACE(other);
+        auto item = Item(50, folder / "x.txt", other);
+        EXPECT_EQ(PerformSpecializedItem(session, item), -6);
+        EXPECT_EQ(item.sErr, "Source and output File are the same.");
+    }
+    EXPECT_EQ(ReadFile(folder / "x.txt"), "x\r\n");
+
+    // Names differing in letter case are two files here.
+    WriteFile(folder / "X.txt", "X\r\n");
+    auto item = Item(50, folder / "X.txt", folder / "x.txt");
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(ReadFile(folder / "x.txt"), "x\r\nX\r\n");
+}
+
+TEST_F(SpecialProcessesTest, RemoveEmptyLinesFromATextFile) {
+    WriteFile(folder / "in.txt", "one\r\n\r\n   \r\n\ttwo\r\n\t\r\n");
+    auto item = Item(55, folder / "in.txt", folder / "out.txt");
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(ReadFile(folder / "out.txt"), "one\r\n\ttwo\r\n");
+}
+
+TEST_F(SpecialProcessesTest, AFailureThatLeavesNoOutputSaysSo) {
+    auto item = Item(55, folder / "missing.txt", folder / "out.txt");
+    EXPECT_EQ(PerformSpecializedItem(session, item), -7);
+    EXPECT_EQ(item.sErr, "Unable to create output File.");
+}
+
+// ---- Around the operations: moves, deletes, time stamps -----------------------------------------
+
+TEST_F(SpecialProcessesTest, TheInputMovesBelowTheMoveFolderKeepingItsSubFolder) {
+    settings.bMoveOriginalFileAfterProcessing = true;
+    settings.sMoveFileToFolder = folder / "done";
+    WriteFile(folder / "in/2019/a.txt", "a\r\n\r\nb\r\n");
+    auto item = Item(55, folder / "in/2019/a.txt", folder / "out/a.txt");
+    item.sSubFolder = "2019/";
+    fs::create_directories(folder / "out");
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(ReadFile(folder / "done/2019/a.txt"), "a\r\n\r\nb\r\n");
+    EXPECT_FALSE(fs::exists(folder / "in/2019/a.txt"));
+    EXPECT_EQ(settings.sMoveFileToFolder, folder / "done/");
+
+    // A search and replace moves its input too.
+    WriteFile(folder / "in/b.txt", "b\n");
+    item = Item(56, folder / "in/b.txt", folder / "out/b.txt");
+    item.sFindString = "b";
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_TRUE(fs::exists(folder / "done/b.txt"));
+}
+
+TEST_F(SpecialProcessesTest, NothingMovesWithoutAMoveFolderOrAfterAFailure) {
+    settings.bMoveOriginalFileAfterProcessing = true;
+    settings.bDeleteOriginalFileAfterProcessing = true;
+    WriteFile(folder / "plain", "a file, not a folder");
+    WriteFile(folder / "in.txt", "a\r\n");
+
+    settings.sMoveFileToFolder = folder / "done";
+    auto failing = Item(55, folder / "in.txt", folder / "plain/out.txt");
+    EXPECT_NE(PerformSpecializedItem(session, failing), 0);
+    EXPECT_TRUE(fs::exists(folder / "in.txt"));
+    EXPECT_FALSE(fs::exists(folder / "done"));
+
+    settings.sMoveFileToFolder.clear();
+    settings.bDeleteOriginalFileAfterProcessing = false;
+    auto item = Item(55, folder / "in.txt", folder / "out.txt");
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_TRUE(fs::exists(folder / "in.txt")) << "an empty move folder is no move, not the root";
+    EXPECT_EQ(settings.sMoveFileToFolder, "");
+}
+
+TEST_F(SpecialProcessesTest, DeleteAfterAppendButNeverAfterSearchAndReplace) {
+    settings.bDeleteOriginalFileAfterProcessing = true;
+    WriteFile(folder / "a.txt", "a\r\n");
+    auto append = Item(50, folder / "a.txt", folder / "all.txt");
+    ASSERT_EQ(PerformSpecializedItem(session, append), 0) << append.sErr;
+    EXPECT_FALSE(fs::exists(folder / "a.txt"));
+    EXPECT_EQ(ReadFile(folder / "all.txt"), "a\r\n");
+
+    WriteFile(folder / "b.txt", "b\n");
+    auto replace = Item(56, folder / "b.txt", folder / "b-out.txt");
+    replace.sFindString = "b";
+    ASSERT_EQ(PerformSpecializedItem(session, replace), 0) << replace.sErr;
+    EXPECT_TRUE(fs::exists(folder / "b.txt"));
+
+    // Empty lines removed in place: the input is the output and stays.
+    WriteFile(folder / "c.txt", "c\r\n\r\n");
+    auto inPlace = Item(55, folder / "c.txt", folder / "c.txt");
+    ASSERT_EQ(PerformSpecializedItem(session, inPlace), 0) << inPlace.sErr;
+    EXPECT_EQ(ReadFile(folder / "c.txt"), "c\r\n");
+}
+
+TEST_F(SpecialProcessesTest, TheInputsTimesGoOntoTheOutput) {
+    settings.bRetainInputFileTimeStamp = true;
+    WriteFile(folder / "in.txt", "x\n\n");
+    // Whole seconds: that is what the times keep.
+    const auto then =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    fs::last_write_time(folder / "in.txt", then);
+    for (std::int32_t process : {55, 56}) {
+        SCOPED_TRACE(process);
+        const std::string out = folder / ("out" + std::to_string(process) + ".txt");
+        auto item = Item(process, folder / "in.txt", out);
+        item.sFindString = "x";
+        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(out).time_since_epoch()),
+                  std::chrono::duration_cast<std::chrono::seconds>(then.time_since_epoch()));
+    }
+}
+
+// ---- Reload (1), other numbers, the message table -----------------------------------------------
+
+TEST_F(SpecialProcessesTest, ReloadLoadsTheNextChunkOrStopsTheRun) {
+    std::string job;
+    for (int n = 1; n <= 5; ++n)
+        job += "1\tD\t" + std::to_string(n) + "\tC\t/in/" + std::to_string(n) +
+               ".pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t\t\r\n";
+    WriteFile(folder / "job.ZQW", job);
+    auto item = Item(1, "", folder / "job.ZQW");
+    item.lTargetFileType = 3;
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(item.sErr, "Successfully Processed.");
+    EXPECT_EQ(toDo.TextMatrix(1, jobs::TaskColumnInput), "/in/3.pdf");
+    EXPECT_TRUE(host.bRunning()) << "the run goes on";
+
+    auto again = Item(1, "", folder / "job.ZQW");
+    again.lTargetFileType = 3;
+    EXPECT_EQ(PerformSpecializedItem(session, again), -1);
+    EXPECT_NE(again.sErr.find(folder / "job.ZQW"), std::string::npos);
+}
+
+TEST_F(SpecialProcessesTest, AnUnknownProcessDoesNothingAndReportsTheItemsCode) {
+    auto item = Item(77, folder / "in.txt", folder / "out.txt");
+    EXPECT_EQ(PerformSpecializedItem(session, item), 0);
+    EXPECT_EQ(item.sErr, "Successfully Processed.");
+    item.lErr = -7;
+    EXPECT_EQ(PerformSpecializedItem(session, item), -7);
+    EXPECT_EQ(item.sErr, "Unable to create output File.");
+    EXPECT_FALSE(fs::exists(folder / "out.txt"));
+}
+
+TEST(IsFileProcess, OnlyLaunchAndReloadWorkOnNoFile) {
+    for (std::int32_t process : {50, 55, 56, 0, 77}) EXPECT_TRUE(IsFileProcess(process)) << process;
+    for (std::int32_t process : {1, 60}) EXPECT_FALSE(IsFileProcess(process)) << process;
+}
+
+}  // namespace
+}  // namespace engine
