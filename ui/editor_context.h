@@ -71,8 +71,9 @@ struct EditorContext {
     // frmFenmoorAdvancedOptions: shown modally over the settings' search switches; True when it
     // changed something (its bDirty).
     std::function<bool()> showSearchAndReplaceOptions;
-    // The address the Special panel's request entry writes to.
-    std::string sSupportMailAddress = "support@brimwell.com";
+    // The address the Special panel's request entry writes to; the about box's mail button writes
+    // to the same one.
+    std::string sSupportMailAddress = "support@brimwell.example";
 
     // The hooks, or their defaults when empty.
     void Open(const std::string& target);
