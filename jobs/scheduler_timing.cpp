@@ -134,6 +134,7 @@ void SchedulerTiming::StartTimeBased(const std::string& strJobFile, std::int32_t
     blnRunImmediately_ = blnRunImmediately;
     strRunJobFile_ = strJobFile;
     bArmed_ = true;
+    ++generation_;
 }
 
 void SchedulerTiming::ComputeFirstCalendarTarget(const CalendarSchedule& schedule) {
@@ -172,6 +173,7 @@ void SchedulerTiming::StartCalendar(const std::string& strJobFile, const Calenda
     strRunJobFile_ = strJobFile;
     dtCalendarTarget_ = FromDate(dtTargetComplete);
     bArmed_ = true;
+    ++generation_;
 }
 
 // ---- The tick ---------------------------------------------------------------------------------------
@@ -188,7 +190,11 @@ void SchedulerTiming::Tick() {
     bInTick_ = false;
 }
 
-bool SchedulerTiming::Run() { return RunTheJobEvent ? RunTheJobEvent(strRunJobFile_) : false; }
+bool SchedulerTiming::Run() {
+    const unsigned generation = generation_;
+    if (RunTheJobEvent) RunTheJobEvent(strRunJobFile_);
+    return generation == generation_;
+}
 
 void SchedulerTiming::RaiseTimeRemaining(Seconds target, Seconds now) {
     if (!DisplayTimeRemainingEvent) return;
@@ -199,7 +205,7 @@ void SchedulerTiming::RaiseTimeRemaining(Seconds target, Seconds now) {
 void SchedulerTiming::TickTimeBased(Seconds now) {
     RaiseTimeRemaining(dtTimeBasedTarget_, now);
     if (now - dtTimeBasedTarget_ < 0) return;
-    Run();
+    if (!Run()) return;
     // Counted from the old target, not from the end of the run: the runs keep their grid.
     dtTimeBasedTarget_ += lngIntervalSeconds_;
     ApplyOverrunPolicy();
@@ -227,17 +233,17 @@ void SchedulerTiming::TickCalendar(Seconds now) {
                 dtCalendarTarget_ += kDay;
                 return;
             }
-            if (m == 0) Run();
+            if (m == 0 && !Run()) return;
             dtCalendarTarget_ += kDay;
         } else if (schedule_.blnEveryNDays) {
-            if (m == 0) Run();
+            if (m == 0 && !Run()) return;
             dtCalendarTarget_ += schedule_.intNumDays * kDay;
         }
     } else if (schedule_.blnWeekly) {
-        if (m == 0) Run();
+        if (m == 0 && !Run()) return;
         dtCalendarTarget_ = WeeklyFindNextTargetDate(NowSeconds());
     } else if (schedule_.intNumMonths >= 1) {
-        if (m == 0) Run();
+        if (m == 0 && !Run()) return;
         dtCalendarTarget_ = MonthlyFindNextTargetDate();
     }
 }

@@ -81,7 +81,7 @@ public:
 
     // Raised by a due tick with the job file to open, rewind and run; returns when the whole job
     // has run. False when the job did not run (it did not load, or another run was going on); the
-    // schedule goes on as after a run.
+    // schedule goes on as after a run either way.
     std::function<bool(const std::string& strTimerFile)> RunTheJobEvent;
     // Raised by every tick with the gap to the current target.
     std::function<void(long lngDays, long lngHours, long lngMinutes, long lngSeconds)> DisplayTimeRemainingEvent;
@@ -97,7 +97,10 @@ public:
     void StartCalendar(const std::string& strJobFile, const CalendarSchedule& schedule);
 
     // Disarms; the targets stay until the next start computes them afresh.
-    void Stop() { bArmed_ = false; }
+    void Stop() {
+        bArmed_ = false;
+        ++generation_;
+    }
     bool bArmed() const { return bArmed_; }
     // True while a tick is running the job.
     bool bInTick() const { return bInTick_; }
@@ -125,6 +128,7 @@ private:
     void TickTimeBased(Seconds now);
     void TickCalendar(Seconds now);
     void RaiseTimeRemaining(Seconds target, Seconds now);
+    // Raises RunTheJobEvent; False when the schedule was ended or started afresh meanwhile.
     bool Run();
     void ApplyOverrunPolicy();
     Seconds WeeklyFindNextTargetDate(Seconds now);
@@ -135,6 +139,9 @@ private:
 
     bool bArmed_ = false;
     bool bInTick_ = false;
+    // Counts starts and stops: a schedule ended or started again from inside a run keeps what
+    // that start computed, untouched by the tick that ran the job.
+    unsigned generation_ = 0;
     bool blnTimeBased_ = false;
     bool blnRunImmediately_ = true;
     std::int32_t lngIntervalSeconds_ = 0;

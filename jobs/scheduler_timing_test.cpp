@@ -129,6 +129,23 @@ TEST(SchedulerTimingTest, ATickArrivingDuringARunIsNeitherNestedNorMadeUp) {
     EXPECT_EQ(b.runs, (std::vector<std::string>{"2025-03-03 12:00:01", "2025-03-03 12:00:05"}));
 }
 
+TEST(SchedulerTimingTest, AScheduleStartedAgainDuringARunKeepsItsOwnTarget) {
+    Bench b;
+    b.Set(At(2025, 3, 3, 12, 0, 0));
+    b.timing.RunTheJobEvent = [&](const std::string&) {
+        b.runs.push_back(Text(b.Now()));
+        b.Advance(5);
+        // "End" and "Begin" pressed while the job runs.
+        b.timing.Stop();
+        b.timing.StartTimeBased("/jobs/nightly.ZQW", 10, true);
+        return true;
+    };
+    b.timing.StartTimeBased("/jobs/nightly.ZQW", 10, true);
+    b.TickUntil(At(2025, 3, 3, 12, 0, 11));
+    EXPECT_EQ(b.runs, std::vector<std::string>{"2025-03-03 12:00:10"});
+    EXPECT_EQ(Text(b.timing.dtTimeBasedTarget()), "2025-03-03 12:00:25");
+}
+
 struct CalendarCase {
     const char* name;
     CalendarSchedule schedule;
