@@ -1,0 +1,279 @@
+#include "jobs/editor_mapping.h"
+
+#include "jobs/cell_numbers.h"
+#include "jobs/type_catalogues.h"
+#include "platform/text/trim.h"
+
+namespace jobs {
+
+namespace {
+
+constexpr const char kCopyrightSign[] = "\u00A9";
+
+std::string Trimmed(std::string_view text) { return std::string(platform::text::TrimSpaces(text)); }
+
+std::int32_t Selected(const std::optional<std::int32_t>& data, const char* control) {
+    if (!data) throw EditorPanelError(std::string(control) + ": no entry is selected");
+    return *data;
+}
+
+std::optional<std::int32_t> SetTypeOrNone(std::int32_t type) {
+    if (type == FileTypeNotSet) return std::nullopt;
+    return type;
+}
+
+std::size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+
+// The launch frame's wait box read as the number it must be.
+std::int32_t WaitSeconds(const std::string& text) {
+    const auto seconds = ReadLong(text);
+    if (!seconds) throw EditorPanelError("txtCommandLineWaitTimeInSeconds: \"" + text + "\" is not a number");
+    return *seconds;
+}
+
+std::string SwitchLetters(const foundation::SearchAndReplaceSwitches& s) {
+    std::string letters;
+    if (s.bCaseSensitive) letters += 'D';
+    if (s.bUseRegularExpression) letters += 'X';
+    if (s.bFenmWholeWordOnly) letters += 'W';
+    if (s.bFenmBeginningOfLine) letters += 'B';
+    if (s.bFenmEndOfLine) letters += 'L';
+    if (s.bFenmMultiLine) letters += 'Z';
+    if (s.bFenmGenerateReportWhenDone) letters += 'J';
+    return letters;
+}
+
+}  // namespace
+
+// ---- Panel to item -------------------------------------------------------------------------------
+
+void GetConversionItemOptionsFromGUI(ConvertPanelValues& panel, const foundation::MainSettings& settings,
+                                     clsConversionOptions& item) {
+    item.sActionToDo = "C";
+    if (panel.cbSaveToOriginalFolder) {
+        const std::int32_t target = Selected(panel.cbFileTypeTarget, "cbFileTypeTarget");
+        panel.cbTargetFile =
+            MaskInFolderOf(panel.cbOriginalFile, GetExtensionForFileType(target, true, ExtensionTableImage));
+    }
+    item.lConversionMethod = settings.lConversionMethod;
+    item.lOriginalFileType = Selected(panel.cbFileTypeOriginal, "cbFileTypeOriginal");
+    item.sOriginalFile = Trimmed(panel.cbOriginalFile);
+    item.lTargetFileType = Selected(panel.cbFileTypeTarget, "cbFileTypeTarget");
+    item.sTargetFile = Trimmed(panel.cbTargetFile);
+    item.bDoSubFolders = panel.cbDoSubfolders;
+    item.bSaveInOriginalFolder = panel.cbSaveToOriginalFolder;
+    item.sExtraParams = settings.sImageConversionOptions;
+}
+
+void GetSpecializedOptionsFromGUI(SpecialPanelValues& panel, const foundation::MainSettings& settings,
+                                  clsConversionOptions& item) {
+    item.lConversionMethod = ConversionMethodSpecialProcess;
+    item.lSpecialProcess = Selected(panel.cbSpecialProcesses, "cbSpecialProcesses");
+    item.sActionToDo = "S" + std::to_string(item.lSpecialProcess);
+    if (item.lSpecialProcess == SpecialProcessLaunchProgram) {
+        item.sOriginalFile = panel.cbCommandLine;
+        item.sTargetFile = panel.cbCommandLineArguments;
+        item.lCommandLineThreadPriority = Selected(panel.cbCommandLineThreadPriority, "cbCommandLineThreadPriority");
+        item.lCommandLineWindowState = Selected(panel.cbCommandLineWindowState, "cbCommandLineWindowState");
+        item.lCommandLineWaitTime = WaitSeconds(panel.txtCommandLineWaitTimeInSeconds);
+        return;
+    }
+    const std::int32_t type = Selected(panel.cbFileTypeOriginalSpecialized, "cbFileTypeOriginalSpecialized");
+    // A special item's files are of the special-process types, whatever the window last converted
+    // with, so the mask takes that table's extension.
+    if (panel.cbSaveToOriginalFolderSpecialized) {
+        panel.cbTargetFileSpecialized = MaskInFolderOf(
+            panel.cbOriginalFileSpecialized, GetExtensionForFileType(type, true, ExtensionTableSpecialProcess));
+    }
+    item.lTargetFileType = item.lOriginalFileType = type;
+    item.sOriginalFile = Trimmed(panel.cbOriginalFileSpecialized);
+    item.sTargetFile = Trimmed(panel.cbTargetFileSpecialized);
+    item.bDoSubFolders = panel.cbDoSubfoldersSpecialized;
+    item.bSaveInOriginalFolder = panel.cbSaveToOriginalFolderSpecialized;
+    if (item.lSpecialProcess == SpecialProcessSearchAndReplace) {
+        item.sFindString = panel.cbFindString;
+        item.sReplaceString = panel.cbReplacementString;
+        static_cast<foundation::SearchAndReplaceSwitches&>(item) = settings;
+    }
+}
+
+// ---- Panel to row --------------------------------------------------------------------------------
+
+JobRowCells ConversionRowCells(const ConvertPanelValues& panel, const foundation::MainSettings& settings) {
+    const std::int32_t input = Selected(panel.cbFileTypeOriginal, "cbFileTypeOriginal");
+    const std::int32_t output = Selected(panel.cbFileTypeTarget, "cbFileTypeTarget");
+    JobRowCells cells;
+    cells[TaskColumnOptions] = settings.sImageConversionOptions;
+    if (panel.cbDoSubfolders) cells[TaskColumnLetters] += 'R';
+    if (panel.cbSaveToOriginalFolder) cells[TaskColumnLetters] += 'G';
+    if (settings.lConversionMethod == ConversionMethodWord) cells[TaskColumnLetters] += " M";
+    cells[TaskColumnAction] = "C";
+    cells[TaskColumnInput] = Trimmed(panel.cbOriginalFile);
+    cells[TaskColumnInputType] = std::to_string(input);
+    if (settings.lConversionMethod == ConversionMethodTextControl) {
+        cells[TaskColumnInputTypeText] = GetExtensionForTXFormat(input, false);
+    }
+    cells[TaskColumnOutput] = Trimmed(panel.cbTargetFile);
+    cells[TaskColumnOutputType] = std::to_string(output);
+    cells[TaskColumnOutputTypeText] = GetExtensionForFileType(output, false, ExtensionTableImage);
+    return cells;
+}
+
+JobRowCells SpecializedRowCells(const SpecialPanelValues& panel, const foundation::MainSettings& settings) {
+    const std::int32_t process = Selected(panel.cbSpecialProcesses, "cbSpecialProcesses");
+    JobRowCells cells;
+    cells[TaskColumnAction] = "S" + std::to_string(process);
+    if (process == SpecialProcessLaunchProgram) {
+        const std::int32_t priority = Selected(panel.cbCommandLineThreadPriority, "cbCommandLineThreadPriority");
+        const std::int32_t state = Selected(panel.cbCommandLineWindowState, "cbCommandLineWindowState");
+        WaitSeconds(panel.txtCommandLineWaitTimeInSeconds);
+        // Blanks around the wait would split the launch fields when the row is read back.
+        cells[TaskColumnLetters] = "T" + std::to_string(priority) + " S" + std::to_string(state) + " W" +
+                                   Trimmed(panel.txtCommandLineWaitTimeInSeconds);
+        cells[TaskColumnInput] = panel.cbCommandLine;
+        cells[TaskColumnOutput] = panel.cbCommandLineArguments;
+        cells[TaskColumnInputType] = cells[TaskColumnOutputType] = "0";
+        return cells;
+    }
+    const std::int32_t type = Selected(panel.cbFileTypeOriginalSpecialized, "cbFileTypeOriginalSpecialized");
+    std::string& letters = cells[TaskColumnLetters];
+    if (panel.cbDoSubfoldersSpecialized) letters += 'R';
+    if (panel.cbSaveToOriginalFolderSpecialized) letters += 'G';
+    letters += SwitchLetters(settings);
+    if (process == SpecialProcessSearchAndReplace)
+        letters += FindReplaceTag(panel.cbFindString, panel.cbReplacementString);
+    cells[TaskColumnInput] = Trimmed(panel.cbOriginalFileSpecialized);
+    cells[TaskColumnOutput] = Trimmed(panel.cbTargetFileSpecialized);
+    cells[TaskColumnInputType] = cells[TaskColumnOutputType] = std::to_string(type);
+    cells[TaskColumnInputTypeText] = cells[TaskColumnOutputTypeText] = GetExtensionForSpecialProcessType(type, false);
+    return cells;
+}
+
+void WriteRowCells(Grid& grid, long row, const JobRowCells& cells) {
+    for (int col : {TaskColumnOptions, TaskColumnLetters, TaskColumnAction, TaskColumnInput, TaskColumnInputTypeText,
+                    TaskColumnInputType, TaskColumnOutput, TaskColumnOutputTypeText, TaskColumnOutputType}) {
+        grid.SetTextMatrix(row, col, cells[static_cast<std::size_t>(col)]);
+    }
+}
+
+// ---- Row to panel --------------------------------------------------------------------------------
+
+LoadedConversionRow ConversionRowToPanel(const clsConversionOptions& rowItem) {
+    LoadedConversionRow loaded;
+    loaded.sImageConversionOptions = rowItem.sExtraParams;
+    loaded.bUserMSWordToConvert = rowItem.lConversionMethod == ConversionMethodWord;
+    loaded.panel.cbDoSubfolders = rowItem.bDoSubFolders;
+    loaded.panel.cbSaveToOriginalFolder = rowItem.bSaveInOriginalFolder;
+    loaded.panel.cbOriginalFile = rowItem.sOriginalFile;
+    loaded.panel.cbFileTypeOriginal = SetTypeOrNone(rowItem.lOriginalFileType);
+    loaded.panel.cbTargetFile = rowItem.sTargetFile;
+    loaded.panel.cbFileTypeTarget = SetTypeOrNone(rowItem.lTargetFileType);
+    return loaded;
+}
+
+LoadedSpecialRow SpecializedRowToPanel(const clsConversionOptions& rowItem, std::string_view lettersCell) {
+    LoadedSpecialRow loaded;
+    SpecialPanelValues& panel = loaded.panel;
+    const bool launch = rowItem.lSpecialProcess == SpecialProcessLaunchProgram;
+    if (rowItem.lSpecialProcess != SpecialProcessNone) panel.cbSpecialProcesses = rowItem.lSpecialProcess;
+    panel.cbFileTypeOriginalSpecialized = SetTypeOrNone(rowItem.lOriginalFileType);
+    panel.cbDoSubfoldersSpecialized = rowItem.bDoSubFolders;
+    panel.cbSaveToOriginalFolderSpecialized = rowItem.bSaveInOriginalFolder;
+    if (launch) {
+        panel.cbCommandLine = rowItem.sOriginalFile;
+        panel.cbCommandLineArguments = rowItem.sTargetFile;
+        panel.cbCommandLineThreadPriority = rowItem.lCommandLineThreadPriority;
+        panel.cbCommandLineWindowState = rowItem.lCommandLineWindowState;
+        panel.txtCommandLineWaitTimeInSeconds = std::to_string(rowItem.lCommandLineWaitTime);
+    } else {
+        panel.cbOriginalFileSpecialized = rowItem.sOriginalFile;
+        panel.cbTargetFileSpecialized = rowItem.sTargetFile;
+        foundation::SearchAndReplaceSwitches switches = rowItem;
+        switches.sFenmReportFileName.clear();
+        loaded.switches = switches;
+    }
+    const std::size_t tag = lettersCell.find("Find{{");
+    loaded.bHasFindReplaceTag = tag != std::string_view::npos && tag >= 9;
+    if (loaded.bHasFindReplaceTag) {
+        panel.cbFindString = rowItem.sFindString;
+        panel.cbReplacementString = rowItem.sReplaceString;
+    }
+    return loaded;
+}
+
+// ---- Rules of the panels while the user types -----------------------------------------------------
+
+std::string WithoutDoubleQuotes(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (c != '"') kept += c;
+    return kept;
+}
+
+std::string ExtensionOfText(std::string_view text) {
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string extension(platform::text::TrimSpaces(text.substr(dot + 1)));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+std::optional<std::int32_t> TypeCodeOfEntry(std::string_view entryText) {
+    if (entryText.empty() || entryText.front() != '[') return std::nullopt;
+    const std::size_t close = entryText.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return ReadLong(entryText.substr(1, close - 1));
+}
+
+std::optional<std::string> ProposeTargetFile(std::string_view input, std::string_view extension) {
+    if (input.find('.') == std::string_view::npos) return std::nullopt;
+    if (input.find('*') != std::string_view::npos) {
+        const std::size_t separator = LastSeparator(input);
+        if (separator == std::string_view::npos) return std::nullopt;
+        return std::string(input.substr(0, separator + 1)) + "*." + std::string(extension);
+    }
+    const std::string_view upToDot = platform::text::TrimSpaces(input.substr(0, input.rfind('.') + 1));
+    return std::string(upToDot) + std::string(extension);
+}
+
+std::string MaskInFolderOf(std::string_view input, std::string_view wildcardExtension) {
+    const std::string_view trimmed = platform::text::TrimSpaces(input);
+    const std::size_t separator = LastSeparator(trimmed);
+    // An input without a folder keeps its outputs beside it: the mask alone, never the root.
+    if (separator == std::string_view::npos) return std::string(wildcardExtension);
+    std::string_view folder = trimmed.substr(0, separator);
+    return std::string(folder) + "/" + std::string(wildcardExtension);
+}
+
+int SourceFilterIndexForType(std::optional<std::int32_t> lType) {
+    switch (lType.value_or(0)) {
+        case 13: return 2;
+        case 9: return 3;
+        case 12: return 4;
+        case 5: return 5;
+        case 1:
+        case 6: return 6;
+        case 4: return 7;
+        default: return 1;
+    }
+}
+
+int SpecializedFilterIndexForType(std::optional<std::int32_t> lType) {
+    switch (lType.value_or(0)) {
+        case 13: return 2;
+        case 9: return 3;
+        case 5: return 4;
+        case 1:
+        case 2:
+        case 6:
+        case 7: return 5;
+        case 4: return 6;
+        default: return 1;
+    }
+}
+
+std::string CharacterCodeGroup(int n) { return kCopyrightSign + std::to_string(n) + kCopyrightSign; }
+
+}  // namespace jobs

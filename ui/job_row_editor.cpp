@@ -1,0 +1,160 @@
+#include "ui/job_row_editor.h"
+
+#include <exception>
+
+#include "jobs/editor_mapping.h"
+#include "jobs/job_commands.h"
+
+namespace ui {
+
+namespace {
+
+bool Contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+// The same refusals as adding a row: a cell text that would shift cells or split the row, a row
+// that would read back as the placeholder or not read back whole.
+void RefuseUnstorableRow(const jobs::JobRowCells& cells, foundation::Host& host) {
+    std::size_t length = 0;
+    for (const std::string& cell : cells) {
+        if (!jobs::FitsInJobCell(cell)) throw jobs::EditorPanelError(host.Translate(jobs::kItemTextHoldsLineBreak));
+        length += cell.size() + 1;
+    }
+    if (length + 20 > jobs::kMaxJobLineBytes) throw jobs::EditorPanelError(host.Translate(jobs::kItemRowTooLong));
+    if (jobs::ReadsAsPlaceholderLine(cells[jobs::TaskColumnOptions] + "\t" + cells[jobs::TaskColumnLetters] + "\t1")) {
+        throw jobs::EditorPanelError(host.Translate(jobs::kItemReadsAsPlaceholder));
+    }
+}
+
+}  // namespace
+
+JobRowEditor::JobRowEditor(ItemEditor& editor, jobs::Grid& fgToDo, jobs::Grid& fgLog, bool& bAskToSaveZQWFileBeforeExit)
+    : editor_(editor),
+      context_(editor.Context()),
+      fgToDo_(fgToDo),
+      fgLog_(fgLog),
+      bAskToSaveZQWFileBeforeExit_(bAskToSaveZQWFileBeforeExit) {
+    editor_.convertPanel->conversionJobUpdate = [this] { return ConversionJobUpdate(); };
+}
+
+bool JobRowEditor::ConversionJobUpdate() {
+    // Writing into the placeholder would turn it into a task with no number that a saved job
+    // carries as a phantom row; the edit stays in the editor, still marked changed.
+    if (!jobs::IsTaskRow(fgToDo_, fgToDo_.Row())) return false;
+    bAskToSaveZQWFileBeforeExit_ = true;
+    try {
+        jobs::clsConversionOptions item;
+        editor_.GetConversionOptionsFromGUI(item);
+        editor_.ValidateConversionOptions(item);
+        if (item.lErr != 0 && !editor_.ReportValidationErrorGUI(item) && item.lErr != 0) return false;
+        if (Contains(item.sActionToDo, 'C')) {
+            UpdateGridFromGUI_ConversionItem();
+        } else if (Contains(item.sActionToDo, 'S')) {
+            UpdateGridFromGUI_SpecializedItem();
+        }
+    } catch (const std::exception& e) {
+        context_.prompter.ShowMessageBox(
+            context_.Translate("ConversionJobUpdate: Unable to update") + "\r\r" + e.what(),
+            context_.Translate("Error"), foundation::BoxButtons::Ok, foundation::BoxIcon::Information);
+        return false;
+    }
+    context_.bCurrentActionItemDirty = false;
+    if (context_.updateMenuToolbar) context_.updateMenuToolbar();
+    return true;
+}
+
+void JobRowEditor::UpdateGridFromGUI_ConversionItem() {
+    if (focusJobGrid) focusJobGrid();
+    const jobs::JobRowCells cells = jobs::ConversionRowCells(editor_.convertPanel->Values(), context_.settings);
+    RefuseUnstorableRow(cells, context_.prompter);
+    jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), cells);
+    editor_.UpdateMRUs();
+}
+
+void JobRowEditor::UpdateGridFromGUI_SpecializedItem() {
+    if (focusJobGrid) focusJobGrid();
+    const jobs::JobRowCells cells = jobs::SpecializedRowCells(editor_.specialPanel->Values(), context_.settings);
+    RefuseUnstorableRow(cells, context_.prompter);
+    jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), cells);
+    editor_.UpdateMRUs();
+}
+
+void JobRowEditor::UpdateGUI_ConversionItemViaCellContents() {
+    jobs::clsConversionOptions rowItem;
+    if (!jobs::GetConversionOptionsFromGridRow(rowItem, fgToDo_.Row(), fgToDo_)) return;
+    context_.bIgnoreControlEvents = true;
+    editor_.ShowAction(0);
+    context_.settings.sActionToDo = "C";
+    const jobs::LoadedConversionRow loaded = jobs::ConversionRowToPanel(rowItem);
+    context_.settings.sImageConversionOptions = loaded.sImageConversionOptions;
+    context_.settings.bUserMSWordToConvert = loaded.bUserMSWordToConvert;
+    context_.settings.lConversionMethod =
+        loaded.bUserMSWordToConvert ? jobs::ConversionMethodWord : jobs::ConversionMethodTextControl;
+    editor_.convertPanel->ShowRow(loaded.panel);
+    context_.bIgnoreControlEvents = false;
+}
+
+void JobRowEditor::UpdateGUI_SpecializedToDOItemViaCellContents() {
+    jobs::clsConversionOptions rowItem;
+    const long row = fgToDo_.Row();
+    if (!jobs::GetConversionOptionsFromGridRow(rowItem, row, fgToDo_)) return;
+    context_.bIgnoreControlEvents = true;
+    editor_.ShowAction(1);
+    context_.settings.sActionToDo = "S";
+    editor_.specialPanel->ShowRow(
+        jobs::SpecializedRowToPanel(rowItem, fgToDo_.TextMatrix(row, jobs::TaskColumnLetters)));
+    context_.bIgnoreControlEvents = false;
+}
+
+void JobRowEditor::fgToDo_EnterCell() {
+    if (context_.prompter.bRunning() || context_.bIgnoreControlEvents) return;
+    jobs::SelectWholeRow(fgToDo_);
+    const long row = fgToDo_.Row();
+    if (!fgToDo_.TextMatrix(row, jobs::TaskColumnNumber).empty() && row >= 1 && row <= fgToDo_.Rows() - 2) {
+        const std::string& action = fgToDo_.TextMatrix(row, jobs::TaskColumnAction);
+        if (Contains(action, 'C')) {
+            UpdateGUI_ConversionItemViaCellContents();
+        } else if (Contains(action, 'S')) {
+            UpdateGUI_SpecializedToDOItemViaCellContents();
+        }
+    }
+    if (context_.updateMenuToolbar) context_.updateMenuToolbar();
+    jobs::SelectWholeRow(fgToDo_);
+}
+
+void JobRowEditor::fgToDo_ChangeRow(long row) {
+    if (row == fgToDo_.Row()) return;
+    fgToDo_LeaveCell();
+    fgToDo_.SetRow(row);
+    fgToDo_EnterCell();
+}
+
+void JobRowEditor::fgToDo_LeaveCell() {
+    if (context_.prompter.bRunning() || context_.bIgnoreControlEvents) return;
+    if (checkToUpdateDirtyConversionItem) checkToUpdateDirtyConversionItem();
+}
+
+void JobRowEditor::fgToDo_DblClick() { editor_.convertPanel->cmdAdvancedOptions_Click(); }
+
+void JobRowEditor::fgToDo_KeyUp(int keyCode, int shift) {
+    if (jobGridKeyUp) jobGridKeyUp(keyCode, shift);
+}
+
+void JobRowEditor::fgToDo_MouseDown(bool rightButton) {
+    if (focusJobGrid) focusJobGrid();
+    if (rightButton && showJobGridPopupMenu) showJobGridPopupMenu();
+}
+
+void JobRowEditor::fgToDo_MouseUp() { jobs::SelectWholeRow(fgToDo_); }
+
+void JobRowEditor::fgLog_EnterCell() {
+    if (context_.prompter.bRunning() || context_.bIgnoreControlEvents) return;
+    jobs::SelectWholeRow(fgLog_);
+}
+
+void JobRowEditor::cmdPause_Click() {
+    if (conversionJobPause) conversionJobPause();
+}
+
+void JobRowEditor::cmdUpdate_Click() { ConversionJobUpdate(); }
+
+}  // namespace ui
