@@ -41,6 +41,7 @@ std::string JobLine(int n, const std::string& input, const std::string& output) 
 }
 
 bool IsJpeg(const std::string& path) { return ReadFile(path).rfind("\xff\xd8\xff", 0) == 0; }
+bool IsImage(const std::string& path) { return ReadFile(path).rfind("\x89PNG", 0) == 0; }
 
 TEST_F(Lomf, EmbedInAPathEndsAtOnceLeavingNothing) {
     const LomfRun run = Run({"/S", work + "/non-embedded/a.doc", "/T", work + "/out/*.jpg", "/L", work + "/run.log", "/P"});
@@ -261,6 +262,21 @@ TEST_F(AutomationService, EachCallStartsWithAnEmptyLogAndReleaseEndsTheService) 
     EXPECT_NE(second.find("Conversion Successful"), std::string::npos) << second;
     EXPECT_EQ(second.find("Job #"), std::string::npos) << second;
     EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out;
+}
+
+TEST_F(AutomationService, SettingsOfIStayForTheNextCall) {
+    // The first call reads settings that skip pages already converted; the second call, without
+    // /I, still skips: the page made beforehand stays as it was.
+    WriteFile(work + "/skip.INI", "[frmMain]\r\nbSkipProcessedFiles=TRUE\r\n");
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/p.pdf");
+    WriteFile(work + "/out/p-00001.png", "made before");
+    const LomfRun run = Call("call", {"/S" + work + "/in/*.pdf /T" + work + "/first/*.png /530 /I" + work + "/skip.INI",
+                                      "/S" + work + "/in/*.pdf /T" + work + "/out/*.png /530"});
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out << run.err;  // two calls answered
+    EXPECT_EQ(run.out.find("result=-"), std::string::npos) << run.out << run.err;
+    EXPECT_TRUE(ReadFile(work + "/out/p-00001.png") == "made before");
+    EXPECT_TRUE(IsImage(work + "/out/p-00002.png"));
 }
 
 }  // namespace
