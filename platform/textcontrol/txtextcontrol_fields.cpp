@@ -35,6 +35,16 @@ bool Contains(const Reference<css::text::XText>& text, const Reference<css::text
 void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument>& doc) {
     fields.clear();
     fieldCurrent = 0;
+    // The document's fields first: most documents have none, and then no part needs reading.
+    std::vector<std::pair<Reference<css::text::XTextField>, Reference<css::text::XTextRange>>> anchored;
+    Reference<css::text::XTextFieldsSupplier> supplier(doc, UNO_QUERY_THROW);
+    auto enumeration = supplier->getTextFields()->createEnumeration();
+    while (enumeration->hasMoreElements()) {
+        Reference<css::text::XTextField> field(enumeration->nextElement(), UNO_QUERY);
+        if (field.is()) anchored.emplace_back(field, field->getAnchor());
+    }
+    if (anchored.empty()) return;
+
     std::vector<Reference<css::text::XText>> texts;
     if (part == txMainText || part == txNone) {
         texts.push_back(doc->getText());
@@ -53,12 +63,7 @@ void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument
             if (text.is()) texts.push_back(text);
         }
     }
-    Reference<css::text::XTextFieldsSupplier> supplier(doc, UNO_QUERY_THROW);
-    auto enumeration = supplier->getTextFields()->createEnumeration();
-    while (enumeration->hasMoreElements()) {
-        Reference<css::text::XTextField> field(enumeration->nextElement(), UNO_QUERY);
-        if (!field.is()) continue;
-        const auto anchor = field->getAnchor();
+    for (const auto& [field, anchor] : anchored) {
         for (const auto& text : texts) {
             if (Contains(text, anchor)) {
                 fields.push_back(field);
