@@ -49,6 +49,11 @@ void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument
     if (part == txMainText || part == txNone) {
         texts.push_back(doc->getText());
     } else {
+        // A field of the main text is in no header or footer; when that leaves none, the page
+        // styles need not be read.
+        const auto body = doc->getText();
+        std::erase_if(anchored, [&](const auto& entry) { return Contains(body, entry.second); });
+        if (anchored.empty()) return;
         const char* property = part == txHeader        ? "HeaderText"
                                : part == txFirstHeader ? "HeaderTextFirst"
                                : part == txFooter      ? "FooterText"
@@ -104,13 +109,20 @@ bool TXTextControl::SetHeaderFooterSelect(std::int32_t part) {
     m.fieldCurrent = 0;
     if (!m.document.is()) return part == txNone || part == txMainText;
     const auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+    m.fieldsFresh = !raised;
     return !raised;
 }
 
 std::int32_t TXTextControl::FieldNext(std::int32_t fieldId, std::int32_t) {
     auto& m = *impl_;
     if (!m.document.is()) return 0;
-    if (fieldId == 0) m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+    if (fieldId == 0) {
+        if (m.fieldsFresh) {
+            m.fieldCurrent = 0;
+        } else {
+            m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+        }
+    }
     return fieldId >= 0 && fieldId < static_cast<std::int32_t>(m.fields.size()) ? fieldId + 1 : 0;
 }
 
