@@ -30,6 +30,20 @@ bool Contains(const Reference<css::text::XText>& text, const Reference<css::text
     }
 }
 
+// The kinds of text field one field is, read in one round trip however many are asked about.
+class FieldKinds {
+public:
+    explicit FieldKinds(const Reference<css::lang::XServiceInfo>& info) : services_(info->getSupportedServiceNames()) {}
+    // kind: the service name after "com.sun.star.text.textfield.".
+    bool operator()(const char* kind) const {
+        const OUString name = OUString::createFromAscii("com.sun.star.text.textfield.") + OUString::createFromAscii(kind);
+        return std::find(services_.begin(), services_.end(), name) != services_.end();
+    }
+
+private:
+    Sequence<OUString> services_;
+};
+
 }  // namespace
 
 void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument>& doc) {
@@ -141,9 +155,7 @@ std::string TXTextControl::FieldTypeData() const {
     impl_->Run([&](const Reference<css::text::XTextDocument>&) {
         Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
-        const auto is = [&](const char* service) {
-            return info->supportsService(OUString::createFromAscii("com.sun.star.text.textfield.") + OUString::createFromAscii(service));
-        };
+        const FieldKinds is(info);
         const auto textOf = [&](const char* name) {
             OUString v;
             props->getPropertyValue(OUString::createFromAscii(name)) >>= v;
@@ -187,16 +199,17 @@ TXRaisedError TXTextControl::SetFieldText(const std::string& text) {
         Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
         const OUString value = ToOUString(text);
-        if (info->supportsService("com.sun.star.text.textfield.DropDown")) {
+        const FieldKinds is(info);
+        if (is("DropDown")) {
             Sequence<OUString> items;
             props->getPropertyValue("Items") >>= items;
             accepted = std::find(items.begin(), items.end(), value) != items.end();
             if (accepted) props->setPropertyValue("SelectedItem", A(value));
-        } else if (info->supportsService("com.sun.star.text.textfield.Input")) {
+        } else if (is("Input")) {
             props->setPropertyValue("Content", A(value));
-        } else if (info->supportsService("com.sun.star.text.textfield.PageCount") ||
-                   info->supportsService("com.sun.star.text.textfield.PageNumber") ||
-                   info->supportsService("com.sun.star.text.textfield.DateTime")) {
+        } else if (is("PageCount") ||
+                   is("PageNumber") ||
+                   is("DateTime")) {
             // The office keeps these current at every layout, the saved one included.
         } else {
             accepted = false;
