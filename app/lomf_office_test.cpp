@@ -32,6 +32,19 @@ TEST(LomfOffice, WordDocumentsByMaskBecomeJpegPages) {
     EXPECT_EQ(testsupport::FolderNames(work + "/out"), (std::vector<std::string>{"Letter.jpg", "Second.jpg"}));
 }
 
+TEST(LomfOffice, TheWordMethodConvertsThroughTheHiddenWordControl) {
+    testsupport::TempFolder dir;
+    const std::string work = dir / "work";
+    fs::create_directories(work + "/in");
+    fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx", work + "/in/Letter.docx");
+    const auto run = testsupport::RunProgram(
+        LOMF_PATH, {"/S", "in/Letter.docx", "/T", "out/Letter.jpg", "/C", "1", "/M", "1", "/L", "run.log", "/P"},
+        dir / "home", work);
+    EXPECT_EQ(run.exitCode, 0) << run.err << ReadFile(work + "/run.log");
+    EXPECT_TRUE(IsImage(work + "/out/Letter.jpg", "\xff\xd8\xff"));
+    EXPECT_EQ(testsupport::FolderNames(work + "/out"), (std::vector<std::string>{"Letter.jpg"}));
+}
+
 TEST(LomfOffice, DemoJobsRunOnTheDemoFoldersOfAFirstStart) {
     testsupport::TempFolder dir;
     const std::string home = dir / "home";

@@ -30,6 +30,7 @@ HiddenMainWindow::HiddenMainWindow() {
     fgLog.bCJKLanguage = foundation::bCJKLanguage;
     jobs::SetUpToDoGrid(fgToDo);
     jobs::SetUpLogGrid(fgLog);
+    session.Quillfast1 = quillfast1.get();
     SyncModes();
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/main_settings.h"
 #include "jobs/job_grid.h"
 #include "jobs/job_ui.h"
+#include "wordctl/hosted_word.h"
 
 namespace app {
 
@@ -74,6 +75,9 @@ public:
     jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreGridEvents_, host};
     engine::TextControlWrapper textControls{host, settings};
     engine::PdfToImageStep pdfToImage{host};
+    // The hidden Quillfast1 that the Word method (/M1) converts through; its office starts only when
+    // a question needs it.
+    std::unique_ptr<wordctl::HostedWord> quillfast1 = wordctl::CreateHostedQuillfast1();
     engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
     engine::RunLoopWindow runWindow;
     engine::RunLoop loop{session, runWindow};
