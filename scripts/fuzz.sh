@@ -23,13 +23,16 @@ for seeds in tests/fuzz/seeds/*/; do
   findings="$BUILD_DIR/findings/$target"
   mkdir -p "$corpus" "$findings"
   echo "fuzz.sh: $target for ${SECONDS_EACH}s"
+  # The files a target writes go to a folder removed afterwards.
+  scratch="$(mktemp -d)"
   # The growing corpus stays in the build folder; the seeds are only read.
-  if ! "$BUILD_DIR/tests/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=4096 \
+  if ! TMPDIR="$scratch" "$BUILD_DIR/tests/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=4096 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" \
       >"$BUILD_DIR/findings/$target.log" 2>&1; then
     failed+=("$target")
     tail -n 60 "$BUILD_DIR/findings/$target.log"
   fi
+  rm -rf "$scratch"
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$BUILD_DIR/findings/$target.log" | tail -n 2 || true
 done
 if ((${#failed[@]})); then
