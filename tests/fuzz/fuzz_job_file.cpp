@@ -64,5 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     jobs::SetUpToDoGrid(reread);
     FUZZ_CHECK(jobs::ReadJobFileIntoGrid(saved, 1, reread, window, prompter) == jobs::JobFileLoad::Loaded);
     FUZZ_CHECK(reread.Rows() == grid.Rows());
+    // Cell for cell, but for a first cell that itself begins with U+FEFF: written first in the
+    // file, that character reads back as the byte-order mark.
+    for (long row = 1; row < grid.Rows(); ++row) {
+        for (int col = 0; col < grid.Cols(); ++col) {
+            std::string_view cell = grid.TextMatrix(row, col);
+            if (row == 1 && col == 0 && cell.starts_with("\xEF\xBB\xBF")) cell.remove_prefix(3);
+            FUZZ_CHECK(reread.TextMatrix(row, col) == cell);
+        }
+    }
     return 0;
 }
