@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the whole tree with the address and undefined-behaviour sanitizers in build-asan and runs
 # every test there. Any finding in our code fails its test: undefined behaviour stops the process,
-# a leak fails it at exit. Leaks inside third-party libraries that live in our processes (the
-# office's UNO libraries, Qt, fontconfig) are suppressed by scripts/sanitize/lsan.supp, which names
-# those libraries only. The office's own process is not instrumented.
+# a leak fails it at exit. Reports from inside third-party code that lives in our processes (the
+# office's UNO libraries, Qt, fontconfig, glibc's locale loading) are suppressed by
+# scripts/sanitize/lsan.supp, which names that code only. The office's own process is not
+# instrumented.
 #   scripts/sanitize.sh [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${ASAN_BUILD_DIR:-build-asan}"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# No dynamic-type check: the office's UNO bridge hands out proxy objects whose vtables it makes at
+# run time, without type information, so every call through a UNO reference would be reported.
+flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
