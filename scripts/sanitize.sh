@@ -19,6 +19,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stac
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/sanitize/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# The sanitizer's dlopen stands between a library and the one it loads by name, so the loader looks
+# in the sanitizer runtime's search path instead of the caller's run path: name the folder here.
+export LD_LIBRARY_PATH="$PWD/$BUILD_DIR/libs/tabulane${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+
 start=$(date +%s)
 # The build runs each test program once to list its tests, so the options above apply there too.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
