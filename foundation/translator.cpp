@@ -231,8 +231,15 @@ bool AppendBytes(const std::string& path, const std::string& bytes, int format) 
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const off_t unit = format == LanguageFileUtf16 ? 2 : 1;
         char tail[2] = {0, 0};
-        if (st.st_size >= unit && ::pread(fd, tail, static_cast<std::size_t>(unit), st.st_size - unit) == unit && tail[0] != '\n') {
-            out = format == LanguageFileUtf16 ? std::string("\r\0\n\0", 4) : std::string("\r\n");
+        if (st.st_size >= unit && ::pread(fd, tail, static_cast<std::size_t>(unit), st.st_size - unit) == unit) {
+            // The whole last unit counts: in UTF-16 a character such as U+010A ends in the byte of LF.
+            const auto lastIs = [&](char c) { return tail[0] == c && tail[1] == 0; };
+            if (!lastIs('\n')) {
+                out = format == LanguageFileUtf16 ? std::string("\r\0\n\0", 4) : std::string("\r\n");
+                // A last line ended by a lone CR only needs its LF: a second CR would stay in that
+                // line and break its quoting.
+                if (lastIs('\r')) out.erase(0, out.size() / 2);
+            }
         }
     } else {
         ::close(fd);

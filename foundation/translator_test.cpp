@@ -141,7 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                       kUtf16Mark + Utf16("\"! German\r\n\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r\n"),
                       Utf16("\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")},
         EncodingCase {"LastLineWithoutLineEnd", "\"Open\",\"\xC3\x96" "ffnen\"", "\r\n\"Foo\"\r\n",
-                      "\"Gr\xC3\xB6\xC3\x9F" "e\"\r\n"}),
+                      "\"Gr\xC3\xB6\xC3\x9F" "e\"\r\n"},
+        EncodingCase {"LastLineEndedByCarriageReturn", "\"Open\",\"\xC3\x96" "ffnen\"\r", "\n\"Foo\"\r\n",
+                      "\"Gr\xC3\xB6\xC3\x9F" "e\"\r\n"},
+        EncodingCase {"Utf16LastLineEndedByCarriageReturn", kUtf16Mark + Utf16("\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r"),
+                      Utf16("\n\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")},
+        EncodingCase {"Utf16LastCharacterEndsInTheByteOfLineFeed",
+                      kUtf16Mark + Utf16("\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r\n\"! ") + std::string("\x0A\x01", 2),
+                      Utf16("\r\n\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TranslatorTest, EnglishBlankAndMultiLineTextsAreReturnedUnchangedAndNeverWritten) {

@@ -25,6 +25,8 @@ PACKAGES=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu
   # peers for benchmarks and independent readers for tests
   poppler-utils mupdf-tools imagemagick hyperfine
+  # fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -8,3 +8,5 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 # Two runs at most per core: several tests start real office or PDF work.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
+# Each fuzz target a few seconds from its seeds and kept findings, in a clang build of its own.
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -90,6 +90,11 @@ std::string ToBase64(const std::vector<unsigned char>& bytes) {
 }
 
 bool FromBase64(std::string_view text, std::vector<unsigned char>& bytes) {
+    // Nothing decodes to nothing; libsodium must not be handed the null buffer of an empty vector.
+    if (text.empty()) {
+        bytes.clear();
+        return true;
+    }
     bytes.resize(text.size());
     std::size_t length = 0;
     const char* end = nullptr;

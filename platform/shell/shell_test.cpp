@@ -17,7 +17,7 @@ namespace {
 
 TEST(PathMatchSpec, MatchesTheShellsWildcardRules) {
     struct Case {
-        const char* name;
+        std::string name;
         const char* spec;
         bool match;
     };
@@ -45,7 +45,7 @@ TEST(PathMatchSpec, MatchesTheShellsWildcardRules) {
         {"aXbXc", "*b*c", true},
         {"abc", "a*", true},
         {"", "*", true},
-        {std::string(200, 'a').c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
+        {std::string(200, 'a'), "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shell::PathMatchSpec(c.name, c.spec), c.match) << '"' << c.name << "\" with \"" << c.spec << '"';
