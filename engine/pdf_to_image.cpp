@@ -136,7 +136,6 @@ struct PageJob {
     std::string writeTo;   // where the page is written: its name, or a staged file put there in turn
     bool skipped = false;  // the file exists and is left alone
     bool pastEnd = false;  // the walk ends here
-    bool started = false;
     bool finished = false;
     bool dropped = false;  // "Pause" came before it started
     std::int32_t result = 0;
@@ -239,7 +238,6 @@ private:
                 if (waiting_.empty()) return;
                 job = waiting_.front();
                 waiting_.pop_front();
-                job->started = true;
             }
             RenderPageJob(recipe_, imageFile, *job);
             {
@@ -454,7 +452,6 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
     const std::size_t window = pool ? std::size_t(2 * lWorkers) : 1;
     std::int64_t nextPosition = 1;
     bool walkEnds = false;
-    bool paused = false;
     // Pages whose content was lost to damage fail alone: the pages around them are still written,
     // and the item fails at the end naming them.
     std::vector<std::int64_t> damagedPages;
@@ -462,7 +459,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
     const auto handOut = [&] {
         while (!walkEnds && nextPosition <= entryCount && jobs.size() < window) {
             if (!host_.bRunning()) {
-                walkEnds = paused = true;
+                walkEnds = true;
                 break;
             }
             std::int64_t page = nextPosition;
@@ -477,7 +474,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
             job.name = name;
             job.writeTo = pool ? staging / (std::to_string(job.position) + "-" + fs::path(name).filename().string()) : name;
             if (bSkipProcessedFiles && foundation::IsExistingFile(name)) {
-                job.skipped = job.started = job.finished = true;
+                job.skipped = job.finished = true;
             } else if (page < 1 || page > lPageCount) {
                 job.pastEnd = true;
                 walkEnds = true;
@@ -486,7 +483,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
             } else {
                 host_.LetPendingEventsRun();
                 RenderPageJob(recipe, imageFile1_, job);
-                job.started = job.finished = true;
+                job.finished = true;
             }
         }
     };
@@ -500,17 +497,17 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
         PageJob& job = jobs.front();
         if (job.pastEnd) break;
         if (pool) {
-            // "Pause" drops the pages not yet started; pages already rendering are finished and
-            // written, and reported in order, so the files written are always the start of the
-            // page list, and the next run goes on after them.
-            while (!pool->WaitFor(job, std::chrono::milliseconds(40))) {
+            // "Pause" reports no further page. Pages already rendering are finished but dropped:
+            // their files stay in the private folder, which goes with the step, so the files
+            // written are exactly the pages reported, the start of the page list, and the next run
+            // goes on after them as after a pause between two pages.
+            if (!host_.bRunning()) break;
+            bool ready = false;
+            while (!(ready = pool->WaitFor(job, std::chrono::milliseconds(40)))) {
                 host_.LetPendingEventsRun();
-                if (!paused && !host_.bRunning()) {
-                    walkEnds = paused = true;
-                    pool->DropWaiting();
-                }
+                if (!host_.bRunning()) break;
             }
-            if (!job.started) break;
+            if (!ready) break;
         }
         if (!job.skipped) {
             if (job.result == 0 && !putInPlace(job)) job.result = pdf::PdfRasterWriteFailed;

@@ -69,8 +69,8 @@ public:
     // Pages rendered and encoded at once, each on a thread of its own (RasterWorkers() unless set).
     // 1 renders every page on the calling thread. Any number writes the same files, reports the
     // pages in page-list order with the same panel texts, and gives the same result: the first
-    // failing page's. "Pause" starts no new page; pages already rendering are finished, written and
-    // reported. The host is only ever called from the calling thread, which runs pending window
+    // failing page's. "Pause" starts no new page and reports none after it; pages already rendering
+    // are finished and dropped, so the files left are the pages reported. The host is only ever called from the calling thread, which runs pending window
     // events while the workers render; no worker outlives the call.
     int lWorkers = RasterWorkers();
     // TickCount() when the run began; panel 11 shows the seconds since.

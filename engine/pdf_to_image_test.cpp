@@ -288,8 +288,6 @@ TEST_F(PdfToImage, ExistingPageFilesAreSkippedButCounted) {
 }
 
 TEST_F(PdfToImage, PauseFinishesThePageClosesTheDocumentAndStillCleansUp) {
-    // One page at a time: "Pause" lands between two pages.
-    step.lWorkers = 1;
     const std::string temp = platform::pdfraster::TemporaryFolder();
     ASSERT_FALSE(temp.empty());
     testsupport::WriteFile(temp + "/4242", "there before the step");
@@ -663,9 +661,9 @@ TEST_F(PdfToImage, PauseWithManyWorkersLeavesTheStartOfTheListAndTheNextRunGoesO
     auto item = Item(20, "out/a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
     EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
     EXPECT_EQ(step.lPDFHandle(), 0);
+    // Pages the workers had rendered ahead are dropped: what is left is what was reported.
     const std::vector<std::string> paused = OutputNames();
-    ASSERT_GE(paused.size(), 3u);
-    ASSERT_LT(paused.size(), 20u);
+    ASSERT_EQ(paused.size(), 3u);
     std::vector<std::string> prefix;
     std::vector<std::string> progress;
     for (std::size_t page = 1; page <= paused.size(); ++page) {
