@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -707,4 +708,28 @@ TEST_F(PdfToImage, BrokenPagesFailAloneInPageOrderWithAnyNumberOfWorkers) {
     EXPECT_EQ(ended.result, engine::PdfPageCannotSaveOutput);
     EXPECT_EQ(ended.sErr, "Unable to save output file. Page that could not be read: 4");
     EXPECT_EQ(ended.written, (std::vector<std::string>{"a-00001.jpg", "a-00002.jpg", "a-00003.jpg"}));
+}
+
+TEST(PdfToImageWorkers, TheEnvironmentSetsTheWorkerCountWithinItsBounds) {
+    const char* before = std::getenv("LOOMFOLD_RASTER_WORKERS");
+    const std::string saved = before != nullptr ? before : "";
+    ::unsetenv("LOOMFOLD_RASTER_WORKERS");
+    const int machine = engine::RasterWorkers();
+    EXPECT_GE(machine, 1);
+    EXPECT_LE(machine, int(engine::kDefaultRasterWorkersCap));
+    const struct {
+        const char* text;
+        int workers;
+    } cases[] = {{"1", 1}, {"3", 3}, {" 12\t", 12}, {"64", 64}, {"0", machine}, {"65", machine},
+                 {"-2", machine}, {"four", machine}, {"", machine}, {"99999999999999999999", machine}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ::setenv("LOOMFOLD_RASTER_WORKERS", c.text, 1);
+        EXPECT_EQ(engine::RasterWorkers(), c.workers);
+    }
+    if (before != nullptr) {
+        ::setenv("LOOMFOLD_RASTER_WORKERS", saved.c_str(), 1);
+    } else {
+        ::unsetenv("LOOMFOLD_RASTER_WORKERS");
+    }
 }
