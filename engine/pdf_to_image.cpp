@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "foundation/folders.h"
 #include "foundation/translator.h"
 #include "foundation/utilities.h"
 #include "jobs/image_options.h"
+#include "platform/fileio/fileio.h"
 #include "platform/pdfraster/pdfraster.h"
 #include "platform/shell/casefold.h"
 #include "platform/text/trim.h"
@@ -108,6 +116,146 @@ std::int32_t Clamp32(std::int64_t value) {
         std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// How every page of an item is rendered and encoded.
+struct PageRecipe {
+    std::int32_t handle = 0;
+    std::int32_t type = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t resolution = 0;
+    std::int32_t quality = 0;
+    platform::imagefile::TiffCompression compression = platform::imagefile::TiffCompression::Lzw;
+};
+
+// One position of the page list on its way through the walk. Only the thread that rendered it
+// writes result and encoded, before finished is set (under the workers' lock when there are any).
+struct PageJob {
+    std::int64_t position = 0;
+    std::int64_t page = 0;
+    std::string name;
+    std::string writeTo;   // where the page is written: its name, or a staged file put there in turn
+    bool skipped = false;  // the file exists and is left alone
+    bool pastEnd = false;  // the walk ends here
+    bool finished = false;
+    bool dropped = false;  // "Pause" came before it started
+    std::int32_t result = 0;
+    bool encoded = true;
+};
+
+// Renders job's page into its file with imageFile, on whichever thread calls it. Talks to no host
+// and translates nothing, so it is the same on a worker as on the step's own thread.
+void RenderPageJob(const PageRecipe& recipe, platform::imagefile::ImageFile& imageFile, PageJob& job) noexcept {
+    try {
+        const auto pageNumber = static_cast<std::int32_t>(job.page);
+        if (recipe.type == kTargetTiff) {
+            job.result = pdf::pdf_save_pages(recipe.handle, pageNumber, 1, recipe.width, recipe.height,
+                                             recipe.resolution, recipe.quality, job.writeTo);
+        } else if (recipe.type == kTargetJpeg || recipe.type == kTargetBmp) {
+            const std::int32_t format = recipe.type == kTargetJpeg ? pdf::PdfFormatJpeg : pdf::PdfFormatBmp;
+            job.result = pdf::pdf_save_page(recipe.handle, pageNumber, recipe.width, recipe.height,
+                                            recipe.resolution, recipe.quality, format, job.writeTo);
+        } else {
+            // Straight from the renderer into the wanted encoder. When that encoder fails, the
+            // page is kept as a BMP under its name, as a BMP page re-encoded afterwards would be.
+            job.encoded = false;
+            bool keptAsBmp = false;
+            job.result = pdf::pdf_render_page(
+                recipe.handle, pageNumber, recipe.width, recipe.height, recipe.resolution,
+                [&](const BitmapView& image) {
+                    job.encoded = recipe.type >= kTargetJpeg && recipe.type <= kTargetWmf &&
+                                  imageFile.SaveImage(static_cast<ImageType>(recipe.type), image, job.writeTo);
+                    if (!job.encoded) keptAsBmp = imageFile.SaveImage(ImageType::Bmp, image, job.writeTo);
+                    return job.encoded || keptAsBmp;
+                });
+        }
+    } catch (...) {
+        // Nothing above throws but memory running out; the page fails as one MuPDF gave up on.
+        job.result = pdf::PdfRasterRenderFailed;
+    }
+}
+
+// Threads rendering the pages handed to them, first come first served, each with an imaging
+// control of its own set as the step's. None outlives the object.
+class PageWorkers {
+public:
+    PageWorkers(int count, const PageRecipe& recipe) : recipe_(recipe) {
+        // A thread the system refuses leaves fewer workers; with none, the step renders itself.
+        try {
+            for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+        } catch (...) {
+        }
+    }
+    ~PageWorkers() { Stop(); }
+    PageWorkers(const PageWorkers&) = delete;
+    PageWorkers& operator=(const PageWorkers&) = delete;
+
+    bool Running() const { return !threads_.empty(); }
+
+    void Submit(PageJob& job) {
+        {
+            std::lock_guard guard(lock_);
+            waiting_.push_back(&job);
+        }
+        changed_.notify_all();
+    }
+
+    // True once job has finished or was dropped; waits at most wait for that.
+    bool WaitFor(const PageJob& job, std::chrono::milliseconds wait) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, wait, [&] { return job.finished || job.dropped; });
+    }
+
+    // The pages not yet started never start.
+    void DropWaiting() {
+        std::lock_guard guard(lock_);
+        for (PageJob* job : waiting_) job->dropped = true;
+        waiting_.clear();
+        changed_.notify_all();
+    }
+
+    // Drops the waiting pages, lets the ones rendering finish and ends the threads.
+    void Stop() {
+        DropWaiting();
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+private:
+    void Work() {
+        platform::imagefile::ImageFile imageFile;
+        imageFile.SetQuality(recipe_.quality);
+        imageFile.SetTiffCompression(recipe_.compression);
+        for (;;) {
+            PageJob* job = nullptr;
+            {
+                std::unique_lock guard(lock_);
+                changed_.wait(guard, [&] { return stopping_ || !waiting_.empty(); });
+                if (waiting_.empty()) return;
+                job = waiting_.front();
+                waiting_.pop_front();
+            }
+            RenderPageJob(recipe_, imageFile, *job);
+            {
+                std::lock_guard guard(lock_);
+                job->finished = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const PageRecipe recipe_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<PageJob*> waiting_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 std::string PageFileName(std::string_view sTargetFile, std::int64_t page) {
@@ -136,6 +284,15 @@ bool SaveImageAs(jobs::clsConversionOptions& item, std::int32_t lTargetFileType,
     return true;
 }
 
+int RasterWorkers() {
+    if (const char* text = std::getenv("LOOMFOLD_RASTER_WORKERS")) {
+        std::int64_t number = 0;
+        if (ReadPageNumber(text, number) && number >= 1 && number <= kMaxRasterWorkers) return int(number);
+    }
+    const unsigned threads = std::thread::hardware_concurrency();
+    return int(std::clamp<unsigned>(threads, 1, kDefaultRasterWorkersCap));
+}
+
 PdfToImageStep::PdfToImageStep(EngineHost& host) : host_(host) {}
 
 PdfToImageStep::~PdfToImageStep() { ClosePdf(); }
@@ -152,6 +309,8 @@ void PdfToImageStep::SetResult(jobs::clsConversionOptions& item, PdfPageResultCo
 
 std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item) {
     item.lErr = 0;
+    // A text left from an earlier step would otherwise stand beside a success.
+    item.sErr.clear();
     filesWritten.clear();
     std::string folder = foundation::GetParentFolderPath(item.sTargetFile);
     if (folder.empty() && !item.sTargetFile.empty() && item.sTargetFile.front() != '/') folder = ".";
@@ -233,7 +392,7 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
     }
     std::int32_t failedPage = 0;
     const std::int32_t result = pdf::pdf_save_pages(lPDFHandle_, Clamp32(first), Clamp32(count), 0, 0, lResolution,
-                                                    lQuality, item.sTargetFile, &failedPage);
+                                                    lQuality, item.sTargetFile, &failedPage, lWorkers);
     if (result < 0) {
         SetResult(item, PdfPageCannotSaveOutput);
         if (PageUnreadable(result) && failedPage > 0) item.sErr = UnreadablePagesText({failedPage});
@@ -266,65 +425,117 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
 
     const bool perPageNames = entryCount >= 2;
     const TargetParts target = SplitTarget(item.sTargetFile);
-    const std::int32_t format = item.lTargetFileType == kTargetJpeg ? pdf::PdfFormatJpeg : pdf::PdfFormatBmp;
     // The item's quality, not whatever the options dialog last gave the control, so command-line
     // and scheduled runs encode as the item says.
     imageFile1_.SetQuality(lQuality);
+    const PageRecipe recipe{lPDFHandle_, item.lTargetFileType, lWidth, lHeight, lResolution, lQuality,
+                            imageFile1_.GetTiffCompression()};
+
+    // With one worker every page renders here, between the walk's own steps, as it always has.
+    // With several, each page is written into a private folder beside the target and put under its
+    // name only when its turn to be reported comes. So the pages after a failing one, or those
+    // dropped at "Pause", never appear, and what is left is what one worker leaves.
+    // Declared in this order so the workers are gone before the folder they write into and the
+    // pages they were handed.
+    std::deque<PageJob> jobs;
+    platform::fileio::StagingFolder staging;
+    std::unique_ptr<PageWorkers> pool;
+    if (lWorkers > 1 && entryCount > 1 &&
+        staging.Create(target.folder.empty() ? "." : target.folder, ".pages") == 0) {
+        pool = std::make_unique<PageWorkers>(lWorkers, recipe);
+        if (!pool->Running()) pool.reset();
+    }
+    platform::fileio::ReplaceOptions install;
+    install.atLink = platform::fileio::AtLink::Replace;
+    // Positions handed out and not yet reported, in page-list order; a small multiple of the
+    // workers, so pages finished early wait as results and not as rasters.
+    const std::size_t window = pool ? std::size_t(2 * lWorkers) : 1;
+    std::int64_t nextPosition = 1;
+    bool walkEnds = false;
     // Pages whose content was lost to damage fail alone: the pages around them are still written,
     // and the item fails at the end naming them.
     std::vector<std::int64_t> damagedPages;
 
-    for (std::int64_t position = 1; position <= entryCount; ++position) {
-        if (!host_.bRunning()) break;
-        std::int64_t page = position;
-        if (!allPages) ReadPageNumber(entries[position - 1], page);
-        if (perPageNames) item.sTargetFile = PageFileNameOf(target, page);
-
-        if (!(bSkipProcessedFiles && foundation::IsExistingFile(item.sTargetFile))) {
-            if (page < 1 || page > lPageCount) break;
-            host_.LetPendingEventsRun();
-            const auto pageNumber = static_cast<std::int32_t>(page);
-            std::int32_t result = 0;
-            bool encoded = true;
-            if (item.lTargetFileType == kTargetTiff) {
-                result = pdf::pdf_save_pages(lPDFHandle_, pageNumber, 1, lWidth, lHeight, lResolution, lQuality,
-                                             item.sTargetFile);
-            } else if (item.lTargetFileType == kTargetJpeg || item.lTargetFileType == kTargetBmp) {
-                result = pdf::pdf_save_page(lPDFHandle_, pageNumber, lWidth, lHeight, lResolution, lQuality, format,
-                                            item.sTargetFile);
-            } else {
-                // Straight from the renderer into the wanted encoder. When that encoder fails, the
-                // page is kept as a BMP under its name, as a BMP page re-encoded afterwards would be.
-                encoded = false;
-                bool keptAsBmp = false;
-                result = pdf::pdf_render_page(
-                    lPDFHandle_, pageNumber, lWidth, lHeight, lResolution, [&](const BitmapView& image) {
-                        encoded = SaveImageAs(item, item.lTargetFileType, item.sTargetFile, image, imageFile1_);
-                        if (!encoded) keptAsBmp = imageFile1_.SaveImage(ImageType::Bmp, image, item.sTargetFile);
-                        return encoded || keptAsBmp;
-                    });
+    const auto handOut = [&] {
+        while (!walkEnds && nextPosition <= entryCount && jobs.size() < window) {
+            if (!host_.bRunning()) {
+                walkEnds = true;
+                break;
             }
-            if (result == pdf::PdfRasterDamagedPage) {
-                damagedPages.push_back(page);
-            } else if (result < 0) {
+            std::int64_t page = nextPosition;
+            if (!allPages) ReadPageNumber(entries[nextPosition - 1], page);
+            const std::string name = perPageNames ? PageFileNameOf(target, page) : item.sTargetFile;
+            // A list naming one page twice: the second waits until the first is reported, so it is
+            // skipped or redone exactly as when pages go one at a time.
+            if (std::any_of(jobs.begin(), jobs.end(), [&](const PageJob& job) { return job.name == name; })) break;
+            PageJob& job = jobs.emplace_back();
+            job.position = nextPosition++;
+            job.page = page;
+            job.name = name;
+            job.writeTo = pool ? staging / (std::to_string(job.position) + "-" + fs::path(name).filename().string()) : name;
+            if (bSkipProcessedFiles && foundation::IsExistingFile(name)) {
+                job.skipped = job.finished = true;
+            } else if (page < 1 || page > lPageCount) {
+                job.pastEnd = true;
+                walkEnds = true;
+            } else if (pool) {
+                pool->Submit(job);
+            } else {
+                host_.LetPendingEventsRun();
+                RenderPageJob(recipe, imageFile1_, job);
+                job.finished = true;
+            }
+        }
+    };
+    // A staged page goes under its name; false when it cannot, as when the encoder cannot write it.
+    const auto putInPlace = [&](const PageJob& job) {
+        return job.writeTo == job.name || staging.Install(job.writeTo, job.name, install) == 0;
+    };
+
+    handOut();
+    while (!jobs.empty()) {
+        PageJob& job = jobs.front();
+        if (job.pastEnd) break;
+        if (pool) {
+            // "Pause" reports no further page. Pages already rendering are finished but dropped:
+            // their files stay in the private folder, which goes with the step, so the files
+            // written are exactly the pages reported, the start of the page list, and the next run
+            // goes on after them as after a pause between two pages.
+            if (!host_.bRunning()) break;
+            bool ready = false;
+            while (!(ready = pool->WaitFor(job, std::chrono::milliseconds(40)))) {
+                host_.LetPendingEventsRun();
+                if (!host_.bRunning()) break;
+            }
+            if (!ready) break;
+        }
+        if (!job.skipped) {
+            if (job.result == 0 && !putInPlace(job)) job.result = pdf::PdfRasterWriteFailed;
+            if (job.result == pdf::PdfRasterDamagedPage) {
+                damagedPages.push_back(job.page);
+            } else if (job.result < 0) {
                 // A page that cannot be loaded ends the walk: the pages claimed after it are no
                 // more likely to be there.
                 SetResult(item, PdfPageCannotSaveOutput);
-                if (PageUnreadable(result)) {
-                    damagedPages.push_back(page);
+                if (PageUnreadable(job.result)) {
+                    damagedPages.push_back(job.page);
                     item.sErr = UnreadablePagesText(damagedPages);
                 }
                 return;
-            } else if (!encoded) {
+            } else if (!job.encoded) {
                 SetResult(item, PdfPageCannotSaveImage);
                 return;
+            } else {
+                // A damaged page has no file to list.
+                filesWritten.push_back(job.name);
             }
-            filesWritten.push_back(item.sTargetFile);
         }
 
-        host_.SetStatusPanelText(StatusPanelCurrentFile, "[" + std::to_string(position) + "] " + item.sOriginalFile);
+        host_.SetStatusPanelText(StatusPanelCurrentFile, "[" + std::to_string(job.position) + "] " + item.sOriginalFile);
         host_.SetStatusPanelText(StatusPanelElapsed, ElapsedSecondsText(lTotalTimeStart));
         host_.LetPendingEventsRun();
+        jobs.pop_front();
+        handOut();
     }
     if (!damagedPages.empty()) {
         SetResult(item, PdfPageCannotSaveOutput);

@@ -42,6 +42,18 @@ bool bFileMatchesExtension(std::string_view sSearchExt, std::string_view extensi
 bool SaveImageAs(jobs::clsConversionOptions& item, std::int32_t lTargetFileType, const std::string& path,
                  const platform::imagefile::BitmapView& image, platform::imagefile::ImageFile& imageFile);
 
+// The most pages rendered at once that LOOMFOLD_RASTER_WORKERS may ask for, and the most the
+// machine's hardware threads give by default (each page in progress holds its raster).
+inline constexpr int kMaxRasterWorkers = 64;
+inline constexpr unsigned kDefaultRasterWorkersCap = 16;
+
+// The pages the step renders at once: LOOMFOLD_RASTER_WORKERS when it holds a whole number from 1
+// to kMaxRasterWorkers, otherwise the machine's hardware threads, at most kDefaultRasterWorkersCap.
+// An environment variable and not a setting of the job or the settings file, so the window, the
+// command line and the scheduler all follow it alike, and a machine shared with other work can be
+// held to fewer cores without touching any job.
+int RasterWorkers();
+
 // The main window's share of the step: the open document's handle, the imaging control, the names
 // noted before a document is opened, and the settings the step reads. One step at a time.
 class PdfToImageStep {
@@ -54,6 +66,13 @@ public:
 
     // Leave page files that exist alone (they still count as done).
     bool bSkipProcessedFiles = false;
+    // Pages rendered and encoded at once, each on a thread of its own (RasterWorkers() unless set).
+    // 1 renders every page on the calling thread. Any number writes the same files, reports the
+    // pages in page-list order with the same panel texts, and gives the same result: the first
+    // failing page's. "Pause" starts no new page and reports none after it; pages already rendering
+    // are finished and dropped, so the files left are the pages reported. The host is only ever called from the calling thread, which runs pending window
+    // events while the workers render; no worker outlives the call.
+    int lWorkers = RasterWorkers();
     // TickCount() when the run began; panel 11 shows the seconds since.
     std::int64_t lTotalTimeStart = 0;
     // The image files the last PerformConversionItemPDFtoImageDLL wrote (pages skipped because

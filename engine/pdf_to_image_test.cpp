@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -539,3 +541,195 @@ TEST_F(PdfToImage, FileListsFollowTheMaskTheSubFoldersAndPause) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file in folder by name, with its bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        files[entry.path().filename()] = testsupport::ReadFile(entry.path());
+    return files;
+}
+
+// The progress texts of the current-file panel, in the order shown.
+std::vector<std::string> Progress(const testsupport::RecordingEngineHost& host) {
+    std::vector<std::string> progress;
+    for (const std::string& text : host.Panel(engine::StatusPanelCurrentFile))
+        if (!text.empty() && text[0] == '[') progress.push_back(text);
+    return progress;
+}
+
+// What one run of the step gave: its result and text, the files (by name, relative to the
+// output folder) in the order it reported them, the panel's progress and the files themselves.
+struct RunOutcome {
+    std::int32_t result = 0;
+    std::string sErr;
+    std::vector<std::string> written;
+    std::vector<std::string> progress;
+    std::map<std::string, std::string> files;
+};
+
+RunOutcome RunWithWorkers(int workers, const std::string& input, const fs::path& out, const std::string& targetName,
+                          std::int32_t type, const std::string& options) {
+    testsupport::RecordingEngineHost host;
+    PdfToImageStep step{host};
+    step.lWorkers = workers;
+    jobs::clsConversionOptions item;
+    item.sOriginalFile = input;
+    item.sTargetFile = out / targetName;
+    item.lTargetFileType = type;
+    item.sExtraParams = options;
+    RunOutcome outcome;
+    outcome.result = step.PerformConversionItemPDFtoImageDLL(item);
+    outcome.sErr = item.sErr;
+    for (const std::string& path : step.filesWritten) outcome.written.push_back(fs::path(path).filename());
+    for (const std::string& text : Progress(host)) outcome.progress.push_back(text.substr(0, text.find(' ')));
+    outcome.files = FilesIn(out);
+    return outcome;
+}
+
+// A PDF of pageCount letter pages filled with PageColour(page), but for two broken ones: the
+// content of flatePage does not inflate (MuPDF's error comes while the page is read), and
+// imagePage draws an image that is not the JPEG it claims to be (the error comes while drawing).
+std::string PdfWithBrokenPages(int pageCount, int flatePage, int imagePage) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                     "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                     "/BitsPerComponent 8 /Filter /DCTDecode /Length 10 >>\nstream\nxxxxxxxxxx\nendstream"};
+    std::string kids;
+    for (int page = 1; page <= pageCount; ++page) {
+        const pdfraster_testing::Rgb c = pdfraster_testing::PageColour(page);
+        char fill[128];
+        std::snprintf(fill, sizeof fill, "%.4f %.4f %.4f rg 0 0 612 792 re f", c.r / 255.0, c.g / 255.0, c.b / 255.0);
+        std::string content = "<< /Length " + std::to_string(std::strlen(fill)) + " >>\nstream\n" + fill + "\nendstream";
+        if (page == flatePage) content = "<< /Length 14 /Filter /FlateDecode >>\nstream\ngarbagegarbage\nendstream";
+        if (page == imagePage) {
+            const std::string draw = std::string(fill) + " q 100 0 0 100 0 0 cm /Im1 Do Q";
+            content = "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream";
+        }
+        const int pageObject = static_cast<int>(objects.size()) + 1;
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 3 0 R >> >> "
+                          "/Contents " + std::to_string(pageObject + 1) + " 0 R >>");
+        objects.push_back(content);
+        kids += std::to_string(pageObject) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>";
+    return testsupport::AssemblePdf(objects);
+}
+
+}  // namespace
+
+TEST_F(PdfToImage, ManyWorkersWriteTheSameFilesAndReportTheSameAsOne) {
+    testsupport::WriteFile(dir / "in.pdf", MakePdf(12));
+    struct Case {
+        const char* name;
+        const char* target;
+        std::int32_t type;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"jpeg, every page", "a.jpg", 1, "*^0^FALSE^80^36^0^0^0^"},
+        {"png, every page", "a.png", 8, "*^0^FALSE^75^36^0^0^0^"},
+        {"bmp, a list with gaps", "a.bmp", 2, "2,5-7,11^0^FALSE^75^36^0^0^0^"},
+        {"jpeg, a list with gaps and a page twice", "a.jpg", 1, "9,3,4-6,3,12^0^FALSE^60^36^0^0^0^"},
+        {"one tiff of every page", "a.tif", 3, "*^0^FALSE^75^36^0^0^1^"},
+        {"one tiff of a range", "a.tif", 3, "3-10^0^FALSE^75^36^0^0^1^"},
+        {"a tiff per page", "a.tif", 3, "1-5^0^FALSE^75^36^0^0^0^"},
+        {"gif, sized by width", "a.gif", 4, "*^0^FALSE^75^36^200^0^0^"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutcome one = RunWithWorkers(1, dir / "in.pdf", dir / "one", c.target, c.type, c.options);
+        RunOutcome many = RunWithWorkers(5, dir / "in.pdf", dir / "many", c.target, c.type, c.options);
+        EXPECT_EQ(one.result, 0);
+        EXPECT_FALSE(one.files.empty());
+        EXPECT_EQ(many.result, one.result);
+        EXPECT_EQ(many.written, one.written);
+        EXPECT_EQ(many.progress, one.progress);
+        ASSERT_EQ(many.files.size(), one.files.size());
+        for (const auto& [name, bytes] : one.files) EXPECT_TRUE(many.files[name] == bytes) << name << " differs";
+        fs::remove_all(dir / "one");
+        fs::remove_all(dir / "many");
+    }
+}
+
+TEST_F(PdfToImage, PauseWithManyWorkersLeavesTheStartOfTheListAndTheNextRunGoesOn) {
+    step.lWorkers = 4;
+    host.onPendingEvents = [&] {
+        if (fs::exists(dir / "out/a-00003.jpg")) host.SetRunning(false);
+    };
+    auto item = Item(20, "out/a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    EXPECT_EQ(step.lPDFHandle(), 0);
+    // Pages the workers had rendered ahead are dropped: what is left is what was reported.
+    const std::vector<std::string> paused = OutputNames();
+    ASSERT_EQ(paused.size(), 3u);
+    std::vector<std::string> prefix;
+    std::vector<std::string> progress;
+    for (std::size_t page = 1; page <= paused.size(); ++page) {
+        prefix.push_back(fs::path(engine::PageFileName("a.jpg", std::int64_t(page))).filename());
+        progress.push_back("[" + std::to_string(page) + "] " + item.sOriginalFile);
+    }
+    EXPECT_EQ(paused, prefix);
+    EXPECT_EQ(step.filesWritten.size(), paused.size());
+    EXPECT_EQ(Progress(host), progress);
+
+    // The next run skips what the paused one wrote and writes the rest, as one worker would have.
+    host.onPendingEvents = nullptr;
+    host.SetRunning(true);
+    step.bSkipProcessedFiles = true;
+    EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+    ASSERT_EQ(step.filesWritten.size(), 20u - paused.size());
+    EXPECT_EQ(fs::path(step.filesWritten.front()).filename(), engine::PageFileName("a.jpg", std::int64_t(paused.size() + 1)));
+    const RunOutcome one = RunWithWorkers(1, item.sOriginalFile, dir / "one", "a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
+    EXPECT_TRUE(FilesIn(dir / "out") == one.files);
+}
+
+TEST_F(PdfToImage, BrokenPagesFailAloneInPageOrderWithAnyNumberOfWorkers) {
+    testsupport::WriteFile(dir / "broken.pdf", PdfWithBrokenPages(12, 5, 8));
+    for (int workers : {1, 6}) {
+        SCOPED_TRACE(workers);
+        const RunOutcome outcome = RunWithWorkers(workers, dir / "broken.pdf", dir / "out", "a.png", 8,
+                                                  "*^0^FALSE^75^36^0^0^0^");
+        EXPECT_EQ(outcome.result, engine::PdfPageCannotSaveOutput);
+        EXPECT_EQ(outcome.sErr, "Unable to save output file. Pages that could not be read: 5, 8");
+        std::vector<std::string> expected;
+        for (int page = 1; page <= 12; ++page)
+            if (page != 5 && page != 8) expected.push_back(engine::PageFileName("a.png", page));
+        EXPECT_EQ(outcome.written, expected);
+        ASSERT_EQ(outcome.files.size(), expected.size());
+        EXPECT_EQ(PageShown(dir / "out/a-00012.png"), 12);
+        fs::remove_all(dir / "out");
+    }
+    // A page that cannot be loaded ends the walk with its code whatever the workers had ahead.
+    testsupport::WriteFile(dir / "claims.pdf", MakePdf(3, 612, 792, 40));
+    const RunOutcome ended = RunWithWorkers(6, dir / "claims.pdf", dir / "out", "a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
+    EXPECT_EQ(ended.result, engine::PdfPageCannotSaveOutput);
+    EXPECT_EQ(ended.sErr, "Unable to save output file. Page that could not be read: 4");
+    EXPECT_EQ(ended.written, (std::vector<std::string>{"a-00001.jpg", "a-00002.jpg", "a-00003.jpg"}));
+}
+
+TEST(PdfToImageWorkers, TheEnvironmentSetsTheWorkerCountWithinItsBounds) {
+    const char* before = std::getenv("LOOMFOLD_RASTER_WORKERS");
+    const std::string saved = before != nullptr ? before : "";
+    ::unsetenv("LOOMFOLD_RASTER_WORKERS");
+    const int machine = engine::RasterWorkers();
+    EXPECT_GE(machine, 1);
+    EXPECT_LE(machine, int(engine::kDefaultRasterWorkersCap));
+    const struct {
+        const char* text;
+        int workers;
+    } cases[] = {{"1", 1}, {"3", 3}, {" 12\t", 12}, {"64", 64}, {"0", machine}, {"65", machine},
+                 {"-2", machine}, {"four", machine}, {"", machine}, {"99999999999999999999", machine}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ::setenv("LOOMFOLD_RASTER_WORKERS", c.text, 1);
+        EXPECT_EQ(engine::RasterWorkers(), c.workers);
+    }
+    if (before != nullptr) {
+        ::setenv("LOOMFOLD_RASTER_WORKERS", saved.c_str(), 1);
+    } else {
+        ::unsetenv("LOOMFOLD_RASTER_WORKERS");
+    }
+}

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Rasterising one LibreOffice-made PDF (headings, running text, a table and a photo-like image on
 # every page) at 150 dpi: to JPEG quality 85 and to PNG through our rasterising step, against
-# Poppler's pdftoppm (JPEG and PNG) and mutool draw (PNG), each as its own process per run. Prints
-# the median wall time and the median peak memory of each, and the ratios ours/peer. The PDF must
-# have at least 50 pages and every tool must write one image per page, or the run fails.
+# Poppler's pdftoppm (JPEG and PNG) and mutool draw (PNG), each as its own process per run, and
+# pdftoppm to JPEG split across all cores (one process per core on an equal share of the pages, as
+# a user could run it by hand). Prints the worker count our step used, the median wall time and the
+# median peak memory of each, and the ratios ours/peer. The PDF must have at least 50 pages and
+# every tool must write one image per page, or the run fails.
 #
 #   bench/pdfraster/run.sh
 #
 # BUILD_DIR (default: build/ of the repository) is configured if it has no cache yet and the driver
 # is built there. RUNS (default 5) and PAGES (default 56) change the amount of work.
+# LOOMFOLD_RASTER_WORKERS sets our step's worker count as it does for the program; by default the
+# step's own choice (the hardware threads, at most 16) is used.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -24,6 +28,12 @@ bench_require_count PAGES "$pages"
 bench_require_tools soffice pdftoppm mutool convert /usr/bin/time
 
 bench_build_driver pdfraster_bench bench/pdfraster/pdfraster_bench
+
+cores="$(nproc)"
+# The step's own default, made explicit so the count printed is the count used.
+workers="${LOOMFOLD_RASTER_WORKERS:-$((cores < 16 ? cores : 16))}"
+bench_require_count LOOMFOLD_RASTER_WORKERS "$workers"
+export LOOMFOLD_RASTER_WORKERS="$workers"
 
 bench_make_workdir
 
@@ -77,9 +87,27 @@ measure() {
 
 median_of() { bench_median_file "$1"; }
 
+# pdftoppm split across the cores: process i of n takes pages i*P/n+1 to (i+1)*P/n. Every process
+# must succeed; measure then checks that one image per page came out.
+split_pdftoppm() {
+  local n="$1" total="$2" input="$3" root="$4" i first last failed=0
+  local pids=()
+  for ((i = 0; i < n; i++)); do
+    first=$((i * total / n + 1))
+    last=$(((i + 1) * total / n))
+    ((first <= last)) || continue
+    pdftoppm -f "$first" -l "$last" -r 150 -jpeg -jpegopt quality=85 "$input" "$root" &
+    pids+=("$!")
+  done
+  for i in "${pids[@]}"; do wait "$i" || failed=1; done
+  return "$failed"
+}
+export -f split_pdftoppm
+
 for ((i = 0; i < runs; i++)); do
   measure ours_jpeg "$driver" "$work/input.pdf" "$work/out/page.jpg" 1 85 150
   measure pdftoppm_jpeg pdftoppm -r 150 -jpeg -jpegopt quality=85 "$work/input.pdf" "$work/out/page"
+  measure pdftoppm_parallel_jpeg bash -c 'split_pdftoppm "$@"' _ "$cores" "$pdf_pages" "$work/input.pdf" "$work/out/page"
   measure ours_png "$driver" "$work/input.pdf" "$work/out/page.png" 8 85 150
   measure pdftoppm_png pdftoppm -r 150 -png "$work/input.pdf" "$work/out/page"
   # mutool warns on stderr about colour management it was built without.
@@ -88,7 +116,10 @@ done
 
 echo "pages: $pdf_pages"
 echo "runs: $runs"
-for name in ours_jpeg pdftoppm_jpeg ours_png pdftoppm_png mutool_png; do
+echo "workers: $workers"
+echo "cores: $cores"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for name in ours_jpeg pdftoppm_jpeg pdftoppm_parallel_jpeg ours_png pdftoppm_png mutool_png; do
   printf '%s seconds: %.3f\n' "$name" "$(median_of "$work/$name.time")"
   printf '%s peak MiB: %.1f\n' "$name" "$(awk -v k="$(median_of "$work/$name.mem")" 'BEGIN { print k / 1024 }')"
 done
@@ -99,6 +130,9 @@ ratio() {
 }
 ratio ours_jpeg pdftoppm_jpeg time
 ratio ours_jpeg pdftoppm_jpeg mem
+# Peak memory of the split peer is its largest process's, so only its time is compared.
+awk -v a="$(median_of "$work/ours_jpeg.time")" -v b="$(median_of "$work/pdftoppm_parallel_jpeg.time")" \
+  'BEGIN { printf "ratio ours/pdftoppm_parallel jpeg: %.2f\n", a / b }'
 ratio ours_png pdftoppm_png time
 ratio ours_png pdftoppm_png mem
 ratio ours_png mutool_png time

@@ -130,6 +130,18 @@ ClonedContext Context::Clone() {
     return ClonedContext(fz_clone_context(ctx_));
 }
 
+std::unique_ptr<Context> Context::CloneCounting() {
+    if (!locks_) return nullptr;
+    ClonedContext clone = Clone();
+    if (!clone) return nullptr;
+    std::unique_ptr<Context> context(new Context());
+    context->ctx_ = clone.release();
+    context->echo_ = echo_;
+    fz_set_warning_callback(context->ctx_, OnWarning, context.get());
+    fz_set_error_callback(context->ctx_, OnError, context.get());
+    return context;
+}
+
 Context::~Context() {
     if (ctx_ != nullptr) fz_drop_context(ctx_);
 }
@@ -212,6 +224,10 @@ int Document::Authenticate(const char* password) {
 bool Document::LostContent(const ProblemMark& before, const ProblemMark& after) {
     if (after.errors != before.errors) return true;
     if (after.warnings == before.warnings) return false;
+    return WasRepaired();
+}
+
+bool Document::WasRepaired() {
     return Guarded(ctx_.get(), [&] { return pdf_was_repaired(ctx_.get(), doc_) != 0; }, true);
 }
 

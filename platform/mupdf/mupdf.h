@@ -79,6 +79,11 @@ public:
     // problem counts below belong to this context's thread.
     ClonedContext Clone();
 
+    // A clone (as Clone) wrapped as a Context of its own: its own warning and error counts, so the
+    // thread using it can tell what MuPDF reported on its share of the work. Null when MuPDF cannot
+    // make one, or when this context is itself such a clone. It must go before this context.
+    std::unique_ptr<Context> CloneCounting();
+
     // The warnings and errors MuPDF has reported on this context so far. Repeats of one message
     // that MuPDF holds back are counted too: the call flushes them first. Two marks around some
     // work tell whether MuPDF met a problem doing it (Document::LostContent).
@@ -152,6 +157,9 @@ public:
     // that could not be read, a broken image or font), or any warning once MuPDF has had to repair
     // the file. A warning in a sound file (a sloppy but readable construct) loses nothing.
     bool LostContent(const ProblemMark& before, const ProblemMark& after);
+
+    // True when MuPDF had to repair the file (so far): from then on any warning means lost content.
+    bool WasRepaired();
 
     // The number of pages, or -1 when the page tree cannot be read. Never more than the objects
     // in the file: a page tree may claim any count, and a caller walking the pages must be

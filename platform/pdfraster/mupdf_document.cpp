@@ -1,7 +1,10 @@
 #include "platform/pdfraster/mupdf_document.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "platform/mupdf/mupdf.h"
 
@@ -43,10 +46,13 @@ Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int he
 }
 
 struct MuDocument::Impl {
-    // The document goes before its context.
+    // Destroyed in reverse: the idle clones, then the document, then the context they came from.
     std::unique_ptr<mupdf::Context> context;
     std::unique_ptr<mupdf::Document> doc;
     int pageCount = 0;
+    // The document and its context serve one thread at a time; drawing happens outside it.
+    std::mutex lock;
+    std::vector<std::unique_ptr<mupdf::Context>> idle;
 };
 
 MuDocument::MuDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -80,40 +86,125 @@ Outcome MuDocument::Open(const std::string& path, const std::string& password1, 
     return Outcome::Done;
 }
 
+namespace {
+
+// Pages are drawn outside the document's lock, several at once when several threads render. Their
+// rasters are reserved against one allowance that holds a page at the pixel limit, so threads
+// drawing large pages take turns instead of together running MuPDF out of its heap budget (which
+// would fail pages that one thread at a time converts). A page always gets its turn when nothing
+// else is drawn.
+class RasterAllowance {
+public:
+    static RasterAllowance& Process() {
+        static RasterAllowance allowance(std::size_t(kMaxPagePixels) * 4);
+        return allowance;
+    }
+    explicit RasterAllowance(std::size_t cap) : cap_(cap) {}
+    void Take(std::size_t bytes) {
+        std::unique_lock guard(lock_);
+        released_.wait(guard, [&] { return inUse_ == 0 || inUse_ + bytes <= cap_; });
+        inUse_ += bytes;
+    }
+    void Give(std::size_t bytes) {
+        {
+            std::lock_guard guard(lock_);
+            inUse_ -= bytes;
+        }
+        released_.notify_all();
+    }
+
+private:
+    const std::size_t cap_;
+    std::size_t inUse_ = 0;
+    std::mutex lock_;
+    std::condition_variable released_;
+};
+
+class RasterTurn {
+public:
+    explicit RasterTurn(std::size_t bytes) : bytes_(bytes) { RasterAllowance::Process().Take(bytes_); }
+    ~RasterTurn() { RasterAllowance::Process().Give(bytes_); }
+    RasterTurn(const RasterTurn&) = delete;
+    RasterTurn& operator=(const RasterTurn&) = delete;
+
+private:
+    std::size_t bytes_;
+};
+
+}  // namespace
+
 Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, const RgbPageSink& sink) {
     if (page < 1 || page > impl_->pageCount) return Outcome::BadPage;
-    mupdf::Context& context = *impl_->context;
-    fz_context* ctx = context.get();
-    fz_document* doc = impl_->doc->Fitz();
-    const mupdf::ProblemMark before = context.Mark();
 
-    fz_page* loaded = nullptr;
+    // Under the lock: the page is read from the document into a display list, which other threads
+    // may draw on contexts of their own while this one reads the next page.
+    fz_display_list* list = nullptr;
     fz_rect bounds{};
-    bool failed = false;
-    fz_var(loaded);
-    fz_try(ctx) {
-        loaded = fz_load_page(ctx, doc, page - 1);
-        bounds = fz_bound_page(ctx, loaded);
-    }
-    fz_catch(ctx) { failed = true; }
-    if (failed) {
-        fz_drop_page(ctx, loaded);
-        return Outcome::RenderFailed;
-    }
-
     int pixelWidth = 0;
     int pixelHeight = 0;
-    const Outcome sized = ComputeRasterSize(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0, width, height, resolution,
-                                            pixelWidth, pixelHeight);
-    if (sized != Outcome::Done) {
-        fz_drop_page(ctx, loaded);
-        return sized;
+    mupdf::ProblemMark read;
+    bool repaired = false;
+    std::unique_ptr<mupdf::Context> drawing;
+    {
+        std::lock_guard guard(impl_->lock);
+        mupdf::Context& context = *impl_->context;
+        fz_context* ctx = context.get();
+        fz_document* doc = impl_->doc->Fitz();
+        const mupdf::ProblemMark before = context.Mark();
+        fz_page* loaded = nullptr;
+        bool failed = false;
+        fz_var(loaded);
+        fz_var(list);
+        fz_try(ctx) {
+            loaded = fz_load_page(ctx, doc, page - 1);
+            bounds = fz_bound_page(ctx, loaded);
+            list = fz_new_display_list_from_page(ctx, loaded);
+        }
+        fz_always(ctx) { fz_drop_page(ctx, loaded); }
+        fz_catch(ctx) { failed = true; }
+        if (failed) {
+            fz_drop_display_list(ctx, list);
+            return Outcome::RenderFailed;
+        }
+        const Outcome sized = ComputeRasterSize(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0, width, height,
+                                                resolution, pixelWidth, pixelHeight);
+        if (sized != Outcome::Done) {
+            fz_drop_display_list(ctx, list);
+            return sized;
+        }
+        const mupdf::ProblemMark after = context.Mark();
+        read.warnings = after.warnings - before.warnings;
+        read.errors = after.errors - before.errors;
+        repaired = impl_->doc->WasRepaired();
+        if (!impl_->idle.empty()) {
+            drawing = std::move(impl_->idle.back());
+            impl_->idle.pop_back();
+        } else {
+            drawing = impl_->context->CloneCounting();
+        }
+        if (!drawing) {
+            fz_drop_display_list(ctx, list);
+            return Outcome::RenderFailed;
+        }
     }
+    // The clone goes back for the next page however this one ends.
+    struct GiveBack {
+        Impl& impl;
+        std::unique_ptr<mupdf::Context>& drawing;
+        ~GiveBack() {
+            std::lock_guard guard(impl.lock);
+            impl.idle.push_back(std::move(drawing));
+        }
+    } giveBack{*impl_, drawing};
+
+    fz_context* ctx = drawing->get();
     const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0),
                                     fz_scale(pixelWidth / (bounds.x1 - bounds.x0), pixelHeight / (bounds.y1 - bounds.y0)));
-
+    RasterTurn turn(std::size_t(pixelWidth) * std::size_t(pixelHeight) * 3);
+    const mupdf::ProblemMark before = drawing->Mark();
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
+    volatile bool failed = false;
     fz_var(pixmap);
     fz_var(device);
     fz_try(ctx) {
@@ -121,15 +212,19 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
         fz_set_pixmap_resolution(ctx, pixmap, resolution, resolution);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_page(ctx, loaded, device, ctm, nullptr);
+        fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
         fz_close_device(ctx, device);
     }
     fz_always(ctx) {
         fz_drop_device(ctx, device);
-        fz_drop_page(ctx, loaded);
+        fz_drop_display_list(ctx, list);
     }
     fz_catch(ctx) { failed = true; }
-    if (failed || impl_->doc->LostContent(before, context.Mark())) {
+    const mupdf::ProblemMark after = drawing->Mark();
+    // As mupdf::Document::LostContent, over reading and drawing together.
+    const bool lost = read.errors != 0 || after.errors != before.errors ||
+                      (repaired && (read.warnings != 0 || after.warnings != before.warnings));
+    if (failed || lost) {
         fz_drop_pixmap(ctx, pixmap);
         return failed ? Outcome::RenderFailed : Outcome::Damaged;
     }

@@ -52,7 +52,10 @@ public:
 
     int PageCount() const;
 
-    // Renders page (1-based) and hands it to sink. BadPage outside 1..PageCount, BadSize or TooLarge
+    // Renders page (1-based) and hands it to sink. May be called from several threads at once: the
+    // page is read from the document one thread at a time and drawn on a context of the calling
+    // thread's own, so pages are drawn and handed out in parallel. The same page gives the same
+    // pixels however many threads render. BadPage outside 1..PageCount, BadSize or TooLarge
     // from ComputeRasterSize, RenderFailed when MuPDF fails (the page cannot be loaded, or memory
     // runs out), Damaged when the page lost content to damage (mupdf::Document::LostContent; a
     // repaired file that lost a page's content draws it blank or in part) and never reaches the

@@ -2,10 +2,14 @@
 
 #include <stdlib.h>
 
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/imagefile/imagefile.h"
 #include "platform/pdfraster/mupdf_document.h"
@@ -18,10 +22,9 @@ using detail::MuDocument;
 using detail::Outcome;
 using imagefile::BitmapView;
 
-// A document and the lock that keeps its MuPDF context to one call at a time. Held by shared
+// A document (which keeps its MuPDF context to one thread at a time itself). Held by shared
 // pointer, so closing a handle while another thread renders from it cannot pull it away.
 struct OpenDocument {
-    std::mutex busy;
     std::unique_ptr<MuDocument> doc;
 };
 
@@ -74,12 +77,11 @@ BitmapView viewOf(const detail::RgbPage& page) {
             double(page.resolution)};
 }
 
-// Renders under the document's lock and hands the page on.
+// Renders and hands the page on.
 std::int32_t render(std::int32_t handle, std::int32_t page, std::int32_t width, std::int32_t height,
                     std::int32_t resolution, const std::function<bool(const BitmapView&)>& receiver) {
     std::shared_ptr<OpenDocument> open = find(handle);
     if (!open) return PdfRasterBadHandle;
-    std::lock_guard busy(open->busy);
     return codeOf(open->doc->RenderPage(page, width, height, resolution,
                                         [&](const detail::RgbPage& rgb) { return receiver(viewOf(rgb)); }));
 }
@@ -89,6 +91,115 @@ imagefile::ImageFile& encoder() {
     thread_local imagefile::ImageFile instance;
     return instance;
 }
+
+// A page rendered ahead of its turn: its code, and its pixels when that is 0.
+struct RenderedPage {
+    std::int32_t result = PdfRasterRenderFailed;
+    imagefile::Bitmap image;
+
+    void Keep(const BitmapView& view) {
+        image.width = view.width;
+        image.height = view.height;
+        image.stride = std::size_t(view.width) * 3;
+        image.dpiX = view.dpiX;
+        image.dpiY = view.dpiY;
+        image.pixels.resize(image.stride * std::size_t(view.height));
+        for (int row = 0; row < view.height; ++row)
+            std::memcpy(image.pixels.data() + image.stride * row, view.pixels + view.stride * row, image.stride);
+    }
+};
+
+// Renders the pages first..last on worker threads, at most a few pages ahead of the one the caller
+// takes next, and a page past that only while the pages waiting hold little memory. Workers stop
+// taking pages when the object goes, and it waits for them: none outlives it.
+class ParallelPages {
+public:
+    using Render = std::function<std::int32_t(std::int32_t page, RenderedPage& out)>;
+
+    ParallelPages(std::int32_t first, std::int32_t last, int workers, Render render)
+        : next_(first), wanted_(first), last_(last), ahead_(2 * workers), render_(std::move(render)) {
+        // A thread the system refuses leaves fewer workers; with none, Take renders the page itself.
+        try {
+            for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+        } catch (...) {
+        }
+    }
+    ~ParallelPages() {
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    ParallelPages(const ParallelPages&) = delete;
+    ParallelPages& operator=(const ParallelPages&) = delete;
+
+    // Waits for page (taken in order, first to last) and hands it over.
+    RenderedPage Take(std::int32_t page) {
+        if (threads_.empty()) {
+            RenderedPage out;
+            try {
+                out.result = render_(page, out);
+            } catch (...) {
+                out = RenderedPage();
+            }
+            return out;
+        }
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return done_.count(page) != 0; });
+        RenderedPage out = std::move(done_[page]);
+        done_.erase(page);
+        waitingBytes_ -= out.image.pixels.size();
+        wanted_ = page + 1;
+        changed_.notify_all();
+        return out;
+    }
+
+private:
+    // Pages waiting beyond this stop the workers from starting any but the one wanted next.
+    static constexpr std::size_t kWaitingBytes = std::size_t(512) << 20;
+
+    void Work() {
+        for (;;) {
+            std::int32_t page = 0;
+            {
+                std::unique_lock guard(lock_);
+                changed_.wait(guard, [&] {
+                    return stopping_ || next_ > last_ ||
+                           next_ == wanted_ || (next_ < wanted_ + ahead_ && waitingBytes_ < kWaitingBytes);
+                });
+                if (stopping_ || next_ > last_) return;
+                page = next_++;
+            }
+            RenderedPage out;
+            try {
+                out.result = render_(page, out);
+            } catch (...) {
+                // Out of memory copying the page: the page fails, the thread goes on.
+                out = RenderedPage();
+            }
+            {
+                std::lock_guard guard(lock_);
+                waitingBytes_ += out.image.pixels.size();
+                done_[page] = std::move(out);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::int32_t next_;
+    std::int32_t wanted_;
+    const std::int32_t last_;
+    const std::int32_t ahead_;
+    std::size_t waitingBytes_ = 0;
+    bool stopping_ = false;
+    std::map<std::int32_t, RenderedPage> done_;
+    Render render_;
+    std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -147,7 +258,7 @@ std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t 
 
 std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
                             std::int32_t height, std::int32_t resolution, std::int32_t /*quality*/,
-                            const std::string& path, std::int32_t* failedPage) {
+                            const std::string& path, std::int32_t* failedPage, int workers) {
     std::shared_ptr<OpenDocument> open = find(handle);
     if (!open) return PdfRasterBadHandle;
     const std::int64_t last = std::int64_t(firstPage) + pageCount - 1;
@@ -155,9 +266,30 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
 
     imagefile::TiffWriter tiff;
     if (!tiff.Open(path, imagefile::TiffCompression::Lzw)) return PdfRasterWriteFailed;
+    if (workers <= 1 || pageCount == 1) {
+        for (std::int32_t page = firstPage; page <= last; ++page) {
+            const std::int32_t result = render(handle, page, width, height, resolution,
+                                               [&](const BitmapView& view) { return tiff.AppendPage(view); });
+            if (result != 0) {
+                if (failedPage != nullptr) *failedPage = page;
+                return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
+            }
+        }
+        return tiff.Finish() ? 0 : PdfRasterWriteFailed;
+    }
+
+    // Pages render ahead on the workers and wait, copied, for their turn; this thread alone appends
+    // them, in page order, so the file is the one a single thread writes.
+    ParallelPages pages(firstPage, static_cast<std::int32_t>(last), workers, [&](std::int32_t page, RenderedPage& out) {
+        return render(handle, page, width, height, resolution, [&](const BitmapView& view) {
+            out.Keep(view);
+            return true;
+        });
+    });
     for (std::int32_t page = firstPage; page <= last; ++page) {
-        const std::int32_t result = render(handle, page, width, height, resolution,
-                                           [&](const BitmapView& view) { return tiff.AppendPage(view); });
+        RenderedPage rendered = pages.Take(page);
+        std::int32_t result = rendered.result;
+        if (result == 0 && !tiff.AppendPage(rendered.image.View())) result = PdfRasterWriteFailed;
         if (result != 0) {
             if (failedPage != nullptr) *failedPage = page;
             return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;

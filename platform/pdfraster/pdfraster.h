@@ -9,7 +9,9 @@
 // whose raster would pass a fixed budget (about 268 million pixels) is refused, never attempted.
 //
 // Files are written through the imaging layer: complete under their final name or not at all.
-// Calls may come from any thread; one document serves one call at a time. No call throws: MuPDF's
+// Calls may come from any thread, several at once on one document: each page is read from the
+// document one call at a time and drawn on the calling thread, so threads rendering different
+// pages of one document draw them in parallel, with the same pixels as one thread would. No call throws: MuPDF's
 // failures on corrupt, truncated, encrypted or hostile files end in the negative codes below.
 //
 // Damaged files: MuPDF repairs what it can when it opens a file, and a repair that loses nothing
@@ -74,10 +76,13 @@ std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t 
 // quality is accepted for the table's sake; lossless TIFF has no use for it. 0 on success;
 // PdfRasterBadPage when the run does not lie inside the document or pageCount is below 1; other
 // codes as pdf_save_page. A failure leaves no file under path (or the earlier one untouched); when
-// a page of the run failed, failedPage (when given) is set to its number.
+// a page of the run failed, failedPage (when given) is set to its number (the first in page order).
+// workers above 1 render that many pages at once, a few pages ahead of the one appended next (no
+// more than twice workers, and fewer once the pages waiting hold 512 MB); the file is the same
+// byte for byte. Every thread is done before the call returns.
 std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
                             std::int32_t height, std::int32_t resolution, std::int32_t quality,
-                            const std::string& path, std::int32_t* failedPage = nullptr);
+                            const std::string& path, std::int32_t* failedPage = nullptr, int workers = 1);
 
 // Renders page and hands it to receiver, which encodes it (straight from the renderer, no file in
 // between). The view is valid during the call only. 0 when receiver returned True;

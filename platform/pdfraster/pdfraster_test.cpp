@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/imagefile/imagefile.h"
 #include "platform/mupdf/mupdf.h"
@@ -265,6 +267,46 @@ TEST_F(PdfRaster, PagesThatLostContentToDamageAreRefusedAndTheOthersRender) {
     EXPECT_EQ(pr::pdf_get_page_count(handle), 3);
     EXPECT_EQ(pr::pdf_save_pages(handle, 1, 3, 0, 0, 18, 75, dir / "offset.tif"), 0);
     EXPECT_EQ(RunText("identify -format '%w\\n' '" + dir / "offset.tif" + "'"), "153\n153\n153\n");
+}
+
+TEST_F(PdfRaster, ThreadsRenderingOneDocumentAtOnceGetWhatOneThreadGets) {
+    // Pages 1 to 5 sound, 6 to 10 lost to damage: both outcomes must come out the same on every thread.
+    testsupport::WriteFile(dir / "cut.pdf", pdfraster_testing::TruncatedPdf(10, 6));
+    std::int32_t handle = 0;
+    ASSERT_EQ(pr::pdf_open_file(dir / "cut.pdf", "", "", handle), 0);
+    const int pages = pr::pdf_get_page_count(handle);
+    // A page's code and its pixels, row by row.
+    const auto render = [&](int page) {
+        std::string pixels;
+        const std::int32_t result = pr::pdf_render_page(handle, page, 0, 0, 36, [&](const BitmapView& view) {
+            for (int row = 0; row < view.height; ++row)
+                pixels.append(reinterpret_cast<const char*>(view.pixels + row * view.stride), std::size_t(view.width) * 3);
+            return true;
+        });
+        return std::to_string(result) + ":" + pixels;
+    };
+    std::vector<std::string> alone;
+    for (int page = 1; page <= pages; ++page) alone.push_back(render(page));
+    EXPECT_EQ(alone[0].substr(0, 2), "0:");
+    EXPECT_EQ(alone[6].substr(0, 4), std::to_string(pr::PdfRasterDamagedPage) + ":");
+
+    constexpr int kThreads = 6;
+    std::vector<std::vector<std::string>> together(kThreads, std::vector<std::string>(pages));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Each thread starts at another page, so different pages are drawn at the same moment.
+            for (int i = 0; i < pages; ++i) {
+                const int page = (i + t) % pages + 1;
+                together[t][page - 1] = render(page);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_TRUE(together[t][page - 1] == alone[page - 1]) << "thread " << t << ", page " << page;
+    pr::pdf_close_file(handle);
 }
 
 TEST_F(PdfRaster, APageCountClaimedPastTheFileIsBoundedByTheFile) {
