@@ -5,7 +5,7 @@
 //
 // Entry point for start-up:
 //     ui::FrameWindow frame({sIniFile, bCommandLineMode});   // creates and loads both windows, hidden
-//     frame.Main().SetHooks(...); frame.Main().SetItemEditor(...);  // before Load where they matter
+//     frame.Main().SetHooks(...);   // before Load where they matter; the item editor is the window's own
 //     frame.ShowFromSettings();   // interactive start only: state and geometry from "frmMainMDI"
 // A command-line or automation process creates the frame and never shows it; it then uses
 // Main()'s grids, session and run loop.
@@ -32,6 +32,8 @@ namespace ui {
 struct FrameOptions {
     std::string sIniFile;
     bool bCommandLineMode = false;
+    // The item editor's Open dialog and folder browser; nullptr: the real dialogs.
+    EditorPickers* editorPickers = nullptr;
 };
 
 class FrameWindow : public QMainWindow {

@@ -10,10 +10,12 @@
 // program only, hook), the editor refreshed (hook), the window translated and the recent job files
 // put into the File menu. Unload asks about a changed job, lets Word go and saves the settings.
 //
-// Windows built elsewhere reach in through MainWindowHooks (the scheduler, another options window) and through the editor's place: EditorHost() is the container on the
-// "Select Files/Folders" page where the Convert and Special panels go, fgToDoView/fgLogView and
-// the models are public so the editor can connect its grid handlers, and SetItemEditor hands the
-// job commands the editor that builds and validates items.
+// The item editor is the window's own (main_window_editor.h): the Convert and Special panels sit in
+// EditorHost() on the "Select Files/Folders" page, follow the job grid's rows, and open the image
+// and search-and-replace option dialogs over frmMother; File > "Options" opens the program options,
+// from which the formatting, page and PDF dialogs are reached through the image options. Windows
+// built elsewhere reach in through MainWindowHooks (the scheduler, another options window);
+// SetItemEditor replaces the editor the commands and the load use.
 //
 // In command-line mode nothing is shown and no box waits for a person: boxes go to stderr and
 // answer as foundation::HeadlessHost documents; settings and recent lists are neither read for
@@ -55,7 +57,10 @@ class QToolButton;
 
 namespace ui {
 
+class DialogEditorPickers;
+class EditorPickers;
 class GridTableModel;
+class MainWindowItemEditor;
 class frmMain;
 
 // Addresses the Help menu opens.
@@ -96,11 +101,20 @@ public:
     // The panels' controls as the settings store reads and writes them; nullptr keeps them in the
     // window's own store.
     virtual foundation::MainSettingsEditor* SettingsControls() { return nullptr; }
+    // The user moves the job grid to row: True when the editor made the move, offering the edit to
+    // the row left before the row entered is loaded; False leaves the move to the window.
+    virtual bool ChangeJobGridRow(long row) {
+        (void)row;
+        return false;
+    }
 };
 
 struct MainWindowOptions {
     std::string sIniFile;           // the settings INI
     bool bCommandLineMode = false;  // a command line or the automation service drives the program
+    // The Open dialog and folder browser of the item editor's panels; nullptr: the real dialogs.
+    // A given one must outlive the window.
+    EditorPickers* editorPickers = nullptr;
 };
 
 class frmMain : public QWidget,
@@ -125,7 +139,11 @@ public:
     void Unload();
 
     void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
+    // The window makes its own item editor (ItemEditorPanels); another one replaces it for the
+    // commands and the load.
     void SetItemEditor(MainWindowEditor* editor) { editor_ = editor; }
+    // The window's own item editor: the Convert and Special panels in EditorHost().
+    MainWindowItemEditor& ItemEditorPanels() { return *itemEditor_; }
     // The Word control the engine drives (Quillfast1); nullptr: a machine without Word.
     void SetWordControl(engine::WordControl* word) { session.Quillfast1 = word; }
     // The frame's picture beside the progress panel (panel 6).
@@ -274,6 +292,8 @@ private:
     MainWindowHooks hooks_;
     MainWindowEditor* editor_ = nullptr;
     std::unique_ptr<DefaultEditor> defaultEditor_;
+    std::unique_ptr<DialogEditorPickers> dialogPickers_;
+    std::unique_ptr<MainWindowItemEditor> itemEditor_;
     std::unique_ptr<jobs::ConversionJobCommands> commands_;
     QWidget* editorHost_ = nullptr;
     QPointer<QLabel> progressPicture_;
