@@ -61,6 +61,25 @@ function(loomfold_glob_sources out_src out_tests)
   endif()
 endfunction()
 
+# Qt's moc step for target runs again whenever the target's list of sources changes. Its step
+# depends only on the headers it has already seen, so an incremental build never runs moc over a
+# header added since, and the link fails on the new class's meta-object. Removing the step's stamp
+# when the listing changes makes the next build run it.
+function(loomfold_moc_follows_sources target)
+  get_target_property(_sources ${target} SOURCES)
+  list(SORT _sources)
+  list(JOIN _sources "\n" _listing)
+  set(_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
+  set(_old "")
+  if(EXISTS "${_file}")
+    file(READ "${_file}" _old)
+  endif()
+  if(NOT _old STREQUAL _listing)
+    file(WRITE "${_file}" "${_listing}")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+  endif()
+endfunction()
+
 # Every subfolder holding a CMakeLists.txt is a target of its own.
 function(loomfold_add_subfolders)
   file(GLOB _children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")

@@ -1,0 +1,100 @@
+#include "app/automation_service.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QMetaObject>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/program_state.h"
+#include "app/start_up.h"
+#include "foundation/help_file.h"
+#include "foundation/settings_location.h"
+#include "foundation/translator.h"
+
+namespace app {
+
+clsLoomfold::clsLoomfold(QObject* parent) : QObject(parent) {
+    bAutomationMode = true;
+    sIniFile = foundation::GetSettingsIniPath(foundation::SettingsProductMainProgram);
+    sUserDataFolder = DefaultUserDataFolder();
+    PublishTranslatorEnvironment();
+    foundation::InitializeTranslator();
+    foundation::InitHelpFile();
+}
+
+int clsLoomfold::DoCommandLine(const QString& sCommand, QString& sCommandOut) {
+    WatchCaller();
+    if (bInCall_) {
+        sendErrorReply(QString::fromLatin1(kBusyError),
+                       QString::fromStdString(foundation::Translate("A conversion job is running already.")));
+        return 0;
+    }
+    bInCall_ = true;
+    std::string text = sCommand.toStdString();
+    const std::int32_t result = RunCommandLine(text);
+    bInCall_ = false;
+    sCommandOut = QString::fromStdString(text);
+    if (result == CommandLineRunFailed) {
+        Q_EMIT OnError(result, QString::fromStdString(sLastCommandLineError));
+    } else if (result == CommandLineBadArguments) {
+        Q_EMIT OnError(result, QString::fromLatin1(kInvalidArgumentsEvent));
+    }
+    return result;
+}
+
+void clsLoomfold::Release() { EndService(); }
+
+void clsLoomfold::WatchCaller() {
+    if (!calledFromDBus()) return;
+    const QString caller = message().service();
+    if (caller.isEmpty() || callers_.contains(caller)) return;
+    callers_.insert(caller);
+    if (watcher_ == nullptr) {
+        watcher_ = new QDBusServiceWatcher(this);
+        watcher_->setConnection(connection());
+        watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString&) { EndService(); });
+    }
+    watcher_->addWatchedService(caller);
+    // The caller may have left before the watch began.
+    const auto registered = connection().interface()->isServiceRegistered(caller);
+    if (registered.isValid() && !registered.value()) EndService();
+}
+
+void clsLoomfold::EndService() {
+    // After the reply of the call in progress has gone out.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+bool IsStartedByBus() {
+    const char* address = std::getenv("DBUS_STARTER_ADDRESS");
+    return address != nullptr && *address != '\0';
+}
+
+int RunAutomationService() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "lomf: no session bus: %s\n", bus.lastError().message().toLocal8Bit().constData());
+        return 1;
+    }
+    clsLoomfold service;
+    if (!bus.registerObject(QString::fromLatin1(kObjectPath), &service,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+        std::fprintf(stderr, "lomf: cannot register %s\n", kObjectPath);
+        return 1;
+    }
+    if (!bus.registerService(QString::fromLatin1(kServiceName))) {
+        std::fprintf(stderr, "lomf: cannot own %s: %s\n", kServiceName,
+                     bus.lastError().message().toLocal8Bit().constData());
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
+
+}  // namespace app

@@ -1,0 +1,487 @@
+#include "app/command_line.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "app/main_window_state.h"
+#include "app/program_state.h"
+#include "engine/engine_host.h"
+#include "foundation/folders.h"
+#include "foundation/help_file.h"
+#include "foundation/translator.h"
+#include "foundation/utilities.h"
+#include "jobs/job_commands.h"
+#include "jobs/job_files.h"
+#include "jobs/type_catalogues.h"
+#include "jobs/validation.h"
+#include "libs/tabulane/tabulane.h"
+#include "platform/shell/shell.h"
+
+namespace app {
+namespace {
+
+constexpr std::size_t kImageOptionFields = 20;
+
+std::string processArguments;
+ShowMainWindowFunction showMainWindow = nullptr;
+
+// Passwords given by /Z and /W stay for the rest of the process, also across a re-read of the
+// settings (/I), and never reach a file.
+std::optional<std::string> inputPassword;
+std::optional<std::string> pdfUserPassword;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string Trim(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return std::string(text.substr(first, last - first));
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool ContainsNoCase(const std::string& text, std::string_view part) {
+    return Lower(text).find(Lower(std::string(part))) != std::string::npos;
+}
+
+// A "/" that starts a switch: at the start of the text or after white space.
+bool StartsSwitch(std::string_view text, std::size_t i) {
+    return text[i] == '/' && (i == 0 || IsBlank(text[i - 1]));
+}
+
+// The number rule: a whole number, or a decimal one rounded, in the range of a 32-bit integer;
+// anything else leaves the field alone.
+void ApplyNumber(const std::string& value, std::int32_t& field) {
+    const std::string text = Trim(value);
+    if (text.empty()) return;
+    std::size_t used = 0;
+    double number = 0;
+    try {
+        number = std::stod(text, &used);
+    } catch (...) {
+        return;
+    }
+    if (used != text.size() || !std::isfinite(number)) return;
+    number = std::nearbyint(number);
+    if (number < -2147483648.0 || number > 2147483647.0) return;
+    field = static_cast<std::int32_t>(number);
+}
+
+std::string Translate(const std::string& text) { return foundation::Translate(text); }
+
+void ShowTheWindow(const std::string& jobToOpen) {
+    if (showMainWindow) {
+        showMainWindow(jobToOpen);
+    } else {
+        std::fprintf(stderr, "%s\n", Translate("No window can be shown here.").c_str());
+    }
+}
+
+// Log lines shown with /V go to stderr, never back into the log through the run's host.
+foundation::Host& VerboseHost() {
+    static foundation::HeadlessHost host;
+    return host;
+}
+
+void LogLine(const jobs::clsConversionOptions& item, const std::string& text) {
+    foundation::LogMessage(VerboseHost(), text, item.sLogFile, item.bVerbose);
+}
+
+void ApplyCommandLinePasswords(foundation::MainSettings& settings) {
+    if (inputPassword) settings.sInputFile_Password = *inputPassword;
+    if (pdfUserPassword) {
+        settings.bOverridePDFSettings = true;
+        settings.sQDLPDFUserPassword = *pdfUserPassword;
+    }
+}
+
+// The user's decimal separator for the time line ("." when the locale cannot be read).
+std::string DecimalSeparator() {
+    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return ".";
+    const char* radix = ::nl_langinfo_l(RADIXCHAR, user);
+    std::string separator = radix != nullptr && *radix != '\0' ? radix : ".";
+    ::freelocale(user);
+    return separator;
+}
+
+std::string FormatSeconds(double seconds) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", seconds < 0 ? 0.0 : seconds);
+    std::string text = buffer;
+    const std::size_t dot = text.find('.');
+    if (dot != std::string::npos) text.replace(dot, 1, DecimalSeparator());
+    return text;
+}
+
+// The command-line help: its page is named on stdout and, where a desktop is there, opened.
+void ShowCommandLineHelp() {
+    std::string page = foundation::GetHelpTopicPage(foundation::HelpContextCommandLine);
+    if (page.empty()) page = foundation::sCommandLineHelpAddress;
+    std::printf("%s %s\n", Translate("Help on the command line:").c_str(), page.c_str());
+    std::fflush(stdout);
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display && *display) || (wayland && *wayland)) {
+        foundation::ShowHelp(0, foundation::HelpContextCommandLine, 1, foundation::sCommandLineHelpAddress);
+    }
+}
+
+// The failure rows of the log grid ("-" in the pass column; a launched program's "+" row is none).
+std::vector<long> FailureRows(const jobs::Grid& log) {
+    std::vector<long> rows;
+    for (long row = 1; row < log.Rows() - 1; ++row) {
+        if (log.TextMatrix(row, jobs::TaskColumnPass) == "-") rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string FailureLine(const jobs::Grid& log, long row) {
+    return Translate(kJobNumber) + log.TextMatrix(row, jobs::TaskColumnNumber) + "  " +
+           log.TextMatrix(row, jobs::LogColumnMessage) + " - " + log.TextMatrix(row, jobs::TaskColumnInput);
+}
+
+// Writes the failure rows alone as a job file; True when the file was written.
+bool WriteFailuresAsJobFile(const std::string& path, const jobs::Grid& log) {
+    bool ignore = false;
+    jobs::Grid failures(jobs::GridKind::LogGrid, ignore, VerboseHost());
+    jobs::SetUpLogGrid(failures);
+    for (long row : FailureRows(log)) {
+        std::string line;
+        for (int col = 0; col < log.Cols(); ++col) {
+            if (col) line += '\t';
+            line += log.TextMatrix(row, col);
+        }
+        failures.AddItem(line, failures.Rows() - 1);
+    }
+    return jobs::WriteLogGridAsJobFile(path, failures) == jobs::JobFileWrite::Written;
+}
+
+}  // namespace
+
+std::int32_t CountCommandLineTokens(std::string_view text) {
+    std::int32_t count = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (StartsSwitch(text, i)) ++count;
+    }
+    return count;
+}
+
+std::string GetCommandLineToken(std::int32_t n, std::string_view text, std::string& letter) {
+    letter.clear();
+    std::int32_t current = 1;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size() || StartsSwitch(text, i);
+        if (!end) continue;
+        if (current == n) {
+            const std::string_view token = text.substr(start, i - start);
+            if (n == 1) return Trim(token);
+            const std::string trimmed = Trim(token);
+            // A blank right after the "/" gives no letter.
+            if (token.empty() || IsBlank(token.front())) return {};
+            letter = std::string(1, trimmed.front());
+            return Trim(std::string_view(trimmed).substr(1));
+        }
+        ++current;
+        start = i + 1;
+    }
+    return {};
+}
+
+std::int32_t GetOriginalFileTypeFromExtension(const std::string& path) {
+    const std::string ext = Lower(foundation::GetFileExtension(path));
+    if (ext == "doc") return 9;
+    if (ext == "htm" || ext == "html") return 4;
+    if (ext == "rtf") return 5;
+    if (ext == "pdf") return 12;
+    if (ext == "docx") return 13;
+    if (ext == "xml") return 10;
+    if (ext == "css") return 11;
+    if (ext == "txt" || ext == "log" || ext == "dat") {
+        return IsUnicodeFile(foundation::ExpandPathTokens(path).c_str()) == 1 ? 6 : 1;
+    }
+    return jobs::FileTypeNotSet;
+}
+
+std::int32_t GetTargetFileTypeFromExtension(const std::string& path) {
+    const std::string ext = Lower(foundation::GetFileExtension(path));
+    static const std::array<std::pair<const char*, std::int32_t>, 14> table = {{
+        {"jpg", 1}, {"jpeg", 1}, {"bmp", 2}, {"tif", 3}, {"tiff", 3}, {"gif", 4}, {"emf", 5},
+        {"j2k", 6}, {"pcx", 7}, {"png", 8}, {"ras", 9}, {"tga", 10}, {"wmf", 11}, {"pdf", 12},
+    }};
+    for (const auto& [name, type] : table) {
+        if (ext == name) return type;
+    }
+    return jobs::FileTypeNotSet;
+}
+
+std::string ResolveCommandLinePath(const std::string& value, bool bInput) {
+    // A switch without a value names nothing (not the current or the program's folder).
+    if (Trim(foundation::RemoveQuotes(value)).empty()) return {};
+    std::string v = foundation::ExpandPathTokens(value);
+    if (v.find('/') != std::string::npos || v.find('\\') != std::string::npos) {
+        v = foundation::RemoveQuotes(v);
+        for (char& c : v) {
+            if (c == '\\') c = '/';
+        }
+        if (!v.empty() && v.front() != '/') {
+            const std::string here = foundation::GetAbsolutePath(".");
+            if (!here.empty()) v = here + "/" + v;
+        }
+        return v;
+    }
+    const std::string name = foundation::RemoveQuotes(Trim(v));
+    const std::string here = foundation::GetAbsolutePath(".") + "/" + name;
+    if (!bInput || foundation::IsExistingFile(here)) return here;
+    return platform::shell::ProgramFolder() + "/" + name;
+}
+
+bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item) {
+    std::array<std::string, kImageOptionFields> fields{"*", "0", "FALSE", "75", "100", "0", "0", "0"};
+
+    if (Trim(text).empty() || ContainsNoCase(text, "-Embed")) {
+        bCommandLineMode = false;
+        PublishTranslatorEnvironment();
+        return false;
+    }
+    bCommandLineMode = true;
+    PublishTranslatorEnvironment();
+
+    // The main window loads hidden before any switch applies, so its settings are read first.
+    const bool firstLoad = !IsMainWindowLoaded();
+    HiddenMainWindow& window = MainWindow();
+    window.SyncModes();
+    if (firstLoad) {
+        window.ReadIniFile();
+        ApplyCommandLinePasswords(window.settings);
+    }
+
+    const std::int32_t tokens = CountCommandLineTokens(text);
+    for (std::int32_t n = 2; n <= tokens; ++n) {
+        try {
+            std::string letter;
+            const std::string value = GetCommandLineToken(n, text, letter);
+            if (letter.empty()) continue;
+            switch (std::toupper(static_cast<unsigned char>(letter[0]))) {
+                case 'S':
+                    item.sOriginalFile = ResolveCommandLinePath(value, true);
+                    if (item.lOriginalFileType == jobs::FileTypeNotSet) {
+                        item.lOriginalFileType = GetOriginalFileTypeFromExtension(item.sOriginalFile);
+                    }
+                    break;
+                case 'F': ApplyNumber(value, item.lOriginalFileType); break;
+                case 'T':
+                    item.sTargetFile = ResolveCommandLinePath(value, false);
+                    if (item.lTargetFileType == jobs::FileTypeNotSet) {
+                        item.lTargetFileType = GetTargetFileTypeFromExtension(item.sTargetFile);
+                    }
+                    break;
+                case 'C': ApplyNumber(value, item.lTargetFileType); break;
+                case 'M': ApplyNumber(value, item.lConversionMethod); break;
+                case 'V': item.bVerbose = true; break;
+                case 'R': item.bDoSubFolders = true; break;
+                case 'G': item.bSaveInOriginalFolder = true; break;
+                case 'P': item.bPostErrorLevel = true; break;
+                case 'L': item.sLogFile = foundation::ExpandDateTimeTokens(ResolveCommandLinePath(value, false)); break;
+                case 'I': item.sIniFileOverride = ResolveCommandLinePath(value, true); break;
+                case 'B': item.sLogAsConversionJobFile = ResolveCommandLinePath(value, false); break;
+                case 'J': item.sCLBatchJobFile = ResolveCommandLinePath(value, true); break;
+                case 'O':
+                    item.bOpenButDoNotRun = true;
+                    bCommandLineMode = false;
+                    break;
+                case '?':
+                    ShowCommandLineHelp();
+                    bCommandLineMode = false;
+                    PublishTranslatorEnvironment();
+                    window.SyncModes();
+                    return false;
+                case 'Z':
+                    inputPassword = foundation::RemoveQuotes(value);
+                    ApplyCommandLinePasswords(window.settings);
+                    break;
+                case 'W':
+                    pdfUserPassword = foundation::RemoveQuotes(value);
+                    ApplyCommandLinePasswords(window.settings);
+                    break;
+                default:
+                    if (letter[0] >= '1' && letter[0] <= '9') fields[static_cast<std::size_t>(letter[0] - '1')] = value;
+                    break;
+            }
+        } catch (const std::exception&) {
+            // A switch that cannot be applied leaves its field as it was.
+        }
+    }
+
+    item.sExtraParams.clear();
+    for (const std::string& field : fields) item.sExtraParams += field + "^";
+    if (item.bSaveInOriginalFolder) {
+        // The output pattern takes the image table's extension: the document tables would give
+        // "*.TXT" for JPEG.
+        std::string folder = foundation::GetFolderOfPath(item.sOriginalFile);
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        item.sTargetFile = folder + jobs::GetExtensionForFileType(item.lTargetFileType, true, jobs::ExtensionTableImage);
+        // A single input gets a single output named after it: a pattern is refused for one file.
+        const std::string name = item.sOriginalFile.substr(folder.size());
+        if (!name.empty() && name.find_first_of("*?") == std::string::npos) {
+            const std::size_t dot = name.rfind('.');
+            item.sTargetFile = folder + name.substr(0, dot) + "." +
+                               jobs::GetExtensionForFileType(item.lTargetFileType, false, jobs::ExtensionTableImage);
+        }
+    }
+    // Opening without running concerns a job file only: a single item with /O still runs as a
+    // command line, with no window and no question.
+    if (item.bOpenButDoNotRun && item.sCLBatchJobFile.empty()) {
+        item.bOpenButDoNotRun = false;
+        bCommandLineMode = true;
+    }
+    if (!item.sCLBatchJobFile.empty() && item.sCLBatchJobFile.find(kOpenJobMarker) != std::string::npos) {
+        item.bOpenButDoNotRun = true;
+        bCommandLineMode = false;
+    }
+    PublishTranslatorEnvironment();
+    window.SyncModes();
+
+    jobs::ValidationWindow validation{window.settings, nullptr, bCommandLineMode};
+    jobs::ValidateConversionOptions(item, validation);
+
+    if (!item.sLogFile.empty()) {
+        const std::string header = std::string("---------- ") + kProgramFileName + " (v" + VersionText() + ") ----------\r\n" +
+                                   Translate("Date") + ": " + foundation::FormatRegionalDate(foundation::DateNow());
+        foundation::LogMessage(VerboseHost(), header, item.sLogFile, false);
+    }
+    if (item.lErr == 0) return true;
+    jobs::ReportValidationErrorCommandLine(item, VerboseHost());
+    return false;
+}
+
+std::int32_t RunCommandLine(std::string& text) {
+    if (text.empty()) text = processArguments;
+
+    jobs::clsConversionOptions item;
+    bool bFailureCounted = false;
+    std::string sFirstFailure;
+    try {
+        if (!ParseCommandLine(text, item)) {
+            gbPostErrorLevel = item.bPostErrorLevel;
+            std::string letter;
+            for (std::int32_t n = 2; n <= CountCommandLineTokens(text); ++n) {
+                GetCommandLineToken(n, text, letter);
+                if (letter == "?") return CommandLineSucceeded;
+            }
+            if (!Trim(text).empty()) {
+                LogLine(item, Translate(kMissingArguments));
+                return CommandLineBadArguments;
+            }
+            ShowTheWindow("");
+            return CommandLineWindowShown;
+        }
+
+        HiddenMainWindow& window = MainWindow();
+        if (!item.sIniFileOverride.empty()) {
+            sIniFile = item.sIniFileOverride;
+            PublishTranslatorEnvironment();
+            window.ReadIniFile();
+            ApplyCommandLinePasswords(window.settings);
+        }
+        gbPostErrorLevel = item.bPostErrorLevel;
+
+        window.SyncModes();
+        window.host.sLogFile = item.sLogFile;
+        // Every call starts with an empty log, so a service process never reports an earlier call's
+        // failures again.
+        window.ClearLog();
+        window.host.SetRunning(true);
+        window.session.lTotalTimeStart = engine::TickCount();
+
+        if (!item.sCLBatchJobFile.empty()) {
+            if (item.bOpenButDoNotRun) {
+                // The window reads its own settings outside command-line mode and opens the job.
+                window.host.SetRunning(false);
+                window.host.sLogFile.clear();
+                ShowTheWindow(item.sCLBatchJobFile);
+                return CommandLineWindowShown;
+            }
+            if (!window.ConversionJobOpen(item.sCLBatchJobFile)) {
+                bFailureCounted = true;
+                sFirstFailure = Translate("Unable to open the conversion job") + ": " + item.sCLBatchJobFile;
+            } else if (!window.loop.ConversionJobBegin()) {
+                bFailureCounted = true;
+                sFirstFailure = Translate("The conversion job could not be started") + ": " + item.sCLBatchJobFile;
+            }
+        } else {
+            const std::int32_t result = window.loop.PerformBlock(1, item);
+            if (result != 0) {
+                bFailureCounted = true;
+                sFirstFailure = Translate(kJobNumber) + "1  " + item.sErr + " - " + item.sOriginalFile;
+            }
+        }
+        const std::vector<long> failures = FailureRows(window.fgLog);
+        if (!failures.empty()) {
+            bFailureCounted = true;
+            sFirstFailure = FailureLine(window.fgLog, failures.front());
+        }
+
+        window.host.SetRunning(false);
+        const double seconds = static_cast<double>(engine::TickCount() - window.session.lTotalTimeStart) / 1000.0;
+
+        if (bFailureCounted) {
+            if (failures.empty()) LogLine(item, sFirstFailure);
+            for (long row : failures) LogLine(item, FailureLine(window.fgLog, row));
+        } else {
+            LogLine(item, Translate(kConversionSuccessful));
+        }
+        LogLine(item, Translate(kTimeToComplete) + FormatSeconds(seconds));
+        if (!item.sLogAsConversionJobFile.empty() && bFailureCounted) {
+            WriteFailuresAsJobFile(item.sLogAsConversionJobFile, window.fgLog);
+            if (!foundation::IsExistingFile(item.sLogAsConversionJobFile)) {
+                LogLine(item, Translate(jobs::kUnableToCreateFile));
+            }
+        }
+        window.host.sLogFile.clear();
+        if (!bFailureCounted) return CommandLineSucceeded;
+        sLastCommandLineError = sFirstFailure;
+        return CommandLineRunFailed;
+    } catch (const std::exception& e) {
+        // An aborted run is a failed run, never a success, and its log says why.
+        sLastCommandLineError = bFailureCounted && !sFirstFailure.empty()
+                                    ? sFirstFailure
+                                    : Translate("The run stopped on an unexpected failure") + ": " + e.what();
+        LogLine(item, sLastCommandLineError);
+    } catch (...) {
+        sLastCommandLineError = Translate("The run stopped on an unexpected failure");
+        LogLine(item, sLastCommandLineError);
+    }
+    if (IsMainWindowLoaded()) {
+        MainWindow().host.SetRunning(false);
+        MainWindow().host.sLogFile.clear();
+    }
+    return CommandLineRunFailed;
+}
+
+void SetProcessArguments(int argc, const char* const* argv) {
+    processArguments.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) processArguments += ' ';
+        processArguments += argv[i];
+    }
+}
+
+const std::string& ProcessArguments() { return processArguments; }
+
+void SetShowMainWindow(ShowMainWindowFunction show) { showMainWindow = show; }
+
+}  // namespace app

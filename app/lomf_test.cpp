@@ -1,0 +1,282 @@
+// lomf run as a user runs it: exit codes, log files, outputs, the settings it leaves alone, the
+// first start's demo folders, and the automation service on a private session bus. Inputs are
+// PDFs (no office needed); documents that need the office are in lomf_office_test.cpp.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testsupport/lomf_runner.h"
+#include "testsupport/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::LomfRun;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+const std::string kPdf = std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Price List.pdf";
+
+class Lomf : public ::testing::Test {
+protected:
+    LomfRun Run(const std::vector<std::string>& args) { return testsupport::RunProgram(LOMF_PATH, args, home, work); }
+    std::string Settings() const { return testsupport::LomfSettingsFolder(home); }
+
+    testsupport::TempFolder dir;
+    std::string home = dir / "home";
+    std::string work = dir / "work";
+
+    void SetUp() override {
+        fs::create_directories(home);
+        fs::create_directories(work);
+    }
+};
+
+// A job row of the log-as-job and job-file layout.
+std::string JobLine(int n, const std::string& input, const std::string& output) {
+    return "*^0^FALSE^75^72^0^0^0^\t\t" + std::to_string(n) + "\tC\t" + input + "\t12\tPDF\t" + output + "\t1\tjpg\t\t\r\n";
+}
+
+bool IsJpeg(const std::string& path) { return ReadFile(path).rfind("\xff\xd8\xff", 0) == 0; }
+bool IsImage(const std::string& path) { return ReadFile(path).rfind("\x89PNG", 0) == 0; }
+
+TEST_F(Lomf, EmbedInAPathEndsAtOnceLeavingNothing) {
+    const LomfRun run = Run({"/S", work + "/non-embedded/a.doc", "/T", work + "/out/*.jpg", "/L", work + "/run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(testsupport::FolderNames(work).empty());
+    EXPECT_FALSE(fs::exists(home + "/.config"));
+    EXPECT_TRUE(testsupport::FolderNames(home + "/run").empty());
+}
+
+TEST_F(Lomf, RefusedCommandLineLogsWhyAndExits253OnlyWithP) {
+    const LomfRun refused = Run({"/S", "x.doc", "/L", "log", "/P"});
+    EXPECT_EQ(refused.exitCode, 253);
+    const std::string log = ReadFile(work + "/log");
+    EXPECT_EQ(log.rfind("---------- Lomf (v14.01) ----------\r\nDate: ", 0), 0u) << log;
+    const std::size_t missing = log.find("Missing required or invalid command line argument(s)\r\n");
+    ASSERT_NE(missing, std::string::npos) << log;
+    // The validation message stands between the header and the runner's line.
+    EXPECT_GT(missing, log.find("Date: ") + 40) << log;
+    EXPECT_EQ(log.find("Time to complete job"), std::string::npos);
+
+    EXPECT_EQ(Run({"/S", "x.doc", "/L", "log"}).exitCode, 0);
+    EXPECT_EQ(Run({"no switches at all", "/P"}).exitCode, 253);
+}
+
+TEST_F(Lomf, HelpEndsWithZeroAndLogsNothing) {
+    const LomfRun run = Run({"/L", "help.log", "/?", "/P"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(fs::exists(work + "/help.log"));
+    EXPECT_NE(run.out.find("command-line"), std::string::npos) << run.out;
+}
+
+TEST_F(Lomf, SingleItemConvertsEveryFileAndLogsSuccess) {
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/one.pdf");
+    fs::copy_file(kPdf, work + "/in/two.pdf");
+    const LomfRun run = Run({"/S", "in/*.pdf", "/T", "out/*.jpg", "/C", "1", "/5", "50", "/L", "run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* page : {"one-00001.jpg", "one-00002.jpg", "two-00001.jpg", "two-00002.jpg"}) {
+        EXPECT_TRUE(IsJpeg(work + "/out/" + page)) << page;
+    }
+    const std::string log = ReadFile(work + "/run.log");
+    EXPECT_NE(log.find("\r\nConversion Successful\r\nTime to complete job: "), std::string::npos) << log;
+}
+
+TEST_F(Lomf, SingleMaskFailsWhenAnyFileFailed) {
+    // The failing file comes first: the last file's success must not hide it.
+    fs::create_directories(work + "/in");
+    WriteFile(work + "/in/a-broken.pdf", "%PDF-1.4 this is not a PDF");
+    fs::copy_file(kPdf, work + "/in/b-good.pdf");
+    const LomfRun run = Run({"/S", "in/*.pdf", "/T", "out/*.jpg", "/5", "50", "/L", "run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 252);
+    const std::string log = ReadFile(work + "/run.log");
+    EXPECT_NE(log.find("Job # 1  "), std::string::npos) << log;
+    EXPECT_NE(log.find(" - " + work + "/in/a-broken.pdf\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Conversion Successful"), std::string::npos) << log;
+}
+
+TEST_F(Lomf, JobWithOneFailureLogsItAndSavesItAsAJob) {
+    WriteFile(work + "/broken.pdf", "not a PDF at all");
+    WriteFile(work + "/three.zqw", JobLine(1, kPdf, work + "/out/a.jpg") + JobLine(2, work + "/broken.pdf", work + "/out/b.jpg") +
+                                       JobLine(3, kPdf, work + "/out/c.jpg") + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+    const LomfRun run = Run({"/J", "three.zqw", "/L", "run.log", "/B", "failed.zqw", "/P"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    const std::string log = ReadFile(work + "/run.log");
+    EXPECT_NE(log.find("\r\nJob # 2  "), std::string::npos) << log;
+    EXPECT_NE(log.find(" - " + work + "/broken.pdf\r\nTime to complete job: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Job # 1"), std::string::npos) << log;
+    EXPECT_TRUE(IsJpeg(work + "/out/a-00001.jpg") || IsJpeg(work + "/out/a.jpg"));
+
+    const std::string failed = ReadFile(work + "/failed.zqw");
+    EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 1) << failed;
+    EXPECT_NE(failed.find(work + "/broken.pdf"), std::string::npos) << failed;
+
+    // The saved failures run again as a job of their own.
+    EXPECT_EQ(Run({"/J", "failed.zqw", "/P"}).exitCode, 252);
+}
+
+TEST_F(Lomf, NoArgumentsWithoutADisplaySaysSoAndEnds) {
+    const LomfRun run = Run({});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("No display"), std::string::npos) << run.err;
+}
+
+TEST_F(Lomf, CommandLineOnADesktopNeverOpensAWindowOrAsksForALanguage) {
+    // A first start under a German locale asks for a language in the window; a command line never
+    // does, and touches no display at all (this one does not exist: any window would fail).
+    const LomfRun run = testsupport::RunProgram(LOMF_PATH, {"/S", "x.doc", "/L", "log", "/P"}, home, work,
+                                                {"DISPLAY=:987", "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(run.exitCode, 253) << run.err;
+    EXPECT_NE(ReadFile(work + "/log").find("Missing required or invalid command line argument(s)"), std::string::npos);
+}
+
+TEST_F(Lomf, OpenWithoutRunRunsNothing) {
+    WriteFile(work + "/a.zqw", JobLine(1, kPdf, work + "/out/a.jpg") + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+    const LomfRun run = Run({"/J", "a.zqw", "/O", "/L", "run.log"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(fs::exists(work + "/out"));
+    const std::string log = ReadFile(work + "/run.log");
+    EXPECT_EQ(log.find("Time to complete job"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Conversion"), std::string::npos) << log;
+
+    // Without /J there is nothing to open: the single item runs as any command line.
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/p.pdf");
+    EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "single/*.png", "/5", "30", "/O", "/P"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(work + "/single/p-00001.png"));
+}
+
+TEST_F(Lomf, CommandLineRunLeavesWindowSettingsAndKeepsPasswordsOut) {
+    const std::string ini = Settings() + "/Lomf_SearchHistory.INI";
+    const std::string windows =
+        "[frmMainMDI]\r\nWindowState=0\r\nLeft=300\r\nTop=200\r\n[frmMain]\r\nbSkipProcessedFiles=TRUE\r\nglnMeasurement=2\r\n";
+    WriteFile(ini, windows);
+    WriteFile(work + "/other.INI", "[frmMain]\r\nglnMeasurement=1\r\n");
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/p.pdf");
+    const LomfRun run = Run({"/S", "in/*.pdf", "/T", "out/*.png", "/5", "30", "/I", "other.INI", "/Z\"open sesame\"",
+                             "/Wtopsecret", "/L", "run.log", "/V", "/P"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string after = ReadFile(ini);
+    EXPECT_NE(after.find(windows), std::string::npos) << after;
+    EXPECT_EQ(ReadFile(work + "/other.INI"), "[frmMain]\r\nglnMeasurement=1\r\n");
+    for (const std::string& text : {after, ReadFile(work + "/run.log"), run.out, run.err}) {
+        EXPECT_EQ(text.find("sesame"), std::string::npos) << text;
+        EXPECT_EQ(text.find("topsecret"), std::string::npos) << text;
+    }
+    // /V shows every log line on stderr, and the log still holds each line once.
+    EXPECT_NE(run.err.find("Conversion Successful"), std::string::npos) << run.err;
+    const std::string log = ReadFile(work + "/run.log");
+    EXPECT_EQ(log.find("Conversion Successful"), log.rfind("Conversion Successful")) << log;
+}
+
+TEST_F(Lomf, FirstStartCopiesTheDemoFoldersOnce) {
+    const std::vector<std::string> folders = {"Demo Batch Files", "Demo Conversion Jobs", "Demo Data", "Languages"};
+    Run({"/S", "x.doc"});
+    for (const std::string& name : folders) EXPECT_TRUE(fs::is_directory(Settings() + "/" + name)) << name;
+    EXPECT_TRUE(fs::exists(Settings() + "/Demo Data/Letter.docx"));
+    const std::string registry = Settings() + "/Lomf_Registry.INI";
+    EXPECT_NE(ReadFile(registry).find("bDInstalled=TRUE"), std::string::npos);
+
+    fs::remove_all(Settings() + "/Demo Data");
+    Run({"/S", "x.doc"});
+    EXPECT_FALSE(fs::exists(Settings() + "/Demo Data"));
+
+    // "false" in any case means not installed; a "Demo" folder already there means nothing is copied.
+    WriteFile(registry, "[Settings]\r\nbDInstalled=false\r\n");
+    Run({"/S", "x.doc"});
+    EXPECT_TRUE(fs::exists(Settings() + "/Demo Data/Letter.docx"));
+    fs::remove_all(Settings() + "/Demo Data");
+    fs::create_directories(Settings() + "/Demo");
+    WriteFile(registry, "[Settings]\r\nbDInstalled=FALSE\r\n");
+    Run({"/S", "x.doc"});
+    EXPECT_FALSE(fs::exists(Settings() + "/Demo Data"));
+    EXPECT_NE(ReadFile(registry).find("bDInstalled=TRUE"), std::string::npos);
+}
+
+TEST_F(Lomf, InstalledLomfTakesItsDataFromBesideItself) {
+    const std::string prefix = dir / "prefix";
+    const auto install = testsupport::RunTool("cmake --install '" LOOMFOLD_BINARY_DIR "' --prefix '" + prefix + "' 2>&1");
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    EXPECT_NE(ReadFile(prefix + "/share/dbus-1/services/com.brimwell.Loomfold.service").find("Exec=" + prefix + "/bin/lomf -Embedding\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(prefix + "/share/applications/loomfold.desktop"));
+    EXPECT_TRUE(fs::exists(prefix + "/lib/libtabulane.so.1"));
+    // A file only the installed data holds reaches the first start's copy.
+    WriteFile(prefix + "/share/loomfold/Demo Data/installed.txt", "installed");
+    const LomfRun run = testsupport::RunProgram(prefix + "/bin/lomf", {"/S", "x.doc", "/P"}, home, work);
+    EXPECT_EQ(run.exitCode, 253) << run.err;
+    EXPECT_EQ(ReadFile(Settings() + "/Demo Data/installed.txt"), "installed");
+}
+
+// The automation service on a private session bus that starts lomf from the build tree.
+class AutomationService : public Lomf {
+protected:
+    LomfRun Call(const std::string& mode, const std::vector<std::string>& commands) {
+        const std::string config = dir / "session.conf";
+        WriteFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                          "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                          "<busconfig><type>session</type><listen>unix:tmpdir=" + dir.path() + "</listen>"
+                          "<auth>EXTERNAL</auth><servicedir>" LOMF_TEST_SERVICES "</servicedir>"
+                          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        return testsupport::RunProgram("/usr/bin/dbus-run-session",
+                                       args(config, mode, commands), home, work);
+    }
+    static std::vector<std::string> args(const std::string& config, const std::string& mode,
+                                         const std::vector<std::string>& commands) {
+        std::vector<std::string> all{"--config-file=" + config, "--", LOMF_DBUS_CLIENT, mode};
+        all.insert(all.end(), commands.begin(), commands.end());
+        return all;
+    }
+};
+
+TEST_F(AutomationService, EmptyCommandIsRefusedWithOnErrorAndEndsWhenTheClientLeaves) {
+    const LomfRun run = Call("call", {""});
+    EXPECT_NE(run.out.find("result=-3\n"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("onerror=-3|Invalid or missing required command line argument(s)\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("command=-Embedding\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out;
+}
+
+TEST_F(AutomationService, EachCallStartsWithAnEmptyLogAndReleaseEndsTheService) {
+    WriteFile(work + "/broken.pdf", "not a PDF");
+    WriteFile(work + "/a.zqw", JobLine(1, work + "/broken.pdf", work + "/out/b.jpg") + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/p.pdf");
+    const LomfRun run = Call("release", {"/J" + work + "/a.zqw /L" + work + "/run.log",
+                                         "/S" + work + "/in/*.pdf /T" + work + "/out/*.png /530 /L" + work + "/second.log"});
+    // The job's failure reaches the client with its first failure line ...
+    EXPECT_NE(run.out.find("result=-4\n"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("onerror=-4|Job # 1  "), std::string::npos) << run.out;
+    EXPECT_NE(ReadFile(work + "/run.log").find("Job # 1  "), std::string::npos);
+    // ... and is not reported again by the next call of the same service.
+    EXPECT_NE(run.out.find("result=0\n"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '|'), 1) << run.out;
+    const std::string second = ReadFile(work + "/second.log");
+    EXPECT_NE(second.find("Conversion Successful"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Job #"), std::string::npos) << second;
+    EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out;
+}
+
+TEST_F(AutomationService, SettingsOfIStayForTheNextCall) {
+    // The first call reads settings that skip pages already converted; the second call, without
+    // /I, still skips: the page made beforehand stays as it was.
+    WriteFile(work + "/skip.INI", "[frmMain]\r\nbSkipProcessedFiles=TRUE\r\n");
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/p.pdf");
+    WriteFile(work + "/out/p-00001.png", "made before");
+    const LomfRun run = Call("call", {"/S" + work + "/in/*.pdf /T" + work + "/first/*.png /530 /I" + work + "/skip.INI",
+                                      "/S" + work + "/in/*.pdf /T" + work + "/out/*.png /530"});
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out << run.err;  // two calls answered
+    EXPECT_EQ(run.out.find("result=-"), std::string::npos) << run.out << run.err;
+    EXPECT_TRUE(ReadFile(work + "/out/p-00001.png") == "made before");
+    EXPECT_TRUE(IsImage(work + "/out/p-00002.png"));
+}
+
+}  // namespace

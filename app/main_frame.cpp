@@ -1,0 +1,78 @@
+#include "app/main_frame.h"
+
+#include <QApplication>
+#include <QFont>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/program_state.h"
+#include "foundation/translator.h"
+#include "ui/frame_window.h"
+#include "ui/please_wait.h"
+
+namespace app {
+namespace {
+
+int* appArgc = nullptr;
+char** appArgv = nullptr;
+std::unique_ptr<QApplication> ownApplication;
+std::unique_ptr<ui::FrameWindow> frame;
+
+QString Tr(const char* text) { return QString::fromStdString(foundation::Translate(text)); }
+
+}  // namespace
+
+void SetApplicationArguments(int& argc, char** argv) {
+    appArgc = &argc;
+    appArgv = argv;
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+QString SplashVersionLine() { return QStringLiteral("V") + QString::fromStdString(VersionText()); }
+
+void ShowMainWindow(const std::string& jobToOpen) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        if (QCoreApplication::instance() != nullptr || !HasDisplay() || appArgc == nullptr) {
+            std::fprintf(stderr, "%s\n",
+                         foundation::Translate("No display: the window cannot be shown. Run lomf with switches "
+                                               "for a command-line run (lomf /? names the help page).")
+                             .c_str());
+            return;
+        }
+        ownApplication = std::make_unique<QApplication>(*appArgc, appArgv);
+    }
+
+    ui::frmPleaseWait splash;
+    splash.lblHeader->setText(Tr("Loomfold"));
+    QFont font = splash.lblHeader->font();
+    font.setPointSize(16);
+    splash.lblHeader->setFont(font);
+    splash.lblLine1->setText(SplashVersionLine());
+    splash.lblLine2->setText(QStringLiteral("Brimwell, Inc."));
+    splash.show();
+    QCoreApplication::processEvents();
+
+    frame = std::make_unique<ui::FrameWindow>(ui::FrameOptions{sIniFile, bCommandLineMode});
+    if (!jobToOpen.empty()) frame->Main().Commands().ConversionJobOpen(jobToOpen);
+    frame->ShowFromSettings();
+    splash.hide();
+}
+
+bool IsFrameShown() { return frame != nullptr && frame->isVisible(); }
+
+QMainWindow* Frame() { return frame.get(); }
+
+void CloseMainWindow() {
+    frame.reset();
+    ownApplication.reset();
+}
+
+}  // namespace app

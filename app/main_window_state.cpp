@@ -1,0 +1,90 @@
+#include "app/main_window_state.h"
+
+#include <cstdio>
+
+#include "app/program_state.h"
+#include "foundation/folders.h"
+#include "foundation/translator.h"
+#include "foundation/utilities.h"
+#include "jobs/job_commands.h"
+#include "jobs/job_files.h"
+#include "platform/office/office.h"
+#include "platform/pdfraster/pdfraster.h"
+
+namespace app {
+
+foundation::BoxAnswer CommandLineHost::ShowMessageBox(const std::string& text, const std::string& title,
+                                                      foundation::BoxButtons buttons, foundation::BoxIcon) {
+    const std::string line = title.empty() ? text : title + ": " + text;
+    if (!sLogFile.empty()) {
+        foundation::LogMessage(*this, line, sLogFile, false);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return UnattendedAnswer(buttons);
+}
+
+HiddenMainWindow::HiddenMainWindow() {
+    platform::pdfraster::pdf_init();
+    fgToDo.bCJKLanguage = foundation::bCJKLanguage;
+    fgLog.bCJKLanguage = foundation::bCJKLanguage;
+    jobs::SetUpToDoGrid(fgToDo);
+    jobs::SetUpLogGrid(fgLog);
+    SyncModes();
+}
+
+HiddenMainWindow::~HiddenMainWindow() { platform::pdfraster::pdf_done(); }
+
+void HiddenMainWindow::SyncModes() {
+    session.bCommandLineMode = bCommandLineMode;
+    session.bAutomationMode = bAutomationMode;
+}
+
+void HiddenMainWindow::ReadIniFile() {
+    settings.ReadIniFile(sIniFile, bCommandLineMode, *this);
+    glnMeasurement = settings.glnMeasurement;
+}
+
+bool HiddenMainWindow::ConversionJobOpen(const std::string& path) {
+    jobs::SetUpLogGrid(fgLog);
+    const std::string expanded = foundation::ExpandPathTokens(path);
+    if (!foundation::IsExistingFile(expanded)) {
+        host.ShowMessageBox(expanded + " " + foundation::Translate(jobs::kDoesNotExist), "",
+                            foundation::BoxButtons::Ok, foundation::BoxIcon::Exclamation);
+        return false;
+    }
+    return jobs::ReadJobFileIntoGrid(expanded, 1, fgToDo, host, host) == jobs::JobFileLoad::Loaded;
+}
+
+void HiddenMainWindow::ClearLog() { jobs::SetUpLogGrid(fgLog); }
+
+bool CommandLineHost::IsCommandLineMode() const { return bCommandLineMode; }
+
+void HiddenMainWindow::SetIgnoreControlEvents(bool ignore) { bIgnoreControlEvents = ignore; }
+
+namespace {
+std::unique_ptr<HiddenMainWindow>& Instance() {
+    // The office the hidden controls use must outlive them: made first, it is released last.
+    platform::office::SharedOffice();
+    static std::unique_ptr<HiddenMainWindow> window;
+    return window;
+}
+}  // namespace
+
+HiddenMainWindow& MainWindow() {
+    auto& window = Instance();
+    if (!window) window = std::make_unique<HiddenMainWindow>();
+    return *window;
+}
+
+bool IsMainWindowLoaded() { return Instance() != nullptr; }
+
+void UnloadMainWindow() {
+    if (!Instance()) return;
+    Instance().reset();
+    // The office's connection is closed while the UNO runtime is still whole; left to the exit,
+    // its reader thread would run on into the runtime's freed statics.
+    platform::office::SharedOffice().Stop();
+}
+
+}  // namespace app

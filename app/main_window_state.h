@@ -1,0 +1,108 @@
+#pragma once
+// The main window as command-line and automation runs use it: never shown, it holds the settings,
+// the job grid and the log grid, the hidden word-processing controls, the rasterising step and the
+// run loop, all over a host without a person. Boxes the engine or the job loader would show go to
+// the run's log file, or to stderr while there is none.
+//
+// One per process, loaded by the first command line that reaches the parser's window step and kept
+// until the process ends. One thread: the program's main thread. Nothing here throws.
+#include <memory>
+#include <string>
+
+#include "engine/engine_session.h"
+#include "engine/pdf_to_image.h"
+#include "engine/run_loop.h"
+#include "engine/text_control_wrapper.h"
+#include "foundation/main_settings.h"
+#include "jobs/job_grid.h"
+#include "jobs/job_ui.h"
+
+namespace app {
+
+// The host of windowless runs, also the job loader's window and prompter: a box's text becomes a
+// line of the run's log file when it has one, else a line on stderr, and it answers as a box
+// without a person does.
+class CommandLineHost final : public engine::HeadlessEngineHost, public jobs::JobWindow, public jobs::JobPrompter {
+public:
+    foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
+                                         foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
+    // The log file of the run in progress; "" for none.
+    std::string sLogFile;
+
+    // engine::EngineHost and jobs::JobWindow
+    void SetCaption(const std::string&) override {}
+    // jobs::JobWindow: the hidden window has no menus, editor or focus.
+    void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
+    void UpdateMenuToolbar() override {}
+    void FillRecentJobMenu() override {}
+    void ConversionJobPause() override { SetRunning(false); }
+    bool IsCommandLineMode() const override;
+    void FocusJobGrid() override {}
+    void SelectFirstEditorTab() override {}
+    void EnterJobGridCell() override {}
+    void ClearCurrentActionItemDirty() override {}
+    void UpdateMRUs() override {}
+    // jobs::JobPrompter
+    jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
+        return {};
+    }
+};
+
+class HiddenMainWindow : private foundation::MainSettingsEditor {
+public:
+    // Loads the window: the rasteriser is initialised and both grids are set up. The settings are
+    // not read yet (ReadIniFile).
+    HiddenMainWindow();
+    ~HiddenMainWindow() override;
+    HiddenMainWindow(const HiddenMainWindow&) = delete;
+    HiddenMainWindow& operator=(const HiddenMainWindow&) = delete;
+
+    // Reads the main window's settings from sIniFile (the recent lists and column widths only
+    // outside command-line mode).
+    void ReadIniFile();
+    // Opens a job file into the job grid (path tokens expanded) and empties the log grid. False
+    // when the file is missing or could not be read whole.
+    bool ConversionJobOpen(const std::string& path);
+    // Empties the log grid.
+    void ClearLog();
+    // Keeps the session's modes in step with the program's flags.
+    void SyncModes();
+
+    CommandLineHost host;
+    foundation::MainSettings settings;
+    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreGridEvents_, host};
+    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreGridEvents_, host};
+    engine::TextControlWrapper textControls{host, settings};
+    engine::PdfToImageStep pdfToImage{host};
+    engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
+    engine::RunLoopWindow runWindow;
+    engine::RunLoop loop{session, runWindow};
+
+private:
+    // foundation::MainSettingsEditor: the hidden window has no editor controls to restore.
+    int ListIndex(foundation::SettingsCombo) const override { return -1; }
+    int ListCount(foundation::SettingsCombo) const override { return 0; }
+    void SetListIndex(foundation::SettingsCombo, int) override {}
+    int CheckBoxValue(foundation::SettingsCheckBox) const override { return 0; }
+    void SetCheckBoxValue(foundation::SettingsCheckBox, int) override {}
+    std::string WaitTimeText() const override { return {}; }
+    void SetWaitTimeText(const std::string&) override {}
+    long ColumnWidth(foundation::SettingsGrid, int) const override { return 0; }
+    void SetColumnWidth(foundation::SettingsGrid, int, long) override {}
+    void ShowRecentList(foundation::RecentList, const foundation::clsMRU&) override {}
+    void RefreshConvertOptionsGUI() override {}
+    void SetIgnoreControlEvents(bool ignore) override;
+    void EnableBeginConversionJob() override {}
+    void MaximizeWindow() override {}
+
+    bool bIgnoreGridEvents_ = false;
+};
+
+// The process's hidden main window, loaded on first use.
+HiddenMainWindow& MainWindow();
+// True once MainWindow() has loaded it.
+bool IsMainWindowLoaded();
+// Unloads it and stops the office its controls used: the program calls it before it ends.
+void UnloadMainWindow();
+
+}  // namespace app

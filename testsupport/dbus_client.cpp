@@ -1,0 +1,86 @@
+// The tests' client of the automation service: calls it on the session bus and prints what came
+// back, one "key=value" line each, so a test can read it. For tests only.
+//
+//   lomf_dbus_client call <command text>...   DoCommandLine for each, then leaves the bus
+//   lomf_dbus_client release <command text>... DoCommandLine for each, then Release
+// Prints for each call result=, command= and onerror= (for each OnError seen: "<code>|<text>"),
+// then pid= (the service's process); then waits until that process has ended and prints ended=1
+// (ended=0 when it is still there after a minute).
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QObject>
+#include <QTextStream>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+const char* kService = "com.brimwell.Loomfold";
+const char* kPath = "/com/brimwell/Loomfold";
+const char* kInterface = "com.brimwell.Loomfold.clsLoomfold";
+
+class ErrorListener : public QObject {
+    Q_OBJECT
+public:
+    QStringList seen;
+public Q_SLOTS:
+    void OnError(int lErr, const QString& sErr) { seen << QString::number(lErr) + "|" + sErr; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc < 3) return 2;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    QDBusConnection watcher = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watcher");
+    uint pid = 0;
+    {
+        // A connection of its own, closed below while the watcher connection looks on.
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client");
+        ErrorListener listener;
+        bus.connect(kService, kPath, kInterface, "OnError", &listener, SLOT(OnError(int, QString)));
+
+        for (int i = 2; i < argc; ++i) {
+            listener.seen.clear();
+            QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "DoCommandLine");
+            call << QString::fromLocal8Bit(argv[i]);
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 600000);
+            application.processEvents();
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                std::printf("error=%s\n", reply.errorMessage().toUtf8().constData());
+                return 1;
+            }
+            std::printf("result=%d\n", reply.arguments().value(0).toInt());
+            std::printf("command=%s\n", reply.arguments().value(1).toString().toUtf8().constData());
+            for (const QString& event : listener.seen) std::printf("onerror=%s\n", event.toUtf8().constData());
+        }
+
+        const QDBusReply<uint> servicePid = watcher.interface()->servicePid(kService);
+        pid = servicePid.value();
+        std::printf("pid=%u\n", pid);
+        std::fflush(stdout);
+
+        if (mode == "release") {
+            QDBusMessage release = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Release");
+            bus.call(release);
+        }
+    }
+    // The last reference is gone: this closes the client's connection, so it leaves the bus.
+    QDBusConnection::disconnectFromBus("client");
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (!ended) ::usleep(100000);
+    }
+    std::printf("ended=%d\n", ended ? 1 : 0);
+    return 0;
+}
+
+#include "dbus_client.moc"
