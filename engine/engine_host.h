@@ -6,6 +6,7 @@
 // into the engine.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "foundation/host.h"
@@ -34,6 +35,18 @@ public:
 inline std::int64_t TickCount() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// A number as the status texts show it ("##0.0"): one decimal, no grouping.
+inline std::string FormatOneDecimal(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// The seconds since startTick (a TickCount), as the elapsed-time panel shows them.
+inline std::string ElapsedSecondsText(std::int64_t startTick) {
+    return FormatOneDecimal(static_cast<double>(TickCount() - startTick) / 1000.0);
 }
 
 }  // namespace engine

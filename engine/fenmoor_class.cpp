@@ -28,7 +28,7 @@ std::string ReadRecordString(std::int32_t (*read)(char*, std::int32_t, std::int3
 std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::string& sFileIn,
                                           const std::string& sFileOut, const std::string& sFindString,
                                           const std::string& ReplaceWith) {
-    if (!IsSameFile(sFileIn, sFileOut)) {
+    if (!foundation::IsSameFile(sFileIn, sFileOut)) {
         // The copy replaces the old output in one step (read-only or not), so there is nothing to
         // delete first, and a failed copy leaves the old output whole.
         long errNumber = 0;

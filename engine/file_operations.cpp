@@ -1,6 +1,5 @@
 #include "engine/file_operations.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -25,21 +24,14 @@ const std::string kCopyright = "\xC2\xA9";  // "©" in UTF-8
 // new page holding one stand-in character, and the paragraph end after it.
 const char* const kPageBreakRtf = "{\\rtf1\\ansi\\pard\\par\\pard\\pagebb X\\par}";
 
-std::string OneDecimal(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 void ShowProgress(EngineSession& session, const std::string& text) {
     session.host.SetStatusPanelText(StatusPanelProgress, text);
 }
 
 // The progress of a document loop, with the run's time and a chance for the window to breathe.
 void ShowLoopProgress(EngineSession& session, double percent) {
-    ShowProgress(session, " " + OneDecimal(percent) + session.host.Translate(" Percent Complete "));
-    session.host.SetStatusPanelText(StatusPanelElapsed,
-                                    OneDecimal(static_cast<double>(TickCount() - session.lTotalTimeStart) / 1000.0));
+    ShowProgress(session, " " + FormatOneDecimal(percent) + session.host.Translate(" Percent Complete "));
+    session.host.SetStatusPanelText(StatusPanelElapsed, ElapsedSecondsText(session.lTotalTimeStart));
     session.host.LetPendingEventsRun();
 }
 
@@ -94,12 +86,6 @@ std::int32_t SaveOutput(EngineSession& session, jobs::clsConversionOptions& item
 
 }  // namespace
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    const bool same = std::filesystem::equivalent(a, b, ec);
-    return ec ? a == b : same;
-}
-
 std::string DecodeCharacterCodes(const std::string& text) {
     if (text.find(kCopyright) == std::string::npos) return text;
     std::vector<std::string> pieces;
@@ -126,7 +112,7 @@ std::string DecodeCharacterCodes(const std::string& text) {
 }
 
 std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& item) {
-    if (IsSameFile(item.sOriginalFile, item.sTargetFile)) return SpecialProcessSameFile;
+    if (foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) return SpecialProcessSameFile;
     if (item.lOriginalFileType == 1) {
         return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(), session.cbAddPageBrake,
                                            session.cbPlacePathAtTopOfEachFile);

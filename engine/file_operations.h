@@ -19,10 +19,6 @@
 
 namespace engine {
 
-// True when both names lead to one file (another spelling, a link, a hard link); names that do
-// not both exist are compared exactly as written.
-bool IsSameFile(const std::string& a, const std::string& b);
-
 // Appends the input to the end of the output (created when missing). Type 1 through Tabulane's
 // ConcatenateTwoTextFilesEx with the session's two check boxes; other types through the controls:
 // with "Add the file name and path at top of each file appended" the input's path heads its text

@@ -126,10 +126,8 @@ std::int32_t ConvertViaWord(EngineSession& session, jobs::clsConversionOptions& 
     if (version <= 16.1) {
         const foundation::MainSettings& settings = session.settings;
         word.SetOptimizeForSpeed(settings.bOptimizeForSpeed);
-        word.SetInputFile_PassWord(settings.sInputFile_Password);
-        word.SetInputFile_PassWord_TW(settings.sInputFile_Password_TW);
-        word.SetInputFileTemplate_PassWord(settings.sInputFileTemplate_Password);
-        word.SetInputFileTemplate_PassWord_TW(settings.sInputFileTemplate_Password_TW);
+        word.SetInputPasswords(settings.sInputFile_Password, settings.sInputFile_Password_TW,
+                               settings.sInputFileTemplate_Password, settings.sInputFileTemplate_Password_TW);
         code = word.OpenWordSaveAs(item.sOriginalFile, item.sTargetFile, item.lTargetFileType);
         if (code == WordConverted && !foundation::IsExistingFile(item.sTargetFile)) code = WordNoOutputFile;
     }
@@ -200,7 +198,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
         if (folder.back() != '/' && folder.back() != '\\') folder += '/';
         foundation::MoveFileToFolder(item.sOriginalFile, folder + item.sSubFolder);
     }
-    if (session.settings.bDeleteOriginalFileAfterProcessing && !IsSameFile(item.sOriginalFile, item.sTargetFile)) {
+    if (session.settings.bDeleteOriginalFileAfterProcessing && !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
         foundation::KillFileWithRetry(item.sOriginalFile);
     }
     return result;

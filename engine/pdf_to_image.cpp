@@ -323,9 +323,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
         }
 
         host_.SetStatusPanelText(StatusPanelCurrentFile, "[" + std::to_string(position) + "] " + item.sOriginalFile);
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f", double(TickCount() - lTotalTimeStart) / 1000.0);
-        host_.SetStatusPanelText(StatusPanelElapsed, seconds);
+        host_.SetStatusPanelText(StatusPanelElapsed, ElapsedSecondsText(lTotalTimeStart));
         host_.LetPendingEventsRun();
     }
     if (!damagedPages.empty()) {

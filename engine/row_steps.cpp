@@ -1,6 +1,5 @@
 #include "engine/row_steps.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "engine/item_routing.h"
@@ -30,12 +29,6 @@ std::string WithTrailingSlash(std::string folder) {
 std::string FolderOf(const std::string& path) {
     const std::string parent = foundation::GetParentFolderPath(path);
     return parent.empty() && !path.empty() && path.front() == '/' ? "/" : WithTrailingSlash(parent);
-}
-
-std::string FormatOneDecimal(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -107,8 +100,7 @@ private:
 };
 
 void ShowElapsed(EngineSession& session) {
-    session.host.SetStatusPanelText(StatusPanelElapsed,
-                                    FormatOneDecimal(double(TickCount() - session.lTotalTimeStart) / 1000.0));
+    session.host.SetStatusPanelText(StatusPanelElapsed, ElapsedSecondsText(session.lTotalTimeStart));
 }
 
 // Lists the block's input. False when there is nothing to work on: the row then fails with -10000
@@ -274,7 +266,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
             if (append) {
                 working.sTargetFile = block.sTargetFile;
                 // The target itself among the inputs is not appended onto itself; it counts as passed.
-                if (!IsSameFile(file, block.sTargetFile)) fileResult = PerformSpecializedItem(session, working);
+                if (!foundation::IsSameFile(file, block.sTargetFile)) fileResult = PerformSpecializedItem(session, working);
                 loop.ShowFile(file, position);
             } else {
                 const std::string folder =

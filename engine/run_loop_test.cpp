@@ -489,14 +489,6 @@ TEST_F(RunLoopTest, TheWordPathChecksTheVersionAndTheOutput) {
     session.Quillfast1 = nullptr;
 }
 
-TEST_F(RunLoopTest, SameFileIsDecidedByIdentity) {
-    const std::string a = Pdf("Same.pdf");
-    fs::create_symlink(a, dir / "link.pdf");
-    EXPECT_TRUE(engine::IsSameFile(a, dir / "link.pdf"));
-    EXPECT_FALSE(engine::IsSameFile(a, dir / "same.pdf"));
-    EXPECT_FALSE(engine::IsSameFile(a, dir / "SAME.PDF"));
-}
-
 }  // namespace
 
 namespace {

@@ -1,6 +1,5 @@
 #include "engine/special_processes.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "engine/file_operations.h"
@@ -13,12 +12,6 @@
 namespace engine {
 
 namespace {
-
-std::string SecondsSince(std::int64_t startTick) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(TickCount() - startTick) / 1000.0);
-    return text;
-}
 
 // The job-file loader asks the window for more than the host: during a run it gets the session's
 // host behind the window's face. What only an idle window does (menus, the editor, recent lists)
@@ -124,7 +117,7 @@ std::int32_t RunProgramAndWait(EngineSession& session, std::string& program, std
         program, platform::process::SplitParameters(parameters), windowState, priorityClass, error);
     if (!running) return SpecialProcessCannotLaunch;
     const auto outcome = running->Wait(waitSeconds, [&] {
-        session.host.SetStatusPanelText(StatusPanelElapsed, SecondsSince(session.lTotalTimeStart));
+        session.host.SetStatusPanelText(StatusPanelElapsed, ElapsedSecondsText(session.lTotalTimeStart));
         session.host.LetPendingEventsRun();
         return session.host.bRunning();
     });
@@ -203,7 +196,7 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
 
     if (keepTimes) putTimes();
     if (mayRemoveInput && settings.bDeleteOriginalFileAfterProcessing &&
-        !IsSameFile(item.sOriginalFile, item.sTargetFile))
+        !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile))
         foundation::KillFileWithRetry(item.sOriginalFile);
     if (mayRemoveInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
     return item.lErr;

@@ -1,7 +1,8 @@
 #pragma once
 // The hosted Word control (Quillfast1) as the engine calls it: the Word queries, the passwords of
-// the next open, and one open-and-save. The face that hosts the control hands it to the session;
-// a session without one answers as a machine without Word does. No call throws; failures come back
+// the next open, and one open-and-save. The face that hosts the control makes it with
+// wordctl::CreateHostedQuillfast1 (wordctl/hosted_word.h) and hands it to the session; a session
+// without one answers as a machine without Word does. No call throws; failures come back
 // as the codes of OpenWordSaveAs with a text in ErrorString.
 #include <cstdint>
 #include <string>
@@ -18,10 +19,10 @@ public:
     virtual double WordVersion() = 0;
     // True keeps one Word instance running between items; False ends a kept one.
     virtual void SetOptimizeForSpeed(bool keep) = 0;
-    virtual void SetInputFile_PassWord(const std::string& password) = 0;
-    virtual void SetInputFile_PassWord_TW(const std::string& password) = 0;
-    virtual void SetInputFileTemplate_PassWord(const std::string& password) = 0;
-    virtual void SetInputFileTemplate_PassWord_TW(const std::string& password) = 0;
+    // The passwords of the next open: the document's to open and to write, its template's to open
+    // and to write.
+    virtual void SetInputPasswords(const std::string& open, const std::string& write, const std::string& templateOpen,
+                                   const std::string& templateWrite) = 0;
     // Opens sSourceFile and saves it as sTargetFile in Word's save format lTargetType (17 PDF).
     // 0, or -2 (source), -3 (no Word), -4 (Word does not end), -8 (empty path), -9 (password),
     // -10 (any other failure), -11 (no PDF export).
@@ -40,10 +41,7 @@ public:
         return 0;
     }
     void SetOptimizeForSpeed(bool) override {}
-    void SetInputFile_PassWord(const std::string&) override {}
-    void SetInputFile_PassWord_TW(const std::string&) override {}
-    void SetInputFileTemplate_PassWord(const std::string&) override {}
-    void SetInputFileTemplate_PassWord_TW(const std::string&) override {}
+    void SetInputPasswords(const std::string&, const std::string&, const std::string&, const std::string&) override {}
     std::int32_t OpenWordSaveAs(const std::string&, const std::string&, std::int32_t) override {
         error_ = "Unable to create Word Application. Is it installed?";
         return -3;

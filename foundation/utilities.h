@@ -53,6 +53,10 @@ void ReleaseGlobalMutex();
 // characters: a mask such as "*.doc" counts only when a file has that very name.
 bool IsExistingFile(const std::string& path);
 
+// True when both names lead to one file (another spelling, a link, a hard link); names that do
+// not both exist are compared exactly as written, never ignoring letter case.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Reads the creation, last-access and last-write times of a file as date values, local time when
 // bLocalTime is True, else UTC; whole seconds. The creation time is the file's birth time where the
 // file system keeps one, else its last-write time. 0 on success; -1 on any failure, the out

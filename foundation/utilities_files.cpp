@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "foundation/utilities.h"
@@ -85,6 +86,12 @@ bool IsExistingFile(const std::string& path) {
     if (p.empty() || HasNul(p)) return false;
     struct stat info {};
     return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(a, b, ec);
+    return ec ? a == b : same;
 }
 
 int GetFileTimes(const std::string& file, DateValue& created, DateValue& accessed, DateValue& written,

@@ -34,6 +34,21 @@ void SetTimes(const std::string& path, time_t accessed, time_t written) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times.data(), 0), 0);
 }
 
+TEST(IsSameFile, IsDecidedByIdentityNotByLetterCase) {
+    TempFolder temp;
+    WriteFile(temp / "Same.pdf", "x");
+    fs::create_symlink(temp / "Same.pdf", temp / "link.pdf");
+    fs::create_hard_link(temp / "Same.pdf", temp / "hard.pdf");
+    EXPECT_TRUE(IsSameFile(temp / "Same.pdf", temp / "link.pdf"));
+    EXPECT_TRUE(IsSameFile(temp / "Same.pdf", temp / "hard.pdf"));
+    EXPECT_TRUE(IsSameFile(temp / "Same.pdf", temp.path() + "/./Same.pdf"));
+    EXPECT_FALSE(IsSameFile(temp / "Same.pdf", temp / "same.pdf"));
+    EXPECT_FALSE(IsSameFile(temp / "Same.pdf", temp / "SAME.PDF"));
+    // Names that do not both exist are compared as written.
+    EXPECT_TRUE(IsSameFile(temp / "gone.pdf", temp / "gone.pdf"));
+    EXPECT_FALSE(IsSameFile(temp / "gone.pdf", temp / "Gone.pdf"));
+}
+
 TEST(IsExistingFile, OnlyRegularFilesThatExist) {
     TempFolder temp;
     WriteFile(temp / "doc.txt", "x");

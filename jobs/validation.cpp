@@ -125,14 +125,6 @@ bool MakeOutputFolder(const std::string& folder) {
     return foundation::FolderExists(folder);
 }
 
-// Two names of one file are the same file (a hard link, a link, another spelling of the path);
-// names that do not both exist are compared as they are written.
-bool IsSameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
-    return ec ? a == b : same;
-}
-
 bool SuitsSpecialProcess(std::int32_t type) {
     switch (type) {
         case 1: case 2: case 4: case 5: case 6: case 9: case 13:
@@ -541,7 +533,7 @@ void ValidateSpecializedItem(clsConversionOptions& item, const ValidationWindow&
                 item.lErr = ValidationAppendOutputWildcard;
                 return;
             }
-            if (IsSameFile(item.sOriginalFile, item.sTargetFile)) {
+            if (foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
                 item.lErr = ValidationAppendOntoItself;
                 return;
             }

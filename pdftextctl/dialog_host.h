@@ -3,11 +3,13 @@
 // plus the password prompt, opening a file or folder with its default program, and the beep. The
 // dialogs run on the thread of the control and only where a person is there to answer.
 //
-// WidgetDialogHost is the real one, over Qt widgets; tests pass a scripted one. The control's
-// library translates no text, so Translate gives every text back as it stands. No call throws.
+// WidgetDialogHost is the real one, the program's widget host (ui::WidgetHost) with the prompt and
+// the beep; tests pass a scripted one. The control's library translates no text, so Translate
+// gives every text back as it stands. No call throws.
 #include <string>
 
 #include "foundation/host.h"
+#include "ui/widget_host.h"
 
 class QWidget;
 
@@ -24,27 +26,24 @@ public:
     virtual void Beep() = 0;
 };
 
-class WidgetDialogHost : public DialogHost, public foundation::HeadlessHost {
+class WidgetDialogHost : public DialogHost, public ui::WidgetHost {
 public:
-    // owner: the window that owns the boxes (may be null).
+    // owner: the window the password prompt belongs to (may be null).
     explicit WidgetDialogHost(QWidget* owner) : owner_(owner) {}
 
+    // A box titled "Pagesift" where title is "".
     foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
                                          foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
-    void ShowBusyPointer(bool busy) override;
-    void LetPendingEventsRun() override;
     std::string Translate(const std::string& text) override { return text; }
-    bool HasPerson() const override { return true; }
     std::string InputPassword(const std::string& prompt, const std::string& title) override;
     bool OpenWithDefaultProgram(const std::string& target) override;
     void Beep() override;
 
-    // The window boxes belong to from now on (a dialog sets itself while it is shown).
+    // The window the prompt belongs to from now on (a dialog sets itself while it is shown).
     void SetOwner(QWidget* owner) { owner_ = owner; }
 
 private:
     QWidget* owner_;
-    int busyDepth_ = 0;
 };
 
 }  // namespace pdftextctl

@@ -354,15 +354,10 @@ TEST(Quillfast2Lifecycle, TheMainProgramDrivesQuillfast1LateBound) {
     WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
     const auto quillfast1 = wordctl::CreateQuillfast1();
     auto* control = quillfast1.get();
-    // A command-line run never starts Word to ask.
-    EXPECT_EQ(wordctl::dWordVersion(control, true), 12.0);
-    EXPECT_FALSE(wordctl::bIsWordInstalled(control, true));
-    EXPECT_EQ(quillfast1->WordStarts(), 0);
-    EXPECT_EQ(wordctl::dWordVersion(control, false), 16.0);
-    EXPECT_TRUE(wordctl::bWordVersionAtLeast2007(control, false));
-    EXPECT_TRUE(wordctl::bIsWordInstalled(control, false));
-    EXPECT_EQ(wordctl::dWordVersion(nullptr, false), 0.0);
-    EXPECT_FALSE(wordctl::bIsWordInstalled(nullptr, false));
+    EXPECT_EQ(wordctl::WordVersionOf(control), 16.0);
+    EXPECT_TRUE(wordctl::WordIsInstalledOf(control));
+    EXPECT_EQ(wordctl::WordVersionOf(nullptr), 0.0);
+    EXPECT_FALSE(wordctl::WordIsInstalledOf(nullptr));
 
     wordctl::PutOptimizeForSpeed(control, true);
     wordctl::PutInputPasswords(control, "", "", "", "");

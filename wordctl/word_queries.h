@@ -1,8 +1,8 @@
 #pragma once
 // What the main program asks of its hidden Word control Quillfast1, late-bound through the
-// control's dispatch face: the Word queries of the main window and the calls of the Word rendering
-// path. Header only; the control itself comes from CreateQuillfast1 (wordctl/quillfast2.h) in the
-// face that hosts it, or from Quillfast2CreateDispatch.
+// control's dispatch face: the calls behind the Word queries and the Word rendering path. Header
+// only; the engine reaches them through wordctl::HostedWord (wordctl/hosted_word.h), and the
+// control itself comes from CreateQuillfast1 (wordctl/quillfast2.h) or Quillfast2CreateDispatch.
 //
 // Every routine takes the control by pointer (null: no control is hosted) and never throws; a
 // failed call ends in the documented fallback value.
@@ -24,10 +24,9 @@ inline platform::dispatch::InvokeResult CallWordControl(platform::dispatch::Disp
 }
 }  // namespace detail
 
-// False in command-line mode (Word is not started to ask); else the control's WordIsInstalled.
-// Any failure gives False.
-inline bool bIsWordInstalled(platform::dispatch::Dispatchable* quillfast1, bool bCommandLineMode) {
-    if (bCommandLineMode) return false;
+// The control's WordIsInstalled; False on any failure. Command-line mode's rule (Word is not
+// started to ask) belongs to the caller: engine::RunLoop::bIsWordInstalled.
+inline bool WordIsInstalledOf(platform::dispatch::Dispatchable* quillfast1) {
     const auto r = detail::CallWordControl(quillfast1, dispid::WordIsInstalled, platform::dispatch::InvokeKind::Method);
     return r.ok() && platform::dispatch::ToBoolean(r.value).value_or(false);
 }
@@ -37,16 +36,6 @@ inline bool bIsWordInstalled(platform::dispatch::Dispatchable* quillfast1, bool 
 inline double WordVersionOf(platform::dispatch::Dispatchable* quillfast1) {
     const auto r = detail::CallWordControl(quillfast1, dispid::WordVersion, platform::dispatch::InvokeKind::PropertyGet);
     return r.ok() ? platform::dispatch::ToDouble(r.value).value_or(0.0) : 0.0;
-}
-
-// 12 in command-line mode (Word is not started to ask); else WordVersionOf.
-inline double dWordVersion(platform::dispatch::Dispatchable* quillfast1, bool bCommandLineMode) {
-    return bCommandLineMode ? 12.0 : WordVersionOf(quillfast1);
-}
-
-// dWordVersion is at least 12.
-inline bool bWordVersionAtLeast2007(platform::dispatch::Dispatchable* quillfast1, bool bCommandLineMode) {
-    return dWordVersion(quillfast1, bCommandLineMode) >= 12.0;
 }
 
 // Puts OptimizeForSpeed: True starts Word and keeps it between conversions, False ends it.

@@ -46,9 +46,11 @@ void TXTextControl::Impl::CloseDocument() {
     closeable.clear();
     document.clear();
     fields.clear();
+    fieldsFresh = false;
 }
 
 int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& errorText) {
+    fieldsFresh = false;
     if (lost) {
         errorText = kDocumentLost;
         return office::kOfficeEnded;

@@ -30,15 +30,44 @@ bool Contains(const Reference<css::text::XText>& text, const Reference<css::text
     }
 }
 
+// The kinds of text field one field is, read in one round trip however many are asked about.
+class FieldKinds {
+public:
+    explicit FieldKinds(const Reference<css::lang::XServiceInfo>& info) : services_(info->getSupportedServiceNames()) {}
+    // kind: the service name after "com.sun.star.text.textfield.".
+    bool operator()(const char* kind) const {
+        const OUString name = OUString::createFromAscii("com.sun.star.text.textfield.") + OUString::createFromAscii(kind);
+        return std::find(services_.begin(), services_.end(), name) != services_.end();
+    }
+
+private:
+    Sequence<OUString> services_;
+};
+
 }  // namespace
 
 void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument>& doc) {
     fields.clear();
     fieldCurrent = 0;
+    // The document's fields first: most documents have none, and then no part needs reading.
+    std::vector<std::pair<Reference<css::text::XTextField>, Reference<css::text::XTextRange>>> anchored;
+    Reference<css::text::XTextFieldsSupplier> supplier(doc, UNO_QUERY_THROW);
+    auto enumeration = supplier->getTextFields()->createEnumeration();
+    while (enumeration->hasMoreElements()) {
+        Reference<css::text::XTextField> field(enumeration->nextElement(), UNO_QUERY);
+        if (field.is()) anchored.emplace_back(field, field->getAnchor());
+    }
+    if (anchored.empty()) return;
+
     std::vector<Reference<css::text::XText>> texts;
     if (part == txMainText || part == txNone) {
         texts.push_back(doc->getText());
     } else {
+        // A field of the main text is in no header or footer; when that leaves none, the page
+        // styles need not be read.
+        const auto body = doc->getText();
+        std::erase_if(anchored, [&](const auto& entry) { return Contains(body, entry.second); });
+        if (anchored.empty()) return;
         const char* property = part == txHeader        ? "HeaderText"
                                : part == txFirstHeader ? "HeaderTextFirst"
                                : part == txFooter      ? "FooterText"
@@ -53,12 +82,7 @@ void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument
             if (text.is()) texts.push_back(text);
         }
     }
-    Reference<css::text::XTextFieldsSupplier> supplier(doc, UNO_QUERY_THROW);
-    auto enumeration = supplier->getTextFields()->createEnumeration();
-    while (enumeration->hasMoreElements()) {
-        Reference<css::text::XTextField> field(enumeration->nextElement(), UNO_QUERY);
-        if (!field.is()) continue;
-        const auto anchor = field->getAnchor();
+    for (const auto& [field, anchor] : anchored) {
         for (const auto& text : texts) {
             if (Contains(text, anchor)) {
                 fields.push_back(field);
@@ -99,13 +123,20 @@ bool TXTextControl::SetHeaderFooterSelect(std::int32_t part) {
     m.fieldCurrent = 0;
     if (!m.document.is()) return part == txNone || part == txMainText;
     const auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+    m.fieldsFresh = !raised;
     return !raised;
 }
 
 std::int32_t TXTextControl::FieldNext(std::int32_t fieldId, std::int32_t) {
     auto& m = *impl_;
     if (!m.document.is()) return 0;
-    if (fieldId == 0) m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+    if (fieldId == 0) {
+        if (m.fieldsFresh) {
+            m.fieldCurrent = 0;
+        } else {
+            m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+        }
+    }
     return fieldId >= 0 && fieldId < static_cast<std::int32_t>(m.fields.size()) ? fieldId + 1 : 0;
 }
 
@@ -124,9 +155,7 @@ std::string TXTextControl::FieldTypeData() const {
     impl_->Run([&](const Reference<css::text::XTextDocument>&) {
         Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
-        const auto is = [&](const char* service) {
-            return info->supportsService(OUString::createFromAscii("com.sun.star.text.textfield.") + OUString::createFromAscii(service));
-        };
+        const FieldKinds is(info);
         const auto textOf = [&](const char* name) {
             OUString v;
             props->getPropertyValue(OUString::createFromAscii(name)) >>= v;
@@ -170,16 +199,17 @@ TXRaisedError TXTextControl::SetFieldText(const std::string& text) {
         Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
         const OUString value = ToOUString(text);
-        if (info->supportsService("com.sun.star.text.textfield.DropDown")) {
+        const FieldKinds is(info);
+        if (is("DropDown")) {
             Sequence<OUString> items;
             props->getPropertyValue("Items") >>= items;
             accepted = std::find(items.begin(), items.end(), value) != items.end();
             if (accepted) props->setPropertyValue("SelectedItem", A(value));
-        } else if (info->supportsService("com.sun.star.text.textfield.Input")) {
+        } else if (is("Input")) {
             props->setPropertyValue("Content", A(value));
-        } else if (info->supportsService("com.sun.star.text.textfield.PageCount") ||
-                   info->supportsService("com.sun.star.text.textfield.PageNumber") ||
-                   info->supportsService("com.sun.star.text.textfield.DateTime")) {
+        } else if (is("PageCount") ||
+                   is("PageNumber") ||
+                   is("DateTime")) {
             // The office keeps these current at every layout, the saved one included.
         } else {
             accepted = false;

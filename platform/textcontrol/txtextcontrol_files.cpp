@@ -152,6 +152,7 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
                 return;
             }
             m.document = component;
+            m.fieldsFresh = false;
         },
         error);
     if (code != 0) {

@@ -92,6 +92,7 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
         if (document.is()) lost = true;
         document.clear();
         fields.clear();
+        fieldsFresh = false;
     }
 
     void RaiseEvent(int number, const std::string& text) const {
@@ -148,6 +149,9 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     std::int32_t part = txMainText;
     std::vector<Reference<css::text::XTextField>> fields;
     std::int32_t fieldCurrent = 0;
+    // True while fields still holds what selecting the part collected: nothing has reached the
+    // document since, so the walk that follows the selection need not collect them again.
+    bool fieldsFresh = false;
     // Page values given while there was no document, for the empty one made later.
     std::map<int, std::int32_t> pendingPage;
     std::int32_t frameLineWidth = 20;

@@ -307,6 +307,12 @@ TEST_F(TextControlTest, FieldsOfTheSelectedPartAndImages) {
     // No header in this document: nothing to walk there.
     control->SetHeaderFooterSelect(tc::txHeader);
     EXPECT_EQ(control->FieldNext(0, -32768), 0);
+    // A part selected, then another document loaded: the walk sees the new document's fields.
+    testsupport::WriteFile(folder / "plain.html", "<html><body><p>No fields here</p></body></html>");
+    ASSERT_FALSE(control->Load(folder / "plain.html", 0, 4));
+    EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
+    ASSERT_FALSE(control->Load(folder / "fields.html", 0, 4));
+    EXPECT_EQ(control->FieldNext(0, -32768), 1);
 }
 
 }  // namespace
