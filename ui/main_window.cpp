@@ -93,6 +93,12 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     session.bCommandLineMode = options_.bCommandLineMode;
     textControls.bCommandLineMode = options_.bCommandLineMode;
     frmMother.UpdateMenuToolbar = [this] { UpdateMenuToolbar(); };
+    if (options_.createQuillfast1) {
+        HostedWordControl word = options_.createQuillfast1();
+        quillfast1_ = std::move(word.control);
+        frmMother.TestSaveAsPDF = std::move(word.TestSaveAsPDF);
+        SetWordControl(quillfast1_.get());
+    }
     frmMother.SetImageFileQuality = [this](std::int32_t quality) { pdfToImage.ImageFile1().SetQuality(quality); };
     commands_ = std::make_unique<jobs::ConversionJobCommands>(
         jobs::ConversionJobCommands::Parts{fgToDo, fgLog, *this, *defaultEditor_, *this, *this, mruFileOpen});
@@ -133,6 +139,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
 frmMain::~frmMain() {
     editor_ = nullptr;
     itemEditor_.reset();
+    session.Quillfast1 = nullptr;
     fgToDoView->setModel(nullptr);
     fgLogView->setModel(nullptr);
 }

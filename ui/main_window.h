@@ -109,12 +109,22 @@ public:
     }
 };
 
+// The hidden Word control Quillfast1 as the window hosts it: the engine's face of it, and its
+// TestSaveAsPDF for the program options (ui/quillfast1.h makes the program's own).
+struct HostedWordControl {
+    std::unique_ptr<engine::WordControl> control;
+    std::function<std::int32_t()> TestSaveAsPDF;
+};
+
 struct MainWindowOptions {
     std::string sIniFile;           // the settings INI
     bool bCommandLineMode = false;  // a command line or the automation service drives the program
     // The Open dialog and folder browser of the item editor's panels; nullptr: the real dialogs.
     // A given one must outlive the window.
     EditorPickers* editorPickers = nullptr;
+    // Makes Quillfast1 as the window is created; empty: no Word control (the engine answers as a
+    // machine without Word, the options' Word test fails).
+    std::function<HostedWordControl()> createQuillfast1;
 };
 
 class frmMain : public QWidget,
@@ -144,7 +154,9 @@ public:
     void SetItemEditor(MainWindowEditor* editor) { editor_ = editor; }
     // The window's own item editor: the Convert and Special panels in EditorHost().
     MainWindowItemEditor& ItemEditorPanels() { return *itemEditor_; }
-    // The Word control the engine drives (Quillfast1); nullptr: a machine without Word.
+    // The Word control the engine drives (Quillfast1); nullptr: a machine without Word. The one
+    // MainWindowOptions::createQuillfast1 made is set at creation; another one replaces it for
+    // the engine only (the options dialog's TestSaveAsPDF keeps asking the window's own).
     void SetWordControl(engine::WordControl* word) { session.Quillfast1 = word; }
     // The frame's picture beside the progress panel (panel 6).
     void AttachProgressPicture(QLabel* picture) { progressPicture_ = picture; }
@@ -294,6 +306,8 @@ private:
     std::unique_ptr<DefaultEditor> defaultEditor_;
     std::unique_ptr<DialogEditorPickers> dialogPickers_;
     std::unique_ptr<MainWindowItemEditor> itemEditor_;
+    // Quillfast1, the hidden Word control made by MainWindowOptions::createQuillfast1.
+    std::unique_ptr<engine::WordControl> quillfast1_;
     std::unique_ptr<jobs::ConversionJobCommands> commands_;
     QWidget* editorHost_ = nullptr;
     QPointer<QLabel> progressPicture_;
