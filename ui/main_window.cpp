@@ -33,6 +33,7 @@
 #include "ui/options_dialog.h"
 #include "ui/pickers.h"
 #include "ui/prompt_with_disable_option.h"
+#include "ui/scheduler_window.h"
 #include "ui/translate_form.h"
 
 namespace ui {
@@ -116,6 +117,27 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     layout->addWidget(ts, 1);
 
     // The panels exist before the load steps: the load fills their lists and reads their settings.
+    // The scheduler window's side of the load, the menu entry, the pause and the close.
+    hooks_.armScheduler = [this](frmMain&) {
+        if (!frmSched_) return;
+        frmSched_->SetUpScheduler(options_.sIniFile);
+        frmSched_->cmdStartTimer_Click();
+    };
+    hooks_.showScheduler = [this](frmMain&) {
+        if (!frmSched_) return;
+        frmSched_->SetUpScheduler(options_.sIniFile);
+        frmSched_->exec();
+    };
+    hooks_.schedulerArmed = [this] { return frmSched_ && frmSched_->bSchedulerArmed(); };
+    hooks_.stopScheduler = [this] {
+        if (!frmSched_) return;
+        frmSched_->DisableTimer1();
+        frmSched_->ResetSchedulerForm();
+    };
+    hooks_.unloadScheduler = [this] {
+        if (frmSched_) frmSched_->Form_Unload();
+    };
+
     if (!options_.editorPickers) dialogPickers_ = std::make_unique<DialogEditorPickers>();
     itemEditor_ = std::make_unique<MainWindowItemEditor>(
         *this, options_.editorPickers ? *options_.editorPickers : *dialogPickers_);
@@ -522,6 +544,12 @@ void frmMain::Load() {
     bCurrentActionItemDirtyFlag = false;
     commands_->bAskToSaveZQWFileBeforeExit = false;
     SetUpWordProcessingControls(textControls.TXTextControl1());
+    frmSched_ = new frmScheduler(*this, options_.sIniFile, this);
+    frmSched_->RunTheJobEvent = [this](const std::string& file) { return runLoop.frmSched_RunTheJobEvent(file); };
+    frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
+        runLoop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
+    };
+    frmSched_->SetUpScheduler(options_.sIniFile);
     // Only a person's program keeps a scheduler armed; a command line or the automation service
     // would otherwise start unattended runs of its own.
     if (!options_.bCommandLineMode && settings.bPersistRunning && hooks_.armScheduler) hooks_.armScheduler(*this);

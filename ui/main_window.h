@@ -58,6 +58,7 @@ class QToolButton;
 namespace ui {
 
 class DialogEditorPickers;
+class frmScheduler;
 class EditorPickers;
 class GridTableModel;
 class MainWindowItemEditor;
@@ -68,8 +69,9 @@ inline constexpr char sProductUpdatesAddress[] = "https://www.brimwell.example/l
 inline constexpr char sProductHomePageAddress[] = "https://www.brimwell.example/loomfold";
 inline constexpr char sMakerHomePageAddress[] = "https://www.brimwell.example";
 
-// What other windows plug into the main window. Every member may stay empty: the entry then does
-// nothing (the scheduler counts as never armed).
+// What other windows plug into the main window. The window starts with its own scheduler window
+// frmSched behind every member; SetHooks replaces them all. A member left empty does nothing (the
+// scheduler then counts as never armed).
 struct MainWindowHooks {
     // File > "Options" in place of the window's own frmOptions over frmMother.
     std::function<void(frmMain&)> showOptions;
@@ -306,6 +308,8 @@ private:
     std::unique_ptr<DefaultEditor> defaultEditor_;
     std::unique_ptr<DialogEditorPickers> dialogPickers_;
     std::unique_ptr<MainWindowItemEditor> itemEditor_;
+    // The scheduler window, made hidden at load (a child of this window).
+    frmScheduler* frmSched_ = nullptr;
     // Quillfast1, the hidden Word control made by MainWindowOptions::createQuillfast1.
     std::unique_ptr<engine::WordControl> quillfast1_;
     std::unique_ptr<jobs::ConversionJobCommands> commands_;

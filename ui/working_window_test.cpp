@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "jobs/job_grid.h"
+#include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/test_support.h"
 #include "ui/conversion_options_dialog.h"
@@ -30,6 +31,7 @@
 #include "ui/grid_table_model.h"
 #include "ui/main_window_editor.h"
 #include "ui/options_dialog.h"
+#include "ui/scheduler_window.h"
 
 namespace {
 
@@ -371,6 +373,24 @@ private slots:
         QVERIFY(!std::filesystem::exists(input));
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
+    }
+
+    void theScheduleEntryOpensTheSchedulerWhichTheCloseSaves() {
+        {
+            ui::FrameWindow frame({ini, false, &pickers});
+            frame.ShowFromSettings();
+            ui::frmMain& main = frame.Main();
+            bool shown = false;
+            WhenShown<ui::frmScheduler>([&shown](ui::frmScheduler& scheduler) {
+                shown = true;
+                scheduler.reject();
+            });
+            Action(main, "mnuScheduleConversionJob")->trigger();
+            QVERIFY(shown);
+            QVERIFY(!main.bSchedulerArmed());
+            QVERIFY(frame.close());
+        }
+        QCOMPARE(platform::ini::GetProfileString(ini, "frmScheduler", "chkPersistRunning", "<none>"), std::string("0"));
     }
 };
 
