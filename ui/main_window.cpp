@@ -116,7 +116,6 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     layout->addWidget(tbMain);
     layout->addWidget(ts, 1);
 
-    // The panels exist before the load steps: the load fills their lists and reads their settings.
     // The scheduler window's side of the load, the menu entry, the pause and the close.
     hooks_.armScheduler = [this](frmMain&) {
         if (!frmSched_) return;
@@ -138,6 +137,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
         if (frmSched_) frmSched_->Form_Unload();
     };
 
+    // The panels exist before the load steps: the load fills their lists and reads their settings.
     if (!options_.editorPickers) dialogPickers_ = std::make_unique<DialogEditorPickers>();
     itemEditor_ = std::make_unique<MainWindowItemEditor>(
         *this, options_.editorPickers ? *options_.editorPickers : *dialogPickers_);

@@ -20,6 +20,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyRelease) return QObject::eventFilter(watched, event);
+        // The grid's handlers are held back during a run.
+        if (owner_.window_.bRunning()) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->isAutoRepeat()) return false;
         const Qt::KeyboardModifiers held = key->modifiers();
