@@ -10,6 +10,7 @@
 #include "foundation/translator.h"
 #include "ui/frame_window.h"
 #include "ui/please_wait.h"
+#include "ui/quillfast1.h"
 
 namespace app {
 namespace {
@@ -60,7 +61,7 @@ void ShowMainWindow(const std::string& jobToOpen) {
     splash.show();
     QCoreApplication::processEvents();
 
-    frame = std::make_unique<ui::FrameWindow>(ui::FrameOptions{sIniFile, bCommandLineMode});
+    frame = std::make_unique<ui::FrameWindow>(ui::FrameOptions{sIniFile, bCommandLineMode, nullptr, ui::CreateQuillfast1});
     if (!jobToOpen.empty()) frame->Main().Commands().ConversionJobOpen(jobToOpen);
     frame->ShowFromSettings();
     splash.hide();

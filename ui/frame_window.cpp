@@ -45,7 +45,7 @@ constexpr PanelDesign kPanels[11] = {
 FrameWindow::FrameWindow(const FrameOptions& options, bool bLoadNow) : options_(options) {
     setObjectName("frmMainMDI");
     setWindowTitle("'Loomfold'");
-    main_ = new frmMain({options_.sIniFile, options_.bCommandLineMode}, this);
+    main_ = new frmMain({options_.sIniFile, options_.bCommandLineMode, options_.editorPickers, options_.createQuillfast1}, this);
     setCentralWidget(main_);
     // The main window's menu bar takes the frame's place while it is shown.
     setMenuBar(main_->menuBar);

@@ -4,8 +4,10 @@
 // (foundation::StatusPanelIndex; the engine writes panels 3, 6, 8 and 11 through the host).
 //
 // Entry point for start-up:
-//     ui::FrameWindow frame({sIniFile, bCommandLineMode});   // creates and loads both windows, hidden
-//     frame.Main().SetHooks(...); frame.Main().SetItemEditor(...);  // before Load where they matter
+//     // creates and loads both windows, hidden, with the item editor, the option dialogs and the
+//     // Word control (ui/quillfast1.h) in place
+//     ui::FrameWindow frame({sIniFile, bCommandLineMode, nullptr, ui::CreateQuillfast1});
+//     frame.Main().SetHooks(...);   // before Load where they matter
 //     frame.ShowFromSettings();   // interactive start only: state and geometry from "frmMainMDI"
 // A command-line or automation process creates the frame and never shows it; it then uses
 // Main()'s grids, session and run loop.
@@ -32,6 +34,10 @@ namespace ui {
 struct FrameOptions {
     std::string sIniFile;
     bool bCommandLineMode = false;
+    // The item editor's Open dialog and folder browser; nullptr: the real dialogs.
+    EditorPickers* editorPickers = nullptr;
+    // Makes the main window's Word control Quillfast1 (ui/quillfast1.h); empty: none.
+    std::function<HostedWordControl()> createQuillfast1;
 };
 
 class FrameWindow : public QMainWindow {

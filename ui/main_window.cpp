@@ -29,9 +29,11 @@
 #include "ui/about_box.h"
 #include "ui/form_helpers.h"
 #include "ui/grid_table_model.h"
+#include "ui/main_window_editor.h"
 #include "ui/options_dialog.h"
 #include "ui/pickers.h"
 #include "ui/prompt_with_disable_option.h"
+#include "ui/scheduler_window.h"
 #include "ui/translate_form.h"
 
 namespace ui {
@@ -92,6 +94,13 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     session.bCommandLineMode = options_.bCommandLineMode;
     textControls.bCommandLineMode = options_.bCommandLineMode;
     frmMother.UpdateMenuToolbar = [this] { UpdateMenuToolbar(); };
+    if (options_.createQuillfast1) {
+        HostedWordControl word = options_.createQuillfast1();
+        quillfast1_ = std::move(word.control);
+        frmMother.TestSaveAsPDF = std::move(word.TestSaveAsPDF);
+        SetWordControl(quillfast1_.get());
+    }
+    frmMother.SetImageFileQuality = [this](std::int32_t quality) { pdfToImage.ImageFile1().SetQuality(quality); };
     commands_ = std::make_unique<jobs::ConversionJobCommands>(
         jobs::ConversionJobCommands::Parts{fgToDo, fgLog, *this, *defaultEditor_, *this, *this, mruFileOpen});
 
@@ -106,6 +115,33 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(tbMain);
     layout->addWidget(ts, 1);
+
+    // The scheduler window's side of the load, the menu entry, the pause and the close.
+    hooks_.armScheduler = [this](frmMain&) {
+        if (!frmSched_) return;
+        frmSched_->SetUpScheduler(options_.sIniFile);
+        frmSched_->cmdStartTimer_Click();
+    };
+    hooks_.showScheduler = [this](frmMain&) {
+        if (!frmSched_) return;
+        frmSched_->SetUpScheduler(options_.sIniFile);
+        frmSched_->exec();
+    };
+    hooks_.schedulerArmed = [this] { return frmSched_ && frmSched_->bSchedulerArmed(); };
+    hooks_.stopScheduler = [this] {
+        if (!frmSched_) return;
+        frmSched_->DisableTimer1();
+        frmSched_->ResetSchedulerForm();
+    };
+    hooks_.unloadScheduler = [this] {
+        if (frmSched_) frmSched_->Form_Unload();
+    };
+
+    // The panels exist before the load steps: the load fills their lists and reads their settings.
+    if (!options_.editorPickers) dialogPickers_ = std::make_unique<DialogEditorPickers>();
+    itemEditor_ = std::make_unique<MainWindowItemEditor>(
+        *this, options_.editorPickers ? *options_.editorPickers : *dialogPickers_);
+    editor_ = itemEditor_.get();
 
     Timer1.setObjectName("Timer1");
     Timer1.setInterval(1000);
@@ -123,6 +159,9 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
 }
 
 frmMain::~frmMain() {
+    editor_ = nullptr;
+    itemEditor_.reset();
+    session.Quillfast1 = nullptr;
     fgToDoView->setModel(nullptr);
     fgLogView->setModel(nullptr);
 }
@@ -379,9 +418,12 @@ QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
                 if (syncingView_ || !current.isValid()) return;
                 const long row = current.row() + 1;
                 if (row == grid.Row()) return;
-                grid.SetRow(row);
+                const bool jobGrid = grid.Kind() == jobs::GridKind::JobGrid;
+                if (!jobGrid || !editor_ || !editor_->ChangeJobGridRow(row)) {
+                    grid.SetRow(row);
+                    if (jobGrid) EnterJobGridCell();
+                }
                 jobs::SelectWholeRow(grid);
-                if (grid.Kind() == jobs::GridKind::JobGrid) EnterJobGridCell();
                 UpdateMenuToolbar();
             });
     view->viewport()->installEventFilter(this);
@@ -502,11 +544,22 @@ void frmMain::Load() {
     bCurrentActionItemDirtyFlag = false;
     commands_->bAskToSaveZQWFileBeforeExit = false;
     SetUpWordProcessingControls(textControls.TXTextControl1());
+    frmSched_ = new frmScheduler(*this, options_.sIniFile, this);
+    frmSched_->RunTheJobEvent = [this](const std::string& file) { return runLoop.frmSched_RunTheJobEvent(file); };
+    frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
+        runLoop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
+    };
+    frmSched_->SetUpScheduler(options_.sIniFile);
     // Only a person's program keeps a scheduler armed; a command line or the automation service
     // would otherwise start unattended runs of its own.
     if (!options_.bCommandLineMode && settings.bPersistRunning && hooks_.armScheduler) hooks_.armScheduler(*this);
     rbActionToDo[settings.sActionToDo.find('S') != std::string::npos ? 1 : 0]->setChecked(true);
-    if (editor_) editor_->cbFileTypeOriginalSpecialized_Click();
+    if (editor_) {
+        editor_->cbFileTypeOriginalSpecialized_Click();
+        // Nothing has been edited yet: a start that counted the panels as changed would offer to
+        // write them over the row of the first Begin or row change.
+        bCurrentActionItemDirtyFlag = false;
+    }
     UpdateMenuToolbar();
     TranslateForm(this);
     if (!options_.bCommandLineMode) {

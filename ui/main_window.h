@@ -10,10 +10,12 @@
 // program only, hook), the editor refreshed (hook), the window translated and the recent job files
 // put into the File menu. Unload asks about a changed job, lets Word go and saves the settings.
 //
-// Windows built elsewhere reach in through MainWindowHooks (the scheduler, another options window) and through the editor's place: EditorHost() is the container on the
-// "Select Files/Folders" page where the Convert and Special panels go, fgToDoView/fgLogView and
-// the models are public so the editor can connect its grid handlers, and SetItemEditor hands the
-// job commands the editor that builds and validates items.
+// The item editor is the window's own (main_window_editor.h): the Convert and Special panels sit in
+// EditorHost() on the "Select Files/Folders" page, follow the job grid's rows, and open the image
+// and search-and-replace option dialogs over frmMother; File > "Options" opens the program options,
+// from which the formatting, page and PDF dialogs are reached through the image options. Windows
+// built elsewhere reach in through MainWindowHooks (the scheduler, another options window);
+// SetItemEditor replaces the editor the commands and the load use.
 //
 // In command-line mode nothing is shown and no box waits for a person: boxes go to stderr and
 // answer as foundation::HeadlessHost documents; settings and recent lists are neither read for
@@ -55,7 +57,11 @@ class QToolButton;
 
 namespace ui {
 
+class DialogEditorPickers;
+class frmScheduler;
+class EditorPickers;
 class GridTableModel;
+class MainWindowItemEditor;
 class frmMain;
 
 // Addresses the Help menu opens.
@@ -63,8 +69,9 @@ inline constexpr char sProductUpdatesAddress[] = "https://www.brimwell.example/l
 inline constexpr char sProductHomePageAddress[] = "https://www.brimwell.example/loomfold";
 inline constexpr char sMakerHomePageAddress[] = "https://www.brimwell.example";
 
-// What other windows plug into the main window. Every member may stay empty: the entry then does
-// nothing (the scheduler counts as never armed).
+// What other windows plug into the main window. The window starts with its own scheduler window
+// frmSched behind every member; SetHooks replaces them all. A member left empty does nothing (the
+// scheduler then counts as never armed).
 struct MainWindowHooks {
     // File > "Options" in place of the window's own frmOptions over frmMother.
     std::function<void(frmMain&)> showOptions;
@@ -96,11 +103,30 @@ public:
     // The panels' controls as the settings store reads and writes them; nullptr keeps them in the
     // window's own store.
     virtual foundation::MainSettingsEditor* SettingsControls() { return nullptr; }
+    // The user moves the job grid to row: True when the editor made the move, offering the edit to
+    // the row left before the row entered is loaded; False leaves the move to the window.
+    virtual bool ChangeJobGridRow(long row) {
+        (void)row;
+        return false;
+    }
+};
+
+// The hidden Word control Quillfast1 as the window hosts it: the engine's face of it, and its
+// TestSaveAsPDF for the program options (ui/quillfast1.h makes the program's own).
+struct HostedWordControl {
+    std::unique_ptr<engine::WordControl> control;
+    std::function<std::int32_t()> TestSaveAsPDF;
 };
 
 struct MainWindowOptions {
     std::string sIniFile;           // the settings INI
     bool bCommandLineMode = false;  // a command line or the automation service drives the program
+    // The Open dialog and folder browser of the item editor's panels; nullptr: the real dialogs.
+    // A given one must outlive the window.
+    EditorPickers* editorPickers = nullptr;
+    // Makes Quillfast1 as the window is created; empty: no Word control (the engine answers as a
+    // machine without Word, the options' Word test fails).
+    std::function<HostedWordControl()> createQuillfast1;
 };
 
 class frmMain : public QWidget,
@@ -125,8 +151,14 @@ public:
     void Unload();
 
     void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
+    // The window makes its own item editor (ItemEditorPanels); another one replaces it for the
+    // commands and the load.
     void SetItemEditor(MainWindowEditor* editor) { editor_ = editor; }
-    // The Word control the engine drives (Quillfast1); nullptr: a machine without Word.
+    // The window's own item editor: the Convert and Special panels in EditorHost().
+    MainWindowItemEditor& ItemEditorPanels() { return *itemEditor_; }
+    // The Word control the engine drives (Quillfast1); nullptr: a machine without Word. The one
+    // MainWindowOptions::createQuillfast1 made is set at creation; another one replaces it for
+    // the engine only (the options dialog's TestSaveAsPDF keeps asking the window's own).
     void SetWordControl(engine::WordControl* word) { session.Quillfast1 = word; }
     // The frame's picture beside the progress panel (panel 6).
     void AttachProgressPicture(QLabel* picture) { progressPicture_ = picture; }
@@ -274,6 +306,12 @@ private:
     MainWindowHooks hooks_;
     MainWindowEditor* editor_ = nullptr;
     std::unique_ptr<DefaultEditor> defaultEditor_;
+    std::unique_ptr<DialogEditorPickers> dialogPickers_;
+    std::unique_ptr<MainWindowItemEditor> itemEditor_;
+    // The scheduler window, made hidden at load (a child of this window).
+    frmScheduler* frmSched_ = nullptr;
+    // Quillfast1, the hidden Word control made by MainWindowOptions::createQuillfast1.
+    std::unique_ptr<engine::WordControl> quillfast1_;
     std::unique_ptr<jobs::ConversionJobCommands> commands_;
     QWidget* editorHost_ = nullptr;
     QPointer<QLabel> progressPicture_;

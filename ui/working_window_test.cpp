@@ -1,0 +1,398 @@
+// The whole window as a person uses it: items built in the panels and added, the job saved,
+// reopened and run, rows entered from the job grid, grid keys, and option dialogs opened from the
+// window whose settings the next conversion follows.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "jobs/job_grid.h"
+#include "platform/ini/ini.h"
+#include "platform/pdfraster/test_pdf.h"
+#include "testsupport/test_support.h"
+#include "ui/conversion_options_dialog.h"
+#include "ui/frame_window.h"
+#include "ui/grid_table_model.h"
+#include "ui/main_window_editor.h"
+#include "ui/options_dialog.h"
+#include "ui/scheduler_window.h"
+
+namespace {
+
+constexpr std::int32_t kJpeg = 1;
+constexpr std::int32_t kPng = 8;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void Type(QComboBox& combo, const QString& text) {
+    combo.lineEdit()->selectAll();
+    QTest::keyClicks(combo.lineEdit(), text);
+}
+
+std::string Read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// No picker is expected to show; one that does cancels.
+class NoPickers : public ui::EditorPickers {
+public:
+    int shown = 0;
+    std::string PickFileInFolder(QWidget*, const std::string&, const std::string&, int&, const std::string&) override {
+        ++shown;
+        return {};
+    }
+    std::string PickFolder(QWidget*, const std::string&) override {
+        ++shown;
+        return {};
+    }
+};
+
+// Acts on the next modal widget of type T once it shows; act must close it.
+template <typename T>
+void WhenShown(std::function<void(T&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* shown = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (shown == nullptr || !shown->isVisible()) {
+            WhenShown<T>(act);
+            return;
+        }
+        act(*shown);
+    });
+}
+
+void ChooseFile(const std::string& path) {
+    WhenShown<QFileDialog>([path](QFileDialog& dialog) {
+        dialog.selectFile(Q(path));
+        static_cast<QDialog&>(dialog).accept();
+    });
+}
+
+// Answers every message box shown while it lives, recording its text.
+class BoxWatcher {
+public:
+    explicit BoxWatcher(QMessageBox::StandardButton answer) : answer_(answer) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            texts.push_back(box->text().toStdString());
+            QAbstractButton* button = box->button(answer_);
+            if (!button) button = box->buttons().first();
+            button->click();
+        });
+        timer_.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+};
+
+// The first value of a JPEG's first quantisation table: 1 throughout at quality 100, large at low
+// qualities.
+int FirstQuantValue(const std::string& jpeg) {
+    const std::size_t at = jpeg.find("\xFF\xDB");
+    if (at == std::string::npos || at + 5 >= jpeg.size()) return -1;
+    return static_cast<unsigned char>(jpeg[at + 5]);
+}
+
+}  // namespace
+
+class WorkingWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    testsupport::TempFolder folder;
+    NoPickers pickers;
+    int round = 0;
+    std::string ini;
+
+    std::string Pdf(const std::string& name, int pages = 1) {
+        const std::string path = folder / name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        testsupport::WriteFile(path, pdfraster_testing::MakePdf(pages));
+        return path;
+    }
+    std::string Text(const std::string& name, const std::string& text) {
+        const std::string path = folder / name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        testsupport::WriteFile(path, text);
+        return path;
+    }
+    static QAction* Action(ui::frmMain& main, const char* name) {
+        return main.window()->findChild<QAction*>(name);
+    }
+    static ui::ItemEditor& Editor(ui::frmMain& main) { return main.ItemEditorPanels().Editor(); }
+
+    // A Convert item as a person enters it: the action, the output type, the input typed, the
+    // output path, then Add.
+    static void AddConvertItem(ui::frmMain& main, const std::string& input, std::int32_t outputType,
+                               const std::string& output) {
+        main.rbActionToDo[0]->click();
+        ui::ConvertPanel& p = *Editor(main).convertPanel;
+        ui::SelectByData(*p.cbFileTypeTarget, outputType);
+        Type(*p.cbOriginalFile, Q(input));
+        p.cbTargetFile->setEditText(Q(output));
+        main.cmdAdd->click();
+    }
+    static ui::SpecialPanel& Special(ui::frmMain& main, std::int32_t process) {
+        main.rbActionToDo[1]->click();
+        ui::SpecialPanel& s = *Editor(main).specialPanel;
+        ui::SelectByData(*s.cbSpecialProcesses, process);
+        return s;
+    }
+    static std::vector<std::vector<std::string>> Rows(const jobs::Grid& grid) {
+        std::vector<std::vector<std::string>> rows;
+        for (long row = 1; row < grid.Rows() - 1; ++row) {
+            rows.emplace_back();
+            for (int col = 0; col < jobs::kJobGridColumns; ++col) {
+                if (col != jobs::TaskColumnPass) rows.back().push_back(grid.TextMatrix(row, col));
+            }
+        }
+        return rows;
+    }
+    // The user clicks row (1-based) of the job grid view.
+    static void ClickJobRow(ui::frmMain& main, long row) {
+        main.fgToDoView->setCurrentIndex(main.fgToDoModel->index(static_cast<int>(row - 1), jobs::TaskColumnOutput));
+    }
+
+private slots:
+    void init() { ini = folder / ("settings" + std::to_string(++round) + ".INI"); }
+
+    void aJobOfEveryKindIsBuiltSavedReopenedAndRun() {
+        const std::string out = folder / "every/out";
+        const std::string in = folder / "every/in";
+        const std::string single = Pdf("every/in/a.pdf");
+        Pdf("every/in/pdfs/p.pdf", 2);
+        Pdf("every/in/pdfs/q.pdf");
+        const std::string replaceIn = Text("every/in/r/b.txt", "old text, old line\n");
+        Text("every/in/t/one.txt", "first\n");
+        Text("every/in/t/two.txt", "second\n");
+        const std::string emptyLines = Text("every/in/e/e.txt", "x\n\n\ny\n");
+        const std::string launched = out + "/launched";
+        const std::string job = folder / "every/job.ZQW";
+        std::filesystem::create_directories(out);
+
+        std::vector<std::vector<std::string>> built;
+        {
+            ui::FrameWindow frame({ini, false, &pickers});
+            frame.ShowFromSettings();
+            ui::frmMain& main = frame.Main();
+            BoxWatcher boxes(QMessageBox::Ok);
+
+            AddConvertItem(main, single, kJpeg, out + "/a.jpg");
+            AddConvertItem(main, in + "/pdfs/*.pdf", kPng, out + "/png/*.png");
+            ui::SpecialPanel& s = Special(main, 56);
+            Type(*s.cbOriginalFileSpecialized, Q(replaceIn));
+            s.cbTargetFileSpecialized->setEditText(Q(out + "/b.txt"));
+            s.cbFindString->setEditText(QStringLiteral("old"));
+            s.cbReplacementString->setEditText(QStringLiteral("new"));
+            main.cmdAdd->click();
+            Special(main, 50);
+            Type(*s.cbOriginalFileSpecialized, Q(in + "/t/*.txt"));
+            s.cbTargetFileSpecialized->setEditText(Q(out + "/all.txt"));
+            main.cmdAdd->click();
+            Special(main, 55);
+            Type(*s.cbOriginalFileSpecialized, Q(in + "/e/*.txt"));
+            s.cbSaveToOriginalFolderSpecialized->setChecked(true);
+            main.cmdAdd->click();
+            Special(main, 60);
+            s.cbCommandLine->setEditText(QStringLiteral("/bin/sh"));
+            s.cbCommandLineArguments->setEditText(Q("-c \"echo ran > '" + launched + "'\""));
+            s.txtCommandLineWaitTimeInSeconds->setText(QStringLiteral("10"));
+            main.cmdAdd->click();
+            QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
+            QCOMPARE(main.fgToDo.Rows(), 8L);
+            QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnAction), std::string("C"));
+            QCOMPARE(main.fgToDo.TextMatrix(6, jobs::TaskColumnAction).substr(0, 1), std::string("S"));
+            built = Rows(main.fgToDo);
+
+            ChooseFile(job);
+            Action(main, "mnuSaveConversionJobAs")->trigger();
+            QVERIFY(std::filesystem::exists(job));
+            QCOMPARE(main.Commands().sConversionJobFile, job);
+            QVERIFY(frame.close());
+            QCOMPARE(pickers.shown, 0);
+        }
+
+        // The next start opens the job from the File menu, shows each row in its panel, and runs it.
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        ChooseFile(job);
+        Action(main, "mnuOpenConversionJob")->trigger();
+        QCOMPARE(main.fgToDo.Rows(), 8L);
+        QVERIFY(Rows(main.fgToDo) == built);
+
+        ClickJobRow(main, 3);
+        QVERIFY(main.rbActionToDo[1]->isChecked());
+        QCOMPARE(Editor(main).specialPanel->cbFindString->currentText(), QStringLiteral("old"));
+        QCOMPARE(Editor(main).specialPanel->cbOriginalFileSpecialized->currentText(), Q(replaceIn));
+        ClickJobRow(main, 2);
+        QVERIFY(main.rbActionToDo[0]->isChecked());
+        QCOMPARE(Editor(main).convertPanel->cbOriginalFile->currentText(), Q(in + "/pdfs/*.pdf"));
+        QVERIFY(!main.bCurrentActionItemDirty());
+
+        BoxWatcher boxes(QMessageBox::Ok);
+        Action(main, "keyConvert")->trigger();
+        for (long row = 1; row <= 6; ++row) {
+            QVERIFY2(main.fgToDo.TextMatrix(row, jobs::TaskColumnPass) == "+", std::to_string(row).c_str());
+        }
+        QVERIFY(std::filesystem::file_size(out + "/a.jpg") > 0);
+        QVERIFY(std::filesystem::exists(out + "/png/q.png"));
+        // Two pages of p and one of q.
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(out + "/png"), std::filesystem::directory_iterator()),
+                 3L);
+        QCOMPARE(Read(out + "/b.txt"), std::string("new text, new line\n"));
+        const std::string all = Read(out + "/all.txt");
+        QVERIFY(all.find("first") != std::string::npos && all.find("second") != std::string::npos);
+        // The output beside the input takes the process's extension.
+        std::string stripped;
+        for (const auto& entry : std::filesystem::directory_iterator(in + "/e"))
+            if (entry.path() != emptyLines) stripped += Read(entry.path());
+        QVERIFY2(stripped.find('x') != std::string::npos && stripped.find("\n\n") == std::string::npos,
+                 stripped.c_str());
+        QCOMPARE(Read(launched), std::string("ran\n"));
+        frame.close();
+    }
+
+    void leavingAnEditedRowOffersTheEditToThatRowBeforeTheNextLoads() {
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        AddConvertItem(main, Pdf("leave/a.pdf"), kJpeg, folder / "leave/a.jpg");
+        AddConvertItem(main, Pdf("leave/b.pdf"), kJpeg, folder / "leave/b.jpg");
+        ClickJobRow(main, 1);
+        ui::ConvertPanel& p = *Editor(main).convertPanel;
+        QCOMPARE(p.cbTargetFile->currentText(), Q(folder / "leave/a.jpg"));
+        p.cbTargetFile->setEditText(Q(folder / "leave/edited.jpg"));
+        QVERIFY(main.bCurrentActionItemDirty());
+
+        BoxWatcher yes(QMessageBox::Yes);
+        ClickJobRow(main, 2);
+        QCOMPARE(yes.texts.size(), std::size_t(1));
+        QVERIFY(yes.texts[0].find("#1") != std::string::npos);
+        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnOutput), folder / "leave/edited.jpg");
+        QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnOutput), folder / "leave/b.jpg");
+        QCOMPARE(main.fgToDo.Row(), 2L);
+        QCOMPARE(p.cbTargetFile->currentText(), Q(folder / "leave/b.jpg"));
+        QVERIFY(!main.bCurrentActionItemDirty());
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    void gridKeysMoveAndRemoveTheCurrentRow() {
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        for (const char* name : {"a", "b", "c"})
+            AddConvertItem(main, Pdf(std::string("keys/") + name + ".pdf"), kJpeg, folder / "keys/x.jpg");
+        ClickJobRow(main, 1);
+        const std::string first = main.fgToDo.TextMatrix(1, jobs::TaskColumnInput);
+        QTest::keyClick(main.fgToDoView, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnInput), first);
+        QCOMPARE(main.fgToDo.Row(), 2L);
+        QTest::keyClick(main.fgToDoView, Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnInput), first);
+        // Del removes the current row as "&Delete" does.
+        BoxWatcher yes(QMessageBox::Yes);
+        QTest::keyClick(main.fgToDoView, Qt::Key_Delete);
+        QCOMPARE(main.fgToDo.Rows(), 4L);
+        QVERIFY(main.fgToDo.TextMatrix(1, jobs::TaskColumnInput) != first);
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    void anImageQualitySetInTheImageOptionsReachesTheNextConversion() {
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        AddConvertItem(main, Pdf("quality/best.pdf"), kJpeg, folder / "quality/best.jpg");
+        // The second item, entered on the placeholder row, gets its quality in the image options,
+        // opened from the panel.
+        ClickJobRow(main, main.fgToDo.Rows() - 1);
+        main.rbActionToDo[0]->click();
+        ui::ConvertPanel& p = *Editor(main).convertPanel;
+        Type(*p.cbOriginalFile, Q(Pdf("quality/low.pdf")));
+        p.cbTargetFile->setEditText(Q(folder / "quality/low.jpg"));
+        WhenShown<ui::frmConversionOptions>([](ui::frmConversionOptions& dialog) {
+            dialog.HScrollValue->setValue(10);
+            dialog.cmdDone->click();
+        });
+        p.cmdAdvancedOptions->click();
+        main.cmdAdd->click();
+        QCOMPARE(main.fgToDo.Rows(), 4L);
+        Action(main, "keyConvert")->trigger();
+        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnPass), std::string("+"));
+        // Coarser quantisation for the lower quality (the default is 75).
+        const int best = FirstQuantValue(Read(folder / "quality/best.jpg"));
+        QVERIFY(best > 0);
+        QVERIFY(FirstQuantValue(Read(folder / "quality/low.jpg")) > 3 * best);
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    void theProgramOptionsFromTheFileMenuReachTheNextRun() {
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        const std::string input = Pdf("options/a.pdf");
+        AddConvertItem(main, input, kJpeg, folder / "options/a.jpg");
+        WhenShown<ui::frmOptions>([](ui::frmOptions& dialog) {
+            dialog.cbDeleteAfterProcessing->click();
+            dialog.cmdApply->click();
+        });
+        Action(main, "mnuVelmoraOptions")->trigger();
+        QVERIFY(main.settings.bDeleteOriginalFileAfterProcessing);
+        BoxWatcher boxes(QMessageBox::Ok);
+        Action(main, "keyConvert")->trigger();
+        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
+        QVERIFY(std::filesystem::exists(folder / "options/a.jpg"));
+        QVERIFY(!std::filesystem::exists(input));
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    void theScheduleEntryOpensTheSchedulerWhichTheCloseSaves() {
+        {
+            ui::FrameWindow frame({ini, false, &pickers});
+            frame.ShowFromSettings();
+            ui::frmMain& main = frame.Main();
+            bool shown = false;
+            WhenShown<ui::frmScheduler>([&shown](ui::frmScheduler& scheduler) {
+                shown = true;
+                scheduler.reject();
+            });
+            Action(main, "mnuScheduleConversionJob")->trigger();
+            QVERIFY(shown);
+            QVERIFY(!main.bSchedulerArmed());
+            QVERIFY(frame.close());
+        }
+        QCOMPARE(platform::ini::GetProfileString(ini, "frmScheduler", "chkPersistRunning", "<none>"), std::string("0"));
+    }
+};
+
+QTEST_MAIN(WorkingWindowTest)
+#include "working_window_test.moc"
