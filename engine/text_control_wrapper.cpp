@@ -1,8 +1,5 @@
 #include "engine/text_control_wrapper.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -12,6 +9,7 @@
 #include <thread>
 
 #include "engine/document_formatting.h"
+#include "foundation/utilities.h"
 #include "platform/shell/casefold.h"
 #include "platform/text/trim.h"
 
@@ -62,22 +60,13 @@ double TwipsPerUnit(std::int16_t glnMeasurement) {
     }
 }
 
-// The user's decimal separator (LC_NUMERIC of the environment); "." when it cannot be read.
-std::string UserDecimalSeparator() {
-    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-    if (user == static_cast<locale_t>(nullptr)) return ".";
-    const char* radix = ::nl_langinfo_l(RADIXCHAR, user);
-    std::string separator = radix != nullptr && *radix != '\0' ? radix : ".";
-    ::freelocale(user);
-    return separator;
-}
 
 }  // namespace
 
 bool ReadUserNumber(std::string_view text, double& value) {
     text = platform::text::TrimSpacesAndTabs(text);
     if (text.empty()) return false;
-    const std::string separator = UserDecimalSeparator();
+    const std::string separator = foundation::UserDecimalSeparator();
     std::string plain;
     std::size_t i = 0;
     if (text[0] == '+' || text[0] == '-') {
@@ -120,7 +109,7 @@ std::string TwipsToUnitText(float twips, std::int16_t glnMeasurement) {
     std::snprintf(digits, sizeof digits, "%.2f", (static_cast<double>(twips) + 0.0005) / perUnit);
     std::string text = digits;
     const auto point = text.find('.');
-    if (point != std::string::npos) text.replace(point, 1, UserDecimalSeparator());
+    if (point != std::string::npos) text.replace(point, 1, foundation::UserDecimalSeparator());
     return text;
 }
 

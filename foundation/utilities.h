@@ -33,6 +33,10 @@ bool StartsWithText(std::string_view text, std::string_view prefix);
 // mixes two seconds or two days.
 std::string ExpandDateTimeTokens(std::string_view text);
 
+// The user's decimal separator (LC_NUMERIC of the environment, not the process's current C locale,
+// which a host may have left at "C"); "." when it cannot be read.
+std::string UserDecimalSeparator();
+
 // ---- Log lines and the cross-process lock -----------------------------------------------------
 
 // Appends text and CR LF to logFile (created when missing) under the cross-process lock; every

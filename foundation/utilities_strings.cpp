@@ -1,3 +1,6 @@
+#include <langinfo.h>
+#include <locale.h>
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -103,6 +106,15 @@ std::string ExpandDateTimeTokens(std::string_view text) {
     std::string out(text);
     for (const auto& [token, value] : tokens) out = detail::ReplaceAllNoCase(std::move(out), token, value);
     return out;
+}
+
+std::string UserDecimalSeparator() {
+    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return ".";
+    const char* radix = ::nl_langinfo_l(RADIXCHAR, user);
+    std::string separator = radix != nullptr && *radix != '\0' ? radix : ".";
+    ::freelocale(user);
+    return separator;
 }
 
 }  // namespace foundation

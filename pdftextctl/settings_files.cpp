@@ -1,8 +1,5 @@
 // The control's two settings files: the root file that names the user settings file, and the user
 // settings file with the conversion settings and the thresholds.
-#include <langinfo.h>
-#include <locale.h>
-
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "pdftextctl/siftx_detail.h"
 #include "platform/ini/ini.h"
 #include "platform/protect/protect.h"
+#include "platform/text/trim.h"
 
 namespace pdftextctl {
 namespace {
@@ -24,17 +22,6 @@ constexpr std::size_t kValueBuffer = 500;
 // as a clear value would be.
 constexpr std::size_t kSealedValueBuffer = 8192;
 
-// The user's decimal separator (LC_NUMERIC of the environment), as formatting one half shows it;
-// "." when it cannot be read. Read from the environment, not from the process's current C locale,
-// which a host may have left at "C".
-std::string UserDecimalSeparator() {
-    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-    if (user == static_cast<locale_t>(nullptr)) return ".";
-    const char* radix = ::nl_langinfo_l(RADIXCHAR, user);
-    std::string separator = radix != nullptr && *radix != '\0' ? radix : ".";
-    ::freelocale(user);
-    return separator;
-}
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
@@ -42,17 +29,11 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A number in the user's way of writing it (blanks around, a sign, decimals with the user's
 // separator, an exponent); nothing else, and nothing infinite.
 std::optional<double> ParseUserNumber(std::string_view text) {
-    std::string plain(TrimBlanks(text));
-    const std::string separator = UserDecimalSeparator();
+    std::string plain(platform::text::TrimSpacesAndTabs(text));
+    const std::string separator = foundation::UserDecimalSeparator();
     if (separator != ".") {
         // A "." can only be a thousands separator or garbage here: never the decimal point.
         if (plain.find('.') != std::string::npos) return std::nullopt;
@@ -72,7 +53,7 @@ std::optional<double> ParseUserNumber(std::string_view text) {
 
 // The other decimal separator replaced by the user's, then read the user's way.
 std::optional<double> ParseEitherSeparator(std::string_view text) {
-    const std::string separator = UserDecimalSeparator();
+    const std::string separator = foundation::UserDecimalSeparator();
     std::string adjusted(text);
     if (separator.find(',') != std::string::npos && adjusted.find('.') != std::string::npos) {
         ReplaceAll(adjusted, ".", ",");
@@ -83,7 +64,7 @@ std::optional<double> ParseEitherSeparator(std::string_view text) {
 }
 
 std::optional<long> ParseWholeNumber(std::string_view text) {
-    text = TrimBlanks(text);
+    text = platform::text::TrimSpacesAndTabs(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -117,7 +98,7 @@ std::string Siftx::DoubleToStringForLocale(double value) {
         std::from_chars(text.data(), text.data() + text.size(), back);
         if (back == value) break;
     }
-    ReplaceAll(text, ".", UserDecimalSeparator());
+    ReplaceAll(text, ".", foundation::UserDecimalSeparator());
     return text;
 }
 
