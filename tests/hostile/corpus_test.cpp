@@ -139,6 +139,16 @@ TEST_F(HostileCorpus, AwkwardFileNamesConvertAndKeepTheirNames) {
     EXPECT_EQ(OutputsOf(work + "/one", "-x y").size(), 1u) << Log("one.log");
 }
 
+TEST_F(HostileCorpus, LogThatCannotBeWrittenSendsTheFailuresToStderr) {
+    WriteFile(work + "/in/broken.pdf", "not a PDF");
+    WriteFile(work + "/afile", "a file, not a folder");
+    const LomfRun run = Run({"/S", "in/*.pdf", "/T", "out/*.jpg", "/5", "20", "/L", "afile/run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 252);
+    EXPECT_NE(run.err.find("afile/run.log"), std::string::npos) << run.err;
+    EXPECT_TRUE(hostile::HasFailureWithText(run.err, work + "/in/broken.pdf")) << run.err;
+    EXPECT_FALSE(OutputsOf(work + "/out", "good").empty());
+}
+
 TEST_F(HostileCorpus, MaskOverAFifoAndSymlinkLoopsEnds) {
     ASSERT_EQ(::mkfifo((work + "/in/fifo.pdf").c_str(), 0600), 0);
     fs::create_symlink("loop.pdf", work + "/in/loop.pdf");
@@ -243,6 +253,27 @@ TEST_F(HostileCorpus, HostileLanguageFilesLeaveTheConversionRunning) {
     }
 }
 
+// A FIFO where a file is read is never waited on: nobody is going to write into it.
+TEST_F(HostileCorpus, FifosInPlaceOfJobSettingsAndLanguageFilesAreNotWaitedOn) {
+    ASSERT_EQ(::mkfifo((work + "/job.zqw").c_str(), 0600), 0);
+    const LomfRun job = Run({"/J", "job.zqw", "/L", "job.log", "/P"}, 60);
+    EXPECT_EQ(job.exitCode, 253) << job.err << Log("job.log");
+
+    fs::create_directories(Settings() + "/Languages");
+    WriteFile(Settings() + "/Lomf_SearchHistory.INI", "[Language]\r\nLanguage_Code=Hostile\r\n");
+    ASSERT_EQ(::mkfifo((Settings() + "/Languages/Hostile-'Loomfold'.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((work + "/other.INI").c_str(), 0600), 0);
+    const LomfRun run = Run({"/S", "in/good.pdf", "/T", "out/good.jpg", "/5", "20", "/I", "other.INI", "/L", "run.log", "/P"}, 60);
+    EXPECT_EQ(run.exitCode, 0) << run.err << Log();
+    EXPECT_FALSE(OutputsOf(work + "/out", "good").empty()) << Log();
+
+    fs::remove(Settings() + "/Lomf_SearchHistory.INI");
+    ASSERT_EQ(::mkfifo((Settings() + "/Lomf_SearchHistory.INI").c_str(), 0600), 0);
+    const LomfRun own = Run({"/S", "in/good.pdf", "/T", "own/good.jpg", "/5", "20", "/L", "own.log", "/P"}, 60);
+    EXPECT_EQ(own.exitCode, 0) << own.err << Log("own.log");
+    EXPECT_FALSE(OutputsOf(work + "/own", "good").empty()) << Log("own.log");
+}
+
 TEST_F(HostileCorpus, SpecialProcessesOnHostileTextFilesFailWithATextOrFinish) {
     WriteFile(work + "/in/odd16.txt", std::string("\xff\xfeh\0i\0\r\0\n\0x", 11));
     WriteFile(work + "/in/junk.txt", hostile::Junk(300000));
@@ -303,9 +334,19 @@ TEST_F(HostileCorpus, OutputFolderGoneMidRunFailsTheRestAndKeepsWhatWasWritten) 
     const std::size_t failed = failures.size();
     for (const std::string& row : failures) EXPECT_GT(row.find(" - "), std::string("Job # 10  ").size()) << row;
     EXPECT_GT(failed, 0u) << log.substr(0, 2000);
-    EXPECT_EQ(failed + OutputsCount(work + "/moved"), static_cast<std::size_t>(rows))
-        << log.substr(0, 2000);
-    for (const std::string& name : testsupport::FolderNames(work + "/moved")) EXPECT_TRUE(Complete(work + "/moved/" + name)) << name;
+    // A row being written as the folder went may leave its staged file in the moved folder (its
+    // cleanup looks where the folder was); only files under a target's name count.
+    std::size_t written = 0;
+    std::string names;
+    for (const std::string& name : OutputsCount(work + "/moved") ? testsupport::FolderNames(work + "/moved") : std::vector<std::string>{}) {
+        names += name + " ";
+        if (name.size() > 5 && name[0] == 'p' && name.substr(name.size() - 4) == ".png" &&
+            name.find_first_not_of("0123456789", 1) == name.size() - 4) {
+            ++written;
+            EXPECT_TRUE(Complete(work + "/moved/" + name)) << name;
+        }
+    }
+    EXPECT_EQ(failed + written, static_cast<std::size_t>(rows)) << names << "\n" << log.substr(0, 2000);
     EXPECT_EQ(ReadFile(work + "/out"), "a file where the folder was");
     EXPECT_TRUE(Complete(work + "/in/good.pdf"));
 }

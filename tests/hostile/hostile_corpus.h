@@ -103,20 +103,21 @@ inline std::vector<NamedBytes> PdfCorpus() {
     return files;
 }
 
-// The lines of a log naming a failure of input: "Job # <n>  <text> - <input>".
+// The lines of a log (or of stderr) naming a failure of input: "Job # <n>  <text> - <input>".
 inline std::vector<std::string> FailureRows(const std::string& log, const std::string& input) {
     std::vector<std::string> rows;
     std::size_t start = 0;
     while (start < log.size()) {
-        std::size_t end = log.find("\r\n", start);
+        std::size_t end = log.find('\n', start);
         if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(start, end - start);
+        std::string line = log.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string tail = " - " + input;
         if (line.rfind("Job # ", 0) == 0 && line.size() > tail.size() &&
             line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
             rows.push_back(line);
         }
-        start = end + 2;
+        start = end + 1;
     }
     return rows;
 }
