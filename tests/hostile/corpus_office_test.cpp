@@ -186,7 +186,7 @@ TEST_F(HungOffice, StoppedOfficeFailsItsDocumentAfterTheTimeOutAndTheRestConvert
     for (const char* name : {"h1", "h3", "h4"}) EXPECT_TRUE(LooksLike(12, ReadFile(dir / ("out/" + std::string(name) + ".pdf")))) << name;
     EXPECT_FALSE(fs::exists(dir / "out/h2.pdf"));
     // The stopped office was ended, not left behind stopped.
-    const std::string stat = ReadFile("/proc/" + std::to_string(striker.Struck()) + "/stat");
+    const std::string stat = hostile::ReadProcFile("/proc/" + std::to_string(striker.Struck()) + "/stat");
     EXPECT_EQ(stat.find(") T "), std::string::npos) << stat;
 }
 

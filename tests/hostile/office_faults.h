@@ -3,6 +3,7 @@
 // office is the soffice.bin whose command line names a marker (the private home of a lomf run) or
 // whose parent is this process. For tests only.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +18,15 @@
 
 namespace hostile {
 
+// A file below /proc; empty when the process went meanwhile (a stream would throw on that read).
+inline std::string ReadProcFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text = testsupport::ReadToEnd(fd);
+    ::close(fd);
+    return text;
+}
+
 // The soffice.bin processes matching: marker in their command line, or (empty marker) children
 // of this process.
 inline std::vector<pid_t> OfficeProcesses(const std::string& marker) {
@@ -27,13 +37,13 @@ inline std::vector<pid_t> OfficeProcesses(const std::string& marker) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         if (pid <= 0) continue;
         const std::string base = "/proc/" + std::string(entry->d_name);
-        std::string cmdline = testsupport::ReadFile(base + "/cmdline");
+        const std::string cmdline = ReadProcFile(base + "/cmdline");
         if (cmdline.find("soffice.bin") == std::string::npos) continue;
         if (!marker.empty()) {
             if (cmdline.find(marker) != std::string::npos) found.push_back(pid);
             continue;
         }
-        const std::string stat = testsupport::ReadFile(base + "/stat");
+        const std::string stat = ReadProcFile(base + "/stat");
         const std::size_t close = stat.rfind(')');
         if (close != std::string::npos && std::atoi(stat.c_str() + close + 4) == ::getpid()) found.push_back(pid);
     }
