@@ -54,7 +54,6 @@ inline std::string BrokenXref() {
 
 // Standard security handler with owner and user keys that match no password.
 inline std::string EncryptedUnknownPassword() {
-    const std::string key(32, 'Q');
     std::string hexO;
     std::string hexU;
     for (int i = 0; i < 32; ++i) {
