@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -362,6 +364,15 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
         const std::string header = std::string("---------- ") + kProgramFileName + " (v" + VersionText() + ") ----------\r\n" +
                                    Translate("Date") + ": " + foundation::FormatRegionalDate(foundation::DateNow());
         foundation::LogMessage(VerboseHost(), header, item.sLogFile, false);
+        // A log that cannot be written (its folder is missing or a file, it is not ours) must not
+        // swallow the run's failures: its lines go to stderr as well, as with /V.
+        const int log = ::open(item.sLogFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (log < 0) {
+            std::fprintf(stderr, "%s: %s\n", Translate("Unable to write the log file").c_str(), item.sLogFile.c_str());
+            item.bVerbose = true;
+        } else {
+            ::close(log);
+        }
     }
     if (item.lErr == 0) return true;
     jobs::ReportValidationErrorCommandLine(item, VerboseHost());

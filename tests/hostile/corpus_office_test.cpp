@@ -1,0 +1,193 @@
+// The hostile documents the office renders, through lomf, and the office's own faults: killed while
+// it converts one document of a job, or stopped so it never answers. Each failure stays with its
+// own document; every other document of the run converts with a fresh office.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/run_loop.h"
+#include "jobs/job_grid.h"
+#include "platform/office/office.h"
+#include "testsupport/run_fixture.h"
+#include "tests/hostile/hostile_corpus.h"
+#include "tests/hostile/office_faults.h"
+#include "tests/hostile/zip_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::LomfRun;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+std::string JobRow(int n, const std::string& input, int inputType, const std::string& output, int outputType) {
+    return "*^0^FALSE^75^30^0^0^0^\t\t" + std::to_string(n) + "\tC\t" + input + "\t" + std::to_string(inputType) + "\tX\t" +
+           output + "\t" + std::to_string(outputType) + "\tX\t\t\r\n";
+}
+const std::string kJobEnd = "\t\t*\t\t\t\t\t\t\t\t\r\n";
+
+bool LooksLike(int type, const std::string& bytes) {
+    switch (type) {
+        case 1: return bytes.rfind("\xff\xd8\xff", 0) == 0 && bytes.size() > 4 && bytes.substr(bytes.size() - 2) == "\xff\xd9";
+        case 3: return bytes.rfind(std::string("II*\0", 4), 0) == 0 || bytes.rfind(std::string("MM\0*", 4), 0) == 0;
+        case 12: return bytes.rfind("%PDF", 0) == 0 && bytes.find("%%EOF", bytes.size() > 64 ? bytes.size() - 64 : 0) != std::string::npos;
+        default: return false;
+    }
+}
+const char* Ext(int type) { return type == 1 ? "jpg" : type == 3 ? "tif" : "pdf"; }
+
+// A document made of the corpus's own parts, not the demo's.
+std::string MakeDocx(const std::string& path, const std::string& body = hostile::kDocxBody) {
+    fs::create_directories(fs::path(path).parent_path());
+    auto entries = hostile::DocxFrame();
+    entries.push_back({"word/document.xml", body});
+    EXPECT_TRUE(hostile::WriteZip(path, entries));
+    return path;
+}
+
+class HostileOffice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(home);
+        fs::create_directories(work + "/in");
+    }
+    testsupport::TempFolder dir;
+    std::string home = dir / "home";
+    std::string work = dir / "work";
+};
+
+TEST_F(HostileOffice, HostileDocumentsFailAloneAndTheGoodOnesConvert) {
+    const std::string in = work + "/in/";
+    struct Input {
+        std::string name;
+        int type;
+        int target;
+        bool good;      // must convert
+        bool mustFail;  // must fail with a text
+    };
+    std::vector<Input> inputs = {
+        {"good.docx", 13, 1, true, false},     {"made.docx", 13, 3, true, false},
+        {"good.rtf", 5, 12, true, false},      {"not-a-zip.docx", 13, 1, false, true},
+        {"bomb.docx", 13, 12, false, false},   {"cut-xml.docx", 13, 3, false, false},
+        {"garbage.doc", 9, 1, false, false},   {"garbage.rtf", 5, 12, false, false},
+        {"nested.html", 4, 1, false, false},   {"odd-utf16.txt", 6, 3, false, false},
+    };
+    fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx", in + "good.docx");
+    MakeDocx(in + "made.docx");
+    WriteFile(in + "good.rtf", "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Arial;}}\\f0 Good rich text\\par}");
+    WriteFile(in + "not-a-zip.docx", "PK this is not a zip archive at all" + hostile::Junk(2000));
+    // word/document.xml expands to 1.1 GB of zero bytes.
+    auto bomb = hostile::DocxFrame();
+    bomb.push_back({"word/document.xml", std::string(1 << 20, '\0'), 1100});
+    ASSERT_TRUE(hostile::WriteZip(in + "bomb.docx", bomb));
+    ASSERT_LT(fs::file_size(in + "bomb.docx"), 2u << 20);
+    MakeDocx(in + "cut-xml.docx", hostile::kDocxBody.substr(0, hostile::kDocxBody.size() / 2));
+    // An OLE compound-file header, then junk.
+    std::string doc("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    doc += std::string(16, '\0') + std::string("\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00", 10) + std::string(486, '\0');
+    WriteFile(in + "garbage.doc", doc + hostile::Junk(60000, 7));
+    WriteFile(in + "garbage.rtf", "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Arial;}}\\f0 Start " + hostile::Junk(60000, 9));
+    std::string nested = "<!DOCTYPE html><html><body>";
+    for (int i = 0; i < 100000; ++i) nested += "<div>";
+    nested += "deep";
+    for (int i = 0; i < 100000; ++i) nested += "</div>";
+    WriteFile(in + "nested.html", nested + "</body></html>");
+    WriteFile(in + "odd-utf16.txt", std::string("\xff\xfeO\0d\0d\0\r\0\n\0!", 13));
+
+    std::string job;
+    int n = 0;
+    for (const Input& input : inputs) {
+        job += JobRow(++n, in + input.name, input.type, work + "/out/" + fs::path(input.name).stem().string() + "." + Ext(input.target),
+                      input.target);
+    }
+    WriteFile(work + "/hostile.zqw", job + kJobEnd);
+    const auto before = hostile::Snapshot(work + "/in");
+    const LomfRun run = hostile::RunLomf({"/J", "hostile.zqw", "/L", "run.log", "/P"}, home, work, 400);
+    ASSERT_NE(run.exitCode, 137) << "lomf did not end within its time";
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    const std::string log = ReadFile(work + "/run.log");
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::string target = work + "/out/" + fs::path(input.name).stem().string() + "." + Ext(input.target);
+        const bool failed = hostile::HasFailureWithText(log, in + input.name);
+        const bool made = fs::exists(target);
+        if (input.good) {
+            EXPECT_TRUE(made && !failed) << log;
+        }
+        if (input.mustFail) {
+            EXPECT_TRUE(failed) << log;
+        }
+        EXPECT_NE(failed, made) << log;
+        if (made) {
+            EXPECT_TRUE(LooksLike(input.target, ReadFile(target)));
+        }
+    }
+    // Nothing but targets in the output folder: no temporary PDF stayed behind.
+    for (const std::string& name : testsupport::FolderNames(work + "/out")) {
+        EXPECT_TRUE(name.find("tmp") == std::string::npos && name.find('~') == std::string::npos) << name;
+    }
+    EXPECT_EQ(hostile::Snapshot(work + "/in"), before);
+}
+
+TEST_F(HostileOffice, OfficeKilledOnTheThirdOfTenDocumentsFailsOnlyThatOne) {
+    std::string job;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string name = "d" + std::to_string(n);
+        MakeDocx(work + "/in/" + name + ".docx");
+        job += JobRow(n, work + "/in/" + name + ".docx", 13, work + "/out/" + name + ".jpg", 1);
+    }
+    WriteFile(work + "/ten.zqw", job + kJobEnd);
+    hostile::OfficeStriker striker(home, work + "/in/d3.docx", SIGKILL);
+    const LomfRun run = hostile::RunLomf({"/J", "ten.zqw", "/L", "run.log", "/P"}, home, work, 300);
+    striker.Stop();
+    ASSERT_GT(striker.Struck(), 0) << "the office never opened the third document";
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    const std::string log = ReadFile(work + "/run.log");
+    EXPECT_TRUE(hostile::HasFailureWithText(log, work + "/in/d3.docx")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '#'), 1) << log;  // one failure row alone
+    for (int n = 1; n <= 10; ++n) {
+        if (n != 3) {
+            EXPECT_TRUE(LooksLike(1, ReadFile(work + "/out/d" + std::to_string(n) + ".jpg"))) << n;
+        }
+    }
+    EXPECT_FALSE(fs::exists(work + "/out/d3.jpg"));
+    EXPECT_EQ(testsupport::FolderNames(work + "/in").size(), 10u);
+}
+
+// Run in this process, where the office's call time-out can be set low: a stopped office would
+// otherwise hold the run for the two minutes a slow document may need.
+class HungOffice : public ::testing::Test, public testsupport::RunFixture {
+protected:
+    testsupport::TempFolder dir;
+};
+
+TEST_F(HungOffice, StoppedOfficeFailsItsDocumentAfterTheTimeOutAndTheRestConvert) {
+    platform::office::Office& office = platform::office::SharedOffice();
+    const auto previous = office.CallTimeout();
+    office.SetCallTimeout(std::chrono::seconds(10));
+    for (int n = 1; n <= 4; ++n) {
+        const std::string name = "h" + std::to_string(n);
+        MakeDocx(dir / ("in/" + name + ".docx"));
+        AddRow(testsupport::ConversionItem(dir / ("in/" + name + ".docx"), 13, dir / ("out/" + name + ".pdf"), 12));
+    }
+    hostile::OfficeStriker striker("", dir / "in/h2.docx", SIGSTOP);
+    ASSERT_TRUE(loop.ConversionJobBegin());
+    striker.Stop();
+    office.SetCallTimeout(previous);
+    ASSERT_GT(striker.Struck(), 0) << "the office never opened the second document";
+    EXPECT_EQ(Marks(), "+-++");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("time-out"), std::string::npos) << LogCell(1, jobs::LogColumnMessage);
+    for (const char* name : {"h1", "h3", "h4"}) EXPECT_TRUE(LooksLike(12, ReadFile(dir / ("out/" + std::string(name) + ".pdf")))) << name;
+    EXPECT_FALSE(fs::exists(dir / "out/h2.pdf"));
+    // The stopped office was ended, not left behind stopped.
+    const std::string stat = hostile::ReadProcFile("/proc/" + std::to_string(striker.Struck()) + "/stat");
+    EXPECT_EQ(stat.find(") T "), std::string::npos) << stat;
+}
+
+}  // namespace
