@@ -13,7 +13,7 @@
 #include "platform/pdftext/output_file.h"
 #include "platform/pdftext/render.h"
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 namespace {
 
 // Far beyond any real page (a dense page holds a few thousand glyphs); a
@@ -363,4 +363,4 @@ bool Document::convert(std::int32_t firstPage, std::int32_t lastPage, bool html,
   return file->write(buffer) && file->commit();
 }
 
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

@@ -12,7 +12,7 @@ namespace platform::mupdf {
 class HeapBudget;
 }
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 
 struct ConvertOptions {
   Thresholds thresholds;
@@ -47,4 +47,4 @@ class Document {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

@@ -35,20 +35,20 @@ std::string longStringPdf(std::size_t length) {
 TEST(PdfTextDocument, APageNeedingMoreThanTheMemoryBudgetFailsCleanly) {
   testsupport::TempFolder dir;
   testsupport::WriteFile(dir / "long.pdf", longStringPdf(std::size_t(4) << 20));
-  loomfold::pdftext::ConvertOptions options;
+  platform::pdftext::ConvertOptions options;
   options.quiet = true;
   platform::mupdf::HeapBudget budget(std::size_t(32) << 20);
   {
-    std::unique_ptr<loomfold::pdftext::Document> doc;
-    ASSERT_EQ(loomfold::pdftext::Document::open(dir / "long.pdf", true, "", "", true, budget, doc), 0);
+    std::unique_ptr<platform::pdftext::Document> doc;
+    ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, budget, doc), 0);
     EXPECT_FALSE(doc->convert(1, 1, false, dir / "out.txt", options));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
   }
   EXPECT_EQ(budget.InUse(), 0u);
 
   // Within the process's own budget the page converts, cut off at its glyph limit.
-  std::unique_ptr<loomfold::pdftext::Document> doc;
-  ASSERT_EQ(loomfold::pdftext::Document::open(dir / "long.pdf", true, "", "", true, doc), 0);
+  std::unique_ptr<platform::pdftext::Document> doc;
+  ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, doc), 0);
   EXPECT_TRUE(doc->convert(1, 1, false, dir / "out.txt", options));
   EXPECT_GT(std::filesystem::file_size(dir / "out.txt"), 100000u);
 }

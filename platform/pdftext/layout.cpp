@@ -6,7 +6,7 @@
 #include <numeric>
 #include <tuple>
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 namespace {
 
 // PDF user space rarely exceeds a few thousand units; anything beyond this is
@@ -762,4 +762,4 @@ PageLayout layoutPage(const std::vector<Glyph>& glyphs, const Thresholds& t) {
   return page;
 }
 
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 
 // X-list of the layout thresholds with their defaults. Each is measured in
 // multiples of the font size unless its description in pdftext.h says otherwise.
@@ -86,4 +86,4 @@ struct PageLayout {
 // number of glyphs, with fixed caps on the few neighbour searches.
 PageLayout layoutPage(const std::vector<Glyph>& glyphs, const Thresholds& t);
 
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

@@ -10,7 +10,7 @@
 
 #include "platform/pdftext/render.h"
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 namespace {
 
 // A run of ASCII glyphs drawn left to right, each half the font size wide,
@@ -303,4 +303,4 @@ TEST(Render, TextDropsControlCharactersAndHtmlEscapesAndStyles) {
 }
 
 }  // namespace
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

@@ -1,6 +1,6 @@
 #include "platform/pdftext/output_file.h"
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::filesystem::path& target) {
   if (target.filename().empty()) return nullptr;
@@ -18,4 +18,4 @@ bool OutputFile::write(std::string_view data) { return file_.Write(data) == 0; }
 
 bool OutputFile::commit() { return file_.Commit() == 0; }
 
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

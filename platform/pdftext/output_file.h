@@ -8,7 +8,7 @@
 
 #include "platform/fileio/fileio.h"
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 
 class OutputFile {
  public:
@@ -34,4 +34,4 @@ class OutputFile {
   platform::fileio::AtomicReplacement file_;
 };
 
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

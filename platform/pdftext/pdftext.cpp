@@ -9,7 +9,7 @@
 
 #define LOOMFOLD_PDFTEXT_API extern "C" __attribute__((visibility("default")))
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 namespace {
 
 // Callers set these just before the conversion they steer; keeping them per
@@ -49,9 +49,9 @@ std::int32_t convert(std::int32_t firstPage, std::int32_t lastPage, std::int32_t
 }
 
 }  // namespace
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext
 
-using namespace loomfold::pdftext;
+using namespace platform::pdftext;
 
 LOOMFOLD_PDFTEXT_API int32_t OpenPDF(const char* path, int32_t ignoreProtect, const char* userPassword,
                                      const char* ownerPassword, int32_t* handle) {

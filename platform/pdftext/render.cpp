@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 namespace {
 
 bool dropped(char32_t c) {
@@ -171,4 +171,4 @@ void appendEscaped(std::string& out, std::string_view utf8) {
   decodeUtf8(utf8, [&](char32_t c) { appendHtmlChar(out, c); });
 }
 
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

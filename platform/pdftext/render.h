@@ -7,7 +7,7 @@
 
 #include "platform/pdftext/layout.h"
 
-namespace loomfold::pdftext {
+namespace platform::pdftext {
 
 // Appends the page's text: one output line per line, words separated by one
 // blank, a blank line after each block. Control characters from the PDF are
@@ -28,4 +28,4 @@ void appendHtmlTail(std::string& out);
 // and invalid sequences replaced or left out.
 void appendEscaped(std::string& out, std::string_view utf8);
 
-}  // namespace loomfold::pdftext
+}  // namespace platform::pdftext

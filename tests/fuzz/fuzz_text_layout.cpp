@@ -15,9 +15,9 @@
 
 namespace {
 
-using loomfold::pdftext::Glyph;
-using loomfold::pdftext::PageLayout;
-using loomfold::pdftext::Range;
+using platform::pdftext::Glyph;
+using platform::pdftext::PageLayout;
+using platform::pdftext::Range;
 
 // Mostly page-sized numbers, so the layout's decisions are reached; now and then the extremes.
 double Number(FuzzedDataProvider& input, double lo, double hi) {
@@ -73,7 +73,7 @@ void CheckLevel(const std::vector<Range>& ranges, std::size_t finer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    loomfold::pdftext::Thresholds t;
+    platform::pdftext::Thresholds t;
     if (input.ConsumeBool()) {
         double* fields[] = {
 #define LOOMFOLD_PDFTEXT_FIELD(name, value) &t.name,
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         glyphs.push_back(MakeGlyph(input, glyphs.empty() ? nullptr : &glyphs.back()));
     }
 
-    const PageLayout page = loomfold::pdftext::layoutPage(glyphs, t);
+    const PageLayout page = platform::pdftext::layoutPage(glyphs, t);
     CheckLevel(page.flows, page.blocks.size());
     CheckLevel(page.blocks, page.lines.size());
     CheckLevel(page.lines, page.words.size());
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::string out;
-    loomfold::pdftext::appendPageText(out, page, glyphs);
-    loomfold::pdftext::appendPageHtml(out, page, glyphs, 1);
+    platform::pdftext::appendPageText(out, page, glyphs);
+    platform::pdftext::appendPageHtml(out, page, glyphs, 1);
     return 0;
 }
