@@ -21,5 +21,8 @@ args=("$out")
 # A private runtime folder and home keep the pictures' settings away from the user's own.
 export HOME="$out/work-home" XDG_CONFIG_HOME="$out/work-home/.config" XDG_RUNTIME_DIR="$out/work-runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The demo job names its documents where a first start of lomf copies them (%APPDATA%).
+settings="$XDG_CONFIG_HOME/Brimwell, Inc/Loomfold"
+rm -rf "$settings/Demo Data" && mkdir -p "$settings" && cp -r "$root/data/Demo Data" "$settings/"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" "$build/ui/loomfold_screens" "${args[@]}"
 echo "screens: pictures in $out"
