@@ -58,11 +58,6 @@ bool ContainsNoCase(const std::string& text, std::string_view part) {
     return Lower(text).find(Lower(std::string(part))) != std::string::npos;
 }
 
-// A "/" that starts a switch: at the start of the text or after white space.
-bool StartsSwitch(std::string_view text, std::size_t i) {
-    return text[i] == '/' && (i == 0 || IsBlank(text[i - 1]));
-}
-
 // The number rule: a whole number, or a decimal one rounded, in the range of a 32-bit integer;
 // anything else leaves the field alone.
 void ApplyNumber(const std::string& value, std::int32_t& field) {
@@ -172,36 +167,6 @@ bool WriteFailuresAsJobFile(const std::string& path, const jobs::Grid& log) {
 }
 
 }  // namespace
-
-std::int32_t CountCommandLineTokens(std::string_view text) {
-    std::int32_t count = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (StartsSwitch(text, i)) ++count;
-    }
-    return count;
-}
-
-std::string GetCommandLineToken(std::int32_t n, std::string_view text, std::string& letter) {
-    letter.clear();
-    std::int32_t current = 1;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size() || StartsSwitch(text, i);
-        if (!end) continue;
-        if (current == n) {
-            const std::string_view token = text.substr(start, i - start);
-            if (n == 1) return Trim(token);
-            const std::string trimmed = Trim(token);
-            // A blank right after the "/" gives no letter.
-            if (token.empty() || IsBlank(token.front())) return {};
-            letter = std::string(1, trimmed.front());
-            return Trim(std::string_view(trimmed).substr(1));
-        }
-        ++current;
-        start = i + 1;
-    }
-    return {};
-}
 
 std::int32_t GetOriginalFileTypeFromExtension(const std::string& path) {
     const std::string ext = Lower(foundation::GetFileExtension(path));

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_line_grammar.h"
 #include "jobs/conversion_options.h"
 
 namespace app {
@@ -29,11 +30,7 @@ inline constexpr const char* kOpenJobMarker = "#OPEN.ZQW";
 // The default image-options record a command line starts from (/1 to /9 change its fields).
 inline constexpr const char* kDefaultCommandLineImageOptions = "*^0^FALSE^75^100^0^0^0^^^^^^^^^^^^^";
 
-// The number of tokens of text: 1 plus the number of places where a switch starts.
-std::int32_t CountCommandLineTokens(std::string_view text);
-// The value of token n (1 is the text before the first switch) with its letter in letter; an empty
-// token, or one beyond the last, gives an empty letter and value.
-std::string GetCommandLineToken(std::int32_t n, std::string_view text, std::string& letter);
+// CountCommandLineTokens and GetCommandLineToken: command_line_grammar.h.
 
 // The input type of a path's extension (doc 9, htm/html 4, rtf 5, pdf 12, docx 13, xml 10, css 11,
 // txt/log/dat 6 for a UTF-16 file else 1); FileTypeNotSet for any other.

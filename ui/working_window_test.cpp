@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,21 @@ private:
     // The user clicks row (1-based) of the job grid view.
     static void ClickJobRow(ui::frmMain& main, long row) {
         main.fgToDoView->setCurrentIndex(main.fgToDoModel->index(static_cast<int>(row - 1), jobs::TaskColumnOutput));
+    }
+
+    // Conversion > "Schedule a Conversion Job": a time-based schedule of job every seconds, begun,
+    // and the window closed with "&Done".
+    static void ArmTimeBased(ui::frmMain& main, const std::string& job, const char* seconds) {
+        WhenShown<ui::frmScheduler>([job, seconds](ui::frmScheduler& scheduler) {
+            scheduler.optTimeBased->click();
+            scheduler.cbScheduledJobFile->setEditText(Q(job));
+            scheduler.txtHours->setText(QStringLiteral("0"));
+            scheduler.txtMinutes->setText(QStringLiteral("0"));
+            scheduler.txtSeconds->setText(QString::fromLatin1(seconds));
+            scheduler.cmdStartTimer->click();
+            scheduler.cmdDone->click();
+        });
+        Action(main, "mnuScheduleConversionJob")->trigger();
     }
 
 private slots:
@@ -391,6 +407,84 @@ private slots:
             QVERIFY(frame.close());
         }
         QCOMPARE(platform::ini::GetProfileString(ini, "frmScheduler", "chkPersistRunning", "<none>"), std::string("0"));
+    }
+
+    // A job of PDFs saved, then a two-second schedule armed from the window: the caption counts
+    // down, the job runs on time with its images and pass marks, and the countdown comes back.
+    void aScheduledJobRunsFromTheWindowOnTime() {
+        const std::string in = folder / "sched/in";
+        const std::string out = folder / "sched/out";
+        Pdf("sched/in/a.pdf");
+        Pdf("sched/in/b.pdf", 2);
+        std::filesystem::create_directories(out);
+        const std::string job = folder / "sched/job.ZQW";
+
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        AddConvertItem(main, in + "/*.pdf", kJpeg, out + "/*.jpg");
+        ChooseFile(job);
+        Action(main, "mnuSaveConversionJobAs")->trigger();
+        QVERIFY(std::filesystem::exists(job));
+
+        std::vector<std::string> captions;
+        QObject::connect(&frame, &QWidget::windowTitleChanged,
+                         [&captions](const QString& title) { captions.push_back(title.toStdString()); });
+        const auto countdownShown = [&captions](std::size_t from) {
+            for (std::size_t i = from; i < captions.size(); ++i)
+                if (captions[i].find("before next run.") != std::string::npos) return true;
+            return false;
+        };
+        ArmTimeBased(main, job, "2");
+        QVERIFY(main.bSchedulerArmed());
+        QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
+        QTRY_VERIFY_WITH_TIMEOUT(countdownShown(0), 3000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass) == "+", 20000);
+        QVERIFY(std::filesystem::file_size(out + "/a.jpg") > 0);
+        // One page of a and two of b.
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 3L);
+        const auto running = std::find(captions.begin(), captions.end(), "Job is Running");
+        QVERIFY(running != captions.end());
+        // The schedule stays armed and counts down to the next run.
+        QVERIFY(main.bSchedulerArmed());
+        const std::size_t afterRun = static_cast<std::size_t>(running - captions.begin()) + 1;
+        QTRY_VERIFY_WITH_TIMEOUT(countdownShown(afterRun), 5000);
+        QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
+
+        main.StopScheduler();
+        QVERIFY(!main.bSchedulerArmed());
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    // A scheduled job file gone by the time its run falls due: the run is skipped with a status
+    // text, the loaded job is not run in its place, and the schedule goes on.
+    void aMissingScheduledJobSkipsItsRunWithAStatusText() {
+        const std::string job = Text("gone/job.ZQW", "job\r\n");
+        const std::string out = folder / "gone/out";
+        std::filesystem::create_directories(out);
+
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        AddConvertItem(main, Pdf("gone/in/a.pdf"), kJpeg, out + "/a.jpg");
+        ArmTimeBased(main, job, "1");
+        QVERIFY(main.bSchedulerArmed());
+        std::filesystem::remove(job);
+
+        QTRY_VERIFY_WITH_TIMEOUT(main.StatusPanelText(foundation::StatusPanelCurrentFile).find(job) != std::string::npos,
+                                 5000);
+        QCOMPARE(main.StatusPanelText(foundation::StatusPanelCurrentFile), "Job file does not exist: " + job);
+        QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
+        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string());
+        QVERIFY(main.bSchedulerArmed());
+
+        main.StopScheduler();
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
     }
 };
 

@@ -1,0 +1,55 @@
+#include "app/command_line_grammar.h"
+
+#include <cstddef>
+
+namespace app {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string Trim(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return std::string(text.substr(first, last - first));
+}
+
+// A "/" that starts a switch: at the start of the text or after white space.
+bool StartsSwitch(std::string_view text, std::size_t i) {
+    return text[i] == '/' && (i == 0 || IsBlank(text[i - 1]));
+}
+
+}  // namespace
+
+std::int32_t CountCommandLineTokens(std::string_view text) {
+    std::int32_t count = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (StartsSwitch(text, i)) ++count;
+    }
+    return count;
+}
+
+std::string GetCommandLineToken(std::int32_t n, std::string_view text, std::string& letter) {
+    letter.clear();
+    std::int32_t current = 1;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size() || StartsSwitch(text, i);
+        if (!end) continue;
+        if (current == n) {
+            const std::string_view token = text.substr(start, i - start);
+            if (n == 1) return Trim(token);
+            const std::string trimmed = Trim(token);
+            // A blank right after the "/" gives no letter.
+            if (token.empty() || IsBlank(token.front())) return {};
+            letter = std::string(1, trimmed.front());
+            return Trim(std::string_view(trimmed).substr(1));
+        }
+        ++current;
+        start = i + 1;
+    }
+    return {};
+}
+
+}  // namespace app
