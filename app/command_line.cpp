@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "platform/text/trim.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -39,15 +40,9 @@ ShowMainWindowFunction showMainWindow = nullptr;
 std::optional<std::string> inputPassword;
 std::optional<std::string> pdfUserPassword;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) { return platform::text::IsWhiteSpace(c); }
 
-std::string Trim(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return std::string(text.substr(first, last - first));
-}
+std::string Trim(std::string_view text) { return std::string(platform::text::TrimWhiteSpace(text)); }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,19 +1,14 @@
 #include "app/command_line_grammar.h"
+#include "platform/text/trim.h"
 
 #include <cstddef>
 
 namespace app {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) { return platform::text::IsWhiteSpace(c); }
 
-std::string Trim(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return std::string(text.substr(first, last - first));
-}
+std::string Trim(std::string_view text) { return std::string(platform::text::TrimWhiteSpace(text)); }
 
 // A "/" that starts a switch: at the start of the text or after white space.
 bool StartsSwitch(std::string_view text, std::size_t i) {

@@ -11,6 +11,10 @@ inline constexpr std::string_view kSpaces = " ";
 inline constexpr std::string_view kSpacesAndTabs = " \t";
 // Every blank that can stand within a line: space, tab, CR, vertical tab and form feed.
 inline constexpr std::string_view kLineBlanks = " \t\r\v\f";
+// White space of any kind, line feeds included: what separates the switches of a command line.
+inline constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+
+constexpr bool IsWhiteSpace(char c) { return kWhiteSpace.find(c) != std::string_view::npos; }
 
 constexpr std::string_view TrimLeading(std::string_view text, std::string_view blanks) {
     const std::size_t first = text.find_first_not_of(blanks);
@@ -36,5 +40,8 @@ constexpr std::string_view TrimSpacesAndTabs(std::string_view text) { return Tri
 // Every blank within a line (kLineBlanks) at both ends or at the start, as settings files are read.
 constexpr std::string_view TrimLineBlanks(std::string_view text) { return Trim(text, kLineBlanks); }
 constexpr std::string_view TrimLeadingLineBlanks(std::string_view text) { return TrimLeading(text, kLineBlanks); }
+
+// White space of any kind (kWhiteSpace) at both ends, as around a command line's switches.
+constexpr std::string_view TrimWhiteSpace(std::string_view text) { return Trim(text, kWhiteSpace); }
 
 }  // namespace platform::text
