@@ -15,15 +15,17 @@
 #include <thread>
 #include <vector>
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameReplace.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XFlushable.hpp>
@@ -213,8 +215,27 @@ struct Office::Impl {
     explicit Impl(OfficeSettings s) : settings(std::move(s)), watchdog(child) {
         if (settings.programFolder.empty()) settings.programFolder = InstalledProgramFolder();
         if (settings.profileFolder.empty()) settings.profileFolder = DefaultProfileFolder();
+        std::lock_guard lock(LiveGuard());
+        Live().push_back(this);
     }
-    ~Impl() { ReleaseProfile(); }
+    ~Impl() {
+        {
+            std::lock_guard lock(LiveGuard());
+            std::erase(Live(), this);
+        }
+        ReleaseProfile();
+    }
+
+    // Every office object of the process, for the exit. Made at the first office's making, so
+    // they outlast any office object held in a static.
+    static std::vector<Impl*>& Live() {
+        static std::vector<Impl*> live;
+        return live;
+    }
+    static std::mutex& LiveGuard() {
+        static std::mutex guard;
+        return guard;
+    }
 
     bool Start(std::string& errorText);
     void Stop();
@@ -229,6 +250,18 @@ struct Office::Impl {
     void ReleaseProfile() {
         profileLock.Reset();
     }
+    // Closes the connection and waits until the bridge's own threads (the reader, the writer) have
+    // ended. Until then they run on their own and use the UNO runtime; an exit or a kill of the
+    // office must not find them running. Proxies still held stay valid objects; their calls fail.
+    void DisposeBridge() {
+        const auto component = std::move(bridge);
+        bridge.clear();
+        if (!component.is()) return;
+        try {
+            component->dispose();
+        } catch (const css::uno::Exception&) {
+        }
+    }
     bool Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline, std::string& errorText,
                  bool& wantsRestart);
 
@@ -237,8 +270,11 @@ struct Office::Impl {
     Watchdog watchdog;
     Reference<css::uno::XComponentContext> remoteContext;
     Reference<css::frame::XDesktop2> desktop;
+    // Our end of the connection; held so that its threads end when we say so.
+    Reference<css::lang::XComponent> bridge;
     std::vector<OfficeReferenceHolder*> holders;
     int starts = 0;
+    int startsSeenByExit = 0;
     fileio::UniqueFd profileLock;
     std::filesystem::path profile;
 };
@@ -269,12 +305,18 @@ bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::t
     wantsRestart = false;
     auto local = LocalContext(settings.programFolder, errorText);
     if (!local.is()) return false;
-    const OUString url = "uno:pipe,name=" + ToOUString(pipe) + ";urp;StarOffice.ComponentContext";
+    const OUString connectString = "pipe,name=" + ToOUString(pipe);
     OUString lastMessage;
     while (true) {
         try {
-            auto resolver = css::bridge::UnoUrlResolver::create(local);
-            Reference<css::uno::XComponentContext> context(resolver->resolve(url), UNO_QUERY_THROW);
+            // Connector and bridge factory rather than the URL resolver, which keeps the bridge to
+            // itself: we need it to end the bridge's threads.
+            auto connection = css::connection::Connector::create(local)->connect(connectString);
+            Reference<css::bridge::XBridge> made =
+                css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, nullptr);
+            bridge.set(made, UNO_QUERY_THROW);
+            Reference<css::uno::XComponentContext> context(made->getInstance("StarOffice.ComponentContext"),
+                                                           UNO_QUERY_THROW);
             desktop = css::frame::Desktop::create(context);
             remoteContext = context;
             return true;
@@ -283,6 +325,8 @@ bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::t
         } catch (const css::uno::Exception& e) {
             lastMessage = e.Message;
         }
+        desktop.clear();
+        DisposeBridge();
         if (!child.Running()) {
             const int code = child.ExitCode();
             wantsRestart = code == kOfficeWantsRestart1 || code == kOfficeWantsRestart2;
@@ -299,7 +343,7 @@ bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::t
 
 bool Office::Impl::Start(std::string& errorText) {
     if (desktop.is() && child.Running()) return true;
-    if (desktop.is() || remoteContext.is() || child.Pid() > 0) Discard();
+    if (desktop.is() || remoteContext.is() || bridge.is() || child.Pid() > 0) Discard();
     IgnoreBrokenPipes();
     if (!TakeProfile(errorText)) return false;
     const auto program = settings.programFolder / "soffice.bin";
@@ -332,6 +376,7 @@ void Office::Impl::Discard() {
     // The bridge is gone with the process; these only release dead proxies.
     desktop.clear();
     remoteContext.clear();
+    DisposeBridge();
 }
 
 void Office::Impl::Stop() {
@@ -347,6 +392,9 @@ void Office::Impl::Stop() {
     }
     desktop.clear();
     remoteContext.clear();
+    // The bridge's reader sees the office go and would tear the bridge down on its own thread,
+    // which may still run when this program exits right after Stop.
+    DisposeBridge();
     if (!child.WaitForEnd(static_cast<int>(std::chrono::milliseconds(kStopGrace).count()))) child.Kill();
     child.Kill();
 }
@@ -357,18 +405,27 @@ namespace {
 
 // Set while the process exits. The UNO runtime's own statics may already be gone by the time an
 // office held in a static is destroyed, so that office is left without a single UNO call and its
-// references are left to the exit instead of released into a dead runtime. It is not killed either:
-// the bridge's reader thread would see the pipe close and tear the bridge down while the exit
-// destroys what it uses (a crash at exit, now and then, on a busy machine). The parent-death signal
-// ends the office once this process is gone.
+// references are left to the exit instead of released into a dead runtime. It is not killed there
+// either; the parent-death signal ends the office once this process is gone.
 std::atomic<bool> processExiting{false};
 
-// Registered after the first start, which is after any static office object was made: exit handlers
-// run in reverse order, so this one runs before that object's destructor.
-void NoteProcessExitOnce() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit([] { processExiting = true; }); });
+// The bridge's reader and writer threads run until the connection closes, and an exit leaves them
+// running while the statics of the UNO runtime and ours are destroyed under them: a crash at exit,
+// now and then, on a busy machine. So the exit first closes each office's connection and waits for
+// those threads to end, while the runtime is still whole. Only the bridge is ended, locally: the
+// office gets no call and is left to the parent-death signal, and a proxy still held somewhere
+// stays a valid object whose calls fail.
+void EndBridgesAtExit() {
+    processExiting = true;
+    std::lock_guard lock(Office::Impl::LiveGuard());
+    for (auto* impl : Office::Impl::Live()) impl->DisposeBridge();
 }
+
+// Registered after each start, so after the runtime's statics that the start made: exit handlers
+// and statics' destructors run in the reverse order of their making, so this one runs before
+// those, and before the destructor of any static office object made earlier. Running it once more
+// is harmless.
+void EndBridgesAtExitLater() { std::atexit(EndBridgesAtExit); }
 
 }  // namespace
 
@@ -384,7 +441,10 @@ bool Office::Start(std::string& errorText) {
     impl_->watchdog.Arm(impl_->settings.callTimeout + std::chrono::seconds(5));
     const bool started = impl_->Start(errorText);
     impl_->watchdog.Disarm();
-    if (started) NoteProcessExitOnce();
+    if (started && impl_->starts != impl_->startsSeenByExit) {
+        impl_->startsSeenByExit = impl_->starts;
+        EndBridgesAtExitLater();
+    }
     return started;
 }
 

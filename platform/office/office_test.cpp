@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
@@ -187,11 +189,13 @@ TEST_F(OfficeTest, ProfileIsOursAndKeptBetweenRuns) {
 }
 
 // Run only inside the program ExitWithTheSharedOfficeWarmIsClean starts: one call on the shared
-// office, then an ordinary exit with the office still running.
+// office, then an ordinary exit with the office still running, or stopped first as lomf does.
 TEST(OfficeExitProbe, CallThenExit) {
     if (std::getenv("LOOMFOLD_OFFICE_EXIT_PROBE") == nullptr) GTEST_SKIP() << "started by another test only";
     std::string error;
-    // A document left open in the office, as a program that ends mid-job leaves one.
+    // A document left open in the office, as a program that ends mid-job leaves one. The cursors
+    // are let go together just before the exit: their releases are still on their way to the
+    // office while the program ends, which is when the connection's own threads are busiest.
     ASSERT_EQ(po::Call(
                   po::SharedOffice(),
                   [](const Reference<css::frame::XDesktop2>& desktop, const Reference<css::uno::XComponentContext>&) {
@@ -199,22 +203,28 @@ TEST(OfficeExitProbe, CallThenExit) {
                       css::uno::Sequence<css::beans::PropertyValue> args(1);
                       args.getArray()[0].Name = "Hidden";
                       args.getArray()[0].Value <<= true;
-                      loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, args);
+                      Reference<css::text::XTextDocument> document(
+                          loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, args), UNO_QUERY_THROW);
+                      std::vector<Reference<css::text::XTextCursor>> cursors;
+                      for (int i = 0; i < 1000; ++i) cursors.push_back(document->getText()->createTextCursor());
                   },
                   error),
               0)
         << error;
+    if (std::string(std::getenv("LOOMFOLD_OFFICE_EXIT_PROBE")) == "stop") po::SharedOffice().Stop();
 }
 
 TEST_F(OfficeTest, ExitWithTheSharedOfficeWarmIsClean) {
-    // Tearing the office down during the exit crashed now and then, more often on a busy machine:
-    // several programs at once, each exiting with its office warm, make it show.
+    // The connection's threads, still at work while the exit destroyed the statics they use,
+    // crashed the exit now and then, more often on a busy machine: several programs at once, each
+    // letting go of many references just before its exit, make it show.
     testsupport::TempFolder cache;
-    const std::string command = "XDG_CACHE_HOME='" + cache.path() +
-                                "' LOOMFOLD_OFFICE_EXIT_PROBE=1 /proc/" + std::to_string(::getpid()) +
-                                "/exe --gtest_filter=OfficeExitProbe.CallThenExit >/dev/null 2>&1; echo $?";
+    const auto command = [&](const char* probe) {
+        return "XDG_CACHE_HOME='" + cache.path() + "' LOOMFOLD_OFFICE_EXIT_PROBE=" + probe + " /proc/" +
+               std::to_string(::getpid()) + "/exe --gtest_filter=OfficeExitProbe.CallThenExit >/dev/null 2>&1; echo $?";
+    };
     std::string parallel;
-    for (int i = 0; i < 6; ++i) parallel += "(" + command + ") & ";
+    for (int i = 0; i < 6; ++i) parallel += "(" + command(i % 3 == 2 ? "stop" : "warm") + ") & ";
     for (int round = 0; round < 3; ++round) {
         const auto codes = testsupport::RunTool(parallel + "wait").output;
         EXPECT_EQ(codes, "0\n0\n0\n0\n0\n0\n") << "round " << round;
