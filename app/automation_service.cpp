@@ -69,7 +69,8 @@ void clsLoomfold::WatchCaller() {
 
 void clsLoomfold::EndService() {
     // After the reply of the call in progress has gone out.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool IsStartedByBus() {

@@ -181,8 +181,20 @@ std::int32_t GetOriginalFileTypeFromExtension(const std::string& path) {
 std::int32_t GetTargetFileTypeFromExtension(const std::string& path) {
     const std::string ext = Lower(foundation::GetFileExtension(path));
     static const std::array<std::pair<const char*, std::int32_t>, 14> table = {{
-        {"jpg", 1}, {"jpeg", 1}, {"bmp", 2}, {"tif", 3}, {"tiff", 3}, {"gif", 4}, {"emf", 5},
-        {"j2k", 6}, {"pcx", 7}, {"png", 8}, {"ras", 9}, {"tga", 10}, {"wmf", 11}, {"pdf", 12},
+        {"jpg", 1},
+        {"jpeg", 1},
+        {"bmp", 2},
+        {"tif", 3},
+        {"tiff", 3},
+        {"gif", 4},
+        {"emf", 5},
+        {"j2k", 6},
+        {"pcx", 7},
+        {"png", 8},
+        {"ras", 9},
+        {"tga", 10},
+        {"wmf", 11},
+        {"pdf", 12},
     }};
     for (const auto& [name, type] : table) {
         if (ext == name) return type;
@@ -295,7 +307,8 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
         // "*.TXT" for JPEG.
         std::string folder = foundation::GetFolderOfPath(item.sOriginalFile);
         if (!folder.empty() && folder.back() != '/') folder += '/';
-        item.sTargetFile = folder + jobs::GetExtensionForFileType(item.lTargetFileType, true, jobs::ExtensionTableImage);
+        item.sTargetFile =
+            folder + jobs::GetExtensionForFileType(item.lTargetFileType, true, jobs::ExtensionTableImage);
         // A single input gets a single output named after it: a pattern is refused for one file.
         const std::string name = item.sOriginalFile.substr(folder.size());
         if (!name.empty() && name.find_first_of("*?") == std::string::npos) {
@@ -321,8 +334,9 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     jobs::ValidateConversionOptions(item, validation);
 
     if (!item.sLogFile.empty()) {
-        const std::string header = std::string("---------- ") + kProgramFileName + " (v" + VersionText() + ") ----------\r\n" +
-                                   Translate("Date") + ": " + foundation::FormatRegionalDate(foundation::DateNow());
+        const std::string header = std::string("---------- ") + kProgramFileName + " (v" + VersionText() +
+                                   ") ----------\r\n" + Translate("Date") + ": " +
+                                   foundation::FormatRegionalDate(foundation::DateNow());
         foundation::LogMessage(VerboseHost(), header, item.sLogFile, false);
         // A log that cannot be written (its folder is missing or a file, it is not ours) must not
         // swallow the run's failures: its lines go to stderr as well, as with /V.

@@ -21,7 +21,8 @@ namespace app {
 
 // Texts of the runner and the grammar (English; logged translated except where noted).
 inline constexpr const char* kMissingArguments = "Missing required or invalid command line argument(s)";
-inline constexpr const char* kInvalidArgumentsEvent = "Invalid or missing required command line argument(s)";  // never translated
+inline constexpr const char* kInvalidArgumentsEvent =
+    "Invalid or missing required command line argument(s)";  // never translated
 inline constexpr const char* kConversionSuccessful = "Conversion Successful";
 inline constexpr const char* kTimeToComplete = "Time to complete job: ";
 inline constexpr const char* kJobNumber = "Job # ";

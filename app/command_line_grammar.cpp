@@ -11,9 +11,7 @@ bool IsBlank(char c) { return platform::text::IsWhiteSpace(c); }
 std::string Trim(std::string_view text) { return std::string(platform::text::TrimWhiteSpace(text)); }
 
 // A "/" that starts a switch: at the start of the text or after white space.
-bool StartsSwitch(std::string_view text, std::size_t i) {
-    return text[i] == '/' && (i == 0 || IsBlank(text[i - 1]));
-}
+bool StartsSwitch(std::string_view text, std::size_t i) { return text[i] == '/' && (i == 0 || IsBlank(text[i - 1])); }
 
 }  // namespace
 

@@ -25,7 +25,9 @@ protected:
         app::sIniFile = dir / "settings.INI";
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);
         testsupport::WriteFile(dir / "in/a.DOCX", "not read");
-        testsupport::WriteFile(dir / "in/notes.txt", std::string("\xff\xfe" "a\0b\0", 6));
+        testsupport::WriteFile(dir / "in/notes.txt", std::string("\xff\xfe"
+                                                                 "a\0b\0",
+                                                                 6));
         testsupport::WriteFile(dir / "in/plain.txt", "plain");
     }
     void TearDown() override {
@@ -59,12 +61,9 @@ TEST_F(CommandLineGrammar, LowerCaseSwitchesAndTypesFromExtensionsOrNumbers) {
         std::int32_t input;
         std::int32_t output;
     } cases[] = {
-        {"/s in/a.DOCX /c 3 /t out/*.tif", 13, 3},
-        {"/F 5 /S in/a.DOCX /T out/*.png", 5, 8},
-        {"/S in/a.DOCX /F 5 /T out/*.jpeg /C abc", 5, 1},
-        {"/S in/notes.txt /T out/*.j2k", 6, 6},
-        {"/S in/plain.txt /T out/*.wmf", 1, 11},
-        {"/S in/*.txt /T out/*.pdf", 1, 12},
+        {"/s in/a.DOCX /c 3 /t out/*.tif", 13, 3},        {"/F 5 /S in/a.DOCX /T out/*.png", 5, 8},
+        {"/S in/a.DOCX /F 5 /T out/*.jpeg /C abc", 5, 1}, {"/S in/notes.txt /T out/*.j2k", 6, 6},
+        {"/S in/plain.txt /T out/*.wmf", 1, 11},          {"/S in/*.txt /T out/*.pdf", 1, 12},
         {"/S in/a.DOCX /T out/*.xyz /C 2.6", 13, 3},
     };
     for (const Case& c : cases) {
@@ -186,8 +185,9 @@ TEST(StartUp, WindowedStartShowsTheFrameWithTheJobToOpen) {
     testsupport::TempFolder dir;
     app::sIniFile = dir / "settings.INI";
     const std::string job = dir / "a.zqw";
-    testsupport::WriteFile(job, "*^0^FALSE^75^100^0^0^0^\t\t1\tC\t/in/*.pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t\t\r\n"
-                                "\t\t*\t\t\t\t\t\t\t\t\r\n");
+    testsupport::WriteFile(job,
+                           "*^0^FALSE^75^100^0^0^0^\t\t1\tC\t/in/*.pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t\t\r\n"
+                           "\t\t*\t\t\t\t\t\t\t\t\r\n");
     static int argc = 1;
     static char name[] = "lomf";
     static char* argv[] = {name, nullptr};

@@ -21,8 +21,8 @@ TEST(LomfOffice, WordDocumentsByMaskBecomeJpegPages) {
     fs::create_directories(work + "/in");
     fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx", work + "/in/Letter.docx");
     fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx", work + "/in/Second.docx");
-    const auto run = testsupport::RunProgram(LOMF_PATH, {"/S", "in/*.docx", "/T", "out/*.jpg", "/C", "1", "/L", "run.log", "/P"},
-                                             dir / "home", work);
+    const auto run = testsupport::RunProgram(
+        LOMF_PATH, {"/S", "in/*.docx", "/T", "out/*.jpg", "/C", "1", "/L", "run.log", "/P"}, dir / "home", work);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(IsImage(work + "/out/Letter.jpg", "\xff\xd8\xff"));
     EXPECT_TRUE(IsImage(work + "/out/Second.jpg", "\xff\xd8\xff"));
@@ -51,8 +51,8 @@ TEST(LomfOffice, DemoJobsRunOnTheDemoFoldersOfAFirstStart) {
     const std::string jobs = testsupport::LomfSettingsFolder(home) + "/Demo Conversion Jobs/";
     // The first start copies the demo folders; the jobs name them through %APPDATA%.
     for (const char* job : {"Documents to Images.ZQW", "Special Processes.ZQW"}) {
-        const auto run = testsupport::RunProgram(LOMF_PATH, {"/J" + jobs + job, "/L" + dir.path() + "/demo.log", "/P"}, home,
-                                                 dir.path());
+        const auto run = testsupport::RunProgram(LOMF_PATH, {"/J" + jobs + job, "/L" + dir.path() + "/demo.log", "/P"},
+                                                 home, dir.path());
         EXPECT_EQ(run.exitCode, 0) << job << "\n" << run.err << ReadFile(dir / "demo.log");
     }
     const std::string out = home + "/Loomfold Demo Output/";
@@ -60,9 +60,11 @@ TEST(LomfOffice, DemoJobsRunOnTheDemoFoldersOfAFirstStart) {
         const char* name;
         const char* magic;
     } images[] = {
-        {"Letter.jpg", "\xff\xd8\xff"},      {"Report-00001.png", "\x89PNG"},   {"Report-00002.png", "\x89PNG"},
-        {"Notes.tif", "II*"},                {"Brochure.bmp", "BM"},             {"Readme.gif", "GIF8"},
-        {"Greetings.png", "\x89PNG"},        {"Price List-00001.jpg", "\xff\xd8\xff"}, {"Letter.png", "\x89PNG"},
+        {"Letter.jpg", "\xff\xd8\xff"},  {"Report-00001.png", "\x89PNG"},
+        {"Report-00002.png", "\x89PNG"}, {"Notes.tif", "II*"},
+        {"Brochure.bmp", "BM"},          {"Readme.gif", "GIF8"},
+        {"Greetings.png", "\x89PNG"},    {"Price List-00001.jpg", "\xff\xd8\xff"},
+        {"Letter.png", "\x89PNG"},
     };
     for (const Expected& e : images) EXPECT_TRUE(IsImage(out + e.name, e.magic)) << e.name;
     EXPECT_EQ(ReadFile(out + "Guests.txt"), "Guests\r\nAnna\r\nBruno\r\nCarla\r\n");

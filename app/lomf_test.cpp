@@ -37,14 +37,16 @@ protected:
 
 // A job row of the log-as-job and job-file layout.
 std::string JobLine(int n, const std::string& input, const std::string& output) {
-    return "*^0^FALSE^75^72^0^0^0^\t\t" + std::to_string(n) + "\tC\t" + input + "\t12\tPDF\t" + output + "\t1\tjpg\t\t\r\n";
+    return "*^0^FALSE^75^72^0^0^0^\t\t" + std::to_string(n) + "\tC\t" + input + "\t12\tPDF\t" + output +
+           "\t1\tjpg\t\t\r\n";
 }
 
 bool IsJpeg(const std::string& path) { return ReadFile(path).rfind("\xff\xd8\xff", 0) == 0; }
 bool IsImage(const std::string& path) { return ReadFile(path).rfind("\x89PNG", 0) == 0; }
 
 TEST_F(Lomf, EmbedInAPathEndsAtOnceLeavingNothing) {
-    const LomfRun run = Run({"/S", work + "/non-embedded/a.doc", "/T", work + "/out/*.jpg", "/L", work + "/run.log", "/P"});
+    const LomfRun run =
+        Run({"/S", work + "/non-embedded/a.doc", "/T", work + "/out/*.jpg", "/L", work + "/run.log", "/P"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(testsupport::FolderNames(work).empty());
     EXPECT_FALSE(fs::exists(home + "/.config"));
@@ -101,7 +103,8 @@ TEST_F(Lomf, SingleMaskFailsWhenAnyFileFailed) {
 
 TEST_F(Lomf, JobWithOneFailureLogsItAndSavesItAsAJob) {
     WriteFile(work + "/broken.pdf", "not a PDF at all");
-    WriteFile(work + "/three.zqw", JobLine(1, kPdf, work + "/out/a.jpg") + JobLine(2, work + "/broken.pdf", work + "/out/b.jpg") +
+    WriteFile(work + "/three.zqw", JobLine(1, kPdf, work + "/out/a.jpg") +
+                                       JobLine(2, work + "/broken.pdf", work + "/out/b.jpg") +
                                        JobLine(3, kPdf, work + "/out/c.jpg") + "\t\t*\t\t\t\t\t\t\t\t\r\n");
     const LomfRun run = Run({"/J", "three.zqw", "/L", "run.log", "/B", "failed.zqw", "/P"});
     EXPECT_EQ(run.exitCode, 252) << run.err;
@@ -153,7 +156,8 @@ TEST_F(Lomf, OpenWithoutRunRunsNothing) {
 TEST_F(Lomf, CommandLineRunLeavesWindowSettingsAndKeepsPasswordsOut) {
     const std::string ini = Settings() + "/Lomf_SearchHistory.INI";
     const std::string windows =
-        "[frmMainMDI]\r\nWindowState=0\r\nLeft=300\r\nTop=200\r\n[frmMain]\r\nbSkipProcessedFiles=TRUE\r\nglnMeasurement=2\r\n";
+        "[frmMainMDI]\r\nWindowState=0\r\nLeft=300\r\nTop=200\r\n[frmMain]\r\nbSkipProcessedFiles="
+        "TRUE\r\nglnMeasurement=2\r\n";
     WriteFile(ini, windows);
     WriteFile(work + "/other.INI", "[frmMain]\r\nglnMeasurement=1\r\n");
     fs::create_directories(work + "/in");
@@ -200,9 +204,11 @@ TEST_F(Lomf, FirstStartCopiesTheDemoFoldersOnce) {
 
 TEST_F(Lomf, InstalledLomfTakesItsDataFromBesideItself) {
     const std::string prefix = dir / "prefix";
-    const auto install = testsupport::RunTool("cmake --install '" LOOMFOLD_BINARY_DIR "' --prefix '" + prefix + "' 2>&1");
+    const auto install =
+        testsupport::RunTool("cmake --install '" LOOMFOLD_BINARY_DIR "' --prefix '" + prefix + "' 2>&1");
     ASSERT_EQ(install.exitCode, 0) << install.output;
-    EXPECT_NE(ReadFile(prefix + "/share/dbus-1/services/com.brimwell.Loomfold.service").find("Exec=" + prefix + "/bin/lomf -Embedding\n"),
+    EXPECT_NE(ReadFile(prefix + "/share/dbus-1/services/com.brimwell.Loomfold.service")
+                  .find("Exec=" + prefix + "/bin/lomf -Embedding\n"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(prefix + "/share/applications/loomfold.desktop"));
     EXPECT_TRUE(fs::exists(prefix + "/lib/libtabulane.so.1"));
@@ -218,14 +224,17 @@ class AutomationService : public Lomf {
 protected:
     LomfRun Call(const std::string& mode, const std::vector<std::string>& commands) {
         const std::string config = dir / "session.conf";
-        WriteFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                          "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                          "<busconfig><type>session</type><listen>unix:tmpdir=" + dir.path() + "</listen>"
-                          "<auth>EXTERNAL</auth><servicedir>" LOMF_TEST_SERVICES "</servicedir>"
-                          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        return testsupport::RunProgram("/usr/bin/dbus-run-session",
-                                       args(config, mode, commands), home, work);
+        WriteFile(config,
+                  "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                  "<busconfig><type>session</type><listen>unix:tmpdir=" +
+                      dir.path() +
+                      "</listen>"
+                      "<auth>EXTERNAL</auth><servicedir>" LOMF_TEST_SERVICES
+                      "</servicedir>"
+                      "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        return testsupport::RunProgram("/usr/bin/dbus-run-session", args(config, mode, commands), home, work);
     }
     static std::vector<std::string> args(const std::string& config, const std::string& mode,
                                          const std::vector<std::string>& commands) {
@@ -249,8 +258,9 @@ TEST_F(AutomationService, EachCallStartsWithAnEmptyLogAndReleaseEndsTheService) 
     WriteFile(work + "/a.zqw", JobLine(1, work + "/broken.pdf", work + "/out/b.jpg") + "\t\t*\t\t\t\t\t\t\t\t\r\n");
     fs::create_directories(work + "/in");
     fs::copy_file(kPdf, work + "/in/p.pdf");
-    const LomfRun run = Call("release", {"/J" + work + "/a.zqw /L" + work + "/run.log",
-                                         "/S" + work + "/in/*.pdf /T" + work + "/out/*.png /530 /L" + work + "/second.log"});
+    const LomfRun run =
+        Call("release", {"/J" + work + "/a.zqw /L" + work + "/run.log",
+                         "/S" + work + "/in/*.pdf /T" + work + "/out/*.png /530 /L" + work + "/second.log"});
     // The job's failure reaches the client with its first failure line ...
     EXPECT_NE(run.out.find("result=-4\n"), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("onerror=-4|Job # 1  "), std::string::npos) << run.out;

@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
             foundation::SetTranslatorWindows(nullptr);
             return code;
         }
-        case app::StartUpOutcome::Ended:
-            break;
+        case app::StartUpOutcome::Ended: break;
     }
     app::UnloadMainWindow();
     return start.exitCode;

@@ -61,7 +61,8 @@ void ShowMainWindow(const std::string& jobToOpen) {
     splash.show();
     QCoreApplication::processEvents();
 
-    frame = std::make_unique<ui::FrameWindow>(ui::FrameOptions{sIniFile, bCommandLineMode, nullptr, ui::CreateQuillfast1});
+    frame =
+        std::make_unique<ui::FrameWindow>(ui::FrameOptions{sIniFile, bCommandLineMode, nullptr, ui::CreateQuillfast1});
     if (!jobToOpen.empty()) frame->Main().Commands().ConversionJobOpen(jobToOpen);
     frame->ShowFromSettings();
     splash.hide();

@@ -50,8 +50,8 @@ bool HiddenMainWindow::ConversionJobOpen(const std::string& path) {
     jobs::SetUpLogGrid(fgLog);
     const std::string expanded = foundation::ExpandPathTokens(path);
     if (!foundation::IsExistingFile(expanded)) {
-        host.ShowMessageBox(expanded + " " + foundation::Translate(jobs::kDoesNotExist), "",
-                            foundation::BoxButtons::Ok, foundation::BoxIcon::Exclamation);
+        host.ShowMessageBox(expanded + " " + foundation::Translate(jobs::kDoesNotExist), "", foundation::BoxButtons::Ok,
+                            foundation::BoxIcon::Exclamation);
         return false;
     }
     return jobs::ReadJobFileIntoGrid(expanded, 1, fgToDo, host, host) == jobs::JobFileLoad::Loaded;

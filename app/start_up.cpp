@@ -83,8 +83,8 @@ StartUpResult Main() {
     outcome.outcome = StartUpOutcome::Ended;
     // A Word kept running for speed is let go before the process ends.
     if (IsMainWindowLoaded()) MainWindow().session.Word().SetOptimizeForSpeed(false);
-    const bool known = outcome.runnerResult == CommandLineSucceeded || outcome.runnerResult == CommandLineBadArguments ||
-                       outcome.runnerResult == CommandLineRunFailed;
+    const bool known = outcome.runnerResult == CommandLineSucceeded ||
+                       outcome.runnerResult == CommandLineBadArguments || outcome.runnerResult == CommandLineRunFailed;
     outcome.exitCode = known ? CommandLineExitCode(outcome.runnerResult, gbPostErrorLevel) : 0;
     return outcome;
 }

@@ -17,7 +17,7 @@ constexpr std::string_view kListEntryMarker = "w:listEntry w:val=";
 
 // The parts whose page-count fields are refreshed, in the order they are visited.
 constexpr tc::TextPart kPartsWithPageCounts[] = {tc::txFirstFooter, tc::txFirstHeader, tc::txFooter, tc::txHeader,
-                                                  tc::txMainText};
+                                                 tc::txMainText};
 
 bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 

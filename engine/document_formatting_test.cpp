@@ -29,9 +29,9 @@ TEST(StoredDropDownEntry, ShowsTheStoredEntryWithoutMarkerOrQuotes) {
 }
 
 TEST(StoredDropDownEntry, OtherFieldsAndShortDataHaveNone) {
-    for (const char* typeData : {"", "NUMPAGES", "FORMDROPDOWN\tColour\tPick one\tRed;Green",
-                                 "FORMTEXTBOX\ta\tb\tc\tw:listEntry w:val=\"Green\"",
-                                 "formdropdown\ta\tb\tc\tw:listEntry w:val=\"Green\""}) {
+    for (const char* typeData :
+         {"", "NUMPAGES", "FORMDROPDOWN\tColour\tPick one\tRed;Green",
+          "FORMTEXTBOX\ta\tb\tc\tw:listEntry w:val=\"Green\"", "formdropdown\ta\tb\tc\tw:listEntry w:val=\"Green\""}) {
         EXPECT_FALSE(engine::detail::StoredDropDownEntry(typeData).has_value()) << typeData;
     }
 }

@@ -19,8 +19,8 @@ namespace engine {
 struct EngineSession {
     EngineHost& host;
     foundation::MainSettings& settings;
-    jobs::Grid& fgToDo;  // the job grid
-    jobs::Grid& fgLog;   // the log grid
+    jobs::Grid& fgToDo;                // the job grid
+    jobs::Grid& fgLog;                 // the log grid
     TextControlWrapper& textControls;  // TXTextControl1 and TXTextControlOutput
     PdfToImageStep& pdfToImage;        // the rasterising step and its imaging control
 

@@ -80,8 +80,8 @@ bool clsFenmoor::SaveDataToTabFile(foundation::Host& host, const std::string& sR
         const std::int32_t count = GetSearchCountInfo(kSlot);
         std::string report;
         if (count > 0) {
-            report = host.Translate("Record") + "\t" + host.Translate("Line") + "\t" + host.Translate("Column") +
-                     "\t" + host.Translate("Text Found") + "\t" + host.Translate("File") + "\r\n";
+            report = host.Translate("Record") + "\t" + host.Translate("Line") + "\t" + host.Translate("Column") + "\t" +
+                     host.Translate("Text Found") + "\t" + host.Translate("File") + "\r\n";
         } else {
             report = host.Translate("No matches found.") + "\r\n";
         }

@@ -101,8 +101,7 @@ std::string DecodeCharacterCodes(const std::string& text) {
     for (std::size_t i = 1; i < pieces.size(); i += 2) {
         const std::string& code = pieces[i];
         // NUL cannot travel in the libraries' texts: code 0 is not decoded either.
-        if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos)
-            return text;
+        if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos) return text;
         const int value = std::stoi(code);
         if (value < 1 || value > 255) return text;
         decoded += platform::shell::Windows1252ToUtf8(std::string(1, static_cast<char>(value)));

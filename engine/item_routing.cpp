@@ -87,25 +87,19 @@ void SetUpConversionTextControl(platform::textcontrol::TXTextControl& control) {
 
 std::string GetWordConversionMessage(std::int32_t code, WordControl& word, foundation::Host& host) {
     switch (code) {
-        case WordConverted:
-            return host.Translate("Successfully Converted");
+        case WordConverted: return host.Translate("Successfully Converted");
         case WordCannotOpenSource:
             return host.Translate("Unable to open source file for processing. Check for sharing violation.");
-        case WordCannotStart:
-            return host.Translate("Unable to create Word Application. Is it installed?");
-        case WordCannotEnd:
-            return host.Translate("Unable to destroy Word Application.");
-        case WordNoOutputFile:
-            return host.Translate("Unable to create output File.");
-        case WordEmptyPath:
-            return host.Translate("Input or Output file path is empty");
-        case WordPasswordProtected:
-            return host.Translate("File is password protected");
-        case WordFailedToConvert:
-            return host.Translate("Failed to Convert. ") + host.Translate(word.ErrorString());
+        case WordCannotStart: return host.Translate("Unable to create Word Application. Is it installed?");
+        case WordCannotEnd: return host.Translate("Unable to destroy Word Application.");
+        case WordNoOutputFile: return host.Translate("Unable to create output File.");
+        case WordEmptyPath: return host.Translate("Input or Output file path is empty");
+        case WordPasswordProtected: return host.Translate("File is password protected");
+        case WordFailedToConvert: return host.Translate("Failed to Convert. ") + host.Translate(word.ErrorString());
         case WordNeedsPdfAddIn:
-            return host.Translate(std::string("Microsoft Office Add-in required: 'Microsoft Save as PDF or XPS'. See ") +
-                                  kWordPdfAddInPage);
+            return host.Translate(
+                std::string("Microsoft Office Add-in required: 'Microsoft Save as PDF or XPS'. See ") +
+                kWordPdfAddInPage);
         case WordVersionTooNew: {
             std::string version = std::to_string(word.WordVersion());
             // Written as Word's version would be: no trailing zeros ("17", "16.1").
@@ -113,8 +107,7 @@ std::string GetWordConversionMessage(std::int32_t code, WordControl& word, found
             if (!version.empty() && version.back() == '.') version.pop_back();
             return host.Translate("Error 20: Version of MS Word") + ": Version (" + version + ")";
         }
-        default:
-            return "";
+        default: return "";
     }
 }
 
@@ -198,7 +191,8 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
         if (folder.back() != '/' && folder.back() != '\\') folder += '/';
         foundation::MoveFileToFolder(item.sOriginalFile, folder + item.sSubFolder);
     }
-    if (session.settings.bDeleteOriginalFileAfterProcessing && !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
+    if (session.settings.bDeleteOriginalFileAfterProcessing &&
+        !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
         foundation::KillFileWithRetry(item.sOriginalFile);
     }
     return result;

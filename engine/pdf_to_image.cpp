@@ -103,17 +103,18 @@ bool PageUnreadable(std::int32_t result) {
 // The text of -13 for pages that could not be read, naming them (the first few of a long list).
 std::string UnreadablePagesText(const std::vector<std::int64_t>& pages) {
     constexpr std::size_t kNamed = 10;
-    std::string text = foundation::Translate(TextOf(PdfPageCannotSaveOutput)) + " " +
-                       foundation::Translate(pages.size() == 1 ? "Page that could not be read:"
-                                                               : "Pages that could not be read:");
-    for (std::size_t i = 0; i < pages.size() && i < kNamed; ++i) text += (i == 0 ? " " : ", ") + std::to_string(pages[i]);
+    std::string text =
+        foundation::Translate(TextOf(PdfPageCannotSaveOutput)) + " " +
+        foundation::Translate(pages.size() == 1 ? "Page that could not be read:" : "Pages that could not be read:");
+    for (std::size_t i = 0; i < pages.size() && i < kNamed; ++i)
+        text += (i == 0 ? " " : ", ") + std::to_string(pages[i]);
     if (pages.size() > kNamed) text += ", ...";
     return text;
 }
 
 std::int32_t Clamp32(std::int64_t value) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // How every page of an item is rendered and encoded.
@@ -152,8 +153,8 @@ void RenderPageJob(const PageRecipe& recipe, platform::imagefile::ImageFile& ima
                                              recipe.resolution, recipe.quality, job.writeTo);
         } else if (recipe.type == kTargetJpeg || recipe.type == kTargetBmp) {
             const std::int32_t format = recipe.type == kTargetJpeg ? pdf::PdfFormatJpeg : pdf::PdfFormatBmp;
-            job.result = pdf::pdf_save_page(recipe.handle, pageNumber, recipe.width, recipe.height,
-                                            recipe.resolution, recipe.quality, format, job.writeTo);
+            job.result = pdf::pdf_save_page(recipe.handle, pageNumber, recipe.width, recipe.height, recipe.resolution,
+                                            recipe.quality, format, job.writeTo);
         } else {
             // Straight from the renderer into the wanted encoder. When that encoder fails, the
             // page is kept as a BMP under its name, as a BMP page re-encoded afterwards would be.
@@ -182,8 +183,7 @@ public:
         // A thread the system refuses leaves fewer workers; with none, the step renders itself.
         try {
             for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     ~PageWorkers() { Stop(); }
     PageWorkers(const PageWorkers&) = delete;
@@ -428,8 +428,8 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
     // The item's quality, not whatever the options dialog last gave the control, so command-line
     // and scheduled runs encode as the item says.
     imageFile1_.SetQuality(lQuality);
-    const PageRecipe recipe{lPDFHandle_, item.lTargetFileType, lWidth, lHeight, lResolution, lQuality,
-                            imageFile1_.GetTiffCompression()};
+    const PageRecipe recipe{
+        lPDFHandle_, item.lTargetFileType, lWidth, lHeight, lResolution, lQuality, imageFile1_.GetTiffCompression()};
 
     // With one worker every page renders here, between the walk's own steps, as it always has.
     // With several, each page is written into a private folder beside the target and put under its
@@ -440,8 +440,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
     std::deque<PageJob> jobs;
     platform::fileio::StagingFolder staging;
     std::unique_ptr<PageWorkers> pool;
-    if (lWorkers > 1 && entryCount > 1 &&
-        staging.Create(target.folder.empty() ? "." : target.folder, ".pages") == 0) {
+    if (lWorkers > 1 && entryCount > 1 && staging.Create(target.folder.empty() ? "." : target.folder, ".pages") == 0) {
         pool = std::make_unique<PageWorkers>(lWorkers, recipe);
         if (!pool->Running()) pool.reset();
     }
@@ -472,7 +471,8 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
             job.position = nextPosition++;
             job.page = page;
             job.name = name;
-            job.writeTo = pool ? staging / (std::to_string(job.position) + "-" + fs::path(name).filename().string()) : name;
+            job.writeTo =
+                pool ? staging / (std::to_string(job.position) + "-" + fs::path(name).filename().string()) : name;
             if (bSkipProcessedFiles && foundation::IsExistingFile(name)) {
                 job.skipped = job.finished = true;
             } else if (page < 1 || page > lPageCount) {
@@ -531,7 +531,8 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
             }
         }
 
-        host_.SetStatusPanelText(StatusPanelCurrentFile, "[" + std::to_string(job.position) + "] " + item.sOriginalFile);
+        host_.SetStatusPanelText(StatusPanelCurrentFile,
+                                 "[" + std::to_string(job.position) + "] " + item.sOriginalFile);
         host_.SetStatusPanelText(StatusPanelElapsed, ElapsedSecondsText(lTotalTimeStart));
         host_.LetPendingEventsRun();
         jobs.pop_front();
@@ -562,8 +563,7 @@ void PdfToImageStep::CleanUpTemporaryFilesThatTheDLLLeavesBehind() {
         for (const std::string& path : NumericTemporaryFiles()) {
             if (notedTemporaryNames_.count(fs::path(path).filename()) == 0) foundation::KillFileWithRetry(path);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     notedTemporaryNames_.clear();
 }
 

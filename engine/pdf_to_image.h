@@ -17,14 +17,14 @@ namespace engine {
 
 // Results of the rasterising step and of SaveImageAs.
 enum PdfPageResultCodes : std::int32_t {
-    PdfPageDone = 0,                  // also after "Pause", or when a page number passes the last page
+    PdfPageDone = 0,                    // also after "Pause", or when a page number passes the last page
     PdfPageOutputFolderMissing = -100,  // "Output folder does not exist"
-    PdfPageCannotOpenInput = -10,     // "Unable to open the input file."
-    PdfPageCannotSaveOutput = -13,    // "Unable to save output file." (a page or the multi-page TIFF)
-    PdfPageCannotLoadImage = -15,     // "Unable to load image. Try a lower resolution."
-    PdfPageCannotSaveImage = -14,     // "Unable to save image. Try a lower resolution."
-    PdfPageInvalidOutputType = -102,  // "Invalid output file type" (SaveImageAs only)
-    PdfPageCannotConvert = -103,      // "Unable to convert" (SaveImageAs only)
+    PdfPageCannotOpenInput = -10,       // "Unable to open the input file."
+    PdfPageCannotSaveOutput = -13,      // "Unable to save output file." (a page or the multi-page TIFF)
+    PdfPageCannotLoadImage = -15,       // "Unable to load image. Try a lower resolution."
+    PdfPageCannotSaveImage = -14,       // "Unable to save image. Try a lower resolution."
+    PdfPageInvalidOutputType = -102,    // "Invalid output file type" (SaveImageAs only)
+    PdfPageCannotConvert = -103,        // "Unable to convert" (SaveImageAs only)
 };
 
 // The file of one page when two or more pages are written: the target's folder, its base name, "-",
@@ -70,8 +70,8 @@ public:
     // 1 renders every page on the calling thread. Any number writes the same files, reports the
     // pages in page-list order with the same panel texts, and gives the same result: the first
     // failing page's. "Pause" starts no new page and reports none after it; pages already rendering
-    // are finished and dropped, so the files left are the pages reported. The host is only ever called from the calling thread, which runs pending window
-    // events while the workers render; no worker outlives the call.
+    // are finished and dropped, so the files left are the pages reported. The host is only ever called from the calling
+    // thread, which runs pending window events while the workers render; no worker outlives the call.
     int lWorkers = RasterWorkers();
     // TickCount() when the run began; panel 11 shows the seconds since.
     std::int64_t lTotalTimeStart = 0;

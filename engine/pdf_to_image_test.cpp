@@ -35,8 +35,8 @@ protected:
     void TearDown() override { platform::pdfraster::pdf_done(); }
 
     // An item converting a new PDF of pages pages (widthPt x heightPt) in the test folder to target.
-    jobs::clsConversionOptions Item(int pages, const std::string& target, std::int32_t type,
-                                    const std::string& options, double widthPt = 612, double heightPt = 792) {
+    jobs::clsConversionOptions Item(int pages, const std::string& target, std::int32_t type, const std::string& options,
+                                    double widthPt = 612, double heightPt = 792) {
         testsupport::WriteFile(dir / "in.pdf", MakePdf(pages, widthPt, heightPt));
         jobs::clsConversionOptions item;
         item.sOriginalFile = dir / "in.pdf";
@@ -90,12 +90,9 @@ TEST(PdfToImageNames, PageFilesAreNamedAfterTheTarget) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/out/Report.png", 1, "/out/Report-00001.png"},
-        {"/out/Report.png", 123456, "/out/Report-123456.png"},
-        {"/out/a.b.jpg", 7, "/out/a.b-00007.jpg"},
-        {"/out/noext", 2, "/out/noext-00002"},
-        {"/out.d/noext", 2, "/out.d/noext-00002"},
-        {"rel.tif", 3, "rel-00003.tif"},
+        {"/out/Report.png", 1, "/out/Report-00001.png"}, {"/out/Report.png", 123456, "/out/Report-123456.png"},
+        {"/out/a.b.jpg", 7, "/out/a.b-00007.jpg"},       {"/out/noext", 2, "/out/noext-00002"},
+        {"/out.d/noext", 2, "/out.d/noext-00002"},       {"rel.tif", 3, "rel-00003.tif"},
     };
     for (const Case& c : cases) EXPECT_EQ(engine::PageFileName(c.target, c.page), c.expected) << c.target;
 }
@@ -107,9 +104,9 @@ TEST(PdfToImageNames, ExtensionMasksMatchIgnoringCase) {
         bool expected;
     };
     const Case cases[] = {
-        {"*.*", "", true},     {"*.*", "jpg", true},   {"*.", "", true},     {"*.", "jpg", false},
-        {"*.JPG", "jpg", true}, {"*.jpg", "JPG", true}, {"*.jp", "jpg", false}, {"*.jpg", "", false},
-        {"jpg", "jpg", false},
+        {"*.*", "", true},      {"*.*", "jpg", true},   {"*.", "", true},
+        {"*.", "jpg", false},   {"*.JPG", "jpg", true}, {"*.jpg", "JPG", true},
+        {"*.jp", "jpg", false}, {"*.jpg", "", false},   {"jpg", "jpg", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine::bFileMatchesExtension(c.mask, c.extension), c.expected) << c.mask << " " << c.extension;
@@ -121,7 +118,8 @@ TEST_F(PdfToImage, EveryPageGetsItsOwnNumberedFileAndTheItemKeepsItsTarget) {
         auto item = Item(3, "out/a.jpg", 1, std::string(pages) + "^0^FALSE^75^36^0^0^0^");
         EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << pages;
         EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a-00001.jpg", "a-00002.jpg", "a-00003.jpg"})) << pages;
-        for (int page = 1; page <= 3; ++page) EXPECT_EQ(PageShown(dir / "out/a-0000" + std::to_string(page) + ".jpg"), page);
+        for (int page = 1; page <= 3; ++page)
+            EXPECT_EQ(PageShown(dir / "out/a-0000" + std::to_string(page) + ".jpg"), page);
         EXPECT_EQ(item.sTargetFile, dir / "out/a.jpg");
         EXPECT_EQ(step.lPDFHandle(), 0);
     }
@@ -316,9 +314,10 @@ TEST_F(PdfToImage, InputsThatCannotBeOpenedFailWithTheirText) {
     ASSERT_TRUE(pdfraster_testing::EncryptPdf(dir / "plain.pdf", dir / "locked.pdf", "user", "owner"));
     testsupport::WriteFile(dir / "empty.pdf", "");
     testsupport::WriteFile(dir / "text.pdf", "this is not a PDF at all\n");
-    testsupport::WriteFile(dir / "nopages.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                                                "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
-                                                "trailer << /Root 1 0 R >>\n%%EOF\n");
+    testsupport::WriteFile(dir / "nopages.pdf",
+                           "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                           "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                           "trailer << /Root 1 0 R >>\n%%EOF\n");
     const std::string temp = platform::pdfraster::TemporaryFolder();
     testsupport::WriteFile(temp + "/777", "");
     for (const char* input : {"missing.pdf", "empty.pdf", "text.pdf", "locked.pdf", "nopages.pdf"}) {
@@ -346,7 +345,8 @@ TEST_F(PdfToImage, DamagedInputsFailWithATextOrConvertWhatIsLeft) {
         item.lTargetFileType = 8;
         item.sExtraParams = "*^0^FALSE^75^36^0^0^0^";
         const std::int32_t result = step.PerformConversionItemPDFtoImageDLL(item);
-        EXPECT_TRUE(result == 0 || result == engine::PdfPageCannotOpenInput || result == engine::PdfPageCannotSaveOutput)
+        EXPECT_TRUE(result == 0 || result == engine::PdfPageCannotOpenInput ||
+                    result == engine::PdfPageCannotSaveOutput)
             << keep << ": " << result;
         EXPECT_EQ(item.sErr.empty(), result == 0) << keep;
         if (result == 0) {
@@ -467,7 +467,7 @@ TEST_F(PdfToImage, EveryImageTypeDecodesAtThePageSize) {
         const char* format;  // as identify names it; "" for the metafiles it cannot read
     };
     const Case cases[] = {
-        {1, "p.jpg", "JPEG"}, {2, "p.bmp", "BMP3"},  {3, "p.tif", "TIFF"}, {4, "p.gif", "GIF"},
+        {1, "p.jpg", "JPEG"}, {2, "p.bmp", "BMP3"}, {3, "p.tif", "TIFF"}, {4, "p.gif", "GIF"},
         {5, "p.emf", ""},     {6, "p.j2k", "J2K"},  {7, "p.pcx", "PCX"},  {8, "p.png", "PNG"},
         {9, "p.ras", "SUN"},  {10, "p.tga", "TGA"}, {11, "p.wmf", ""},
     };
@@ -476,7 +476,8 @@ TEST_F(PdfToImage, EveryImageTypeDecodesAtThePageSize) {
         EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << c.name;
         const std::string path = dir / (std::string("out/") + c.name);
         if (*c.format != '\0') {
-            EXPECT_EQ(RunText("identify -format '%m %w %h' '" + path + "'"), std::string(c.format) + " 306 396") << c.name;
+            EXPECT_EQ(RunText("identify -format '%m %w %h' '" + path + "'"), std::string(c.format) + " 306 396")
+                << c.name;
         } else {
             EXPECT_EQ(MetafileBitmapSize(path), "306 396") << c.name;
         }
@@ -594,23 +595,27 @@ RunOutcome RunWithWorkers(int workers, const std::string& input, const fs::path&
 // content of flatePage does not inflate (MuPDF's error comes while the page is read), and
 // imagePage draws an image that is not the JPEG it claims to be (the error comes while drawing).
 std::string PdfWithBrokenPages(int pageCount, int flatePage, int imagePage) {
-    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                     "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
-                                     "/BitsPerComponent 8 /Filter /DCTDecode /Length 10 >>\nstream\nxxxxxxxxxx\nendstream"};
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "",
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /Filter /DCTDecode /Length 10 >>\nstream\nxxxxxxxxxx\nendstream"};
     std::string kids;
     for (int page = 1; page <= pageCount; ++page) {
         const pdfraster_testing::Rgb c = pdfraster_testing::PageColour(page);
         char fill[128];
         std::snprintf(fill, sizeof fill, "%.4f %.4f %.4f rg 0 0 612 792 re f", c.r / 255.0, c.g / 255.0, c.b / 255.0);
-        std::string content = "<< /Length " + std::to_string(std::strlen(fill)) + " >>\nstream\n" + fill + "\nendstream";
+        std::string content =
+            "<< /Length " + std::to_string(std::strlen(fill)) + " >>\nstream\n" + fill + "\nendstream";
         if (page == flatePage) content = "<< /Length 14 /Filter /FlateDecode >>\nstream\ngarbagegarbage\nendstream";
         if (page == imagePage) {
             const std::string draw = std::string(fill) + " q 100 0 0 100 0 0 cm /Im1 Do Q";
             content = "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream";
         }
         const int pageObject = static_cast<int>(objects.size()) + 1;
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 3 0 R >> >> "
-                          "/Contents " + std::to_string(pageObject + 1) + " 0 R >>");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 3 0 R >> >> "
+            "/Contents " +
+            std::to_string(pageObject + 1) + " 0 R >>");
         objects.push_back(content);
         kids += std::to_string(pageObject) + " 0 R ";
     }
@@ -681,7 +686,8 @@ TEST_F(PdfToImage, PauseWithManyWorkersLeavesTheStartOfTheListAndTheNextRunGoesO
     step.bSkipProcessedFiles = true;
     EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
     ASSERT_EQ(step.filesWritten.size(), 20u - paused.size());
-    EXPECT_EQ(fs::path(step.filesWritten.front()).filename(), engine::PageFileName("a.jpg", std::int64_t(paused.size() + 1)));
+    EXPECT_EQ(fs::path(step.filesWritten.front()).filename(),
+              engine::PageFileName("a.jpg", std::int64_t(paused.size() + 1)));
     const RunOutcome one = RunWithWorkers(1, item.sOriginalFile, dir / "one", "a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
     EXPECT_TRUE(FilesIn(dir / "out") == one.files);
 }
@@ -690,8 +696,8 @@ TEST_F(PdfToImage, BrokenPagesFailAloneInPageOrderWithAnyNumberOfWorkers) {
     testsupport::WriteFile(dir / "broken.pdf", PdfWithBrokenPages(12, 5, 8));
     for (int workers : {1, 6}) {
         SCOPED_TRACE(workers);
-        const RunOutcome outcome = RunWithWorkers(workers, dir / "broken.pdf", dir / "out", "a.png", 8,
-                                                  "*^0^FALSE^75^36^0^0^0^");
+        const RunOutcome outcome =
+            RunWithWorkers(workers, dir / "broken.pdf", dir / "out", "a.png", 8, "*^0^FALSE^75^36^0^0^0^");
         EXPECT_EQ(outcome.result, engine::PdfPageCannotSaveOutput);
         EXPECT_EQ(outcome.sErr, "Unable to save output file. Pages that could not be read: 5, 8");
         std::vector<std::string> expected;
@@ -720,8 +726,8 @@ TEST(PdfToImageWorkers, TheEnvironmentSetsTheWorkerCountWithinItsBounds) {
     const struct {
         const char* text;
         int workers;
-    } cases[] = {{"1", 1}, {"3", 3}, {" 12\t", 12}, {"64", 64}, {"0", machine}, {"65", machine},
-                 {"-2", machine}, {"four", machine}, {"", machine}, {"99999999999999999999", machine}};
+    } cases[] = {{"1", 1},        {"3", 3},        {" 12\t", 12},     {"64", 64},    {"0", machine},
+                 {"65", machine}, {"-2", machine}, {"four", machine}, {"", machine}, {"99999999999999999999", machine}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ::setenv("LOOMFOLD_RASTER_WORKERS", c.text, 1);

@@ -86,9 +86,8 @@ public:
         foundation::Host& host = session_.host;
         session_.sCurrentFile = file;
         host.SetStatusPanelText(StatusPanelCurrentFile, file);
-        host.SetStatusPanelText(StatusPanelProgress,
-                                " " + FormatOneDecimal(double(position) * 100.0 / double(count_)) +
-                                    host.Translate(" Percent Complete "));
+        host.SetStatusPanelText(StatusPanelProgress, " " + FormatOneDecimal(double(position) * 100.0 / double(count_)) +
+                                                         host.Translate(" Percent Complete "));
     }
 
 private:
@@ -266,7 +265,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
             if (append) {
                 working.sTargetFile = block.sTargetFile;
                 // The target itself among the inputs is not appended onto itself; it counts as passed.
-                if (!foundation::IsSameFile(file, block.sTargetFile)) fileResult = PerformSpecializedItem(session, working);
+                if (!foundation::IsSameFile(file, block.sTargetFile))
+                    fileResult = PerformSpecializedItem(session, working);
                 loop.ShowFile(file, position);
             } else {
                 const std::string folder =

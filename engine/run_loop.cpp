@@ -105,8 +105,8 @@ std::string TimeRemainingCaption(long lngDays, long lngHours, long lngMinutes, l
     if (lngDays != 0) caption += std::to_string(lngDays) + " " + host.Translate("days") + " : ";
     if (lngHours != 0) caption += std::to_string(lngHours) + " " + host.Translate("hours") + " : ";
     if (lngMinutes != 0) caption += std::to_string(lngMinutes) + " " + host.Translate("minutes") + " : ";
-    caption += std::to_string(lngSeconds) + " " + host.Translate("seconds") + " " + host.Translate("before next run") +
-               ".";
+    caption +=
+        std::to_string(lngSeconds) + " " + host.Translate("seconds") + " " + host.Translate("before next run") + ".";
     return caption;
 }
 

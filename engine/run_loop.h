@@ -90,8 +90,7 @@ long FindStartPoint(jobs::Grid& grid);
 
 // The caption for the time left until the scheduler's next run ("2 hours : 5 seconds before next
 // run."), or "Job is Running" when all four are 0.
-std::string TimeRemainingCaption(long lngDays, long lngHours, long lngMinutes, long lngSeconds,
-                                 foundation::Host& host);
+std::string TimeRemainingCaption(long lngDays, long lngHours, long lngMinutes, long lngSeconds, foundation::Host& host);
 
 // ---- The run ------------------------------------------------------------------------------------------
 

@@ -57,9 +57,9 @@ protected:
         testsupport::WriteFile(dir / "page.html", kHtml);
         std::int32_t html = 4;
         std::string text;
-        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(dir / "page.html", html, textControls.TXTextControlOutput(),
-                                                           text),
-                  0)
+        EXPECT_EQ(
+            textControls.LoadDocumentIntoTextControl(dir / "page.html", html, textControls.TXTextControlOutput(), text),
+            0)
             << text;
         EXPECT_EQ(textControls.SaveDocumentFromTextControl(path, format, textControls.TXTextControlOutput(), text), 0)
             << text;
@@ -74,8 +74,8 @@ TEST_F(RunLoopOfficeTest, AJobOfDocumentsAndPdfsRunsIntoEveryOutputType) {
         const char* name;
         std::int32_t type;
     };
-    const Input inputs[] = {{"in/d.docx", 13}, {"in/d.doc", 9}, {"in/d.rtf", 5}, {"in/d.html", 4}, {"in/d.txt", 1},
-                            {"in/d16.txt", 6}, {"in/p.pdf", 12}};
+    const Input inputs[] = {{"in/d.docx", 13}, {"in/d.doc", 9},   {"in/d.rtf", 5}, {"in/d.html", 4},
+                            {"in/d.txt", 1},   {"in/d16.txt", 6}, {"in/p.pdf", 12}};
     for (const Input& input : inputs) {
         if (input.type == 12) {
             testsupport::WriteFile(dir / input.name, pdfraster_testing::MakePdf(1));

@@ -79,8 +79,7 @@ std::string GetSpecialProcessMessage(EngineSession& session, const jobs::clsConv
     foundation::Host& host = session.host;
     switch (item.lErr) {
         case SpecialProcessSucceeded: return host.Translate("Successfully Processed.");
-        case SpecialProcessOutputFailed:
-            return host.Translate(kOutputFailedText) + item.sTargetFile + ")";
+        case SpecialProcessOutputFailed: return host.Translate(kOutputFailedText) + item.sTargetFile + ")";
         case SpecialProcessInputFailed:
             return host.Translate(" Unable to open input file. Check file format. Could be a sharing violation: (") +
                    item.sOriginalFile + ")";
@@ -113,8 +112,8 @@ std::int32_t RunProgramAndWait(EngineSession& session, std::string& program, std
     }
 
     std::string error;
-    const auto running = platform::process::StartProgram(
-        program, platform::process::SplitParameters(parameters), windowState, priorityClass, error);
+    const auto running = platform::process::StartProgram(program, platform::process::SplitParameters(parameters),
+                                                         windowState, priorityClass, error);
     if (!running) return SpecialProcessCannotLaunch;
     const auto outcome = running->Wait(waitSeconds, [&] {
         session.host.SetStatusPanelText(StatusPanelElapsed, ElapsedSecondsText(session.lTotalTimeStart));
@@ -179,11 +178,8 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
                 if (settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
             }
             return item.lErr;
-        case jobs::SpecialProcessLaunchProgram:
-            item.lErr = LaunchProgramItem(session, item);
-            break;
-        default:
-            break;
+        case jobs::SpecialProcessLaunchProgram: item.lErr = LaunchProgramItem(session, item); break;
+        default: break;
     }
 
     // The append and the empty-line removal may delete or move their input afterwards.

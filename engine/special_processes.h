@@ -15,12 +15,12 @@ namespace engine {
 // Result codes of the special processes (library codes pass through besides).
 enum SpecialProcessResultCodes : std::int32_t {
     SpecialProcessSucceeded = 0,
-    SpecialProcessOutputFailed = -2,    // the output could not be opened, created or saved
-    SpecialProcessInputFailed = -3,     // the input could not be opened
-    SpecialProcessSameFile = -6,        // input and output are the same file
-    SpecialProcessNoOutput = -7,        // no output file exists after the operation
-    SpecialProcessCannotLaunch = -10,   // the program could not be started
-    SpecialProcessTimedOut = -11,       // the program was still running when the wait ended
+    SpecialProcessOutputFailed = -2,   // the output could not be opened, created or saved
+    SpecialProcessInputFailed = -3,    // the input could not be opened
+    SpecialProcessSameFile = -6,       // input and output are the same file
+    SpecialProcessNoOutput = -7,       // no output file exists after the operation
+    SpecialProcessCannotLaunch = -10,  // the program could not be started
+    SpecialProcessTimedOut = -11,      // the program was still running when the wait ended
 };
 
 // Runs the item's special process. Returns item.lErr: 0 when it succeeded, otherwise the failure's

@@ -175,7 +175,10 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
     WriteFile(folder / "abc.rtf", Rtf("\\pard ABC abc Abc x\\par"));
     item = Item(56, folder / "abc.rtf", 5, folder / "abc-out.rtf", 5);
     item.sFindString = "ABC";
-    item.sReplaceString = "\xC2\xA9" "169" "\xC2\xA9";
+    item.sReplaceString =
+        "\xC2\xA9"
+        "169"
+        "\xC2\xA9";
     item.bCaseSensitive = false;
     ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
     EXPECT_EQ(TextOf(folder / "abc-out.rtf", 5), "\xC2\xA9 \xC2\xA9 \xC2\xA9 x");

@@ -147,7 +147,10 @@ TEST_F(SpecialProcessesTest, APauseEndsTheLaunchWait) {
 TEST_F(SpecialProcessesTest, ACharacterCodeFindsATab) {
     WriteFile(folder / "in.txt", "a\tb\tc\r\n");
     auto item = Item(56, folder / "in.txt", folder / "out.txt");
-    item.sFindString = "\xC2\xA9" "9" "\xC2\xA9";
+    item.sFindString =
+        "\xC2\xA9"
+        "9"
+        "\xC2\xA9";
     item.sReplaceString = ",";
     item.bUseRegularExpression = false;
     EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
@@ -166,10 +169,16 @@ TEST_F(SpecialProcessesTest, TheReportListsEveryMatchOrSaysThereIsNone) {
     item.bFenmGenerateReportWhenDone = true;
     ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(out), "cow\ncow dog\n cow\n");
-    EXPECT_EQ(ReadFile(folder / "report.tsv"), "Record\tLine\tColumn\tText Found\tFile\r\n"
-                                               "0\t0\t0\tcat\t" + out + "\r\n"
-                                               "1\t1\t0\tcat\t" + out + "\r\n"
-                                               "2\t2\t1\tcat\t" + out + "\r\n");
+    EXPECT_EQ(ReadFile(folder / "report.tsv"),
+              "Record\tLine\tColumn\tText Found\tFile\r\n"
+              "0\t0\t0\tcat\t" +
+                  out +
+                  "\r\n"
+                  "1\t1\t0\tcat\t" +
+                  out +
+                  "\r\n"
+                  "2\t2\t1\tcat\t" +
+                  out + "\r\n");
 
     item = Item(56, folder / "in.txt", out);
     item.sFindString = "zebra";
@@ -214,8 +223,14 @@ TEST(clsFenmoor, ResultTextsAndANewObjectsSwitches) {
     const struct {
         std::int32_t code;
         const char* text;
-    } cases[] = {{0, ""}, {1, "internal error"}, {11, "unbalanced ()"}, {17, "match failed"},
-                 {-1, "FILE_RENAME_ERROR"}, {-2, "THREAD_NOT_ACTIVE"}, {99, ""}, {-4, ""}};
+    } cases[] = {{0, ""},
+                 {1, "internal error"},
+                 {11, "unbalanced ()"},
+                 {17, "match failed"},
+                 {-1, "FILE_RENAME_ERROR"},
+                 {-2, "THREAD_NOT_ACTIVE"},
+                 {99, ""},
+                 {-4, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(fenmoor.SearchAndReplaceErrorString(host, c.code), c.text);
@@ -237,12 +252,12 @@ TEST(DecodeCharacterCodes, DecodesPairedCodesAndLeavesTheRestAsWritten) {
         {"a" + c + "13" + c + "b", "a\rb"},
         {"x" + c + "169" + c + "y", "x" + c + "y"},
         {c + "13" + c + c + "10" + c, "\r\n"},
-        {"a" + c + "b", "a" + c + "b"},                   // a single sign
-        {c + "x" + c, c + "x" + c},                       // not a number
-        {c + "256" + c, c + "256" + c},                   // out of range
-        {c + "0" + c, c + "0" + c},                       // NUL cannot travel
-        {c + c, c + c},                                   // no number at all
-        {c + "65" + c + c, c + "65" + c + c},             // odd count
+        {"a" + c + "b", "a" + c + "b"},        // a single sign
+        {c + "x" + c, c + "x" + c},            // not a number
+        {c + "256" + c, c + "256" + c},        // out of range
+        {c + "0" + c, c + "0" + c},            // NUL cannot travel
+        {c + c, c + c},                        // no number at all
+        {c + "65" + c + c, c + "65" + c + c},  // odd count
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.text);
@@ -264,8 +279,8 @@ TEST_F(SpecialProcessesTest, TextAppendWithPathHeadersAndPageBreaks) {
         EXPECT_EQ(item.sErr, "Successfully Processed.");
     }
     // The target's own path heads it once; every input follows a page break and its own path.
-    EXPECT_EQ(ReadFile(target), target + "\r\n\f" + folder / "one.txt" + "\r\nfirst\r\n\f" + folder / "two.txt" +
-                                    "\r\nsecond\r\n");
+    EXPECT_EQ(ReadFile(target),
+              target + "\r\n\f" + folder / "one.txt" + "\r\nfirst\r\n\f" + folder / "two.txt" + "\r\nsecond\r\n");
 }
 
 TEST_F(SpecialProcessesTest, AppendOntoTheSameFileByAnotherNameIsRefused) {

@@ -60,7 +60,6 @@ double TwipsPerUnit(std::int16_t glnMeasurement) {
     }
 }
 
-
 }  // namespace
 
 bool ReadUserNumber(std::string_view text, double& value) {
@@ -158,9 +157,8 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
                 continue;
             }
             errorText = host_.Translate("File Load Error ") + std::to_string(raised.Number) + "\r\r" + path + "\r\r" +
-                        (raised.Number == tc::kErrorInvalidValue
-                             ? host_.Translate("Invalid File Format/Type specified")
-                             : raised.Description);
+                        (raised.Number == tc::kErrorInvalidValue ? host_.Translate("Invalid File Format/Type specified")
+                                                                 : raised.Description);
             return raised.Number;
         }
 
@@ -184,7 +182,8 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
                     continue;
                 }
             }
-            errorText = host_.Translate("Invalid File Type or password specified for the Input File:") + separator + path;
+            errorText =
+                host_.Translate("Invalid File Type or password specified for the Input File:") + separator + path;
             return tc::kErrorFormatDoesNotFit;
         }
         errorText = host_.Translate("OpenFile") + sLastTXError;
@@ -228,15 +227,11 @@ std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& 
             case 1:
             case 6:
             case 10:
-            case 11:
-                raised = control.Save(path, 0, format, false);
-                break;
+            case 11: raised = control.Save(path, 0, format, false); break;
             case 4:
             case 5:
             case 9:
-            case 13:
-                raised = control.Save(path, 0, format);
-                break;
+            case 13: raised = control.Save(path, 0, format); break;
             case 12:
                 control.FontSettings = kPdfFontSettings;
                 raised = control.Save(path, 0, format);
@@ -260,8 +255,8 @@ std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& 
                 continue;
             }
             restoreVisibility();
-            errorText = host_.Translate("File Save Error ") + "[" + std::to_string(raised.Number) + "]" + " " +
-                        "\r\r" + path + " " + "\r\r" + raised.Description;
+            errorText = host_.Translate("File Save Error ") + "[" + std::to_string(raised.Number) + "]" + " " + "\r\r" +
+                        path + " " + "\r\r" + raised.Description;
             return raised.Number;
         }
         if (lLastTXError != 0 && !retriedAfterEvent) {

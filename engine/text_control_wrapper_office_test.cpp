@@ -62,8 +62,8 @@ protected:
     void MakeFromHtml(const std::string& name, std::int32_t format) {
         std::int32_t html = 4;
         std::string text;
-        ASSERT_EQ(wrapper.LoadDocumentIntoTextControl(folder / "source.html", html, wrapper.TXTextControlOutput(), text),
-                  0)
+        ASSERT_EQ(
+            wrapper.LoadDocumentIntoTextControl(folder / "source.html", html, wrapper.TXTextControlOutput(), text), 0)
             << text;
         ASSERT_EQ(wrapper.SaveDocumentFromTextControl(folder / name, format, wrapper.TXTextControlOutput(), text), 0)
             << text;
@@ -94,8 +94,8 @@ TEST_F(TextControlWrapperOfficeTest, EveryInputTypeBecomesAPdfHoldingItsText) {
         const char* name;
         std::int32_t type;
     };
-    const Case cases[] = {{"source.html", 4}, {"source.txt", 1},  {"source.utf16.txt", 6}, {"source.rtf", 5},
-                          {"made.docx", 13},  {"made.doc", 9},    {"rtf-inside.doc", 9}};
+    const Case cases[] = {{"source.html", 4}, {"source.txt", 1}, {"source.utf16.txt", 6}, {"source.rtf", 5},
+                          {"made.docx", 13},  {"made.doc", 9},   {"rtf-inside.doc", 9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int eventRunsBefore = host.pendingEventRuns;
@@ -111,7 +111,8 @@ TEST_F(TextControlWrapperOfficeTest, EveryInputTypeBecomesAPdfHoldingItsText) {
     // The load itself hands back the format it used.
     std::int32_t format = 9;
     std::string text;
-    EXPECT_EQ(wrapper.LoadDocumentIntoTextControl(folder / "rtf-inside.doc", format, wrapper.TXTextControl1(), text), 0);
+    EXPECT_EQ(wrapper.LoadDocumentIntoTextControl(folder / "rtf-inside.doc", format, wrapper.TXTextControl1(), text),
+              0);
     EXPECT_EQ(format, 5);
 }
 
@@ -155,8 +156,9 @@ TEST_F(TextControlWrapperOfficeTest, UnreadableInputFailsItsItemWithATextAndTheN
     testsupport::WriteFile(folder / "junk.doc", ole + std::string(4096, '\x5A'));
     std::filesystem::create_directory(folder / "folder.html");
     const std::string wrongType = "Invalid File Type or password specified for the Input File:  ";
-    const std::string notRead = "File Load Error. Could be sharing violation or Invalid File Type specified for the "
-                                "Original File:  ";
+    const std::string notRead =
+        "File Load Error. Could be sharing violation or Invalid File Type specified for the "
+        "Original File:  ";
     struct Case {
         const char* name;
         std::int32_t type;

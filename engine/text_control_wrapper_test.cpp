@@ -30,11 +30,17 @@ TEST(TwipsToUnitText, TwoDecimalsInInchesOrCentimetres) {
         const char* text;
     };
     const Case cases[] = {
-        {1440, 1, "1.00"},     {567, 2, "1.00"},    {720, 1, "0.50"},   {1000, 2, "1.76"},
-        {0, 1, "0.00"},        {-720, 1, "-0.50"},  {14400000, 1, "10000.00"},
+        {1440, 1, "1.00"},
+        {567, 2, "1.00"},
+        {720, 1, "0.50"},
+        {1000, 2, "1.76"},
+        {0, 1, "0.00"},
+        {-720, 1, "-0.50"},
+        {14400000, 1, "10000.00"},
         // 0.005 inch lies a hair below 7.2 in single precision; the added half-thousandth rounds it up.
         {7.2f, 1, "0.01"},
-        {1440, 0, ""},         {1440, 3, ""},
+        {1440, 0, ""},
+        {1440, 3, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.twips) + " unit " + std::to_string(c.unit));
@@ -49,13 +55,11 @@ TEST(UnitTextToTwips, NumberInTheUnitRoundedHalfToEvenElseZero) {
         std::int32_t twips;
     };
     const Case cases[] = {
-        {"1", 1, 1440},   {"1.00", 2, 567},  {"0.5", 1, 720},    {" 2.5 ", 2, 1418}, {"-1", 1, -1440},
-        {"+.5", 1, 720},  {"3.", 2, 1701},
-        {"1.5", 2, 850},  // 850.5: the half goes to the even neighbour
-        {"0.5", 2, 284},  // 283.5
-        {"", 1, 0},       {"  ", 1, 0},      {"abc", 1, 0},      {"1.2.3", 1, 0},    {"1,5", 1, 0},
-        {"1e3", 1, 0},    {"inf", 1, 0},     {"-", 1, 0},        {".", 1, 0},        {"99999999", 1, 0},
-        {"1", 0, 0},      {"1", 3, 0},
+        {"1", 1, 1440},  {"1.00", 2, 567}, {"0.5", 1, 720}, {" 2.5 ", 2, 1418}, {"-1", 1, -1440}, {"+.5", 1, 720},
+        {"3.", 2, 1701}, {"1.5", 2, 850},  // 850.5: the half goes to the even neighbour
+        {"0.5", 2, 284},                   // 283.5
+        {"", 1, 0},      {"  ", 1, 0},     {"abc", 1, 0},   {"1.2.3", 1, 0},    {"1,5", 1, 0},    {"1e3", 1, 0},
+        {"inf", 1, 0},   {"-", 1, 0},      {".", 1, 0},     {"99999999", 1, 0}, {"1", 0, 0},      {"1", 3, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\" unit " + std::to_string(c.unit));
@@ -98,9 +102,10 @@ TEST_F(TextControlWrapperTest, MissingInputGivesTheLoadErrorTextWithTheModesSepa
         std::string text;
         EXPECT_EQ(wrapper.LoadDocumentIntoTextControl(missing, format, control, text), -1234);
         EXPECT_EQ(engine::lLastTXError, -1234);
-        EXPECT_EQ(text, std::string("File Load Error. Could be sharing violation or Invalid File Type specified for the "
-                                    "Original File:") +
-                            (commandLine ? "\n\n" : "  ") + missing);
+        EXPECT_EQ(text,
+                  std::string("File Load Error. Could be sharing violation or Invalid File Type specified for the "
+                              "Original File:") +
+                      (commandLine ? "\n\n" : "  ") + missing);
         EXPECT_EQ(format, 13);
         // The retry parked the control; its visibility is as before.
         EXPECT_EQ(control.Left, 9000);

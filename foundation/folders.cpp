@@ -161,8 +161,8 @@ bool CopyFolderTree(const std::string& source, const std::string& destination, b
         const fs::path canonicalFrom = fs::weakly_canonical(from, ec);
         const fs::path canonicalTo = fs::weakly_canonical(to, ec);
         if (ec) return false;
-        const auto [end, _] = std::mismatch(canonicalFrom.begin(), canonicalFrom.end(), canonicalTo.begin(),
-                                            canonicalTo.end());
+        const auto [end, _] =
+            std::mismatch(canonicalFrom.begin(), canonicalFrom.end(), canonicalTo.begin(), canonicalTo.end());
         if (end == canonicalFrom.end()) return false;
 
         fs::create_directories(to, ec);
@@ -233,9 +233,9 @@ bool MoveFileToFolder(const std::string& file, const std::string& folder) {
         if (fs::equivalent(from, target, ec) && !ec) {
             // The same entry: nothing to move. Another name of the same file (a hard link, or a
             // link pointing at the target): dropping the old name completes the move.
-            const bool sameEntry = fs::equivalent(fs::path(from).parent_path().empty() ? "." : fs::path(from).parent_path(),
-                                                  into, ec) &&
-                                   !ec;
+            const bool sameEntry =
+                fs::equivalent(fs::path(from).parent_path().empty() ? "." : fs::path(from).parent_path(), into, ec) &&
+                !ec;
             if (sameEntry) return true;
             return ::unlink(from.c_str()) == 0;
         }
@@ -367,8 +367,7 @@ std::string GetDeepestExistingFolder(const std::string& path) {
     return answer;
 }
 
-std::string GetUniqueTempFileName(const std::string& folder, const std::string& prefix,
-                                  const std::string& extension) {
+std::string GetUniqueTempFileName(const std::string& folder, const std::string& prefix, const std::string& extension) {
     platform::fileio::UniqueFd probe;
     return CreateUniqueFile(folder, prefix, extension, probe);
 }

@@ -82,8 +82,7 @@ std::string GetDeepestExistingFolder(const std::string& path);
 // prefix length, random. An empty folder means the temporary folder. "" when the prefix is longer
 // than 8 characters, when every name is taken, or on any failure (such as a folder that cannot be
 // written).
-std::string GetUniqueTempFileName(const std::string& folder, const std::string& prefix,
-                                  const std::string& extension);
+std::string GetUniqueTempFileName(const std::string& folder, const std::string& prefix, const std::string& extension);
 
 // True when a new file can be created, written and closed in the deepest existing folder of the
 // path; the probe file is removed again. False for an empty path and when no folder of it exists.

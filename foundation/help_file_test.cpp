@@ -26,8 +26,8 @@ TEST_F(HelpFileTest, EveryTopicHasAPageInTheDataFolder) {
     InitHelpFile();
     EXPECT_EQ(sHelpFilePath, platform::shell::ProgramDataFolder() + "/help");
     EXPECT_EQ(sOnlineHelpAddress.rfind("https://", 0), 0u);
-    for (const long context : {HelpContextContents, HelpContextCommandLine, HelpContextProgramOptions,
-                               HelpContextSearchAndReplace}) {
+    for (const long context :
+         {HelpContextContents, HelpContextCommandLine, HelpContextProgramOptions, HelpContextSearchAndReplace}) {
         const std::string page = GetHelpTopicPage(context);
         ASSERT_FALSE(page.empty()) << context;
         const std::string html = testsupport::ReadFile(page);
@@ -83,7 +83,7 @@ protected:
 
     testsupport::TempFolder bin;
     const std::string record = bin.path() + "/opened";
-    testsupport::ScopedEnv path {"PATH", bin.path() + ":/usr/bin:/bin"};
+    testsupport::ScopedEnv path{"PATH", bin.path() + ":/usr/bin:/bin"};
 };
 
 TEST_F(HelpOpenerTest, ShowHelpOpensTheTopicPageElseTheFallbackAddress) {

@@ -8,19 +8,15 @@ namespace foundation {
 
 BoxAnswer HeadlessHost::UnattendedAnswer(BoxButtons buttons) {
     switch (buttons) {
-        case BoxButtons::Ok:
-            return BoxAnswer::Ok;
-        case BoxButtons::YesNo:
-            return BoxAnswer::No;
+        case BoxButtons::Ok: return BoxAnswer::Ok;
+        case BoxButtons::YesNo: return BoxAnswer::No;
         case BoxButtons::OkCancel:
-        case BoxButtons::YesNoCancel:
-            return BoxAnswer::Cancel;
+        case BoxButtons::YesNoCancel: return BoxAnswer::Cancel;
     }
     return BoxAnswer::Cancel;
 }
 
-BoxAnswer HeadlessHost::ShowMessageBox(const std::string& text, const std::string& title, BoxButtons buttons,
-                                       BoxIcon) {
+BoxAnswer HeadlessHost::ShowMessageBox(const std::string& text, const std::string& title, BoxButtons buttons, BoxIcon) {
     if (title.empty()) {
         std::fprintf(stderr, "%s\n", text.c_str());
     } else {

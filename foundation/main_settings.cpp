@@ -43,9 +43,7 @@ struct Setting {
 constexpr Setting Flag(const char* key, bool MainSettings::*member) { return {key, Form::Flag, member}; }
 constexpr Setting Number(const char* key, std::int32_t MainSettings::*member) { return {key, Form::Number, member}; }
 constexpr Setting Text(const char* key, std::string MainSettings::*member) { return {key, Form::Text, member}; }
-constexpr Setting Password(const char* key, std::string MainSettings::*member) {
-    return {key, Form::Password, member};
-}
+constexpr Setting Password(const char* key, std::string MainSettings::*member) { return {key, Form::Password, member}; }
 
 using M = MainSettings;
 
@@ -143,9 +141,15 @@ struct ListShape {
 };
 // In the order of RecentList.
 constexpr ListShape kLists[kRecentListCount] = {
-    {"mruSourceSpecialized", 10}, {"mruTargetSpecialized", 10}, {"mruSource", 10},
-    {"mruCommandLine", 5},        {"mruCommandLineArguments", 5}, {"mruFindString", 5},
-    {"mruReplaceString", 5},      {"mruTarget", 10},             {"mruFileOpen", 5},
+    {"mruSourceSpecialized", 10},
+    {"mruTargetSpecialized", 10},
+    {"mruSource", 10},
+    {"mruCommandLine", 5},
+    {"mruCommandLineArguments", 5},
+    {"mruFindString", 5},
+    {"mruReplaceString", 5},
+    {"mruTarget", 10},
+    {"mruFileOpen", 5},
 };
 
 // The log grid first, as the widths are read.
@@ -342,8 +346,8 @@ void MainSettings::ReadIniFile(const std::string& sIniFile, bool bCommandLineMod
         editor.SetCheckBoxValue(box, IsTrueText(store.Raw(CheckBoxKey(box), "FALSE")) ? 1 : 0);
     };
 
-    for (const Setting* setting : {&kSkipProcessedFiles, &kRetainInputFileTimeStamp, &kMoveOriginal, &kMoveFileToFolder,
-                                   &kContinueListing})
+    for (const Setting* setting :
+         {&kSkipProcessedFiles, &kRetainInputFileTimeStamp, &kMoveOriginal, &kMoveFileToFolder, &kContinueListing})
         store.Read(*setting);
     readCheckBoxFlag(SettingsCheckBox::cbAddPageBrake);
     readCheckBoxFlag(SettingsCheckBox::cbPlacePathAtTopOfEachFile);
@@ -377,9 +381,8 @@ void MainSettings::ReadIniFile(const std::string& sIniFile, bool bCommandLineMod
             }
         }
         for (RecentList which : {RecentList::mruSourceSpecialized, RecentList::mruTargetSpecialized,
-                                 RecentList::mruSource, RecentList::mruCommandLine,
-                                 RecentList::mruCommandLineArguments, RecentList::mruFindString,
-                                 RecentList::mruReplaceString})
+                                 RecentList::mruSource, RecentList::mruCommandLine, RecentList::mruCommandLineArguments,
+                                 RecentList::mruFindString, RecentList::mruReplaceString})
             setUpAndShow(which);
     }
 
@@ -390,14 +393,16 @@ void MainSettings::ReadIniFile(const std::string& sIniFile, bool bCommandLineMod
     readListIndex(SettingsCombo::cbSpecialProcesses, 0);
     readListIndex(SettingsCombo::cbCommandLineWindowState, 1);
     readListIndex(SettingsCombo::cbCommandLineThreadPriority, 1);
-    editor.SetWaitTimeText(std::to_string(store.StoredNumber(kWaitTimeKey, kWaitTimeDefault).value_or(kWaitTimeDefault)));
+    editor.SetWaitTimeText(
+        std::to_string(store.StoredNumber(kWaitTimeKey, kWaitTimeDefault).value_or(kWaitTimeDefault)));
 
     store.Read(kImageConversionOptions);
     editor.RefreshConvertOptionsGUI();
 
     // From here on a bad stored value leaves its control as it was.
     editor.SetIgnoreControlEvents(true);
-    ApplyListIndex(editor, SettingsCombo::cbFileTypeTarget, store.StoredNumber(ComboKey(SettingsCombo::cbFileTypeTarget), 0));
+    ApplyListIndex(editor, SettingsCombo::cbFileTypeTarget,
+                   store.StoredNumber(ComboKey(SettingsCombo::cbFileTypeTarget), 0));
     editor.SetIgnoreControlEvents(false);
 
     editor.EnableBeginConversionJob();

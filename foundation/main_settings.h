@@ -62,15 +62,15 @@ enum class SettingsCheckBox { cbDoSubfolders, cbDoSubfoldersSpecialized, cbAddPa
 
 // The editor's recent-item lists (each stored in the section of its name) and the recent job files.
 enum class RecentList {
-    mruSourceSpecialized,  // 10 items, cbOriginalFileSpecialized
-    mruTargetSpecialized,  // 10 items, cbTargetFileSpecialized
-    mruSource,             // 10 items, cbOriginalFile
-    mruCommandLine,        // 5 items, cbCommandLine
+    mruSourceSpecialized,     // 10 items, cbOriginalFileSpecialized
+    mruTargetSpecialized,     // 10 items, cbTargetFileSpecialized
+    mruSource,                // 10 items, cbOriginalFile
+    mruCommandLine,           // 5 items, cbCommandLine
     mruCommandLineArguments,  // 5 items, cbCommandLineArguments
-    mruFindString,         // 5 items, cbFindString
-    mruReplaceString,      // 5 items, cbReplacementString
-    mruTarget,             // 10 items, cbTargetFile
-    mruFileOpen,           // 5 items, the File menu's recent job files
+    mruFindString,            // 5 items, cbFindString
+    mruReplaceString,         // 5 items, cbReplacementString
+    mruTarget,                // 10 items, cbTargetFile
+    mruFileOpen,              // 5 items, the File menu's recent job files
 };
 inline constexpr std::size_t kRecentListCount = 9;
 

@@ -19,9 +19,8 @@ namespace foundation {
 namespace {
 
 // Names for the log, in the order of the enumerations.
-const char* const kComboNames[] = {"cbFileTypeOriginal",         "cbFileTypeTarget",
-                                   "cbFileTypeOriginalSpecialized", "cbSpecialProcesses",
-                                   "cbCommandLineWindowState",   "cbCommandLineThreadPriority"};
+const char* const kComboNames[] = {"cbFileTypeOriginal", "cbFileTypeTarget",         "cbFileTypeOriginalSpecialized",
+                                   "cbSpecialProcesses", "cbCommandLineWindowState", "cbCommandLineThreadPriority"};
 const char* const kCheckBoxNames[] = {"cbDoSubfolders", "cbDoSubfoldersSpecialized", "cbAddPageBrake",
                                       "cbPlacePathAtTopOfEachFile"};
 const char* Name(SettingsCombo combo) { return kComboNames[static_cast<int>(combo)]; }
@@ -108,8 +107,8 @@ TEST_F(MainSettingsStore, WithoutAFileEverySettingHasItsDefault) {
 
     EXPECT_EQ(settings.lConversionMethod, 2);
     EXPECT_EQ(settings.sActionToDo, "C");
-    for (auto margin : {settings.lQDLPageMarginL, settings.lQDLPageMarginT, settings.lQDLPageMarginR,
-                        settings.lQDLPageMarginB})
+    for (auto margin :
+         {settings.lQDLPageMarginL, settings.lQDLPageMarginT, settings.lQDLPageMarginR, settings.lQDLPageMarginB})
         EXPECT_EQ(margin, 1440);
     EXPECT_EQ(settings.lQDLPageWidth, 12240);
     EXPECT_EQ(settings.lQDLPageHeight, 15840);
@@ -160,15 +159,32 @@ TEST_F(MainSettingsStore, ReadsTheFileInItsStepOrder) {
     MainSettings settings;
     settings.ReadIniFile(ini_, false, editor_);
     const std::vector<std::string> expected = {
-        "cbAddPageBrake=0", "cbPlacePathAtTopOfEachFile=0",
-        "list 0", "list 1", "list 2", "list 3", "list 4", "list 5", "list 6",
-        "cbSpecialProcesses=0", "cbCommandLineWindowState=1", "cbCommandLineThreadPriority=1", "wait=-1",
+        "cbAddPageBrake=0",
+        "cbPlacePathAtTopOfEachFile=0",
+        "list 0",
+        "list 1",
+        "list 2",
+        "list 3",
+        "list 4",
+        "list 5",
+        "list 6",
+        "cbSpecialProcesses=0",
+        "cbCommandLineWindowState=1",
+        "cbCommandLineThreadPriority=1",
+        "wait=-1",
         "refresh",
-        "ignore", "cbFileTypeTarget=0", "heed",
+        "ignore",
+        "cbFileTypeTarget=0",
+        "heed",
         "enable begin",
-        "ignore", "cbFileTypeOriginal=0", "cbDoSubfolders=0", "cbDoSubfoldersSpecialized=0",
-        "cbFileTypeOriginalSpecialized=0", "list 7",
-        "heed", "maximize",
+        "ignore",
+        "cbFileTypeOriginal=0",
+        "cbDoSubfolders=0",
+        "cbDoSubfoldersSpecialized=0",
+        "cbFileTypeOriginalSpecialized=0",
+        "list 7",
+        "heed",
+        "maximize",
     };
     EXPECT_EQ(editor_.events, expected);
 }
@@ -245,7 +261,7 @@ TEST_F(MainSettingsStore, EverySettingReadsBackAsSavedWithItsExactText) {
     EXPECT_EQ(other.boxes[SettingsCheckBox::cbPlacePathAtTopOfEachFile], 1);
     EXPECT_EQ(other.waitTime, "30");
     EXPECT_EQ(other.widths[Cell(SettingsGrid::fgLog, 9)], 1234);
-    EXPECT_EQ(other.shown[RecentList::mruFindString], std::vector<std::string> {"needle"});
+    EXPECT_EQ(other.shown[RecentList::mruFindString], std::vector<std::string>{"needle"});
 
     // Saving what was read changes nothing but the fresh seal of each password.
     const auto withoutPasswords = [this] {
@@ -391,7 +407,7 @@ TEST_F(MainSettingsStore, ASecondReadReplacesTheListsAndSavingWritesOnlyChangedO
     platform::ini::WriteProfileString(ini_, "mruSource", "mruSource1", "/in/a.doc");
     MainSettings settings;
     settings.ReadIniFile(ini_, false, editor_);
-    EXPECT_EQ(editor_.shown[RecentList::mruSource], std::vector<std::string> {"/in/a.doc"});
+    EXPECT_EQ(editor_.shown[RecentList::mruSource], std::vector<std::string>{"/in/a.doc"});
     settings.Recent(RecentList::mruSource)->AddUniqueItemToCollection("/in/b.doc");
 
     settings.ReadIniFile(ini_, false, editor_);

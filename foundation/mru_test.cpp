@@ -26,14 +26,14 @@ protected:
 TEST_F(RecentList, DefaultsApplyOnlyWhenTheFileHoldsNoItem) {
     clsMRU list;
     list.Setup(5, ini_, "L", "a, b ,c");
-    EXPECT_EQ(list.clnMRU(), (Items {"a", " b ", "c"})) << "split at commas only, last default newest";
+    EXPECT_EQ(list.clnMRU(), (Items{"a", " b ", "c"})) << "split at commas only, last default newest";
     list.ShutDown();
     EXPECT_FALSE(std::filesystem::exists(ini_)) << "defaults alone are no change to write";
 
     platform::ini::WriteProfileString(ini_, "L", "L1", "stored");
     clsMRU stored;
     stored.Setup(5, ini_, "L", "a,b,c");
-    EXPECT_EQ(stored.clnMRU(), Items {"stored"});
+    EXPECT_EQ(stored.clnMRU(), Items{"stored"});
 
     clsMRU none;
     none.Setup(5, folder_ / "other.INI", "L", "-1");
@@ -44,9 +44,9 @@ TEST_F(RecentList, AdditionsMoveDuplicatesAndDropTheOldestOfAFullList) {
     clsMRU list;
     list.Setup(3, ini_, "L", "a,b,c");
     list.AddUniqueItemToCollection("A");
-    EXPECT_EQ(list.clnMRU(), (Items {"b", "c", "A"})) << "moved to the newest end in the new letter case";
+    EXPECT_EQ(list.clnMRU(), (Items{"b", "c", "A"})) << "moved to the newest end in the new letter case";
     list.AddUniqueItemToCollection("d");
-    EXPECT_EQ(list.clnMRU(), (Items {"c", "A", "d"}));
+    EXPECT_EQ(list.clnMRU(), (Items{"c", "A", "d"}));
     list.AddUniqueItemToCollection("");
     EXPECT_EQ(list.Count(), 3);
     EXPECT_TRUE(list.bItemExistsInMRU("a", false));
@@ -68,7 +68,7 @@ TEST_F(RecentList, WritesItemsOldestFirstWithTheEndMarkerAndReadsThemBack) {
 
     clsMRU again;
     again.Setup(5, ini_, "L", "x");
-    EXPECT_EQ(again.clnMRU(), (Items {"one", "  blanks kept  ", "\"quoted\"", "two"}));
+    EXPECT_EQ(again.clnMRU(), (Items{"one", "  blanks kept  ", "\"quoted\"", "two"}));
 
     again.ClearAllItemsInList();
     again.ShutDown();
@@ -76,19 +76,19 @@ TEST_F(RecentList, WritesItemsOldestFirstWithTheEndMarkerAndReadsThemBack) {
     EXPECT_EQ(Stored("L2"), "  blanks kept  ") << "keys beyond the marker stay";
     clsMRU cleared;
     cleared.Setup(5, ini_, "L", "x");
-    EXPECT_EQ(cleared.clnMRU(), Items {"x"});
+    EXPECT_EQ(cleared.clnMRU(), Items{"x"});
 }
 
 TEST_F(RecentList, ReadingStopsAtAGapOrTheMaximumAndCutsLongValues) {
     testsupport::WriteFile(ini_, "[L]\r\nL1=a\r\nL2=" + std::string(600, 'z') + "\r\nL4=d\r\n");
     clsMRU gap;
     gap.Setup(10, ini_, "L", "-1");
-    EXPECT_EQ(gap.clnMRU(), (Items {"a", std::string(499, 'z')}));
+    EXPECT_EQ(gap.clnMRU(), (Items{"a", std::string(499, 'z')}));
 
     testsupport::WriteFile(ini_, "[L]\r\nL1=a\r\nL2=B\r\nL3=b\r\nL4=c\r\nL5=MRU_DONE\r\n");
     clsMRU twice;
     twice.Setup(3, ini_, "L", "-1");
-    EXPECT_EQ(twice.clnMRU(), (Items {"a", "b"})) << "a repeated item takes its later place; key 4 is beyond 3";
+    EXPECT_EQ(twice.clnMRU(), (Items{"a", "b"})) << "a repeated item takes its later place; key 4 is beyond 3";
 }
 
 TEST_F(RecentList, UnchangedClearedHistoryAndUnstorableItemsAreNotWritten) {
@@ -118,7 +118,7 @@ TEST_F(RecentList, AFileThatCannotBeReadOrWrittenGivesTheDefaults) {
     testsupport::WriteFile(folder_ / "plain", "a regular file");
     clsMRU list;
     list.Setup(5, folder_ / "plain/below.INI", "L", "a,b");
-    EXPECT_EQ(list.clnMRU(), (Items {"a", "b"}));
+    EXPECT_EQ(list.clnMRU(), (Items{"a", "b"}));
     list.AddUniqueItemToCollection("c");
     list.ShutDown();
     EXPECT_EQ(list.Count(), 0);

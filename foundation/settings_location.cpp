@@ -71,7 +71,8 @@ std::string GetSettingsIniPath(int productCode) {
     const std::string fileName = GetSettingsFileBaseName(productCode) + ".INI";
     const int csidl = IsVistaOrLater() ? platform::shell::CSIDL_APPDATA : 0;
     if (productCode == SettingsProductMainProgram) {
-        return FindSettingsFileLocation(fileName, std::string(makerFolderName), GetSettingsFolderName(productCode), csidl);
+        return FindSettingsFileLocation(fileName, std::string(makerFolderName), GetSettingsFolderName(productCode),
+                                        csidl);
     }
     // sDataFolder belongs to the main program; a control's lookup must not move it.
     const std::string keep = sDataFolder;
@@ -104,10 +105,11 @@ std::string FindSettingsFileLocation(const std::string& fileName, const std::str
     };
     std::vector<Candidate> candidates;
     const std::string programFolder = platform::shell::ProgramFolder();
-    if (!programFolder.empty()) candidates.push_back({programFolder + "/" + detail::ToSlashes(fileName), programFolder});
-    for (int folder : {platform::shell::CSIDL_COMMON_DOCUMENTS, platform::shell::CSIDL_LOCAL_APPDATA,
-                       platform::shell::CSIDL_APPDATA, platform::shell::CSIDL_PERSONAL,
-                       platform::shell::CSIDL_COMMON_APPDATA}) {
+    if (!programFolder.empty())
+        candidates.push_back({programFolder + "/" + detail::ToSlashes(fileName), programFolder});
+    for (int folder :
+         {platform::shell::CSIDL_COMMON_DOCUMENTS, platform::shell::CSIDL_LOCAL_APPDATA, platform::shell::CSIDL_APPDATA,
+          platform::shell::CSIDL_PERSONAL, platform::shell::CSIDL_COMMON_APPDATA}) {
         const std::string special = GetSpecialFolderByCsidl(folder);
         candidates.push_back({special + key, special + sub});
     }

@@ -60,8 +60,11 @@ TEST(SettingsNames, BaseNameAndFolderByProductCode) {
         const char* folder;
     };
     const Case cases[] = {
-        {23, "Lomf_SearchHistory", "Loomfold"}, {50000, "Pagyx", "Pagyx"}, {50003, "Quillset", "Quilt2"},
-        {0, "ABC", "123"},                      {-1, "ABC", "123"},
+        {23, "Lomf_SearchHistory", "Loomfold"},
+        {50000, "Pagyx", "Pagyx"},
+        {50003, "Quillset", "Quilt2"},
+        {0, "ABC", "123"},
+        {-1, "ABC", "123"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetSettingsFileBaseName(c.code), c.baseName);

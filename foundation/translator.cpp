@@ -53,9 +53,7 @@ TranslatorState& State() {
     return state;
 }
 
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 bool NobodyToAnswer() {
     const TranslatorEnvironment& env = State().environment;

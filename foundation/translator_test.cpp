@@ -90,9 +90,9 @@ protected:
     const std::string ini = folder / "Lomf_SearchHistory.INI";
     const std::string data = folder / "data";
     const std::string german = data + "/Languages/German-'Loomfold'.txt";
-    testsupport::ScopedEnv lcAll {"LC_ALL", std::nullopt};
-    testsupport::ScopedEnv lcMessages {"LC_MESSAGES", std::nullopt};
-    testsupport::ScopedEnv lang {"LANG", "en_US.UTF-8"};
+    testsupport::ScopedEnv lcAll{"LC_ALL", std::nullopt};
+    testsupport::ScopedEnv lcMessages{"LC_MESSAGES", std::nullopt};
+    testsupport::ScopedEnv lang{"LANG", "en_US.UTF-8"};
     ScriptedWindows windows;
 };
 
@@ -115,18 +115,28 @@ TEST_P(TranslatorEncodingTest, TranslatesAndAppendsAMissingTextOnceAcrossStarts)
     StoreLanguage("German");
     Restart();
     ASSERT_EQ(sLanguageName, "German");
-    EXPECT_EQ(Translate("Open"), "\xC3\x96" "ffnen");
+    EXPECT_EQ(Translate("Open"),
+              "\xC3\x96"
+              "ffnen");
 
     EXPECT_EQ(Translate("Foo"), "Foo");
     EXPECT_EQ(Translate("Foo"), "Foo");
-    EXPECT_EQ(Translate("Gr\xC3\xB6\xC3\x9F" "e"), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(Translate("Gr\xC3\xB6\xC3\x9F"
+                        "e"),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
     const std::string learned = c.file + c.appendedFoo + c.appendedSize;
     EXPECT_EQ(ReadFile(german), learned);
 
     Restart();
     EXPECT_EQ(Translate("Foo"), "Foo");
-    EXPECT_EQ(Translate("Gr\xC3\xB6\xC3\x9F" "e"), "Gr\xC3\xB6\xC3\x9F" "e");
-    EXPECT_EQ(Translate("Open"), "\xC3\x96" "ffnen");
+    EXPECT_EQ(Translate("Gr\xC3\xB6\xC3\x9F"
+                        "e"),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
+    EXPECT_EQ(Translate("Open"),
+              "\xC3\x96"
+              "ffnen");
     EXPECT_EQ(ReadFile(german), learned) << "texts found at the next start are not appended again";
     EXPECT_TRUE(windows.boxes.empty());
 }
@@ -134,21 +144,40 @@ TEST_P(TranslatorEncodingTest, TranslatesAndAppendsAMissingTextOnceAcrossStarts)
 INSTANTIATE_TEST_SUITE_P(
     Encodings, TranslatorEncodingTest,
     ::testing::Values(
-        EncodingCase {"Utf8", "\"! German\r\n\"Open\",\"\xC3\x96" "ffnen\"\r\n", "\"Foo\"\r\n",
-                      "\"Gr\xC3\xB6\xC3\x9F" "e\"\r\n"},
-        EncodingCase {"Windows1252", "\"! German\r\n\"Open\",\"\xD6" "ffnen\"\r\n", "\"Foo\"\r\n", "\"Gr\xF6\xDF" "e\"\r\n"},
-        EncodingCase {"Utf16WithMark",
-                      kUtf16Mark + Utf16("\"! German\r\n\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r\n"),
-                      Utf16("\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")},
-        EncodingCase {"LastLineWithoutLineEnd", "\"Open\",\"\xC3\x96" "ffnen\"", "\r\n\"Foo\"\r\n",
-                      "\"Gr\xC3\xB6\xC3\x9F" "e\"\r\n"},
-        EncodingCase {"LastLineEndedByCarriageReturn", "\"Open\",\"\xC3\x96" "ffnen\"\r", "\n\"Foo\"\r\n",
-                      "\"Gr\xC3\xB6\xC3\x9F" "e\"\r\n"},
-        EncodingCase {"Utf16LastLineEndedByCarriageReturn", kUtf16Mark + Utf16("\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r"),
-                      Utf16("\n\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")},
-        EncodingCase {"Utf16LastCharacterEndsInTheByteOfLineFeed",
-                      kUtf16Mark + Utf16("\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r\n\"! ") + std::string("\x0A\x01", 2),
-                      Utf16("\r\n\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")}),
+        EncodingCase{"Utf8",
+                     "\"! German\r\n\"Open\",\"\xC3\x96"
+                     "ffnen\"\r\n",
+                     "\"Foo\"\r\n",
+                     "\"Gr\xC3\xB6\xC3\x9F"
+                     "e\"\r\n"},
+        EncodingCase{"Windows1252",
+                     "\"! German\r\n\"Open\",\"\xD6"
+                     "ffnen\"\r\n",
+                     "\"Foo\"\r\n",
+                     "\"Gr\xF6\xDF"
+                     "e\"\r\n"},
+        EncodingCase{"Utf16WithMark",
+                     kUtf16Mark + Utf16("\"! German\r\n\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r\n"),
+                     Utf16("\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")},
+        EncodingCase{"LastLineWithoutLineEnd",
+                     "\"Open\",\"\xC3\x96"
+                     "ffnen\"",
+                     "\r\n\"Foo\"\r\n",
+                     "\"Gr\xC3\xB6\xC3\x9F"
+                     "e\"\r\n"},
+        EncodingCase{"LastLineEndedByCarriageReturn",
+                     "\"Open\",\"\xC3\x96"
+                     "ffnen\"\r",
+                     "\n\"Foo\"\r\n",
+                     "\"Gr\xC3\xB6\xC3\x9F"
+                     "e\"\r\n"},
+        EncodingCase{"Utf16LastLineEndedByCarriageReturn",
+                     kUtf16Mark + Utf16("\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r"),
+                     Utf16("\n\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")},
+        EncodingCase{"Utf16LastCharacterEndsInTheByteOfLineFeed",
+                     kUtf16Mark + Utf16("\"Open\",\"") + std::string("\xD6\0", 2) + Utf16("ffnen\"\r\n\"! ") +
+                         std::string("\x0A\x01", 2),
+                     Utf16("\r\n\"Foo\"\r\n"), Utf16("\"Gr") + std::string("\xF6\0\xDF\0", 4) + Utf16("e\"\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TranslatorTest, EnglishBlankAndMultiLineTextsAreReturnedUnchangedAndNeverWritten) {
@@ -192,14 +221,19 @@ TEST_F(TranslatorTest, ReadsTheLineRulesOfALanguageFile) {
     ASSERT_EQ(sLanguageName, "German");
 
     const std::pair<const char*, const char*> cases[] = {
-        {"Open", "Oeffnen"},       {"open", "klein"},   {"Untranslated", "Untranslated"},
-        {"Say \"hi\"", "Sag \"hallo\""}, {"Three", "Dre"}, {"Unix line end", "LF"},
+        {"Open", "Oeffnen"},
+        {"open", "klein"},
+        {"Untranslated", "Untranslated"},
+        {"Say \"hi\"", "Sag \"hallo\""},
+        {"Three", "Dre"},
+        {"Unix line end", "LF"},
         {"Hidden", "Hidden"},
     };
     for (const auto& [english, expected] : cases) EXPECT_EQ(Translate(english), expected) << english;
 
     // The end marker hides what follows it, so such a text is learned again at every start.
-    EXPECT_EQ(ReadFile(german).substr(ReadFile(german).rfind("\"****")), "\"****\r\n\"Hidden\",\"Versteckt\"\r\n\"Hidden\"\r\n");
+    EXPECT_EQ(ReadFile(german).substr(ReadFile(german).rfind("\"****")),
+              "\"****\r\n\"Hidden\",\"Versteckt\"\r\n\"Hidden\"\r\n");
     Restart();
     Translate("Hidden");
     const std::string file = ReadFile(german);
@@ -215,7 +249,7 @@ TEST_F(TranslatorTest, FindsTheFileInAnyLetterCaseAndAppendsToThatFile) {
     EXPECT_EQ(Translate("Open"), "Oeffnen");
     Translate("Foo");
     EXPECT_EQ(ReadFile(other), "\"Open\",\"Oeffnen\"\r\n\"Foo\"\r\n");
-    EXPECT_EQ(testsupport::FolderNames(data + "/Languages"), std::vector<std::string> {"german-'LOOMFOLD'.TXT"});
+    EXPECT_EQ(testsupport::FolderNames(data + "/Languages"), std::vector<std::string>{"german-'LOOMFOLD'.TXT"});
 }
 
 // ---- Failures ---------------------------------------------------------------------------------
@@ -273,20 +307,24 @@ TEST_P(TranslatorBadFileTest, FallsBackToEnglishWithTheFailureShown) {
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, TranslatorBadFileTest,
     ::testing::Values(
-        BadFileCase {"Empty", "", "Unable to read Language file"},
-        BadFileCase {"FirstLineEmpty", "\r\n\"Open\",\"Oeffnen\"\r\n", "Unable to read Language file"},
-        BadFileCase {"FirstLineNotQuoted", "Open,Oeffnen\r\n", "Unable to read Language file"},
-        BadFileCase {"Binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "Unable to read Language file"},
-        BadFileCase {"Utf8MarkIsNoQuote", "\xEF\xBB\xBF\"Open\",\"Oeffnen\"\r\n", "Unable to read Language file"},
-        BadFileCase {"UnquotedLine", "\"Open\",\"Oeffnen\"\r\nClose\r\n", "Unable to process Language file"},
-        BadFileCase {"LineMissingClosingQuote", "\"Open\",\"Oeffnen\"\r\n\"Close\r\n", "Unable to process Language file"},
-        BadFileCase {"LoneQuote", "\"Open\",\"Oeffnen\"\r\n\"\r\n", "Unable to process Language file"},
-        BadFileCase {"BinaryAfterAQuote", std::string("\"Open\",\"Oeffnen\"\r\n\"\0\x01\x02\"\r\n", 24),
-                     "Unable to process Language file"},
-        BadFileCase {"Utf16OddLength", kUtf16Mark + Utf16("\"Open\",\"Oeffnen\"\r\n") + "x", "Unable to process Language file"},
-        BadFileCase {"Utf16LoneSurrogate", kUtf16Mark + Utf16("\"Open\",\"") + std::string("\x00\xD8", 2) + Utf16("\"\r\n"),
-                     "Unable to process Language file"},
-        BadFileCase {"Utf16WithoutMarkIsTakenForAnsi", Utf16("\"Open\",\"Oeffnen\"\r\n"), "Unable to process Language file"}),
+        BadFileCase{"Empty", "", "Unable to read Language file"},
+        BadFileCase{"FirstLineEmpty", "\r\n\"Open\",\"Oeffnen\"\r\n", "Unable to read Language file"},
+        BadFileCase{"FirstLineNotQuoted", "Open,Oeffnen\r\n", "Unable to read Language file"},
+        BadFileCase{"Binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "Unable to read Language file"},
+        BadFileCase{"Utf8MarkIsNoQuote", "\xEF\xBB\xBF\"Open\",\"Oeffnen\"\r\n", "Unable to read Language file"},
+        BadFileCase{"UnquotedLine", "\"Open\",\"Oeffnen\"\r\nClose\r\n", "Unable to process Language file"},
+        BadFileCase{"LineMissingClosingQuote", "\"Open\",\"Oeffnen\"\r\n\"Close\r\n",
+                    "Unable to process Language file"},
+        BadFileCase{"LoneQuote", "\"Open\",\"Oeffnen\"\r\n\"\r\n", "Unable to process Language file"},
+        BadFileCase{"BinaryAfterAQuote", std::string("\"Open\",\"Oeffnen\"\r\n\"\0\x01\x02\"\r\n", 24),
+                    "Unable to process Language file"},
+        BadFileCase{"Utf16OddLength", kUtf16Mark + Utf16("\"Open\",\"Oeffnen\"\r\n") + "x",
+                    "Unable to process Language file"},
+        BadFileCase{"Utf16LoneSurrogate",
+                    kUtf16Mark + Utf16("\"Open\",\"") + std::string("\x00\xD8", 2) + Utf16("\"\r\n"),
+                    "Unable to process Language file"},
+        BadFileCase{"Utf16WithoutMarkIsTakenForAnsi", Utf16("\"Open\",\"Oeffnen\"\r\n"),
+                    "Unable to process Language file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TranslatorTest, StoredNameThatIsNoPlainFileNameIsNeverUsedInAPath) {
@@ -310,8 +348,7 @@ TEST_F(TranslatorTest, StoredNameThatIsNoPlainFileNameIsNeverUsedInAPath) {
 
 TEST_F(TranslatorTest, FailingAppendShowsOneBoxPerTextWithoutLearningItsOwnTexts) {
     ASSERT_TRUE(testsupport::RunningAsRoot());
-    const std::string file =
-        "\"Unable to add to Language file\",\"Kann nicht anhaengen\"\r\n\"Open\",\"Oeffnen\"\r\n";
+    const std::string file = "\"Unable to add to Language file\",\"Kann nicht anhaengen\"\r\n\"Open\",\"Oeffnen\"\r\n";
     WriteFile(german, file);  // root's file: "nobody" may read it, not append to it
     StoreLanguage("German");
     folder.OpenToNobody();
@@ -360,7 +397,15 @@ TEST_F(TranslatorTest, ChooseLanguageStoresTheChoiceAndTellsWhenItTakesEffect) {
         {"cancel", {"", "Arial"}, true, false, "English", "Old", "<none>", "<none>", false},
         {"menu: takes effect next time", {"German", ""}, true, true, "English", "Old", "German", "<none>", true},
         {"first start: applies at once", {"German", "Arial"}, false, true, "German", "Arial", "German", "Arial", false},
-        {"same language, new font: at once", {"English", "Arial"}, true, true, "English", "Arial", "<none>", "Arial", false},
+        {"same language, new font: at once",
+         {"English", "Arial"},
+         true,
+         true,
+         "English",
+         "Arial",
+         "<none>",
+         "Arial",
+         false},
         {"same language and font", {"English", "Old"}, true, false, "English", "Old", "<none>", "<none>", false},
     };
     for (const Case& c : cases) {
@@ -443,7 +488,7 @@ TEST_F(TranslatorTest, ListsTheLanguagesWhoseFilesLieInTheFolder) {
     std::filesystem::create_directories(data + "/Languages/Dutch-'Loomfold'.txt");
     std::vector<std::string> languages = ListLanguageFiles();
     std::sort(languages.begin(), languages.end());
-    EXPECT_EQ(languages, (std::vector<std::string> {"German", "french"}));
+    EXPECT_EQ(languages, (std::vector<std::string>{"German", "french"}));
 }
 
 // ---- The cross-process lock ------------------------------------------------------------------

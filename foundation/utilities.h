@@ -65,19 +65,17 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // bLocalTime is True, else UTC; whole seconds. The creation time is the file's birth time where the
 // file system keeps one, else its last-write time. 0 on success; -1 on any failure, the out
 // arguments then untouched.
-int GetFileTimes(const std::string& file, DateValue& created, DateValue& accessed, DateValue& written,
-                 bool bLocalTime);
+int GetFileTimes(const std::string& file, DateValue& created, DateValue& accessed, DateValue& written, bool bLocalTime);
 
 // Sets the last-access and last-write times of an existing file (taken as local time when
 // bLocalTime is True, else as UTC). Linux cannot set a file's birth time: created is not applied.
 // 0 on success, -1 on any failure.
-int SetFileTimes(const std::string& file, DateValue created, DateValue accessed, DateValue written,
-                 bool bLocalTime);
+int SetFileTimes(const std::string& file, DateValue created, DateValue accessed, DateValue written, bool bLocalTime);
 
 // Copies source over target (replaced through a temporary file and a rename, keeping the source's
-// permission bits, without set-id bits, and its times). A read-only target is replaced too and stays read-only. Lets host's pending
-// window events run first. True on success; on failure errNumber receives the run-time error number
-// (52 bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not found).
+// permission bits, without set-id bits, and its times). A read-only target is replaced too and stays read-only. Lets
+// host's pending window events run first. True on success; on failure errNumber receives the run-time error number (52
+// bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not found).
 bool CopyFileClearingReadOnly(Host& host, const std::string& source, const std::string& target, long& errNumber);
 
 // Waits between two delete attempts; the default sleeps 1000 ms.

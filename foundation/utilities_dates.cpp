@@ -362,7 +362,8 @@ std::optional<std::int64_t> Difference(std::string_view interval, DateValue date
     // Day 0 was a Saturday, so day + 6 puts every Sunday on a multiple of 7.
     if (is("ww")) return FloorDiv(day2 + 6, 7) - FloorDiv(day1 + 6, 7);
     if (is("m")) {
-        return (c2.year * 12 + static_cast<std::int64_t>(c2.month)) - (c1.year * 12 + static_cast<std::int64_t>(c1.month));
+        return (c2.year * 12 + static_cast<std::int64_t>(c2.month)) -
+               (c1.year * 12 + static_cast<std::int64_t>(c1.month));
     }
     if (is("q")) {
         return (c2.year * 4 + (c2.month - 1) / 3) - (c1.year * 4 + (c1.month - 1) / 3);
@@ -465,8 +466,8 @@ std::string FormatRegionalDate(DateValue date) {
     const long second = static_cast<long>(parts->secondOfDay % 60);
     std::string timeText;
     if (forms.twelveHour) {
-        timeText = Format("%ld:%02ld:%02ld", hour % 12 == 0 ? 12 : hour % 12, minute, second) +
-                   (hour < 12 ? " AM" : " PM");
+        timeText =
+            Format("%ld:%02ld:%02ld", hour % 12 == 0 ? 12 : hour % 12, minute, second) + (hour < 12 ? " AM" : " PM");
     } else {
         timeText = Format("%02ld:%02ld:%02ld", hour, minute, second);
     }
@@ -511,8 +512,9 @@ std::int32_t DateDiffRegionalSafe(Host& host, std::string_view interval, const D
     const auto difference = Difference(interval, *value1, *value2);
     if (!difference || *difference < std::numeric_limits<std::int32_t>::min() ||
         *difference > std::numeric_limits<std::int32_t>::max()) {
-        host.ShowMessageBox("DateDiffRegionalSafe() Error. Date1: " + TextOfInput(date1) + " Date2: " + TextOfInput(date2),
-                            "", BoxButtons::Ok, BoxIcon::None);
+        host.ShowMessageBox(
+            "DateDiffRegionalSafe() Error. Date1: " + TextOfInput(date1) + " Date2: " + TextOfInput(date2), "",
+            BoxButtons::Ok, BoxIcon::None);
         return 0;
     }
     return static_cast<std::int32_t>(*difference);

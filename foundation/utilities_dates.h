@@ -38,7 +38,7 @@ struct SystemTime {
 DateValue SystemTimeToDate(const SystemTime& systemTime);
 SystemTime DateToSystemTime(DateValue date);  // day of week and milliseconds 0
 DateValue FileTimeToDate(FileTime fileTime);
-FileTime DateToFileTime(DateValue date);     // dates before 1601 give 0
+FileTime DateToFileTime(DateValue date);  // dates before 1601 give 0
 
 // The current local date and time, whole seconds.
 DateValue DateNow();
@@ -73,6 +73,7 @@ using DateInput = std::variant<std::string, DateValue>;
 // parser rejects counts from NormalizeDateText of it (day 0 when that fails too). An unknown
 // interval or a result outside 32 bits shows "DateDiffRegionalSafe() Error. Date1: " + date1 +
 // " Date2: " + date2 in host's box and returns 0.
-std::int32_t DateDiffRegionalSafe(Host& host, std::string_view interval, const DateInput& date1, const DateInput& date2);
+std::int32_t DateDiffRegionalSafe(Host& host, std::string_view interval, const DateInput& date1,
+                                  const DateInput& date2);
 
 }  // namespace foundation

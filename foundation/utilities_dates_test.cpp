@@ -114,13 +114,9 @@ TEST_F(UsDates, DatesBeforeDayZeroKeepTheFractionAsTheTimeOfDay) {
         DateValue date2;
         std::int32_t result;
     } diffs[] = {
-        {"h", -1.25, -1.0, -6},   // 06:00 back to midnight of the same day
-        {"h", -1.0, -1.25, 6},
-        {"n", -1.75, -1.25, -720},
-        {"h", -1.25, 1.25, 48},
-        {"d", -1.75, -0.5, 1},
-        {"s", -1.0 - 1.0 / 86400, -1.0, -1},
-        {"d", -2.75, -1.25, 1},
+        {"h", -1.25, -1.0, -6},  // 06:00 back to midnight of the same day
+        {"h", -1.0, -1.25, 6},  {"n", -1.75, -1.25, -720},           {"h", -1.25, 1.25, 48},
+        {"d", -1.75, -0.5, 1},  {"s", -1.0 - 1.0 / 86400, -1.0, -1}, {"d", -2.75, -1.25, 1},
     };
     for (const auto& c : diffs) {
         EXPECT_EQ(DateDiffRegionalSafe(host, c.interval, c.date1, c.date2), c.result)
@@ -153,8 +149,8 @@ TEST_F(UsDates, ParsesRegionalAndIsoForms) {
         ASSERT_TRUE(value.has_value()) << c.text;
         EXPECT_DOUBLE_EQ(*value, c.value) << c.text;
     }
-    for (const char* bad : {"", "2/30/2024", "31.12.2023", "13/13/2023", "1/2/2024 25:00", "1/2/2024 x", "noon",
-                            "1/2", "12:61", "1/2/2024 13:00 PM"}) {
+    for (const char* bad : {"", "2/30/2024", "31.12.2023", "13/13/2023", "1/2/2024 25:00", "1/2/2024 x", "noon", "1/2",
+                            "12:61", "1/2/2024 13:00 PM"}) {
         EXPECT_FALSE(ParseRegionalDate(bad).has_value()) << bad;
     }
 }
@@ -192,7 +188,8 @@ TEST(RegionalDates, GermanLocaleReadsAndWritesDayFirstWithDots) {
     EXPECT_EQ(FormatRegionalDate(Date(2024, 2, 1)), "01.02.2024");
     // The dotted time the program writes elsewhere still counts from the right day.
     RecordingHost host;
-    EXPECT_EQ(DateDiffRegionalSafe(host, "s", std::string("1.2.2035 10.00.00"), std::string("01.02.2035 10:00:10")), 10);
+    EXPECT_EQ(DateDiffRegionalSafe(host, "s", std::string("1.2.2035 10.00.00"), std::string("01.02.2035 10:00:10")),
+              10);
 }
 
 TEST_F(UsDates, NormalizeDateTextRewritesDottedForms) {

@@ -18,14 +18,14 @@ namespace detail {
 
 long RunTimeErrorFromErrno(int error) {
     switch (error) {
-        case ENOENT: return 53;        // File not found
-        case ENOTDIR: return 76;       // Path not found
+        case ENOENT: return 53;   // File not found
+        case ENOTDIR: return 76;  // Path not found
         case ENAMETOOLONG:
-        case EINVAL: return 52;        // Bad file name or number
+        case EINVAL: return 52;  // Bad file name or number
         case ENOSPC:
-        case EDQUOT: return 61;        // Disk full
-        case EIO: return 57;           // Device I/O error
-        default: return 75;            // Path/File access error
+        case EDQUOT: return 61;  // Disk full
+        case EIO: return 57;     // Device I/O error
+        default: return 75;      // Path/File access error
     }
 }
 

@@ -34,8 +34,8 @@ TEST(StartsWithText, IgnoresLetterCase) {
         bool starts;
     };
     const Case cases[] = {
-        {"Hello world", "hELLO", true}, {"he", "hello", false}, {"anything", "", true},
-        {"", "", true},                 {"Ärger", "äR", true},  {"abc", "abd", false},
+        {"Hello world", "hELLO", true}, {"he", "hello", false}, {"anything", "", true}, {"", "", true},
+        {"Ärger", "äR", true},          {"abc", "abd", false},
     };
     for (const Case& c : cases) EXPECT_EQ(StartsWithText(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
 }

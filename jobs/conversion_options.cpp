@@ -2,13 +2,11 @@
 
 namespace jobs {
 
-bool FitsInJobCell(std::string_view text) noexcept {
-    return text.find_first_of("\t\r\n") == std::string_view::npos;
-}
+bool FitsInJobCell(std::string_view text) noexcept { return text.find_first_of("\t\r\n") == std::string_view::npos; }
 
 bool ItemFitsInJobRow(const clsConversionOptions& item) noexcept {
-    for (const std::string* text : {&item.sExtraParams, &item.sActionToDo, &item.sOriginalFile,
-                                    &item.sTargetFile, &item.sFindString, &item.sReplaceString}) {
+    for (const std::string* text : {&item.sExtraParams, &item.sActionToDo, &item.sOriginalFile, &item.sTargetFile,
+                                    &item.sFindString, &item.sReplaceString}) {
         if (!FitsInJobCell(*text)) return false;
     }
     return true;

@@ -17,20 +17,20 @@ inline constexpr std::int32_t FileTypeNotSet = -12345678;
 
 // lSpecialProcess, and the number behind "S" in sActionToDo.
 enum SpecialProcessCodes : std::int32_t {
-    SpecialProcessNone = 0,               // a conversion item
-    SpecialProcessReloadJobFile = 1,      // only rows the job-file reader adds: load the next chunk
-    SpecialProcessAppend = 50,            // append the input to the output file
+    SpecialProcessNone = 0,           // a conversion item
+    SpecialProcessReloadJobFile = 1,  // only rows the job-file reader adds: load the next chunk
+    SpecialProcessAppend = 50,        // append the input to the output file
     SpecialProcessRemoveEmptyLines = 55,
     SpecialProcessSearchAndReplace = 56,
     SpecialProcessLaunchProgram = 60,
-    SpecialProcessNotListed = -1,         // the request entry at the end of the editor's list
+    SpecialProcessNotListed = -1,  // the request entry at the end of the editor's list
 };
 
 // lConversionMethod.
 enum ConversionMethodCodes : std::int32_t {
-    ConversionMethodWord = 1,             // through Microsoft Word (letter M in a job row)
-    ConversionMethodTextControl = 2,      // through the word-processing control; the creation value
-    ConversionMethodSpecialProcess = 4,   // a special item as the editor builds it
+    ConversionMethodWord = 1,            // through Microsoft Word (letter M in a job row)
+    ConversionMethodTextControl = 2,     // through the word-processing control; the creation value
+    ConversionMethodSpecialProcess = 4,  // a special item as the editor builds it
 };
 
 // The switches of search and replace are the base; a new item is case-sensitive.
@@ -38,20 +38,20 @@ class clsConversionOptions : public foundation::SearchAndReplaceSwitches {
 public:
     clsConversionOptions() { bCaseSensitive = true; }
 
-    std::string sExtraParams = "1";       // image options record; "1" holds no "^" and sets no option
-    std::string sActionToDo = "C";        // "C", or "S" followed by the process number
+    std::string sExtraParams = "1";  // image options record; "1" holds no "^" and sets no option
+    std::string sActionToDo = "C";   // "C", or "S" followed by the process number
     std::string sCurrentBatchJobFile;
-    std::string sOriginalFile;            // input file or folder with mask; process 60: the program
+    std::string sOriginalFile;  // input file or folder with mask; process 60: the program
     std::int32_t lOriginalFileType = FileTypeNotSet;
-    std::string sTargetFile;              // output file or folder with "*"; process 60: the arguments
-    bool bVerbose = false;                // command line /V
-    bool bOpenButDoNotRun = false;        // command line /O
+    std::string sTargetFile;        // output file or folder with "*"; process 60: the arguments
+    bool bVerbose = false;          // command line /V
+    bool bOpenButDoNotRun = false;  // command line /O
     std::int32_t lTargetFileType = FileTypeNotSet;
     bool bDoSubFolders = false;
     bool bSaveInOriginalFolder = false;
     std::int32_t lConversionMethod = ConversionMethodTextControl;
-    bool bPostErrorLevel = false;         // command line /P
-    std::string sSubFolder;               // per input file: its folder relative to the mask's folder
+    bool bPostErrorLevel = false;  // command line /P
+    std::string sSubFolder;        // per input file: its folder relative to the mask's folder
     std::int32_t lSpecialProcess = SpecialProcessNone;
     std::int32_t lCommandLineThreadPriority = 32;  // 64 idle, 32 normal, 128 high, 256 realtime
     std::int32_t lCommandLineWindowState = 1;      // 0 hidden, 1 normal, 3 maximised, 6 minimised

@@ -22,10 +22,10 @@ TEST(ConversionOptionsTest, NewItemIsAConversionWithCreationValues) {
     EXPECT_EQ(item.lCommandLineExitCode, 0);
     EXPECT_TRUE(item.bCaseSensitive);
     EXPECT_EQ(item.lErr, 0);
-    for (const bool flag : {item.bVerbose, item.bOpenButDoNotRun, item.bDoSubFolders, item.bSaveInOriginalFolder,
-                            item.bPostErrorLevel, item.bUseRegularExpression, item.bFenmWholeWordOnly,
-                            item.bFenmBeginningOfLine, item.bFenmEndOfLine, item.bFenmMultiLine,
-                            item.bFenmGenerateReportWhenDone}) {
+    for (const bool flag :
+         {item.bVerbose, item.bOpenButDoNotRun, item.bDoSubFolders, item.bSaveInOriginalFolder, item.bPostErrorLevel,
+          item.bUseRegularExpression, item.bFenmWholeWordOnly, item.bFenmBeginningOfLine, item.bFenmEndOfLine,
+          item.bFenmMultiLine, item.bFenmGenerateReportWhenDone}) {
         EXPECT_FALSE(flag);
     }
     for (const std::string* text :
@@ -40,7 +40,7 @@ TEST(ConversionOptionsTest, CellBreakingCharactersInRowTextsAreRefused) {
     EXPECT_TRUE(jobs::ItemFitsInJobRow(clsConversionOptions{}));
 
     std::string clsConversionOptions::*const rowTexts[] = {
-        &clsConversionOptions::sExtraParams, &clsConversionOptions::sActionToDo,  &clsConversionOptions::sOriginalFile,
+        &clsConversionOptions::sExtraParams, &clsConversionOptions::sActionToDo, &clsConversionOptions::sOriginalFile,
         &clsConversionOptions::sTargetFile,  &clsConversionOptions::sFindString, &clsConversionOptions::sReplaceString};
     for (const auto field : rowTexts) {
         for (const char* breaker : {"\t", "\r", "\n"}) {

@@ -117,10 +117,10 @@ ImageOptionsFields ReadImageOptions(std::string_view sRecord, ImageOptionsFields
 }
 
 void ParseImageOptions(std::string_view sRecord, std::string& sPages, std::int32_t& lCompression, bool& bAppend,
-                       std::int32_t& lQuality, std::int32_t& lResolution, std::int32_t& lWidth,
-                       std::int32_t& lHeight, std::int32_t& lSingleFile) {
-    ImageOptionsFields fields = ReadImageOptions(
-        sRecord, {sPages, lCompression, bAppend, lQuality, lResolution, lWidth, lHeight, lSingleFile});
+                       std::int32_t& lQuality, std::int32_t& lResolution, std::int32_t& lWidth, std::int32_t& lHeight,
+                       std::int32_t& lSingleFile) {
+    ImageOptionsFields fields =
+        ReadImageOptions(sRecord, {sPages, lCompression, bAppend, lQuality, lResolution, lWidth, lHeight, lSingleFile});
     sPages = std::move(fields.sPages);
     lCompression = fields.lCompression;
     bAppend = fields.bAppend;

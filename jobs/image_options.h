@@ -35,8 +35,8 @@ ImageOptionsFields ReadImageOptions(std::string_view sRecord, ImageOptionsFields
 // ReadImageOptions with each field in an argument of its own, which keeps its value where the record
 // sets nothing.
 void ParseImageOptions(std::string_view sRecord, std::string& sPages, std::int32_t& lCompression, bool& bAppend,
-                       std::int32_t& lQuality, std::int32_t& lResolution, std::int32_t& lWidth,
-                       std::int32_t& lHeight, std::int32_t& lSingleFile);
+                       std::int32_t& lQuality, std::int32_t& lResolution, std::int32_t& lWidth, std::int32_t& lHeight,
+                       std::int32_t& lSingleFile);
 
 // The record of the given values, every field followed by "^".
 std::string BuildImageOptions(std::string_view sPages, std::int32_t lCompression, bool bAppend,
@@ -48,9 +48,9 @@ std::string BuildImageOptions(std::string_view sPages, std::int32_t lCompression
 // Flags of ParseRangeString; they add up.
 enum RangeStringFlags : std::int32_t {
     RangeStringClean = 0,
-    RangeStringNothingUsable = 1,    // empty text, or no entry left
+    RangeStringNothingUsable = 1,      // empty text, or no entry left
     RangeStringCharactersDropped = 2,  // characters other than digits, "," and "-" were removed
-    RangeStringEntriesDropped = 4,   // empty or unusable entries were dropped
+    RangeStringEntriesDropped = 4,     // empty or unusable entries were dropped
 };
 
 // No expansion holds more page numbers than this; the largest numbers of a longer list are left out.

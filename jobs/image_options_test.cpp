@@ -178,7 +178,7 @@ TEST(ImageOptionsTest, AppendFieldReadsWordsAndNumbers) {
         bool expected;
     };
     const Case cases[] = {{"TRUE", false, true}, {"False", true, false}, {"tRuE", false, true}, {"2", false, true},
-                          {"0", true, false},    {"", true, false},      {"yes", true, true},  {"yes", false, false}};
+                          {"0", true, false},    {"", true, false},      {"yes", true, true},   {"yes", false, false}};
     for (const Case& c : cases) {
         ImageOptions start;
         start.append = c.start;

@@ -5,8 +5,8 @@
 
 namespace jobs {
 
-bool ExpandWildcardToFileList(clsConversionOptions& coItem, const std::string& sMask, std::vector<std::string>& clnFiles,
-                              bool bSort, bool bContinueFileListingOnError) {
+bool ExpandWildcardToFileList(clsConversionOptions& coItem, const std::string& sMask,
+                              std::vector<std::string>& clnFiles, bool bSort, bool bContinueFileListingOnError) {
     foundation::CFileSearch search;
     const std::int32_t result = search.BuildFileList(sMask, coItem.bDoSubFolders, bContinueFileListingOnError);
     if (result == 0 || bContinueFileListingOnError) {

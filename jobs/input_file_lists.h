@@ -14,7 +14,7 @@ namespace jobs {
 // bContinueFileListingOnError is set. Returns False, with "An error occured while searching for
 // files: <number> : <description>" in the item's sErr, when the search failed and clnFiles is empty;
 // True otherwise, also when nothing matched.
-bool ExpandWildcardToFileList(clsConversionOptions& coItem, const std::string& sMask, std::vector<std::string>& clnFiles,
-                              bool bSort, bool bContinueFileListingOnError);
+bool ExpandWildcardToFileList(clsConversionOptions& coItem, const std::string& sMask,
+                              std::vector<std::string>& clnFiles, bool bSort, bool bContinueFileListingOnError);
 
 }  // namespace jobs

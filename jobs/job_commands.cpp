@@ -32,13 +32,9 @@ bool ConversionJobCommands::WriteJob(const std::string& path) {
     // Saving an empty job stores the edited item rather than nothing.
     if (p_.fgToDo.Rows() <= 2 && !AddFileToConvertGUI()) return false;
     switch (WriteJobGridToFile(path, p_.fgToDo)) {
-        case JobFileWrite::Written:
-            return true;
-        case JobFileWrite::RefusedPartOfLongJob:
-            ShowMessage(Translate(kPartOfLongJob));
-            return false;
-        case JobFileWrite::Failed:
-            break;
+        case JobFileWrite::Written: return true;
+        case JobFileWrite::RefusedPartOfLongJob: ShowMessage(Translate(kPartOfLongJob)); return false;
+        case JobFileWrite::Failed: break;
     }
     ShowMessage(Translate(kUnableToCreateFile));
     return false;
@@ -158,7 +154,7 @@ bool ConversionJobCommands::CheckToSaveFileBeforeErasing() {
     if (p_.window.IsCommandLineMode() || !bAskToSaveZQWFileBeforeExit) return true;
     if (IsUntitled() && p_.fgToDo.Rows() - 2 <= 1) return true;
     const BoxAnswer answer = p_.prompter.ShowMessageBox(Translate("Save Conversion Job") + "?", Translate("Save"),
-                                                           BoxButtons::YesNo, BoxIcon::None);
+                                                        BoxButtons::YesNo, BoxIcon::None);
     return answer != BoxAnswer::Yes || ConversionJobSave();
 }
 
@@ -178,15 +174,9 @@ bool ConversionJobCommands::AddFileToConvertGUI() {
                 p_.window.UpdateMenuToolbar();
                 p_.window.SelectFirstEditorTab();
                 return true;
-            case AddItemResult::RefusedCellText:
-                description = Translate(kItemTextHoldsLineBreak);
-                break;
-            case AddItemResult::RefusedPlaceholderLike:
-                description = Translate(kItemReadsAsPlaceholder);
-                break;
-            case AddItemResult::RefusedRowTooLong:
-                description = Translate(kItemRowTooLong);
-                break;
+            case AddItemResult::RefusedCellText: description = Translate(kItemTextHoldsLineBreak); break;
+            case AddItemResult::RefusedPlaceholderLike: description = Translate(kItemReadsAsPlaceholder); break;
+            case AddItemResult::RefusedRowTooLong: description = Translate(kItemRowTooLong); break;
         }
     } catch (const std::exception& e) {
         description = e.what();
@@ -213,18 +203,10 @@ void ConversionJobCommands::MoveJobRow(JobRowMove move) {
     Grid& grid = p_.fgToDo;
     long target = 1;
     switch (move) {
-        case JobRowMove::Up:
-            target = grid.RowSel() - 1;
-            break;
-        case JobRowMove::Down:
-            target = grid.RowSel() + 1;
-            break;
-        case JobRowMove::First:
-            target = 1;
-            break;
-        case JobRowMove::Last:
-            target = grid.Rows() - 2;
-            break;
+        case JobRowMove::Up: target = grid.RowSel() - 1; break;
+        case JobRowMove::Down: target = grid.RowSel() + 1; break;
+        case JobRowMove::First: target = 1; break;
+        case JobRowMove::Last: target = grid.Rows() - 2; break;
     }
     grid.IgnoreControlEvents() = true;
     if (MoveGridRow(grid, target)) {

@@ -18,7 +18,8 @@
 namespace jobs {
 
 // Texts of the job commands (English; shown translated).
-inline constexpr const char* kUnableToCreateFile = "Unable to create file. Try a different folder such as 'My Documents'";
+inline constexpr const char* kUnableToCreateFile =
+    "Unable to create file. Try a different folder such as 'My Documents'";
 inline constexpr const char* kDoesNotExist = "does not exist.";
 inline constexpr const char* kPartOfLongJob =
     "This conversion job is loaded in parts because it is longer than 30,000 tasks; it cannot be saved from here.";

@@ -20,7 +20,8 @@ const std::string kPlaceholderLine = "\t\t*\t\t\t\t\t\t\t\t\t\r\n";
 std::string JobText(long tasks) {
     std::string text;
     for (long n = 1; n <= tasks; ++n) {
-        text += "1\tD\t" + std::to_string(n) + "\tC\t/in/" + std::to_string(n) + ".pdf\t12\tPDF\t/o/*.jpg\t1\tjpg\t\t\r\n";
+        text +=
+            "1\tD\t" + std::to_string(n) + "\tC\t/in/" + std::to_string(n) + ".pdf\t12\tPDF\t/o/*.jpg\t1\tjpg\t\t\r\n";
     }
     return text + kPlaceholderLine;
 }
@@ -190,8 +191,8 @@ TEST_F(JobCommandsTest, AChunkOfALongJobIsNeverSavedAsTheWholeJob) {
     prompter.answers = {BoxAnswer::Yes};
     EXPECT_FALSE(commands.ConversionJobNew()) << "the save it asked for failed, so the job stays";
     EXPECT_EQ(fgToDo.Rows(), 30002);
-    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{kPartOfLongJob, kPartOfLongJob, "Save Conversion Job?",
-                                                     kPartOfLongJob}));
+    EXPECT_EQ(ShownTexts(),
+              (std::vector<std::string>{kPartOfLongJob, kPartOfLongJob, "Save Conversion Job?", kPartOfLongJob}));
     EXPECT_EQ(testsupport::ReadFile(path), before);
     EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
 
@@ -209,10 +210,8 @@ TEST_F(JobCommandsTest, TheSaveQuestionComesOnlyForAChangedJobWorthKeeping) {
         bool commandLine;
         bool asked;
     } cases[] = {
-        {"untitled, one item", 1, false, true, false, false},
-        {"untitled, two items", 2, false, true, false, true},
-        {"titled, one item", 1, true, true, false, true},
-        {"unchanged", 2, true, false, false, false},
+        {"untitled, one item", 1, false, true, false, false}, {"untitled, two items", 2, false, true, false, true},
+        {"titled, one item", 1, true, true, false, true},     {"unchanged", 2, true, false, false, false},
         {"command line", 2, true, true, true, false},
     };
     for (const auto& c : cases) {
@@ -268,7 +267,8 @@ TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakAR
     EXPECT_FALSE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 3);
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemTextHoldsLineBreak);
+    EXPECT_EQ(prompter.shown[0].text,
+              std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemTextHoldsLineBreak);
     EXPECT_EQ(prompter.shown[0].title, "Error");
     EXPECT_EQ(prompter.shown[0].icon, BoxIcon::Information);
 

@@ -188,7 +188,8 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
             }
         }
         if (k % kStatusEveryLines == 0) {
-            window.SetStatusPanelText(StatusPanelCurrentFile, window.Translate("Loading Conversion Task: ") + std::to_string(k));
+            window.SetStatusPanelText(StatusPanelCurrentFile,
+                                      window.Translate("Loading Conversion Task: ") + std::to_string(k));
             window.LetPendingEventsRun();
         }
     }

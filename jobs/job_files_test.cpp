@@ -128,8 +128,8 @@ TEST_F(JobFilesTest, ALongJobLoadsInChunksEndedByAReloadRow) {
     ASSERT_EQ(grid.Rows(), 30002);
     EXPECT_EQ(grid.TextMatrix(29999, TaskColumnInput), "/in/29999.pdf");
     EXPECT_EQ(grid.TextMatrix(29999, TaskColumnNumber), "29999");
-    const std::vector<std::string> reload{" ", "", "30000", "S1", "Reload conversion job start at task 30000", "0", "0",
-                                          path, "30000", "", ""};
+    const std::vector<std::string> reload{
+        " ", "", "30000", "S1", "Reload conversion job start at task 30000", "0", "0", path, "30000", "", ""};
     for (int col = 0; col < grid.Cols(); ++col) EXPECT_EQ(grid.TextMatrix(30000, col), reload[col]) << col;
     EXPECT_EQ(grid.TextMatrix(30001, TaskColumnNumber), "*");
     EXPECT_EQ(window.pendingEventRuns, 29);
@@ -217,9 +217,11 @@ TEST_F(JobFilesTest, LegacyAndMarkedFilesSkipOnlyThePlaceholderAndKeepTheFirstCe
     } cases[] = {
         // A Windows-1252 byte above 127 is one character, never a continuation byte to pass over.
         {"Windows-1252 third character",
-         "a\xB1" "b*\tD\t1\tC\t/in/kept.docx\t13\tDOCX\t/o\t1\tjpg\t\t\r\n"
+         "a\xB1"
+         "b*\tD\t1\tC\t/in/kept.docx\t13\tDOCX\t/o\t1\tjpg\t\t\r\n"
          "1\xB1*\tD\t2\tC\t/in/skipped.docx\t13\tDOCX\t/o\t1\tjpg\t\t\r\n",
-         {"a\xC2\xB1" "b*"},
+         {"a\xC2\xB1"
+          "b*"},
          {"/in/kept.docx"}},
         {"UTF-8 byte-order mark before a task",
          bom + "*^0^FALSE^75^100^0^0^1^\tD\t1\tC\t/in/a.docx\t13\tDOCX\t/o\t1\tjpg\t\t\r\n" + kPlaceholderLine,
@@ -310,11 +312,10 @@ TEST_F(JobFilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     const std::string locked = folder / "locked";
     testsupport::WriteFile(locked + "/job.ZQW", "old");
     std::filesystem::permissions(locked + "/job.ZQW", std::filesystem::perms(0666));
-    const int result = testsupport::RunAsNobody(
-        [&] {
-            if (testsupport::ReadFile(locked + "/job.ZQW") != "old") return 2;  // the folder must be reachable
-            return WriteJobGridToFile(locked + "/job.ZQW", grid) == JobFileWrite::Failed ? 0 : 1;
-        });
+    const int result = testsupport::RunAsNobody([&] {
+        if (testsupport::ReadFile(locked + "/job.ZQW") != "old") return 2;  // the folder must be reachable
+        return WriteJobGridToFile(locked + "/job.ZQW", grid) == JobFileWrite::Failed ? 0 : 1;
+    });
     ASSERT_NE(result, 126) << "cannot run as nobody";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(testsupport::ReadFile(locked + "/job.ZQW"), "old");
@@ -343,14 +344,16 @@ TEST_F(JobFilesTest, TheLogIsWrittenAsAJobOfItsFailedItemsOnly) {
 
     // Ten failed items put the log's empty last row at number 11, long enough to pass for a line.
     for (int i = 1; i <= 10; ++i) {
-        log.AddItem("1^\tRD\t" + std::to_string(i) + "\tC\t/in/" + std::to_string(i) + ".doc\t9\tDOC\t/o/*.jpg\t1\tjpg\t\tfailed",
+        log.AddItem("1^\tRD\t" + std::to_string(i) + "\tC\t/in/" + std::to_string(i) +
+                        ".doc\t9\tDOC\t/o/*.jpg\t1\tjpg\t\tfailed",
                     log.Rows() - 1);
     }
     log.AddItem(" \t\t7\tS1\tReload conversion job start at task 7\t0\t0\t/j.ZQW\t7\t\t\tfailed", log.Rows() - 1);
     ASSERT_EQ(WriteLogGridAsJobFile(path, log), JobFileWrite::Written);
     std::string expected;
     for (int i = 1; i <= 10; ++i) {
-        expected += "1^\tRD\t" + std::to_string(i) + "\tC\t/in/" + std::to_string(i) + ".doc\t9\tDOC\t/o/*.jpg\t1\t\r\n";
+        expected +=
+            "1^\tRD\t" + std::to_string(i) + "\tC\t/in/" + std::to_string(i) + ".doc\t9\tDOC\t/o/*.jpg\t1\t\r\n";
     }
     EXPECT_EQ(testsupport::ReadFile(path), expected);
 }

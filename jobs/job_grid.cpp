@@ -101,9 +101,11 @@ void ReadFindReplaceTag(std::string_view cell, clsConversionOptions& item) {
     if (close != std::string_view::npos) item.sReplaceString = std::string(after.substr(0, close));
 }
 
-AddItemResult CheckItemText(const clsConversionOptions& item, std::string_view optionsCell, std::string_view lettersCell) {
+AddItemResult CheckItemText(const clsConversionOptions& item, std::string_view optionsCell,
+                            std::string_view lettersCell) {
     if (!ItemFitsInJobRow(item)) return AddItemResult::RefusedCellText;
-    if (ReadsAsPlaceholderLine(JoinCells({optionsCell, lettersCell, "1"}))) return AddItemResult::RefusedPlaceholderLike;
+    if (ReadsAsPlaceholderLine(JoinCells({optionsCell, lettersCell, "1"})))
+        return AddItemResult::RefusedPlaceholderLike;
     return AddItemResult::Added;
 }
 
@@ -284,9 +286,7 @@ void Grid::FormatSelectedCells(const std::function<void(CellFormat&)>& change) {
     NotifyCells(firstRow, lastRow, firstCol, lastCol);
 }
 
-bool Grid::IsColumnCentred(int col) const {
-    return col >= 0 && col < cols_ && centred_[static_cast<std::size_t>(col)];
-}
+bool Grid::IsColumnCentred(int col) const { return col >= 0 && col < cols_ && centred_[static_cast<std::size_t>(col)]; }
 
 void Grid::SetColumnCentred(int col, bool centred) {
     if (col < 0 || col >= cols_) return;
@@ -376,7 +376,8 @@ void ApplyStoredColumnWidths(Grid& grid, const std::function<long(const std::str
 }
 
 void SaveStoredColumnWidths(const Grid& grid, const std::function<void(const std::string& key, long twips)>& write) {
-    for (const StoredColumnWidth& stored : StoredColumnWidths(grid.Kind())) write(stored.key, grid.ColWidth(stored.col));
+    for (const StoredColumnWidth& stored : StoredColumnWidths(grid.Kind()))
+        write(stored.key, grid.ColWidth(stored.col));
 }
 
 void LayOutStretchingColumns(Grid& grid, long gridWidth) {
@@ -520,9 +521,17 @@ void SetUpToDoGrid(Grid& grid) {
         grid.SetColumnCentred(col, true);
     }
     foundation::Host& host = grid.HostWindow();
-    const std::string headers[kJobGridColumns] = {
-        "", "", "#", host.Translate("Do"), host.Translate("Input File(s)"), "", host.Translate("Type"), host.Translate("Output File(s)"), "",
-        host.Translate("Type"), host.Translate("Pass")};
+    const std::string headers[kJobGridColumns] = {"",
+                                                  "",
+                                                  "#",
+                                                  host.Translate("Do"),
+                                                  host.Translate("Input File(s)"),
+                                                  "",
+                                                  host.Translate("Type"),
+                                                  host.Translate("Output File(s)"),
+                                                  "",
+                                                  host.Translate("Type"),
+                                                  host.Translate("Pass")};
     for (int col = 0; col < kJobGridColumns; ++col) grid.SetTextMatrix(0, col, headers[col]);
 
     SelectWholeRow(grid);

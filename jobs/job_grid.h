@@ -269,5 +269,4 @@ void SetUpLogGrid(Grid& grid);
 // set it).
 void SelectWholeRow(Grid& grid);
 
-
 }  // namespace jobs

@@ -49,7 +49,8 @@ protected:
     void SetUp() override { SetUpToDoGrid(grid); }
 
     // Puts one row with the given action and option-letter cell above the placeholder and reads it.
-    clsConversionOptions ReadRow(const std::string& action, const std::string& letters, clsConversionOptions item = {}) {
+    clsConversionOptions ReadRow(const std::string& action, const std::string& letters,
+                                 clsConversionOptions item = {}) {
         grid.AddItem("\t" + letters + "\t1\t" + action + "\tin\t\t\tout\t\t\t", grid.Rows() - 1);
         EXPECT_TRUE(GetConversionOptionsFromGridRow(item, grid.Rows() - 2, grid));
         return item;
@@ -241,7 +242,7 @@ TEST(JobGridFormats, HeaderIsTranslatedBoldAndCentredAndThePlaceholderFormattedA
     Grid grid(GridKind::JobGrid, ignore, host);
     SetUpToDoGrid(grid);
     EXPECT_EQ(RowCells(grid, 0), (std::vector<std::string>{"", "", "#", "de:Do", "de:Input File(s)", "", "de:Type",
-                                                          "de:Output File(s)", "", "de:Type", "de:Pass"}));
+                                                           "de:Output File(s)", "", "de:Type", "de:Pass"}));
     EXPECT_EQ(grid.GetCellFormat(0, 4), (CellFormat{true, true, 0}));
     for (int col : {0, 1, 2}) EXPECT_EQ(grid.GetCellFormat(1, col), (CellFormat{true, true, 0}));
     EXPECT_TRUE(grid.IsColumnCentred(TaskColumnOutputTypeText));
@@ -264,8 +265,8 @@ TEST(LogGridSetUp, LeavesHeaderAndOneEmptyRow) {
     log.AddItem("a\tb\t1\tC", 1);
     SetUpLogGrid(log);
     EXPECT_EQ(log.Rows(), 2);
-    EXPECT_EQ(RowCells(log, 0), (std::vector<std::string>{"", "", "#", "Do", "", "", "", "Output File", "", "Type",
-                                                         "Pass", "Status"}));
+    EXPECT_EQ(RowCells(log, 0),
+              (std::vector<std::string>{"", "", "#", "Do", "", "", "", "Output File", "", "Type", "Pass", "Status"}));
     EXPECT_EQ(RowCells(log, 1), std::vector<std::string>(12));
     EXPECT_EQ(log.Row(), 1);
     EXPECT_FALSE(ignore);
@@ -276,8 +277,9 @@ TEST_F(JobGridTest, SettingUpResetsTheModelOnceAndAnAppendInsertsOneRow) {
     grid.SetObserver(&observer);
     SetUpToDoGrid(grid);
     EXPECT_EQ(observer.resets, 1);
-    EXPECT_EQ(observer.inserts + observer.removes + observer.cellChanges + observer.currentChanges +
-                  observer.columnChanges, 0);
+    EXPECT_EQ(
+        observer.inserts + observer.removes + observer.cellChanges + observer.currentChanges + observer.columnChanges,
+        0);
     AddItemToGrid(ConversionItem(), grid);
     EXPECT_EQ(observer.inserts, 1);
     EXPECT_EQ(observer.resets, 1);
@@ -344,9 +346,20 @@ TEST(ReadLongText, ReadsNumbersAsTheirNearestLong) {
     const struct {
         const char* text;
         std::optional<std::int32_t> value;
-    } cases[] = {{"42", 42},   {" -7 ", -7},        {"+3", 3},          {"2.5", 2},          {"3.5", 4},
-                 {"2.51", 3},  {".4", 0},           {"", std::nullopt}, {"-", std::nullopt}, {"1e3", 1000},  {"0x10", std::nullopt},
-                 {"1 2", std::nullopt}, {"2147483647", 2147483647}, {"2147483648", std::nullopt},
+    } cases[] = {{"42", 42},
+                 {" -7 ", -7},
+                 {"+3", 3},
+                 {"2.5", 2},
+                 {"3.5", 4},
+                 {"2.51", 3},
+                 {".4", 0},
+                 {"", std::nullopt},
+                 {"-", std::nullopt},
+                 {"1e3", 1000},
+                 {"0x10", std::nullopt},
+                 {"1 2", std::nullopt},
+                 {"2147483647", 2147483647},
+                 {"2147483648", std::nullopt},
                  {"-2147483648", INT32_MIN}};
     for (const auto& c : cases) EXPECT_EQ(ReadLong(c.text), c.value) << c.text;
 }

@@ -18,8 +18,7 @@ Seconds FromDate(DateValue date) {
     const foundation::SystemTime st = foundation::DateToSystemTime(date);
     if (st.wMonth == 0) return 0;
     const chr::sys_days day{chr::year{st.wYear} / chr::month{st.wMonth} / chr::day{st.wDay}};
-    return static_cast<Seconds>(day.time_since_epoch().count()) * kDay + st.wHour * 3600 + st.wMinute * 60 +
-           st.wSecond;
+    return static_cast<Seconds>(day.time_since_epoch().count()) * kDay + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
 }
 
 chr::year_month_day Civil(Seconds at) {

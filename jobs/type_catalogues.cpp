@@ -17,28 +17,17 @@ struct ExtensionRow {
 
 // nullptr: the code has no extension in that table.
 constexpr std::array<ExtensionRow, 22> kExtensions{{
-    {-1, "*", nullptr, nullptr, nullptr},
-    {0, nullptr, nullptr, nullptr, "DOC"},
-    {1, "jpg", "TXT", "TXT", nullptr},
-    {2, "bmp", "TXT", "TXT", "TXT"},
-    {3, "tif", nullptr, nullptr, "TXT"},
-    {4, "gif", "HTM", "HTM", "TXT"},
-    {5, "emf", "RTF", "RTF", "TXT"},
-    {6, "j2k", "TXT", "TXT", "RTF"},
-    {7, "pcx", "TXT", nullptr, "TXT"},
-    {8, "png", nullptr, nullptr, "HTM"},
-    {9, "ras", "DOC", "DOC", "MHT"},
-    {10, "tga", "XML", "XML", "HTM"},
-    {11, "wmf", "CSS", "CSS", "XML"},
-    {12, "pdf", "PDF", "PDF", "DOCX"},
-    {13, nullptr, "DOCX", "DOCX", "DOCM"},
-    {14, "pdf", "PDF", "PDF", nullptr},
-    {16, nullptr, nullptr, nullptr, "*"},
-    {17, nullptr, nullptr, nullptr, "PDF"},
-    {18, nullptr, nullptr, nullptr, "XPS"},
-    {19, nullptr, nullptr, nullptr, "XML"},
-    {20, nullptr, nullptr, nullptr, "XML"},
-    {101, nullptr, nullptr, nullptr, "ASC"},
+    {-1, "*", nullptr, nullptr, nullptr},   {0, nullptr, nullptr, nullptr, "DOC"},
+    {1, "jpg", "TXT", "TXT", nullptr},      {2, "bmp", "TXT", "TXT", "TXT"},
+    {3, "tif", nullptr, nullptr, "TXT"},    {4, "gif", "HTM", "HTM", "TXT"},
+    {5, "emf", "RTF", "RTF", "TXT"},        {6, "j2k", "TXT", "TXT", "RTF"},
+    {7, "pcx", "TXT", nullptr, "TXT"},      {8, "png", nullptr, nullptr, "HTM"},
+    {9, "ras", "DOC", "DOC", "MHT"},        {10, "tga", "XML", "XML", "HTM"},
+    {11, "wmf", "CSS", "CSS", "XML"},       {12, "pdf", "PDF", "PDF", "DOCX"},
+    {13, nullptr, "DOCX", "DOCX", "DOCM"},  {14, "pdf", "PDF", "PDF", nullptr},
+    {16, nullptr, nullptr, nullptr, "*"},   {17, nullptr, nullptr, nullptr, "PDF"},
+    {18, nullptr, nullptr, nullptr, "XPS"}, {19, nullptr, nullptr, nullptr, "XML"},
+    {20, nullptr, nullptr, nullptr, "XML"}, {101, nullptr, nullptr, nullptr, "ASC"},
 }};
 
 const char* Lookup(std::int32_t code, const char* ExtensionRow::*column) {
@@ -76,15 +65,16 @@ CatalogueEntry Coded(std::int32_t code, std::string name, std::string tail = "",
 
 std::vector<CatalogueEntry> CharacterEntries() {
     static constexpr std::array<const char*, 32> kNames{
-        " SOH", " STX", " ETX", " EOT", " ENQ", " ACK", " BEL", " BS",  " TAB", " LF",  " VT",
-        " FF",  " CR",  " SO",  " SI",  " DLE", " DC1", " DC2", " DC3", " DC4", " NAK", " SYN",
+        " SOH", " STX", " ETX", " EOT", " ENQ", " ACK", " BEL", " BS",  " TAB", " LF",   " VT",
+        " FF",  " CR",  " SO",  " SI",  " DLE", " DC1", " DC2", " DC3", " DC4", " NAK",  " SYN",
         " ETB", " CAN", " EM",  " SUB", " ESC", " FS",  " GS",  " RS",  " US",  " Space"};
     std::vector<CatalogueEntry> entries;
     entries.push_back({"ASCII Char", "", "", std::nullopt, {}});
     for (int code = 1; code <= 255; ++code) {
         // The pickers insert characters of the legacy code page; we show them as UTF-8.
-        const std::string name = code <= 32 ? kNames[static_cast<std::size_t>(code - 1)]
-                                            : platform::shell::Windows1252ToUtf8(std::string(1, static_cast<char>(code)));
+        const std::string name = code <= 32
+                                     ? kNames[static_cast<std::size_t>(code - 1)]
+                                     : platform::shell::Windows1252ToUtf8(std::string(1, static_cast<char>(code)));
         entries.push_back({"[" + std::to_string(code) + "]" + name, "", "", std::nullopt, {}});
     }
     return entries;
@@ -122,25 +112,24 @@ std::vector<CatalogueEntry> BuildEntries(CatalogueList list) {
                     Whole("[5] Rich Text Format (RTF)", 5, {"rtf"}),
                     Whole("[6] Unicode/Encoded Text", 6)};
         case CatalogueList::SpecialProcesses:
-            return {Coded(50, "Append (Concatenate) files. Input file(s) contents is placed at the end of the Output file."),
-                    Coded(55, "Remove Empty Lines"),
-                    Coded(56, "Search and Replace a String."),
-                    Coded(60, "Launch (Run) a program."),
-                    Whole("I NEED SOMETHING NOT LISTED!!!!!!!", -1)};
+            return {
+                Coded(50,
+                      "Append (Concatenate) files. Input file(s) contents is placed at the end of the Output file."),
+                Coded(55, "Remove Empty Lines"), Coded(56, "Search and Replace a String."),
+                Coded(60, "Launch (Run) a program."), Whole("I NEED SOMETHING NOT LISTED!!!!!!!", -1)};
         case CatalogueList::CommandLineWindowState:
             return {Whole("Hidden", 0), Whole("Normal", 1), Whole("Maximized", 3), Whole("Minimized", 6)};
         case CatalogueList::CommandLineThreadPriority:
             return {Whole("Idle", 64), Whole("Normal", 32), Whole("High Priority", 128),
                     Whole("Realtime Priority", 256)};
-        case CatalogueList::CharacterSelection:
-            return CharacterEntries();
+        case CatalogueList::CharacterSelection: return CharacterEntries();
     }
     return {};
 }
 
 // host is nullptr for a list with nothing to translate.
-void FillList(CatalogueListTarget& cb, CatalogueList list, ExtensionPositions* collection,
-              foundation::Host* host, bool& bIgnoreControlEvents) {
+void FillList(CatalogueListTarget& cb, CatalogueList list, ExtensionPositions* collection, foundation::Host* host,
+              bool& bIgnoreControlEvents) {
     const bool bWasIgnoring = bIgnoreControlEvents;
     bIgnoreControlEvents = true;
     cb.Clear();
@@ -235,13 +224,11 @@ void FillInFileTypeComboBoxSpecialized(CatalogueListTarget& cb, ExtensionPositio
     FillList(cb, CatalogueList::FileTypeSpecialized, &clnSP_FileFormatOriginal, &host, bIgnoreControlEvents);
 }
 
-void FillInSpecialProcessesComboBox(CatalogueListTarget& cb, foundation::Host& host,
-                                    bool& bIgnoreControlEvents) {
+void FillInSpecialProcessesComboBox(CatalogueListTarget& cb, foundation::Host& host, bool& bIgnoreControlEvents) {
     FillList(cb, CatalogueList::SpecialProcesses, nullptr, &host, bIgnoreControlEvents);
 }
 
-void FillInCommandLineWindowStateComboBox(CatalogueListTarget& cb, foundation::Host& host,
-                                          bool& bIgnoreControlEvents) {
+void FillInCommandLineWindowStateComboBox(CatalogueListTarget& cb, foundation::Host& host, bool& bIgnoreControlEvents) {
     FillList(cb, CatalogueList::CommandLineWindowState, nullptr, &host, bIgnoreControlEvents);
 }
 

@@ -88,9 +88,9 @@ class CatalogueListTarget {
 public:
     virtual ~CatalogueListTarget() = default;
     virtual void Clear() = 0;
-    virtual void AddItem(const std::string& text) = 0;                 // appends an entry
+    virtual void AddItem(const std::string& text) = 0;  // appends an entry
     virtual void SetItemData(int position, std::int32_t data) = 0;
-    virtual void SetListIndex(int position) = 0;                       // selects an entry
+    virtual void SetListIndex(int position) = 0;  // selects an entry
 };
 
 // The fill routines: hold bIgnoreControlEvents True while filling (it is set back to False only when it
@@ -102,10 +102,8 @@ void FillInFileOutputTypeComboBox(CatalogueListTarget& cb, ExtensionPositions& c
                                   foundation::Host& host, bool& bIgnoreControlEvents);
 void FillInFileTypeComboBoxSpecialized(CatalogueListTarget& cb, ExtensionPositions& clnSP_FileFormatOriginal,
                                        foundation::Host& host, bool& bIgnoreControlEvents);
-void FillInSpecialProcessesComboBox(CatalogueListTarget& cb, foundation::Host& host,
-                                    bool& bIgnoreControlEvents);
-void FillInCommandLineWindowStateComboBox(CatalogueListTarget& cb, foundation::Host& host,
-                                          bool& bIgnoreControlEvents);
+void FillInSpecialProcessesComboBox(CatalogueListTarget& cb, foundation::Host& host, bool& bIgnoreControlEvents);
+void FillInCommandLineWindowStateComboBox(CatalogueListTarget& cb, foundation::Host& host, bool& bIgnoreControlEvents);
 void FillInCommandLineThreadPriorityComboBox(CatalogueListTarget& cb, foundation::Host& host,
                                              bool& bIgnoreControlEvents);
 void FillInCharacterSelectionListBox(CatalogueListTarget& cb, bool& bIgnoreControlEvents);

@@ -22,13 +22,13 @@ TEST(TypeCataloguesTest, ExtensionLookupsByTable) {
         const char* expected;
     };
     const Case cases[] = {
-        {-1, true, 3, "*.*"},    {-1, false, 3, "*"},    {1, false, 3, "jpg"},   {3, false, 3, "tif"},
-        {12, false, 3, "pdf"},   {14, false, 3, "pdf"},  {13, false, 3, ""},     {13, true, 3, "*."},
-        {3, true, 2, "*."},      {7, false, 2, "TXT"},   {13, false, 2, "DOCX"}, {4, true, 2, "*.HTM"},
-        {999, false, 2, ""},     {999, true, 2, "*."},   {7, false, 4, ""},      {6, true, 4, "*.TXT"},
-        {1, true, 1, ""},        {1, false, 1, ""},      {0, true, 1, "*.DOC"},  {16, true, 1, "*.*"},
-        {101, false, 1, "ASC"},  {14, true, 1, ""},      {12, false, 1, "DOCX"}, {-12345678, true, 1, ""},
-        {1, true, 5, ""},        {1, false, 0, ""},      {-1, true, -1, ""},
+        {-1, true, 3, "*.*"},   {-1, false, 3, "*"},   {1, false, 3, "jpg"},   {3, false, 3, "tif"},
+        {12, false, 3, "pdf"},  {14, false, 3, "pdf"}, {13, false, 3, ""},     {13, true, 3, "*."},
+        {3, true, 2, "*."},     {7, false, 2, "TXT"},  {13, false, 2, "DOCX"}, {4, true, 2, "*.HTM"},
+        {999, false, 2, ""},    {999, true, 2, "*."},  {7, false, 4, ""},      {6, true, 4, "*.TXT"},
+        {1, true, 1, ""},       {1, false, 1, ""},     {0, true, 1, "*.DOC"},  {16, true, 1, "*.*"},
+        {101, false, 1, "ASC"}, {14, true, 1, ""},     {12, false, 1, "DOCX"}, {-12345678, true, 1, ""},
+        {1, true, 5, ""},       {1, false, 0, ""},     {-1, true, -1, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetExtensionForFileType(c.type, c.wildcard, c.table), c.expected)
@@ -43,9 +43,10 @@ TEST(TypeCataloguesTest, FindTheExtensionsGiveLowerCaseOrNoValue) {
         std::optional<std::string> document;
     };
     const Case cases[] = {
-        {-1, std::nullopt, std::nullopt}, {1, "jpg", "txt"},  {2, "bmp", "txt"},          {3, "tif", std::nullopt},
-        {4, "gif", "htm"},                {6, "j2k", "txt"},  {7, "pcx", std::nullopt},   {11, "wmf", "css"},
-        {12, "pdf", "pdf"},               {13, std::nullopt, "docx"}, {14, "pdf", "pdf"}, {15, std::nullopt, std::nullopt},
+        {-1, std::nullopt, std::nullopt}, {1, "jpg", "txt"},  {2, "bmp", "txt"},
+        {3, "tif", std::nullopt},         {4, "gif", "htm"},  {6, "j2k", "txt"},
+        {7, "pcx", std::nullopt},         {11, "wmf", "css"}, {12, "pdf", "pdf"},
+        {13, std::nullopt, "docx"},       {14, "pdf", "pdf"}, {15, std::nullopt, std::nullopt},
         {0, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -96,13 +97,13 @@ TEST(TypeCataloguesTest, OutputListTranslatesNamesOnlyAndMapsExtensionsToPositio
     positions.Add("stale", 9);
     FillInFileOutputTypeComboBox(list, positions, bracketing, ignoreEvents);
 
-    EXPECT_EQ(list.texts,
-              (std::vector<std::string>{
-                  "[1] <JPEG> (*.JPG)", "[2] <Windows Bitmap> (*.bmp)", "[3] <Tagged Image File Format> (*.tif)",
-                  "[4] <GIF> (*.gif)", "[5] <EMF> (*.emf)", "[6] <J2K> (*.j2k)", "[7] <PCX bitmap format> (*.pcx)",
-                  "[8] <Portable Network Graphics> (*.png)", "[9] <Sun Rasterfile> (*.ras)",
-                  "[10] <Targa File> (*.tga)", "[11] <Windows Meta File> (*.wmf)", "<[12] Adobe (PDF)>",
-                  "<[14] Adobe (PDF/A)>"}));
+    EXPECT_EQ(
+        list.texts,
+        (std::vector<std::string>{
+            "[1] <JPEG> (*.JPG)", "[2] <Windows Bitmap> (*.bmp)", "[3] <Tagged Image File Format> (*.tif)",
+            "[4] <GIF> (*.gif)", "[5] <EMF> (*.emf)", "[6] <J2K> (*.j2k)", "[7] <PCX bitmap format> (*.pcx)",
+            "[8] <Portable Network Graphics> (*.png)", "[9] <Sun Rasterfile> (*.ras)", "[10] <Targa File> (*.tga)",
+            "[11] <Windows Meta File> (*.wmf)", "<[12] Adobe (PDF)>", "<[14] Adobe (PDF/A)>"}));
     EXPECT_EQ(list.data, (std::vector<std::optional<std::int32_t>>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}));
     EXPECT_EQ(list.selected, 0);
 
@@ -126,10 +127,10 @@ TEST(TypeCataloguesTest, InputAndSpecialTypeListsAndTheirKeys) {
     ExtensionPositions inputPositions;
     FillInInputFileTypeComboBox(input, inputPositions, bracketing, ignoreEvents);
     EXPECT_TRUE(ignoreEvents);
-    EXPECT_EQ(input.texts, (std::vector<std::string>{"<[13] MS Word (DOCX)>", "<[9] Microsoft Word 97-2003 (DOC)>",
-                                                     "<[12] Adobe (PDF)>", "<[4] HTML (HTM)>",
-                                                     "<[5] Rich Text Format (RTF)>", "<[6] Unicode/Encoded Text>",
-                                                     "<[1] Text>"}));
+    EXPECT_EQ(input.texts,
+              (std::vector<std::string>{"<[13] MS Word (DOCX)>", "<[9] Microsoft Word 97-2003 (DOC)>",
+                                        "<[12] Adobe (PDF)>", "<[4] HTML (HTM)>", "<[5] Rich Text Format (RTF)>",
+                                        "<[6] Unicode/Encoded Text>", "<[1] Text>"}));
     EXPECT_EQ(input.data, (std::vector<std::optional<std::int32_t>>{13, 9, 12, 4, 5, 6, 1}));
     EXPECT_EQ(inputPositions.Find("htm"), 3);
     EXPECT_EQ(inputPositions.Find("HTML"), 3);
@@ -139,9 +140,9 @@ TEST(TypeCataloguesTest, InputAndSpecialTypeListsAndTheirKeys) {
     RecordingList special(ignoreEvents);
     ExtensionPositions specialPositions;
     FillInFileTypeComboBoxSpecialized(special, specialPositions, untranslated, ignoreEvents);
-    EXPECT_EQ(special.texts, (std::vector<std::string>{"[1] Text", "[13] Word (DOCX)", "[9] Word 97-2003 (DOC)",
-                                                       "[4] HTML (HTM)", "[5] Rich Text Format (RTF)",
-                                                       "[6] Unicode/Encoded Text"}));
+    EXPECT_EQ(special.texts,
+              (std::vector<std::string>{"[1] Text", "[13] Word (DOCX)", "[9] Word 97-2003 (DOC)", "[4] HTML (HTM)",
+                                        "[5] Rich Text Format (RTF)", "[6] Unicode/Encoded Text"}));
     EXPECT_EQ(special.data, (std::vector<std::optional<std::int32_t>>{1, 13, 9, 4, 5, 6}));
     EXPECT_EQ(specialPositions.Find("Html"), 3);
     EXPECT_EQ(specialPositions.Find("pdf"), std::nullopt);
@@ -185,9 +186,9 @@ TEST(TypeCataloguesTest, CharacterPickerHasOneEntryPerCharacterCode) {
     FillInCharacterSelectionListBox(picker, ignoreEvents);
     ASSERT_EQ(picker.texts.size(), 256u);
     const std::pair<std::size_t, const char*> samples[] = {
-        {0, "ASCII Char"}, {1, "[1] SOH"},   {9, "[9] TAB"},  {10, "[10] LF"},
-        {31, "[31] US"},   {32, "[32] Space"}, {33, "[33]!"}, {65, "[65]A"},
-        {128, "[128]\u20ac"},  // the euro sign of the legacy code page
+        {0, "ASCII Char"},    {1, "[1] SOH"},      {9, "[9] TAB"}, {10, "[10] LF"},      {31, "[31] US"},
+        {32, "[32] Space"},   {33, "[33]!"},       {65, "[65]A"},  {128, "[128]\u20ac"},  // the euro sign of the legacy
+                                                                                          // code page
         {233, "[233]\u00e9"}, {255, "[255]\u00ff"}};
     for (const auto& [position, text] : samples) EXPECT_EQ(picker.texts[position], text);
     for (const auto& data : picker.data) EXPECT_EQ(data, std::nullopt);

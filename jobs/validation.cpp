@@ -66,7 +66,8 @@ constexpr const char* kSpecialMismatchNotice =
 constexpr const char* kInvalidOutputTypeSwitch = "Invalid Output File type specified (/C# switch).";
 constexpr const char* kOutputTypeTableHint =
     "If you are not using the built in 'Loomfold' conversion, use the correct Output type lookup table";
-constexpr const char* kJobFileMissing = "Conversion Job File (*.ZQW) specified in the command line (/J) does not exist.";
+constexpr const char* kJobFileMissing =
+    "Conversion Job File (*.ZQW) specified in the command line (/J) does not exist.";
 constexpr const char* kCannotAppendToItself = "Cannot concatenate a file with itself.";
 
 // ---- Text helpers -------------------------------------------------------------------------------
@@ -93,7 +94,8 @@ std::size_t ExtensionDot(std::string_view path) {
 // The text after ExtensionDot with trailing blanks removed; "" when the name has no dot.
 std::string NameExtension(std::string_view path) {
     const auto dot = ExtensionDot(path);
-    return dot == std::string_view::npos ? std::string() : std::string(platform::text::TrimTrailingSpaces(path.substr(dot + 1)));
+    return dot == std::string_view::npos ? std::string()
+                                         : std::string(platform::text::TrimTrailingSpaces(path.substr(dot + 1)));
 }
 
 // The path up to its first "*" (the folder of a mask such as "/out/*.jpg").
@@ -127,10 +129,14 @@ bool MakeOutputFolder(const std::string& folder) {
 
 bool SuitsSpecialProcess(std::int32_t type) {
     switch (type) {
-        case 1: case 2: case 4: case 5: case 6: case 9: case 13:
-            return true;
-        default:
-            return false;
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 9:
+        case 13: return true;
+        default: return false;
     }
 }
 
@@ -234,7 +240,8 @@ bool WindowReporter::OutputFolderNotWriteable() {
         text += T(kUseRecommendedFolder) + ":" + CR + CR + suggestion;
         if (Asks(text, BoxButtons::OkCancel, BoxIcon::Exclamation, BoxAnswer::Ok)) {
             item_.sTargetFile = suggestion;
-            if (window_.editor != nullptr) window_.editor->SetEditorBoxText(OwnBox(EditorBox::cbTargetFile), suggestion);
+            if (window_.editor != nullptr)
+                window_.editor->SetEditorBoxText(OwnBox(EditorBox::cbTargetFile), suggestion);
             goOn = true;
         }
     }
@@ -245,8 +252,7 @@ bool WindowReporter::OutputFolderNotWriteable() {
 bool WindowReporter::Report() {
     const std::string expandedTarget = foundation::ExpandPathTokens(item_.sTargetFile);
     switch (item_.lErr) {
-        case ValidationPassed:
-            return false;
+        case ValidationPassed: return false;
         case ValidationInputFolderMissing:
             BoxTwice(T(kInputFolder) + CR + CR + foundation::GetParentFolderPath(item_.sOriginalFile) + CR + CR +
                      T(kNoSuchPath));
@@ -279,9 +285,7 @@ bool WindowReporter::Report() {
             if (goOn) Focus(EditorBox::cbTargetFile);
             return goOn;
         }
-        case ValidationOutputTypeHasNoExtension:
-            Box(T(kInvalidOutputType));
-            return false;
+        case ValidationOutputTypeHasNoExtension: Box(T(kInvalidOutputType)); return false;
         case ValidationJobFileMissingOrOutputMismatch:
             return MismatchNotice(kOutputMismatchCaption, kOutputMismatchNotice,
                                   window_.settings.bConv_DontShowFileMismatchAgain, EditorBox::cbTargetFile);
@@ -292,18 +296,10 @@ bool WindowReporter::Report() {
             Focus(EditorBox::cbTargetFile);
             Box(General(T(kOutputNotSpecifiedShort)));
             return false;
-        case ValidationImageOptionsBlank:
-            Box(T(kImageOptionsBlank));
-            return false;
-        case ValidationPdfToPdf:
-            Box(T(kPdfToPdf));
-            return false;
-        case ValidationUnknownSpecialProcess:
-            Box(T(kUnknownSpecialProcess));
-            return false;
-        case ValidationInputTypeUnsuitable:
-            Box(T(kInputTypeUnsuitable));
-            return false;
+        case ValidationImageOptionsBlank: Box(T(kImageOptionsBlank)); return false;
+        case ValidationPdfToPdf: Box(T(kPdfToPdf)); return false;
+        case ValidationUnknownSpecialProcess: Box(T(kUnknownSpecialProcess)); return false;
+        case ValidationInputTypeUnsuitable: Box(T(kInputTypeUnsuitable)); return false;
         case ValidationAppendOutputWildcard:
             Box(T(kOutputFile) + CR + CR + item_.sTargetFile + CR + CR + T(kSpecialOutputWildcard));
             Focus(EditorBox::cbTargetFileSpecialized);
@@ -323,11 +319,8 @@ bool WindowReporter::Report() {
         case ValidationSpecialExtensionMismatch:
             return MismatchNotice(kSpecialMismatchCaption, kSpecialMismatchNotice,
                                   window_.settings.bSP_DontShowFileMismatchAgain, EditorBox::cbOriginalFileSpecialized);
-        case ValidationOutputFolderNotWriteable:
-            return OutputFolderNotWriteable();
-        default:
-            Box(General(""));
-            return false;
+        case ValidationOutputFolderNotWriteable: return OutputFolderNotWriteable();
+        default: Box(General("")); return false;
     }
 }
 
@@ -335,45 +328,32 @@ std::string CommandLineText(const clsConversionOptions& item, const Translation&
     switch (item.lErr) {
         case ValidationInputFolderMissing:
             return T(kInputFolder) + CRLF + foundation::GetParentFolderPath(item.sOriginalFile) + CRLF + T(kNoSuchPath);
-        case ValidationOutputNeedsWildcard:
-            return T(kOutputNeedsWildcard) + CRLF + T(kWildcardExample);
+        case ValidationOutputNeedsWildcard: return T(kOutputNeedsWildcard) + CRLF + T(kWildcardExample);
         case ValidationOutputMaskFolderMissing:
         case ValidationOutputFolderMissing:
             return T(kOutputFolder) + CRLF + foundation::GetParentFolderPath(item.sTargetFile) + CRLF + T(kNoSuchPath);
-        case ValidationInputFileMissing:
-            return T(kInputFile) + CRLF + item.sOriginalFile + CRLF + T(kNoSuchPath);
+        case ValidationInputFileMissing: return T(kInputFile) + CRLF + item.sOriginalFile + CRLF + T(kNoSuchPath);
         case ValidationOutputWildcardNotAllowed:
             return T(kOutputFile) + CRLF + item.sTargetFile + CRLF + T(kOutputWildcardNotAllowed);
-        case ValidationOutputTypeHasNoExtension:
-            return T(kInvalidOutputTypeSwitch) + LF + LF + T(kOutputTypeTableHint);
-        case ValidationJobFileMissingOrOutputMismatch:
-            return T(kJobFileMissing);
-        case ValidationOutputBlank:
-            return T(kOutputFile) + CRLF + item.sTargetFile + CRLF + T(kNoSuchPath);
-        case ValidationImageOptionsBlank:
-            return T(kImageOptionsBlank);
-        case ValidationPdfToPdf:
-            return T(kPdfToPdf);
-        case ValidationUnknownSpecialProcess:
-            return T(kUnknownSpecialProcess);
-        case ValidationInputTypeUnsuitable:
-            return T(kInputTypeUnsuitable);
+        case ValidationOutputTypeHasNoExtension: return T(kInvalidOutputTypeSwitch) + LF + LF + T(kOutputTypeTableHint);
+        case ValidationJobFileMissingOrOutputMismatch: return T(kJobFileMissing);
+        case ValidationOutputBlank: return T(kOutputFile) + CRLF + item.sTargetFile + CRLF + T(kNoSuchPath);
+        case ValidationImageOptionsBlank: return T(kImageOptionsBlank);
+        case ValidationPdfToPdf: return T(kPdfToPdf);
+        case ValidationUnknownSpecialProcess: return T(kUnknownSpecialProcess);
+        case ValidationInputTypeUnsuitable: return T(kInputTypeUnsuitable);
         case ValidationAppendOutputWildcard:
             return T(kOutputFile) + CRLF + item.sTargetFile + CRLF + T(kSpecialOutputWildcard);
-        case ValidationAppendOntoItself:
-            return T(kCannotAppendToItself);
-        case ValidationAppendOutputIsFolder:
-            return T(kNotAFolder);
-        case ValidationFindTextEmpty:
-            return T(kFindTextEmpty);
+        case ValidationAppendOntoItself: return T(kCannotAppendToItself);
+        case ValidationAppendOutputIsFolder: return T(kNotAFolder);
+        case ValidationFindTextEmpty: return T(kFindTextEmpty);
         case ValidationOutputFolderNotWriteable: {
             std::string suggestion;
             std::string message;
             foundation::CheckOutputFolder(item.sTargetFile, suggestion, message);
             return T(kOutputFolder) + ": " + T(message) + CRLF + foundation::ExpandPathTokens(item.sTargetFile);
         }
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -402,7 +382,8 @@ std::int32_t ValidateConversionOptions(clsConversionOptions& item, const Validat
     }
     if (testOutputFolder) {
         const std::string& path = OutputFolderTestPath(item);
-        if (!TrimSpaces(path).empty() && !foundation::IsFolderWriteable(path)) item.lErr = ValidationOutputFolderNotWriteable;
+        if (!TrimSpaces(path).empty() && !foundation::IsFolderWriteable(path))
+            item.lErr = ValidationOutputFolderNotWriteable;
     }
 
     RestoreUnlessCompleted(item.sTargetFile, keptTarget);
@@ -464,7 +445,8 @@ void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& 
     if (!completion.empty()) {
         item.sTargetFile += completion;
         if (editor != nullptr) {
-            editor->SetEditorBoxText(EditorBox::cbTargetFile, editor->EditorBoxText(EditorBox::cbTargetFile) + completion);
+            editor->SetEditorBoxText(EditorBox::cbTargetFile,
+                                     editor->EditorBoxText(EditorBox::cbTargetFile) + completion);
         }
     }
 
@@ -563,8 +545,7 @@ void ValidateSpecializedItem(clsConversionOptions& item, const ValidationWindow&
             }
             if (item.lErr != ValidationPassed) return;
             break;
-        default:
-            break;
+        default: break;
     }
 
     item.lTargetFileType = item.lOriginalFileType;
@@ -583,11 +564,8 @@ void ValidateSpecializedItem(clsConversionOptions& item, const ValidationWindow&
                 refused = true;
             }
             break;
-        case SpecialProcessLaunchProgram:
-            return;
-        default:
-            item.lErr = ValidationUnknownSpecialProcess;
-            return;
+        case SpecialProcessLaunchProgram: return;
+        default: item.lErr = ValidationUnknownSpecialProcess; return;
     }
     // The mismatch notice can be dismissed with Continue: it must never stand in for a refusal.
     if (!refused) CheckInputExtensionMismatch(item, window);
@@ -596,9 +574,8 @@ void ValidateSpecializedItem(clsConversionOptions& item, const ValidationWindow&
 void CheckInputExtensionMismatch(clsConversionOptions& item, const ValidationWindow& window) {
     if (window.settings.bSP_DontShowFileMismatchAgain) return;
     const std::string expected = Lower(GetExtensionForFileType(item.lOriginalFileType, false, item.lConversionMethod));
-    const std::string given = ExtensionDot(item.sOriginalFile) == std::string::npos
-                                  ? expected
-                                  : Lower(NameExtension(item.sOriginalFile));
+    const std::string given =
+        ExtensionDot(item.sOriginalFile) == std::string::npos ? expected : Lower(NameExtension(item.sOriginalFile));
     if (expected != given) item.lErr = ValidationSpecialExtensionMismatch;
 }
 

@@ -24,26 +24,26 @@ namespace jobs {
 // Values of lErr set by validation; 0 the item is valid.
 enum ValidationErrorCodes : std::int32_t {
     ValidationPassed = 0,
-    ValidationInputFolderMissing = -1,           // the folder of a wildcard input does not exist
-    ValidationOutputNeedsWildcard = -2,          // wildcard input, output without "*"
-    ValidationOutputMaskFolderMissing = -3,      // the folder of a wildcard output does not exist
-    ValidationInputFileMissing = -4,             // a single input file does not exist
-    ValidationOutputWildcardNotAllowed = -5,     // single input, wildcard in the output
-    ValidationOutputFolderMissing = -6,          // the output file's folder does not exist
-    ValidationOutputTypeHasNoExtension = -7,     // the output type has no image extension
+    ValidationInputFolderMissing = -1,        // the folder of a wildcard input does not exist
+    ValidationOutputNeedsWildcard = -2,       // wildcard input, output without "*"
+    ValidationOutputMaskFolderMissing = -3,   // the folder of a wildcard output does not exist
+    ValidationInputFileMissing = -4,          // a single input file does not exist
+    ValidationOutputWildcardNotAllowed = -5,  // single input, wildcard in the output
+    ValidationOutputFolderMissing = -6,       // the output file's folder does not exist
+    ValidationOutputTypeHasNoExtension = -7,  // the output type has no image extension
     // Command line: the job file of /J does not exist. Window: output extension and type differ.
     ValidationJobFileMissingOrOutputMismatch = -8,
-    ValidationInputExtensionMismatch = -9,       // input extension and input type differ
+    ValidationInputExtensionMismatch = -9,  // input extension and input type differ
     ValidationOutputBlank = -11,
     ValidationImageOptionsBlank = -12,
     ValidationPdfToPdf = -13,
     ValidationUnknownSpecialProcess = -101,
-    ValidationInputTypeUnsuitable = -102,        // or a "*" in the program path of process 60
+    ValidationInputTypeUnsuitable = -102,  // or a "*" in the program path of process 60
     ValidationAppendOutputWildcard = -103,
     ValidationAppendOntoItself = -104,
     ValidationAppendOutputIsFolder = -105,
     ValidationFindTextEmpty = -110,
-    ValidationSpecialExtensionMismatch = -111,   // input extension and type of a special item differ
+    ValidationSpecialExtensionMismatch = -111,  // input extension and type of a special item differ
     ValidationOutputFolderNotWriteable = -1000000,
 };
 

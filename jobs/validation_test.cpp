@@ -419,7 +419,8 @@ TEST_F(ValidationTest, PlainBoxesShowTheirTextTitledError) {
         {-103,
          {"Output File\r\r" + target + "\r\rcannot have a wildcard (*) for this special process"},
          {EditorBox::cbTargetFileSpecialized}},
-        {-104, {"Input and Output File are the same. Cannot concatenate a file onto itself"},
+        {-104,
+         {"Input and Output File are the same. Cannot concatenate a file onto itself"},
          {EditorBox::cbTargetFileSpecialized}},
         {-105, {"Output must be a specific file. Not a folder."}, {EditorBox::cbTargetFileSpecialized}},
         {-42, {general}, {}},
@@ -453,8 +454,8 @@ TEST_F(ValidationTest, MissingInputMayBeAddedAnyway) {
     EXPECT_TRUE(ReportValidationErrorGUI(window, prompter, item));
     EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, item));
     ASSERT_EQ(prompter.shown.size(), 2U);
-    EXPECT_EQ(prompter.shown[0].text, "Unable to add/update: \r\rInput File\r\r" + in +
-                                          "/none.pdf\r\rdoes not exist.\n\nAdd anyway?");
+    EXPECT_EQ(prompter.shown[0].text,
+              "Unable to add/update: \r\rInput File\r\r" + in + "/none.pdf\r\rdoes not exist.\n\nAdd anyway?");
     EXPECT_EQ(prompter.shown[0].buttons, BoxButtons::YesNo);
 
     clsConversionOptions unnamed = Conversion("", kPdf, out + "/a.jpg");
@@ -513,7 +514,8 @@ TEST_F(ValidationTest, SystemOutputFolderOffersTheRecommendedFolderInTheItemsOwn
     const std::string system = "/usr/share/loomfold-validation-test/a.jpg";
     const std::string suggestion = home + "/Documents/share/loomfold-validation-test/a.jpg";
     const std::string text = "Output folder is a system folder and should not be used.\r\r" + system +
-                             "\r\rDo you want to use the recommended output folder path below instead:\r\r" + suggestion;
+                             "\r\rDo you want to use the recommended output folder path below instead:\r\r" +
+                             suggestion;
     for (const bool special : {false, true}) {
         SCOPED_TRACE(special ? "special item" : "conversion item");
         const EditorBox own = special ? EditorBox::cbTargetFileSpecialized : EditorBox::cbTargetFile;
@@ -562,14 +564,15 @@ TEST_F(ValidationTest, EveryPieceButPathsAndSeparatorsIsTranslated) {
     prompter.answers = {BoxAnswer::No};
     ReportValidationErrorGUI(window, prompter, item);
     ASSERT_EQ(prompter.shown.size(), 1U);
-    EXPECT_EQ(prompter.shown[0].text, "<Unable to add/update: >\r\r<Input File>\r\r" + in +
-                                          "/none.pdf\r\r<does not exist.>\n\n<Add anyway?>");
+    EXPECT_EQ(prompter.shown[0].text,
+              "<Unable to add/update: >\r\r<Input File>\r\r" + in + "/none.pdf\r\r<does not exist.>\n\n<Add anyway?>");
     EXPECT_EQ(prompter.shown[0].title, "<Error>");
 
     clsConversionOptions system = Conversion("", kPdf, "/usr/x/a.jpg");
     system.lErr = -1000000;
     ReportValidationErrorCommandLine(system, prompter);
-    EXPECT_EQ(system.sErr, "<Output Folder>: <Output folder is a system folder and should not be used.>\r\n/usr/x/a.jpg");
+    EXPECT_EQ(system.sErr,
+              "<Output Folder>: <Output folder is a system folder and should not be used.>\r\n/usr/x/a.jpg");
 }
 
 // ---- The command-line reporter ------------------------------------------------------------------
@@ -583,14 +586,16 @@ TEST_F(ValidationTest, CommandLineTexts) {
     const std::string target = "/out/x y/a.jpg";
     const std::vector<Case> cases = {
         {-1, "Input Folder\r\n/in/a b\r\ndoes not exist."},
-        {-2, "'Output File' must have wild card (*) since Input file has a wildcard.\r\n"
-             "For example: 'C:\\MyFiles\\*.PDF'"},
+        {-2,
+         "'Output File' must have wild card (*) since Input file has a wildcard.\r\n"
+         "For example: 'C:\\MyFiles\\*.PDF'"},
         {-3, "Output Folder\r\n/out/x y\r\ndoes not exist."},
         {-6, "Output Folder\r\n/out/x y\r\ndoes not exist."},
         {-4, "Input File\r\n" + input + "\r\ndoes not exist."},
         {-5, "Output File\r\n" + target + "\r\ncannot have a wildcard (*) in it unless the Input file does."},
-        {-7, "Invalid Output File type specified (/C# switch).\n\nIf you are not using the built in 'Loomfold' "
-             "conversion, use the correct Output type lookup table"},
+        {-7,
+         "Invalid Output File type specified (/C# switch).\n\nIf you are not using the built in 'Loomfold' "
+         "conversion, use the correct Output type lookup table"},
         {-8, "Conversion Job File (*.ZQW) specified in the command line (/J) does not exist."},
         {-11, "Output File\r\n" + target + "\r\ndoes not exist."},
         {-12, "Conversion Options empty."},
@@ -639,7 +644,8 @@ TEST_F(ValidationTest, CommandLineFailureGoesToTheLogAndToABoxWhenVerbose) {
     clsConversionOptions valid;
     valid.sLogFile = log;
     ReportValidationErrorCommandLine(valid, host);
-    EXPECT_EQ(testsupport::ReadFile(log).size(), (expected + "\r\nInput and Output file types are identical.\r\n").size());
+    EXPECT_EQ(testsupport::ReadFile(log).size(),
+              (expected + "\r\nInput and Output file types are identical.\r\n").size());
 }
 
 }  // namespace

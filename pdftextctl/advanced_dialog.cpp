@@ -38,20 +38,26 @@ struct ThresholdFrame {
 const std::vector<ThresholdFrame>& ThresholdFrames() {
     static const std::vector<ThresholdFrame> frames = {
         {"Word", "Inter-word spacing", {{"Minimum", tsWordMinSpaceWidth}, {"Maximum", tsWordMaxSpaceWidth}}},
-        {"Word", "Default Word Space Width", {{"Minimum", tsWordDefMinSpaceWidth}, {"Maximum", tsWordDefMaxSpaceWidth}}},
+        {"Word",
+         "Default Word Space Width",
+         {{"Minimum", tsWordDefMinSpaceWidth}, {"Maximum", tsWordDefMaxSpaceWidth}}},
         {"Word", "Duplicate Removal", {{"Max Delta X", tsSetDupMaxDeltaX}, {"Max Delta Y", tsSetDupMaxDeltaY}}},
         {"Line", "LINE: Text Overlap Slack", {{"Slack", tsLineOverlapSlack}}},
         {"Line", "LINE: Maximum Baseline Delta", {{"Delta", tsLineMaxBaselineDelta}}},
         {"Line", "Line: Multiple Fonts on the same line", {{"Maximum Font Size Ratio", tsLineMaxFontSizeRatio}}},
         {"Line", "LINE: Minimum Delta X", {{"Delta", tsLineMinDeltaX}}},
-        {"Line", "LINE: Minimum Subscript Overlap",
+        {"Line",
+         "LINE: Minimum Subscript Overlap",
          {{"Subscript", tsLineMinSubscriptOverlap}, {"Superscript", tsLineMinSuperscriptOverlap}}},
-        {"Line", "LINE: Minimum Subscript Font Size Ratio",
+        {"Line",
+         "LINE: Minimum Subscript Font Size Ratio",
          {{"Subscript Min", tsLineMinSubscriptFontSizeRatio},
           {"Subscript Max", tsLineMaxSubscriptFontSizeRatio},
           {"Superscript Min", tsLineMinSuperscriptFontSizeRatio},
           {"Superscript Max", tsLineMaxSuperscriptFontSizeRatio}}},
-        {"Line", "LINE: Maximum Delta X", {{"Subscript", tsLineMaxSubscriptDeltaX}, {"Superscript", tsLineMaxSuperscriptDeltaX}}},
+        {"Line",
+         "LINE: Maximum Delta X",
+         {{"Subscript", tsLineMaxSubscriptDeltaX}, {"Superscript", tsLineMaxSuperscriptDeltaX}}},
         {"Block", "BLOCK: Max Spacing", {{"Max Spacing", tsBlockMaxSpacing}}},
         {"Block", "BLOCK: Maximum Font Size Ratio", {{"Ratio", tsBlockMaxFontSizeRatio}}},
         {"Block", "BLOCK: Overlap Slack", {{"Slack", tsBlockkOverlapSlack}}},
@@ -352,9 +358,9 @@ void frmConvertPDFAdvancedDialog::ChooseRecentFile(int index) {
 }
 
 void frmConvertPDFAdvancedDialog::PickSettingsFile() {
-    const std::string path = ui::PickFileInFolder(this, "Select Conversion Settings",
-                                                  "Brimwell Conversion Settings (*.INI)|*.INI", filterIndex_,
-                                                  cbStateFileUser_->currentText().toStdString());
+    const std::string path =
+        ui::PickFileInFolder(this, "Select Conversion Settings", "Brimwell Conversion Settings (*.INI)|*.INI",
+                             filterIndex_, cbStateFileUser_->currentText().toStdString());
     if (path.empty()) return;
     {
         const Loading loading(bLoading_);

@@ -84,8 +84,9 @@ private slots:
         control->SetTargetFileType(2);
         control->SetPasswordUser("pw");
         control->SetThreshold(Threshold::tsLineMinDeltaX, -0.75);
-        const char* boxes[] = {"txtPageFrom", "txtPageTo", "txtUserPW", "txtOwnerPW", "txtEndOfPageString",
-                               "tsWordMinSpaceWidth", "tsBlockkOverlapSlack", "tsFlowMaxDeltaY"};
+        const char* boxes[] = {"txtPageFrom",          "txtPageTo",          "txtUserPW",
+                               "txtOwnerPW",           "txtEndOfPageString", "tsWordMinSpaceWidth",
+                               "tsBlockkOverlapSlack", "tsFlowMaxDeltaY"};
         for (const char* box : boxes) {
             auto dialog = Open();
             QCOMPARE(Text(*dialog, "txtPageFrom"), std::string("2"));
@@ -122,12 +123,8 @@ private slots:
             long first, last;
             const char* fieldsAfter;
         } cases[] = {
-            {"0", "0", false, 0, 0, "0-0"},
-            {"0", "5", false, 0, 5, "0-5"},
-            {"2", "5", true, 2, 5, "2-5"},
-            {"x", "5", false, 0, 0, "0-0"},
-            {"", "3", false, 0, 0, "0-0"},
-            {"-2", "-1", false, 0, 0, "0-0"},
+            {"0", "0", false, 0, 0, "0-0"}, {"0", "5", false, 0, 5, "0-5"}, {"2", "5", true, 2, 5, "2-5"},
+            {"x", "5", false, 0, 0, "0-0"}, {"", "3", false, 0, 0, "0-0"},  {"-2", "-1", false, 0, 0, "0-0"},
         };
         for (const Case& c : cases) {
             control->SetStateFileUser(folder / "pages.INI");
@@ -185,8 +182,8 @@ private slots:
         Child<QComboBox>(*dialog, "cbStateFileUser")->setEditText(QString::fromStdString(folder / "no/such/x.INI"));
         Child<QLineEdit>(*dialog, "txtUserPW")->setText("pw");
         QTest::mouseClick(ApplyButton(*dialog), Qt::LeftButton);
-        QCOMPARE(host.boxes, std::vector<std::string>{
-                                 "|Unable to save to file, check that folder exists and/or user rights."});
+        QCOMPARE(host.boxes,
+                 std::vector<std::string>{"|Unable to save to file, check that folder exists and/or user rights."});
         QVERIFY(ApplyButton(*dialog)->isEnabled());
         QCOMPARE(control->PasswordUser(), std::string("pw"));
         dialog->reject();
@@ -230,7 +227,8 @@ private slots:
         QCOMPARE(host.boxes, std::vector<std::string>{"|Settings File does not exist: " + gone});
         QCOMPARE(control->StateFileUser(), Root());
         QVERIFY(!std::filesystem::exists(gone));
-        QCOMPARE(platform::ini::GetProfileString(Root(), "Properties", "msStateFileUser", "<none>"), std::string("<none>"));
+        QCOMPARE(platform::ini::GetProfileString(Root(), "Properties", "msStateFileUser", "<none>"),
+                 std::string("<none>"));
         emit combo->activated(combo->findText(QString::fromStdString(kept)));
         QCOMPARE(control->StateFileUser(), kept);
         QCOMPARE(control->FirstPage(), 3L);

@@ -67,8 +67,8 @@ frmConvertPDFDialog::frmConvertPDFDialog(Siftx& pagyx, DialogHost& host, QWidget
     originalLayout->addWidget(new QLabel("Original File(s)", frameSelectOriginal), 0, 0);
     originalLayout->addWidget(new QLabel("e.g. /home/user/Documents/report.pdf", frameSelectOriginal), 0, 1);
     cbOriginalFile_ = PathCombo("cbOriginalFile", frameSelectOriginal);
-    auto* cmdLaunchOriginal = PictureButton("cmdLaunchOriginal", ">", "Open selected File in default application",
-                                            frameSelectOriginal);
+    auto* cmdLaunchOriginal =
+        PictureButton("cmdLaunchOriginal", ">", "Open selected File in default application", frameSelectOriginal);
     auto* cmdSelectSourceFile = PictureButton("cmdSelectSourceFile", "...", nullptr, frameSelectOriginal);
     originalLayout->addWidget(cbOriginalFile_, 1, 0, 1, 2);
     originalLayout->addWidget(cmdLaunchOriginal, 1, 2);
@@ -197,8 +197,8 @@ long frmConvertPDFDialog::PerformConversionItemSiftx() {
             }
             // The typed text may be either password: it opens an encrypted PDF as the user
             // password, and lifts a copy restriction as the owner password.
-            const std::string typed = host_.InputPassword(
-                source + "\nis password protected.\nPlease enter a valid password", "Password");
+            const std::string typed =
+                host_.InputPassword(source + "\nis password protected.\nPlease enter a valid password", "Password");
             pagyx_.SetPasswordUser(typed);
             pagyx_.SetPasswordOwner(typed);
             prompted = true;

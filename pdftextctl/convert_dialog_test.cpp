@@ -56,8 +56,10 @@ std::string PagesPdf(const std::vector<std::string>& words) {
     for (const std::string& word : words) {
         const std::string content = "BT /F1 12 Tf 72 700 Td (" + word + ") Tj ET";
         kids += std::to_string(objects.size() + 1) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + std::to_string(objects.size() + 2) + " 0 R >>");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents " +
+            std::to_string(objects.size() + 2) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(words.size()) + " >>";
@@ -180,8 +182,8 @@ private slots:
             auto dialog = Open();
             SetPaths(*dialog, locked, folder / "out.txt");
             QCOMPARE(dialog->PerformConversionItemSiftx(), c.result);
-            QCOMPARE(host.prompts,
-                     std::vector<std::string>{"Password|" + locked + "\nis password protected.\nPlease enter a valid password"});
+            QCOMPARE(host.prompts, std::vector<std::string>{"Password|" + locked +
+                                                            "\nis password protected.\nPlease enter a valid password"});
             QCOMPARE(std::filesystem::exists(folder / "out.txt"), c.result == 0);
             // The typed password served this conversion only.
             QCOMPARE(control->PasswordUser(), std::string(" "));

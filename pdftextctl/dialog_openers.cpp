@@ -10,7 +10,9 @@ namespace pdftextctl {
 namespace {
 
 // A host program without a QApplication has no windows to show the dialogs on.
-bool CanShowWindows() { return QApplication::instance() != nullptr && qobject_cast<QApplication*>(QApplication::instance()); }
+bool CanShowWindows() {
+    return QApplication::instance() != nullptr && qobject_cast<QApplication*>(QApplication::instance());
+}
 
 void ShowConvertDialog(Siftx& pagyx) {
     if (!CanShowWindows()) return;

@@ -19,8 +19,10 @@ std::string ThreePagePdf() {
                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     for (const char* word : {"one", "two", "three"}) {
         const std::string content = std::string("BT /F1 12 Tf 72 700 Td (") + word + ") Tj ET";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + std::to_string(objects.size() + 2) + " 0 R >>");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents " +
+            std::to_string(objects.size() + 2) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     return testsupport::AssemblePdf(objects);

@@ -22,7 +22,6 @@ constexpr std::size_t kValueBuffer = 500;
 // as a clear value would be.
 constexpr std::size_t kSealedValueBuffer = 8192;
 
-
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
         text.replace(at, from.size(), to);
@@ -157,7 +156,8 @@ bool Siftx::ReadSettingsFromStateFile() {
     const std::string keyFolder = KeyFolder();
     bool anyValue = false;
     auto get = [&](const char* key, const char* missing, std::size_t buffer = kValueBuffer) {
-        std::string value = foundation::StripNulls(platform::ini::GetProfileString(file, kProperties, key, missing, buffer));
+        std::string value =
+            foundation::StripNulls(platform::ini::GetProfileString(file, kProperties, key, missing, buffer));
         if (!value.empty()) anyValue = true;
         return value;
     };

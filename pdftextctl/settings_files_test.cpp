@@ -21,14 +21,37 @@ using pdftextctl::Siftx;
 using pdftextctl::Threshold;
 
 const char* const kKeys[] = {
-    "msInputFile", "msOutputFile", "msPasswordUser", "msPasswordOwner", "msPageBreakString", "mlFirstPage",
-    "mlLastPage", "mlTargetFileType", "mbIgnoreProtect", "md_tsBlockkOverlapSlack", "md_tsBlockMaxFontSizeRatio",
-    "md_tsBlockMaxSpacing", "md_tsFlowMaxDeltaY", "md_tsLineMaxBaselineDelta", "md_tsLineMaxSubscriptDeltaX",
-    "md_tsLineMaxSubscriptFontSizeRatio", "md_tsLineMaxSuperscriptFontSizeRatio", "md_tsLineMaxSuperscriptDeltaX",
-    "md_tsLineMinDeltaX", "md_tsLineMinSubscriptOverlap", "md_tsLineMinSuperscriptFontSizeRatio",
-    "md_tsLineMinSubscriptFontSizeRatio", "md_tsLineMinSuperscriptOverlap", "md_tsLineOverlapSlack",
-    "md_tsLineMaxFontSizeRatio", "md_tsSetDupMaxDeltaX", "md_tsSetDupMaxDeltaY", "md_tsWordDefMaxSpaceWidth",
-    "md_tsWordDefMinSpaceWidth", "md_tsWordMaxSpaceWidth", "md_tsWordMinSpaceWidth",
+    "msInputFile",
+    "msOutputFile",
+    "msPasswordUser",
+    "msPasswordOwner",
+    "msPageBreakString",
+    "mlFirstPage",
+    "mlLastPage",
+    "mlTargetFileType",
+    "mbIgnoreProtect",
+    "md_tsBlockkOverlapSlack",
+    "md_tsBlockMaxFontSizeRatio",
+    "md_tsBlockMaxSpacing",
+    "md_tsFlowMaxDeltaY",
+    "md_tsLineMaxBaselineDelta",
+    "md_tsLineMaxSubscriptDeltaX",
+    "md_tsLineMaxSubscriptFontSizeRatio",
+    "md_tsLineMaxSuperscriptFontSizeRatio",
+    "md_tsLineMaxSuperscriptDeltaX",
+    "md_tsLineMinDeltaX",
+    "md_tsLineMinSubscriptOverlap",
+    "md_tsLineMinSuperscriptFontSizeRatio",
+    "md_tsLineMinSubscriptFontSizeRatio",
+    "md_tsLineMinSuperscriptOverlap",
+    "md_tsLineOverlapSlack",
+    "md_tsLineMaxFontSizeRatio",
+    "md_tsSetDupMaxDeltaX",
+    "md_tsSetDupMaxDeltaY",
+    "md_tsWordDefMaxSpaceWidth",
+    "md_tsWordDefMinSpaceWidth",
+    "md_tsWordMaxSpaceWidth",
+    "md_tsWordMinSpaceWidth",
 };
 
 class SettingsFilesTest : public ::testing::Test {
@@ -36,7 +59,9 @@ protected:
     void SetUp() override { foundation::ResetSettingsLocationForTesting(); }
     void TearDown() override { foundation::ResetSettingsLocationForTesting(); }
 
-    std::unique_ptr<Siftx> Control() { return std::make_unique<Siftx>(std::make_shared<testsupport::RecordingTextLibrary>()); }
+    std::unique_ptr<Siftx> Control() {
+        return std::make_unique<Siftx>(std::make_shared<testsupport::RecordingTextLibrary>());
+    }
     std::string Get(const std::string& file, const char* key) {
         return platform::ini::GetProfileString(file, "Properties", key, "<missing>", 8192);
     }
@@ -122,7 +147,8 @@ TEST_F(SettingsFilesTest, KeysAreReadWithTheirRulesAndDefaults) {
              EXPECT_EQ(c.PageBreakString(), " ");
              EXPECT_EQ(c.TargetFileType(), 1);
              EXPECT_EQ(c.IgnoreProtect(), "True");
-             for (const auto& info : pdftextctl::ThresholdTable()) EXPECT_EQ(c.GetThreshold(info.which), info.defaultValue);
+             for (const auto& info : pdftextctl::ThresholdTable())
+                 EXPECT_EQ(c.GetThreshold(info.which), info.defaultValue);
          }},
         {"false in lower case is true", "mbIgnoreProtect=false\r\n",
          [](const Siftx& c) { EXPECT_EQ(c.IgnoreProtect(), "True"); }},
@@ -131,14 +157,16 @@ TEST_F(SettingsFilesTest, KeysAreReadWithTheirRulesAndDefaults) {
          [](const Siftx& c) { EXPECT_EQ(c.PageBreakString(), ""); }},
         {"a clear password is read as it stands", "msPasswordUser=plain pw\r\n",
          [](const Siftx& c) { EXPECT_EQ(c.PasswordUser(), "plain pw"); }},
-        {"a threshold that is no number keeps its default", "md_tsLineMinDeltaX=abc\r\nmd_tsBlockMaxSpacing=1,234.5\r\n",
+        {"a threshold that is no number keeps its default",
+         "md_tsLineMinDeltaX=abc\r\nmd_tsBlockMaxSpacing=1,234.5\r\n",
          [](const Siftx& c) {
              EXPECT_EQ(c.GetThreshold(Threshold::tsLineMinDeltaX), -0.5);
              EXPECT_EQ(c.GetThreshold(Threshold::tsBlockMaxSpacing), 2.0);
          }},
         {"a comma decimal reads under a point locale", "md_tsWordMinSpaceWidth=0,25\r\n",
          [](const Siftx& c) { EXPECT_EQ(c.GetThreshold(Threshold::tsWordMinSpaceWidth), 0.25); }},
-        {"pages that are no whole numbers keep their defaults", "mlFirstPage=x\r\nmlLastPage=2.5\r\nmlTargetFileType=\r\n",
+        {"pages that are no whole numbers keep their defaults",
+         "mlFirstPage=x\r\nmlLastPage=2.5\r\nmlTargetFileType=\r\n",
          [](const Siftx& c) {
              EXPECT_EQ(c.FirstPage(), 0);
              EXPECT_EQ(c.LastPage(), 0);

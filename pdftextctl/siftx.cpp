@@ -158,8 +158,7 @@ void Siftx::RaiseOnError(long& lErr, std::string& sErr) {
 
 bool Siftx::OpenFailure(int status, long& result, std::string& text) const {
     switch (status) {
-        case 0:
-            return false;
+        case 0: return false;
         case 2:
             result = -5;
             text = "Pagyx\\OpenPDF: Couldn't read the page catalog";

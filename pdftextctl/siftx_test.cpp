@@ -58,7 +58,8 @@ TEST_F(SiftxTest, ANewControlHasItsInitialValuesAndTheRootSettingsFile) {
     EXPECT_EQ(control.TargetFileType(), 1);
     EXPECT_EQ(control.IgnoreProtect(), "True");
     EXPECT_FALSE(control.LogFileEnable());
-    for (const auto& info : pdftextctl::ThresholdTable()) EXPECT_EQ(control.GetThreshold(info.which), info.defaultValue);
+    for (const auto& info : pdftextctl::ThresholdTable())
+        EXPECT_EQ(control.GetThreshold(info.which), info.defaultValue);
     EXPECT_TRUE(library->calls.empty());
 }
 
@@ -298,7 +299,7 @@ TEST_F(SiftxTest, IgnoreProtectTakesWordsAndNumbersAndRefusesAnythingElse) {
     ASSERT_TRUE(control->SetIgnoreProtect("False"));
     control->GetNumberOfPages();
     EXPECT_EQ(library->CallsTo("OpenPDF"), (std::vector<std::string>{"OpenPDF(" + control->InputFile() + ",-1,u,o)",
-                                                                      "OpenPDF(" + control->InputFile() + ",0,u,o)"}));
+                                                                     "OpenPDF(" + control->InputFile() + ",0,u,o)"}));
 }
 
 TEST_F(SiftxTest, LogFlagAndPageBreakReachTheLibraryAtOnce) {
@@ -315,13 +316,16 @@ TEST_F(SiftxTest, LogFlagAndPageBreakReachTheLibraryAtOnce) {
 // ---- Against the real library ----
 
 std::string PagePdf(const std::vector<std::string>& words) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     std::string kids;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string content = "BT /F1 12 Tf 72 700 Td (" + words[i] + ") Tj ET";
         kids += std::to_string(4 + 2 * i) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents " +
+            std::to_string(5 + 2 * i) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(words.size()) + " >>";
@@ -353,8 +357,7 @@ TEST_F(SiftxTest, RealLibraryConvertsTheRangeAndRefusesPagesPastTheEnd) {
     control.SetInputFile(folder / "missing.pdf");
     EXPECT_EQ(control.ConvertPDFToFile(), -2);
     EXPECT_EQ(control.ErrorString(), "Pagyx\\OpenPDF: File is invalid or could not open\n  " + folder / "missing.pdf");
-    EXPECT_EQ(events, (std::vector<std::string>{"-9 Pagyx: Invalid arguments",
-                                                "-2 " + control.ErrorString()}));
+    EXPECT_EQ(events, (std::vector<std::string>{"-9 Pagyx: Invalid arguments", "-2 " + control.ErrorString()}));
 }
 
 TEST_F(SiftxTest, RealLibraryAsksForThePasswordOfAnEncryptedPdf) {

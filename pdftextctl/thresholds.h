@@ -38,10 +38,10 @@ inline constexpr std::size_t kThresholdCount = 22;
 
 struct ThresholdInfo {
     Threshold which;
-    std::string_view name;          // the property's name; its settings key is "md_" + name
-    double defaultValue;            // what RestoreDefaultTextSettings sets
-    std::string_view setter;        // the library function that receives it
-    std::string_view group;         // "Word", "Line" or "Block"
+    std::string_view name;    // the property's name; its settings key is "md_" + name
+    double defaultValue;      // what RestoreDefaultTextSettings sets
+    std::string_view setter;  // the library function that receives it
+    std::string_view group;   // "Word", "Line" or "Block"
 };
 
 // Every threshold, in declared order (index = the enum's value).

@@ -96,9 +96,8 @@ frmAbout::frmAbout(const std::string& sIniFile, QWidget* owner, QDate today) : Q
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
     lblProductName->setFont(big);
-    lblFileDescription =
-        KeptLabel(Tr("Converts documents to PDF and to images, one file or whole folders at a time."),
-                  "lblFileDescription", this);
+    lblFileDescription = KeptLabel(Tr("Converts documents to PDF and to images, one file or whole folders at a time."),
+                                   "lblFileDescription", this);
 
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     const QString date = QLocale().toString(exe.lastModified().toLocalTime(), QLocale::ShortFormat);
@@ -143,8 +142,8 @@ frmAbout::frmAbout(const std::string& sIniFile, QWidget* owner, QDate today) : Q
             [] { platform::shell::OpenWithDefaultProgram(std::string("mailto:") + sSupportMailAddress); });
 
     TranslateForm(this);
-    setWindowTitle(windowTitle() + " {" + QString::number(os.lMajorVersion) + "." +
-                   QString::number(os.lMinorVersion) + "}");
+    setWindowTitle(windowTitle() + " {" + QString::number(os.lMajorVersion) + "." + QString::number(os.lMinorVersion) +
+                   "}");
 }
 
 bool frmAbout::OpenSettingsFile() {

@@ -54,8 +54,7 @@ private slots:
         QVERIFY(about.lblCopyRightInfo->text().endsWith("2031. All rights reserved."));
         QCOMPARE(about.lblProductName->text(), QString("Loomfold"));
         const foundation::WindowsVersionState os = foundation::GetWindowsVersionState();
-        QCOMPARE(about.windowTitle(),
-                 QString("About {%1.%2}").arg(os.lMajorVersion).arg(os.lMinorVersion));
+        QCOMPARE(about.windowTitle(), QString("About {%1.%2}").arg(os.lMajorVersion).arg(os.lMinorVersion));
         QVERIFY(os.lMajorVersion > 0);
         QVERIFY(about.lblEngines->text().contains(QRegularExpression("^LibreOffice \\d+\\.\\d+.*, MuPDF \\d+\\.\\d+")));
         QCOMPARE(about.cmdMailToProductName->text(), QString(ui::sSupportMailAddress));

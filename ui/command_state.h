@@ -22,13 +22,13 @@ struct CommandStateSnapshot {
     bool bSchedularEnabled = false;     // the scheduler's timer is armed
     bool bIgnoreControlEvents = false;  // code is filling the editor or the grids
     bool bCurrentActionItemDirty = false;
-    long lResumeRow = 0;                // a paused run is held
-    long Rows = 2;                      // job grid rows: header, items, placeholder
-    long Row = 1;                       // the job grid's current row
-    bool bRowHasNumber = false;         // cell 2 of the current row is not empty
-    bool bRow1HasPassMark = false;      // cell 10 of row 1 is not empty
-    long LogRows = 2;                   // log grid rows: header, logged items, empty last row
-    int iSelectedTab = 1;               // 1 "Select Files/Folders", 2 "Log"
+    long lResumeRow = 0;            // a paused run is held
+    long Rows = 2;                  // job grid rows: header, items, placeholder
+    long Row = 1;                   // the job grid's current row
+    bool bRowHasNumber = false;     // cell 2 of the current row is not empty
+    bool bRow1HasPassMark = false;  // cell 10 of row 1 is not empty
+    long LogRows = 2;               // log grid rows: header, logged items, empty last row
+    int iSelectedTab = 1;           // 1 "Select Files/Folders", 2 "Log"
 };
 
 // The grids' part of a snapshot; the run and editor flags are the caller's.

@@ -45,10 +45,10 @@ private slots:
             ui::MoveEntries want;
         };
         const Case cases[] = {
-            {4, 1, {true, false, true}},   // two items, first current
-            {4, 2, {true, true, false}},   // two items, last current
-            {5, 2, {true, true, true}},    // middle of three
-            {4, 3, {false, false, false}}, // the placeholder row
+            {4, 1, {true, false, true}},    // two items, first current
+            {4, 2, {true, true, false}},    // two items, last current
+            {5, 2, {true, true, true}},     // middle of three
+            {4, 3, {false, false, false}},  // the placeholder row
         };
         for (const Case& k : cases) {
             const ui::CommandState c = ui::ComputeCommandState(Idle(k.rows, k.row));

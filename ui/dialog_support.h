@@ -19,11 +19,7 @@ void SetUpOptionDialog(QDialog& dialog, const QString& caption, bool withCloseBo
 // previous one, from the first to the last. Works wherever the focus is inside the dialog.
 void CycleTabsWithCtrlTab(QDialog& dialog, QTabWidget& tabs);
 
-inline QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-inline std::string S(const QString& text) {
-    return text.toStdString();
-}
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+inline std::string S(const QString& text) { return text.toStdString(); }
 
 }  // namespace ui

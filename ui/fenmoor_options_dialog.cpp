@@ -41,9 +41,7 @@ constexpr std::array<bool foundation::SearchAndReplaceSwitches::*, 7> kSwitches{
 
 }  // namespace
 
-bool IsSearchAndReplaceTextType(int inputType) {
-    return inputType == 6 || inputType == 1 || inputType == 2;
-}
+bool IsSearchAndReplaceTextType(int inputType) { return inputType == 6 || inputType == 1 || inputType == 2; }
 
 frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWidget* owner)
     : QDialog(owner), frmMother(mother) {

@@ -38,13 +38,9 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
 
 }  // namespace
 
-QColor ColorFromControl(std::int32_t bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
+QColor ColorFromControl(std::int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-std::int32_t ControlFromColor(const QColor& color) {
-    return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
+std::int32_t ControlFromColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
 
 // ---- Font ----------------------------------------------------------------------------------------
 

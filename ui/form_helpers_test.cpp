@@ -67,7 +67,7 @@ private slots:
 
         foundation::clsMRU list = ListOf(folder, "a,b,c");
         ui::FillMRUMenu(menu, *mnuMRU, list, bIgnoreControlEvents);
-        QCOMPARE(Texts(menu), (QStringList {"&Open", "&1 c", "&2 b", "&3 a", "E&xit"}));
+        QCOMPARE(Texts(menu), (QStringList{"&Open", "&1 c", "&2 b", "&3 a", "E&xit"}));
         const QAction* first = menu.actions().at(2);
         QCOMPARE(first->data().toString(), QStringLiteral("c"));
         QCOMPARE(first->property("Index").toInt(), 1);
@@ -78,7 +78,7 @@ private slots:
         list.ClearAllItemsInList();
         list.AddUniqueItemToCollection(QStringLiteral("/jobs/R&D.ZQW").toStdString());
         ui::FillMRUMenu(menu, *mnuMRU, list, bIgnoreControlEvents);
-        QCOMPARE(Texts(menu), (QStringList {"&Open", "&1 /jobs/R&&D.ZQW", "E&xit"}));
+        QCOMPARE(Texts(menu), (QStringList{"&Open", "&1 /jobs/R&&D.ZQW", "E&xit"}));
         QCOMPARE(menu.actions().at(2)->data().toString(), QStringLiteral("/jobs/R&D.ZQW"));
     }
 
@@ -89,8 +89,8 @@ private slots:
             form.resize(size);
             ui::PlaceFormInWorkArea(form);
             const QSize frame = form.frameGeometry().size();
-            QCOMPARE(form.frameGeometry().topLeft(), area.topLeft() + QPoint((area.width() - frame.width()) / 2,
-                                                                             (area.height() - frame.height()) / 2));
+            QCOMPARE(form.frameGeometry().topLeft(),
+                     area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2));
         }
         QVERIFY2(form.frameGeometry().left() < area.left(), "an oversized window starts left of the work area");
         QCOMPARE(form.size(), area.size() + QSize(100, 51));

@@ -45,7 +45,8 @@ constexpr PanelDesign kPanels[11] = {
 FrameWindow::FrameWindow(const FrameOptions& options, bool bLoadNow) : options_(options) {
     setObjectName("frmMainMDI");
     setWindowTitle("'Loomfold'");
-    main_ = new frmMain({options_.sIniFile, options_.bCommandLineMode, options_.editorPickers, options_.createQuillfast1}, this);
+    main_ = new frmMain(
+        {options_.sIniFile, options_.bCommandLineMode, options_.editorPickers, options_.createQuillfast1}, this);
     setCentralWidget(main_);
     // The main window's menu bar takes the frame's place while it is shown.
     setMenuBar(main_->menuBar);
@@ -76,9 +77,7 @@ void FrameWindow::BuildStatusBar() {
         panel->setFrameShadow(QFrame::Sunken);
         int stretch = 0;
         switch (design.sizing) {
-            case PanelSizing::Fixed:
-                panel->setFixedWidth(TwipsToPixels(design.width));
-                break;
+            case PanelSizing::Fixed: panel->setFixedWidth(TwipsToPixels(design.width)); break;
             case PanelSizing::Spring:
                 panel->setMinimumWidth(TwipsToPixels(design.minimum));
                 panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -117,21 +116,15 @@ void FrameWindow::ShowFromSettings() {
     Load();
     twipsRead_ = StoredGeometry();
     // A stored size too small to hold anything still gives a window that can be grabbed.
-    pixelsApplied_ = QRect(TwipsToPixels(twipsRead_.x()), TwipsToPixels(twipsRead_.y()),
-                           std::max(TwipsToPixels(twipsRead_.width()), 120),
-                           std::max(TwipsToPixels(twipsRead_.height()), 80));
+    pixelsApplied_ =
+        QRect(TwipsToPixels(twipsRead_.x()), TwipsToPixels(twipsRead_.y()),
+              std::max(TwipsToPixels(twipsRead_.width()), 120), std::max(TwipsToPixels(twipsRead_.height()), 80));
     move(pixelsApplied_.topLeft());
     resize(pixelsApplied_.size());
     switch (platform::ini::GetProfileInt(options_.sIniFile, kSection, "WindowState", 0)) {
-        case 1:
-            showMinimized();
-            break;
-        case 2:
-            showMaximized();
-            break;
-        default:
-            show();
-            break;
+        case 1: showMinimized(); break;
+        case 2: showMaximized(); break;
+        default: show(); break;
     }
 }
 

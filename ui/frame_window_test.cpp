@@ -154,7 +154,8 @@ private slots:
         QVERIFY(jobs::WriteJobGridToFile(newer, staging) == jobs::JobFileWrite::Written);
         const char* items[] = {"/gone/1.ZQW", "/gone/2.ZQW", "/gone/3.ZQW"};
         int n = 0;
-        for (const char* item : items) platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen" + std::to_string(++n), item);
+        for (const char* item : items)
+            platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen" + std::to_string(++n), item);
         platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen4", older);
         platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen5", newer);
         platform::ini::WriteProfileString(ini, "mruFileOpen", "mruFileOpen6", "MRU_DONE");
@@ -258,7 +259,8 @@ private slots:
         QCOMPARE(main.tbMain->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QStringList order;
         for (QAction* action : main.tbMain->actions()) order << (action->isSeparator() ? "|" : action->objectName());
-        QCOMPARE(order.join(' '), QString("keyNew keyOpen | keyAdd keyRemove keyUpdate | keyRewind keyConvert keyPause"));
+        QCOMPARE(order.join(' '),
+                 QString("keyNew keyOpen | keyAdd keyRemove keyUpdate | keyRewind keyConvert keyPause"));
         QStringList dropDown;
         for (QAction* action : Action(main, "keyOpen")->menu()->actions()) dropDown << action->objectName();
         QCOMPARE(dropDown.join(' '), QString("KeySave KeySaveAs KeyOpen KeySaveLogAsConversionJob"));
@@ -346,8 +348,9 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         for (const char* name : {"p1", "p2", "p3"})
-            jobs::AddItemToGrid(PdfToJpeg(Pdf(std::string(name) + ".pdf"), folder / ("pause/" + std::string(name) + ".jpg")),
-                                main.fgToDo);
+            jobs::AddItemToGrid(
+                PdfToJpeg(Pdf(std::string(name) + ".pdf"), folder / ("pause/" + std::string(name) + ".jpg")),
+                main.fgToDo);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frame));
@@ -359,7 +362,8 @@ private slots:
         QVERIFY(Action(main, "keyConvert")->isEnabled() && !Action(main, "keyPause")->isEnabled());
 
         QTest::keyClick(&frame, Qt::Key_F5);
-        for (long row = 1; row <= 3; ++row) QCOMPARE(main.fgToDo.TextMatrix(row, jobs::TaskColumnPass), std::string("+"));
+        for (long row = 1; row <= 3; ++row)
+            QCOMPARE(main.fgToDo.TextMatrix(row, jobs::TaskColumnPass), std::string("+"));
         QVERIFY(std::filesystem::exists(folder / "pause/p3.jpg"));
         frame.close();
     }
@@ -369,8 +373,9 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         for (const char* name : {"a", "b", "c", "d"})
-            jobs::AddItemToGrid(PdfToJpeg(Pdf(std::string(name) + ".pdf", 3), folder / ("close/" + std::string(name) + ".jpg")),
-                                main.fgToDo);
+            jobs::AddItemToGrid(
+                PdfToJpeg(Pdf(std::string(name) + ".pdf", 3), folder / ("close/" + std::string(name) + ".jpg")),
+                main.fgToDo);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         bool sawPauseOnly = false;
         // The close box is pressed while the run lets window events run.
@@ -468,7 +473,8 @@ private slots:
     void thirtyThousandRowsLoadInOneReset() {
         const std::string job = folder / "long.ZQW";
         std::string text;
-        for (int i = 0; i < 29000; ++i) text += "\t\t\tC\t/in/" + std::to_string(i) + ".pdf\t12\tPDF\t/out/x.jpg\t1\tJPEG\t\r\n";
+        for (int i = 0; i < 29000; ++i)
+            text += "\t\t\tC\t/in/" + std::to_string(i) + ".pdf\t12\tPDF\t/out/x.jpg\t1\tJPEG\t\r\n";
         testsupport::WriteFile(job, text);
         ui::FrameWindow frame({ini, false});
         ui::frmMain& main = frame.Main();

@@ -64,8 +64,7 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
             if (passColumn && text == "+") return PassPicture();
             if (passColumn && text == "-") return FailPicture();
             return {};
-        case Qt::ToolTipRole:
-            return text.empty() || passColumn ? QVariant() : QVariant(QString::fromStdString(text));
+        case Qt::ToolTipRole: return text.empty() || passColumn ? QVariant() : QVariant(QString::fromStdString(text));
         case Qt::TextAlignmentRole: {
             const jobs::CellFormat format = grid_.GetCellFormat(row, col);
             const bool centred = format.bCentred || grid_.IsColumnCentred(col);
@@ -79,8 +78,7 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
             if (format.lPointSize > 0) font.setPointSize(format.lPointSize);
             return font;
         }
-        default:
-            return {};
+        default: return {};
     }
 }
 

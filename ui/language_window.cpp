@@ -45,7 +45,8 @@ frmLanguage::frmLanguage(QWidget* parent) : QDialog(parent) {
     cmdEditLanguageFile->setEnabled(false);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {cmdDone, cmdCancel, cmdSelectFont, cmdEditLanguageFile, cmdHelpLanguage}) buttons->addWidget(button);
+    for (QPushButton* button : {cmdDone, cmdCancel, cmdSelectFont, cmdEditLanguageFile, cmdHelpLanguage})
+        buttons->addWidget(button);
     buttons->addStretch();
     auto* body = new QHBoxLayout;
     body->addWidget(List1, 1);

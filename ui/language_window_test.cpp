@@ -83,7 +83,7 @@ private slots:
         QStringList items = Items(window.List1);
         QCOMPARE(items.value(0), QStringLiteral("English"));
         items.sort();
-        QCOMPARE(items, (QStringList {"English", "German", "french"}));
+        QCOMPARE(items, (QStringList{"English", "German", "french"}));
         QCOMPARE(window.List1->currentItem()->text(), QStringLiteral("English"));
         QVERIFY(!window.cmdEditLanguageFile->isEnabled());
 
@@ -133,7 +133,8 @@ private slots:
     void chooseLanguageShowsTheWindowAndStoresTheChoice() {
         Start("English");
         WhenTheWindowShows([](ui::frmLanguage* window) {
-            window->List1->setCurrentItem(window->List1->findItems(QStringLiteral("German"), Qt::MatchExactly).value(0));
+            window->List1->setCurrentItem(
+                window->List1->findItems(QStringLiteral("German"), Qt::MatchExactly).value(0));
             window->cmdDone->click();
         });
         QVERIFY(foundation::ChooseLanguage(false));

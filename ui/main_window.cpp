@@ -204,20 +204,20 @@ void frmMain::BuildMenus() {
         addAction(action);
         return action;
     };
-    commands.mnuNewConversionJob = add(mnuFile, "mnuNewConversionJob", "&New Conversion Job", QKeySequence("Ctrl+N"),
-                                       [this] {
-                                           commands_->ConversionJobNew();
-                                           UpdateMenuToolbar();
-                                       });
+    commands.mnuNewConversionJob =
+        add(mnuFile, "mnuNewConversionJob", "&New Conversion Job", QKeySequence("Ctrl+N"), [this] {
+            commands_->ConversionJobNew();
+            UpdateMenuToolbar();
+        });
     add(mnuFile, "mnuOpenConversionJob", "&Open Conversion Job", QKeySequence("Ctrl+O"), [this] {
         commands_->ConversionJobOpen("");
         UpdateMenuToolbar();
     });
-    commands.mnuSaveConversionJob = add(mnuFile, "mnuSaveConversionJob", "Save Conversion Job", QKeySequence("Ctrl+S"),
-                                        [this] {
-                                            commands_->ConversionJobSave();
-                                            UpdateMenuToolbar();
-                                        });
+    commands.mnuSaveConversionJob =
+        add(mnuFile, "mnuSaveConversionJob", "Save Conversion Job", QKeySequence("Ctrl+S"), [this] {
+            commands_->ConversionJobSave();
+            UpdateMenuToolbar();
+        });
     commands.mnuSaveConversionJobAs = add(mnuFile, "mnuSaveConversionJobAs", "Save Conversion Job &As..", {}, [this] {
         commands_->ConversionJobSaveAs();
         UpdateMenuToolbar();
@@ -259,12 +259,12 @@ void frmMain::BuildMenus() {
 
     mnuConversion = menuBar->addMenu("C&onversion");
     mnuConversion->setObjectName("mnuConversion");
-    commands.mnuAddConversionJob = add(mnuConversion, "mnuAddConversionJob", "&Add Conversion Job", {},
-                                       [this] { cmdAdd->click(); });
-    commands.mnuRemoveConversionJob = add(mnuConversion, "mnuRemoveConversionJob", "&Delete Conversion Job", {},
-                                          [this] { cmdRemove->click(); });
-    commands.mnuUpdateConversionJob = add(mnuConversion, "mnuUpdateConversionJob", "&Update Conversion Job", {},
-                                          [this] { ConversionJobUpdate(); });
+    commands.mnuAddConversionJob =
+        add(mnuConversion, "mnuAddConversionJob", "&Add Conversion Job", {}, [this] { cmdAdd->click(); });
+    commands.mnuRemoveConversionJob =
+        add(mnuConversion, "mnuRemoveConversionJob", "&Delete Conversion Job", {}, [this] { cmdRemove->click(); });
+    commands.mnuUpdateConversionJob =
+        add(mnuConversion, "mnuUpdateConversionJob", "&Update Conversion Job", {}, [this] { ConversionJobUpdate(); });
     QMenu* moves = mnuConversion->addMenu("&Move Conversion Task");
     moves->setObjectName("mnuMoveConversionTask");
     commands.mnuMoveConversionTask = moves->menuAction();
@@ -301,9 +301,8 @@ void frmMain::BuildMenus() {
     });
     add(mnuHelp, "mnuHelpProductUpdates", "Product &Updates", {}, [this] { OpenAddress(sProductUpdatesAddress); });
     mnuHelp->addSeparator();
-    add(mnuHelp, "cmdHelpCommandLine", "Using the &Command Line", {}, [] {
-        foundation::ShowHelp(0, foundation::HelpContextCommandLine, 1, foundation::sCommandLineHelpAddress);
-    });
+    add(mnuHelp, "cmdHelpCommandLine", "Using the &Command Line", {},
+        [] { foundation::ShowHelp(0, foundation::HelpContextCommandLine, 1, foundation::sCommandLineHelpAddress); });
     add(mnuHelp, "mnuHelpOnLine", "Web Help (Most up to date)", {},
         [this] { OpenAddress(foundation::sOnlineHelpAddress.c_str()); });
     mnuHelp->addSeparator();
@@ -315,8 +314,7 @@ void frmMain::BuildMenus() {
     commands.mnuPopupMoveUp = add(mnuPopup, "mnuPopupMoveUp", "Move Up (Ctrl+U)", {}, move(jobs::JobRowMove::Up));
     commands.mnuPopupMoveDown =
         add(mnuPopup, "mnuPopupMoveDown", "Move Down (Ctrl+D)", {}, move(jobs::JobRowMove::Down));
-    commands.mnuPopupMoveFirst =
-        add(mnuPopup, "mnuPopupMoveFirst", "Move to First", {}, move(jobs::JobRowMove::First));
+    commands.mnuPopupMoveFirst = add(mnuPopup, "mnuPopupMoveFirst", "Move to First", {}, move(jobs::JobRowMove::First));
     commands.mnuPopupMoveLast = add(mnuPopup, "mnuPopupMoveLast", "Move To Last", {}, move(jobs::JobRowMove::Last));
     mnuPopup->addSeparator();
     commands.mnuPopupDelete = add(mnuPopup, "mnuPopupDelete", "&Delete", {}, [this] { cmdRemove->click(); });
@@ -330,8 +328,8 @@ void frmMain::BuildToolbar() {
     tbMain->setMovable(false);
     tbMain->setFixedHeight(TwipsToPixels(600) + 8);
     QStyle* style = QApplication::style();
-    auto button = [this, style](const char* key, const QString& caption, const QString& tip, QStyle::StandardPixmap icon,
-                                std::function<void()> run) {
+    auto button = [this, style](const char* key, const QString& caption, const QString& tip,
+                                QStyle::StandardPixmap icon, std::function<void()> run) {
         QAction* action = NamedAction(this, key, caption);
         action->setIcon(style->standardIcon(icon));
         action->setToolTip(tip.isEmpty() ? QString(caption).remove('&') : tip);
@@ -367,16 +365,15 @@ void frmMain::BuildToolbar() {
     if (auto* openButton = qobject_cast<QToolButton*>(tbMain->widgetForAction(commands.keyOpen)))
         openButton->setPopupMode(QToolButton::MenuButtonPopup);
     tbMain->addSeparator();
-    commands.keyAdd = button("keyAdd", "&Add", "Add a conversion Task", QStyle::SP_FileDialogNewFolder,
-                             [this] {
-                                 AddFileToConvertGUI();
-                                 UpdateMenuToolbar();
-                             });
-    commands.keyRemove = button("keyRemove", "&Delete", "Remove currently selected conversion Task (Del)",
-                                QStyle::SP_TrashIcon, [this] {
-                                    commands_->RemoveActionItem();
-                                    UpdateMenuToolbar();
-                                });
+    commands.keyAdd = button("keyAdd", "&Add", "Add a conversion Task", QStyle::SP_FileDialogNewFolder, [this] {
+        AddFileToConvertGUI();
+        UpdateMenuToolbar();
+    });
+    commands.keyRemove =
+        button("keyRemove", "&Delete", "Remove currently selected conversion Task (Del)", QStyle::SP_TrashIcon, [this] {
+            commands_->RemoveActionItem();
+            UpdateMenuToolbar();
+        });
     commands.keyUpdate = button("keyUpdate", "&Update", "Update currently selected conversion task",
                                 QStyle::SP_DialogApplyButton, [this] { ConversionJobUpdate(); });
     tbMain->addSeparator();

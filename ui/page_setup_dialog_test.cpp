@@ -14,9 +14,7 @@
 
 namespace {
 
-QString Size(const ui::frmQDLPageDlg& d) {
-    return d.txtPaperWidth->text() + " x " + d.txtPaperHeight->text();
-}
+QString Size(const ui::frmQDLPageDlg& d) { return d.txtPaperWidth->text() + " x " + d.txtPaperHeight->text(); }
 
 // Types text into a size field and leaves it, as the user does.
 void TypeAndLeave(QLineEdit* field, const QString& text) {

@@ -102,7 +102,8 @@ std::string PickFile(QWidget* form, const std::string& title, const std::string&
 std::string PickFileInFolder(QWidget* form, const std::string& title, const std::string& filter, int& filterIndex,
                              const std::string& path) {
     const std::string existing = foundation::GetExistingFolderForDialog(path);
-    return ShowFileDialog(form, title, filter, filterIndex, existing.empty() ? existing : foundation::GetFolderOfPath(existing));
+    return ShowFileDialog(form, title, filter, filterIndex,
+                          existing.empty() ? existing : foundation::GetFolderOfPath(existing));
 }
 
 std::string PickFolder(QWidget* form, const std::string& startPath) {

@@ -26,7 +26,9 @@ void WhenDialogShows(const std::function<void(QFileDialog&)>& act) {
 }
 
 // A settings file whose stored language is German.
-void StoreGermanLanguage(const std::string& ini) { testsupport::WriteFile(ini, "[Language]\r\nLanguage_Code=German\r\n"); }
+void StoreGermanLanguage(const std::string& ini) {
+    testsupport::WriteFile(ini, "[Language]\r\nLanguage_Code=German\r\n");
+}
 
 void Choose(QFileDialog& dialog, const QString& path) {
     dialog.selectFile(path);
@@ -38,7 +40,8 @@ QStringList OfferedFiles(QFileDialog& dialog) {
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (model == nullptr) return {};
     const QModelIndex folder = model->index(dialog.directory().absolutePath());
-    static_cast<void>(QTest::qWaitFor([&] { return !model->canFetchMore(folder) && model->rowCount(folder) > 0; }, 5000));
+    static_cast<void>(
+        QTest::qWaitFor([&] { return !model->canFetchMore(folder) && model->rowCount(folder) > 0; }, 5000));
     QTest::qWait(200);  // the gatherer thread may still be adding rows
     QStringList names;
     for (int row = 0; row < model->rowCount(folder); ++row) {
@@ -65,7 +68,7 @@ private slots:
             {"Open Conversion Job", QFileDialog::AcceptOpen},
         };
         for (const auto& [title, mode] : cases) {
-            QFileDialog::AcceptMode shown {};
+            QFileDialog::AcceptMode shown{};
             QString shownTitle;
             WhenDialogShows([&](QFileDialog& dialog) {
                 shown = dialog.acceptMode();
@@ -94,7 +97,7 @@ private slots:
             {"Save", QFileDialog::AcceptOpen},
         };
         for (const auto& [title, mode] : cases) {
-            QFileDialog::AcceptMode shown {};
+            QFileDialog::AcceptMode shown{};
             WhenDialogShows([&](QFileDialog& dialog) {
                 shown = dialog.acceptMode();
                 dialog.reject();

@@ -34,12 +34,36 @@
 
 namespace ui {
 
-const std::array<const char*, 30> kSchedulerIniWriteOrder{
-    "optTimeBased", "optCalendarBased", "txtHours", "txtMinutes", "txtSeconds", "optImmediately", "optSkip",
-    "optDaily", "optWeekly", "optMonthly", "cbHours", "cbMinutes", "cbAmPm", "optNumDays", "txtNumDays",
-    "optWeekdays", "txtNumWeeks", "chkSun", "chkMon", "chkTue", "chkWed", "chkThu", "chkFri", "chkSat",
-    "txtDayOfMonth", "txtNumMonths", "cbScheduledJobFile", "chkPersistRunning", "dtUserTargetTime",
-    "dtTargetComplete"};
+const std::array<const char*, 30> kSchedulerIniWriteOrder{"optTimeBased",
+                                                          "optCalendarBased",
+                                                          "txtHours",
+                                                          "txtMinutes",
+                                                          "txtSeconds",
+                                                          "optImmediately",
+                                                          "optSkip",
+                                                          "optDaily",
+                                                          "optWeekly",
+                                                          "optMonthly",
+                                                          "cbHours",
+                                                          "cbMinutes",
+                                                          "cbAmPm",
+                                                          "optNumDays",
+                                                          "txtNumDays",
+                                                          "optWeekdays",
+                                                          "txtNumWeeks",
+                                                          "chkSun",
+                                                          "chkMon",
+                                                          "chkTue",
+                                                          "chkWed",
+                                                          "chkThu",
+                                                          "chkFri",
+                                                          "chkSat",
+                                                          "txtDayOfMonth",
+                                                          "txtNumMonths",
+                                                          "cbScheduledJobFile",
+                                                          "chkPersistRunning",
+                                                          "dtUserTargetTime",
+                                                          "dtTargetComplete"};
 
 namespace {
 
@@ -253,8 +277,8 @@ void frmScheduler::BuildControls() {
     monthRow->addWidget(new QLabel(QStringLiteral("month(s)")));
     monthRow->addStretch();
     monthlyLayout->addLayout(monthRow);
-    auto* note = new QLabel(QStringLiteral(
-        "Note:  Enter 31 to run on the last day of each month.  The maximum number of months is 12."));
+    auto* note = new QLabel(
+        QStringLiteral("Note:  Enter 31 to run on the last day of each month.  The maximum number of months is 12."));
     note->setWordWrap(true);
     monthlyLayout->addWidget(note);
     monthlyLayout->addStretch();
@@ -622,10 +646,10 @@ bool frmScheduler::bSchedulerArmed() const { return Timer1->isActive(); }
 void frmScheduler::SetInputsEnabled(bool enabled) {
     cmdEndTimer->setEnabled(!enabled);
     cmdStartTimer->setEnabled(enabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             cmdSelectScheduledJobFile, picScheduledJobFile, cbScheduledJobFile, txtHours, txtMinutes, txtSeconds,
-             optDaily, optWeekly, optMonthly, cbHours, cbMinutes, cbAmPm, txtDayOfMonth, txtNumMonths, txtNumWeeks,
-             txtNumDays, optNumDays, optWeekdays})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdSelectScheduledJobFile, picScheduledJobFile,
+                                                      cbScheduledJobFile, txtHours, txtMinutes, txtSeconds, optDaily,
+                                                      optWeekly, optMonthly, cbHours, cbMinutes, cbAmPm, txtDayOfMonth,
+                                                      txtNumMonths, txtNumWeeks, txtNumDays, optNumDays, optWeekdays})
         w->setEnabled(enabled);
     for (QCheckBox* box : chkWeekdays) box->setEnabled(enabled);
 }

@@ -188,10 +188,12 @@ private slots:
             const char* message;
         };
         const Case cases[] = {
-            {"0 days on a monthly schedule", [](ui::frmScheduler& w) {
+            {"0 days on a monthly schedule",
+             [](ui::frmScheduler& w) {
                  w.optMonthly->click();
                  w.txtNumDays->setText("0");
-             }, "Invalid number of days entered."},
+             },
+             "Invalid number of days entered."},
             {"days that round to 0", [](ui::frmScheduler& w) { w.txtNumDays->setText(".4"); },
              "Invalid number of days entered."},
             {"0 weeks on a daily schedule", [](ui::frmScheduler& w) { w.txtNumWeeks->setText("0"); },
@@ -326,12 +328,36 @@ private slots:
             w->Form_Unload();
         }
         const std::vector<std::string> keys = platform::ini::GetProfileSectionKeys(ini, ui::kSchedulerSection);
-        const std::vector<std::string> order{
-            "optTimeBased", "optCalendarBased", "txtHours", "txtMinutes", "txtSeconds", "optImmediately", "optSkip",
-            "optDaily", "optWeekly", "optMonthly", "cbHours", "cbMinutes", "cbAmPm", "optNumDays", "txtNumDays",
-            "optWeekdays", "txtNumWeeks", "chkSun", "chkMon", "chkTue", "chkWed", "chkThu", "chkFri", "chkSat",
-            "txtDayOfMonth", "txtNumMonths", "cbScheduledJobFile", "chkPersistRunning", "dtUserTargetTime",
-            "dtTargetComplete"};
+        const std::vector<std::string> order{"optTimeBased",
+                                             "optCalendarBased",
+                                             "txtHours",
+                                             "txtMinutes",
+                                             "txtSeconds",
+                                             "optImmediately",
+                                             "optSkip",
+                                             "optDaily",
+                                             "optWeekly",
+                                             "optMonthly",
+                                             "cbHours",
+                                             "cbMinutes",
+                                             "cbAmPm",
+                                             "optNumDays",
+                                             "txtNumDays",
+                                             "optWeekdays",
+                                             "txtNumWeeks",
+                                             "chkSun",
+                                             "chkMon",
+                                             "chkTue",
+                                             "chkWed",
+                                             "chkThu",
+                                             "chkFri",
+                                             "chkSat",
+                                             "txtDayOfMonth",
+                                             "txtNumMonths",
+                                             "cbScheduledJobFile",
+                                             "chkPersistRunning",
+                                             "dtUserTargetTime",
+                                             "dtTargetComplete"};
         QCOMPARE(keys, order);
         QCOMPARE(Key(ini, "optTimeBased"), std::string("False"));
         QCOMPARE(Key(ini, "optWeekly"), std::string("True"));

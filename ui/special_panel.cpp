@@ -44,8 +44,7 @@ QComboBox* LaunchList(QWidget* parent, const char* name) {
 }
 
 void ShowAll(std::initializer_list<QWidget*> widgets, bool visible) {
-    for (QWidget* widget : widgets)
-        widget->setVisible(visible);
+    for (QWidget* widget : widgets) widget->setVisible(visible);
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ private:
         if (!FirstVisit(action) || action->isSeparator()) return;
         QMenu* submenu = action->menu();
         const bool tagged = IsTaggedTranslateFalse(action) || (submenu != nullptr && IsTaggedTranslateFalse(submenu));
-        if (!tagged && !action->text().isEmpty() && action->text() != QLatin1String("-")) action->setText(Tr(action->text()));
+        if (!tagged && !action->text().isEmpty() && action->text() != QLatin1String("-"))
+            action->setText(Tr(action->text()));
         if (submenu != nullptr) Menu(submenu);
     }
 
@@ -113,7 +114,8 @@ private:
             if (!action->text().isEmpty() && action->text() != QLatin1String("-")) action->setText(Tr(action->text()));
             if (QMenu* buttonMenu = action->menu(); buttonMenu != nullptr && FirstVisit(buttonMenu)) {
                 for (QAction* item : buttonMenu->actions()) {
-                    if (FirstVisit(item) && !item->isSeparator() && !item->text().isEmpty()) item->setText(Tr(item->text()));
+                    if (FirstVisit(item) && !item->isSeparator() && !item->text().isEmpty())
+                        item->setText(Tr(item->text()));
                 }
             }
         }
@@ -125,7 +127,8 @@ private:
 
     void ToolBar(QToolBar* bar) {
         for (QAction* action : bar->actions()) {
-            if (auto* holder = qobject_cast<QWidgetAction*>(action); holder != nullptr && holder->defaultWidget() != nullptr) {
+            if (auto* holder = qobject_cast<QWidgetAction*>(action);
+                holder != nullptr && holder->defaultWidget() != nullptr) {
                 Control(holder->defaultWidget());
             } else {
                 ToolBarButton(action);
@@ -166,7 +169,8 @@ private:
         } else if (auto* lineEdit = qobject_cast<QLineEdit*>(control)) {
             // A password box's text is a secret: it never goes near the language file.
             if (lineEdit->echoMode() == QLineEdit::Normal) {
-                Caption(lineEdit, lineEdit->text(), [](QWidget* w, const QString& t) { static_cast<QLineEdit*>(w)->setText(t); });
+                Caption(lineEdit, lineEdit->text(),
+                        [](QWidget* w, const QString& t) { static_cast<QLineEdit*>(w)->setText(t); });
             } else {
                 ToolTip(lineEdit);
             }
@@ -175,7 +179,8 @@ private:
                     [](QWidget* w, const QString& t) { static_cast<QPlainTextEdit*>(w)->setPlainText(t); });
         } else if (qobject_cast<QCheckBox*>(control) != nullptr || qobject_cast<QRadioButton*>(control) != nullptr) {
             auto* box = static_cast<QAbstractButton*>(control);
-            Caption(box, box->text(), [](QWidget* w, const QString& t) { static_cast<QAbstractButton*>(w)->setText(t); });
+            Caption(box, box->text(),
+                    [](QWidget* w, const QString& t) { static_cast<QAbstractButton*>(w)->setText(t); });
         } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             // A command button is translated whatever its tag.
             ToolTip(button);
@@ -183,11 +188,13 @@ private:
         } else if (auto* label = qobject_cast<QLabel*>(control)) {
             Caption(label, label->text(), [](QWidget* w, const QString& t) { static_cast<QLabel*>(w)->setText(t); });
         } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
-            Caption(group, group->title(), [](QWidget* w, const QString& t) { static_cast<QGroupBox*>(w)->setTitle(t); });
+            Caption(group, group->title(),
+                    [](QWidget* w, const QString& t) { static_cast<QGroupBox*>(w)->setTitle(t); });
             Children(group);
-        } else if (qobject_cast<QComboBox*>(control) != nullptr || qobject_cast<QAbstractSpinBox*>(control) != nullptr ||
-                   qobject_cast<QAbstractItemView*>(control) != nullptr || qobject_cast<QTextEdit*>(control) != nullptr ||
-                   qobject_cast<QAbstractSlider*>(control) != nullptr) {
+        } else if (qobject_cast<QComboBox*>(control) != nullptr ||
+                   qobject_cast<QAbstractSpinBox*>(control) != nullptr ||
+                   qobject_cast<QAbstractItemView*>(control) != nullptr ||
+                   qobject_cast<QTextEdit*>(control) != nullptr || qobject_cast<QAbstractSlider*>(control) != nullptr) {
             ToolTip(control);  // their texts are the user's data; their inner parts are no controls
         } else {
             Children(control);  // a plain container: frames, pages, splitters, scroll areas
@@ -228,7 +235,8 @@ QString GetControlFontName(const QString& currentFace) {
     if (translated && foundation::lUserDefaultLCID == kJapanese && IsFontInstalled(QStringLiteral("MS UI Gothic"))) {
         return QStringLiteral("MS UI Gothic");
     }
-    if (currentFace.compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0 && !IsFontInstalled(QStringLiteral("Tahoma"))) {
+    if (currentFace.compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0 &&
+        !IsFontInstalled(QStringLiteral("Tahoma"))) {
         if (HasMsSansSerifScreenFont()) return QStringLiteral("MS Sans Serif");
         if (IsFontInstalled(QStringLiteral("Microsoft Sans Serif"))) return QStringLiteral("Microsoft Sans Serif");
         return QStringLiteral("MS Shell Dlg");

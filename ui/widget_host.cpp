@@ -12,30 +12,21 @@ namespace {
 
 QMessageBox::Icon IconOf(foundation::BoxIcon icon) {
     switch (icon) {
-        case foundation::BoxIcon::Information:
-            return QMessageBox::Information;
-        case foundation::BoxIcon::Exclamation:
-            return QMessageBox::Warning;
-        case foundation::BoxIcon::Critical:
-            return QMessageBox::Critical;
-        case foundation::BoxIcon::Question:
-            return QMessageBox::Question;
-        case foundation::BoxIcon::None:
-            break;
+        case foundation::BoxIcon::Information: return QMessageBox::Information;
+        case foundation::BoxIcon::Exclamation: return QMessageBox::Warning;
+        case foundation::BoxIcon::Critical: return QMessageBox::Critical;
+        case foundation::BoxIcon::Question: return QMessageBox::Question;
+        case foundation::BoxIcon::None: break;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButtons ButtonsOf(foundation::BoxButtons buttons) {
     switch (buttons) {
-        case foundation::BoxButtons::Ok:
-            return QMessageBox::Ok;
-        case foundation::BoxButtons::OkCancel:
-            return QMessageBox::Ok | QMessageBox::Cancel;
-        case foundation::BoxButtons::YesNo:
-            return QMessageBox::Yes | QMessageBox::No;
-        case foundation::BoxButtons::YesNoCancel:
-            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case foundation::BoxButtons::Ok: return QMessageBox::Ok;
+        case foundation::BoxButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+        case foundation::BoxButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case foundation::BoxButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -50,12 +41,9 @@ foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const 
     // A Yes/No box has no Cancel: Esc must still close it, as the "No" it would be on Windows.
     if (buttons == foundation::BoxButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     switch (box.exec()) {
-        case QMessageBox::Yes:
-            return foundation::BoxAnswer::Yes;
-        case QMessageBox::No:
-            return foundation::BoxAnswer::No;
-        case QMessageBox::Ok:
-            return foundation::BoxAnswer::Ok;
+        case QMessageBox::Yes: return foundation::BoxAnswer::Yes;
+        case QMessageBox::No: return foundation::BoxAnswer::No;
+        case QMessageBox::Ok: return foundation::BoxAnswer::Ok;
         default:
             return buttons == foundation::BoxButtons::Ok ? foundation::BoxAnswer::Ok : foundation::BoxAnswer::Cancel;
     }

@@ -140,9 +140,7 @@ private:
         testsupport::WriteFile(path, text);
         return path;
     }
-    static QAction* Action(ui::frmMain& main, const char* name) {
-        return main.window()->findChild<QAction*>(name);
-    }
+    static QAction* Action(ui::frmMain& main, const char* name) { return main.window()->findChild<QAction*>(name); }
     static ui::ItemEditor& Editor(ui::frmMain& main) { return main.ItemEditorPanels().Editor(); }
 
     // A Convert item as a person enters it: the action, the output type, the input typed, the
@@ -277,8 +275,9 @@ private slots:
         QVERIFY(std::filesystem::file_size(out + "/a.jpg") > 0);
         QVERIFY(std::filesystem::exists(out + "/png/q.png"));
         // Two pages of p and one of q.
-        QCOMPARE(std::distance(std::filesystem::directory_iterator(out + "/png"), std::filesystem::directory_iterator()),
-                 3L);
+        QCOMPARE(
+            std::distance(std::filesystem::directory_iterator(out + "/png"), std::filesystem::directory_iterator()),
+            3L);
         QCOMPARE(Read(out + "/b.txt"), std::string("new text, new line\n"));
         const std::string all = Read(out + "/all.txt");
         QVERIFY(all.find("first") != std::string::npos && all.find("second") != std::string::npos);
@@ -475,8 +474,8 @@ private slots:
         QVERIFY(main.bSchedulerArmed());
         std::filesystem::remove(job);
 
-        QTRY_VERIFY_WITH_TIMEOUT(main.StatusPanelText(foundation::StatusPanelCurrentFile).find(job) != std::string::npos,
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            main.StatusPanelText(foundation::StatusPanelCurrentFile).find(job) != std::string::npos, 5000);
         QCOMPARE(main.StatusPanelText(foundation::StatusPanelCurrentFile), "Job file does not exist: " + job);
         QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
         QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string());

@@ -34,13 +34,14 @@ TEST(Quillfast2Exports, DynamicSymbolTableHoldsOnlyTheClassAndTheDispatchEntry) 
     }
     EXPECT_TRUE(outside.empty()) << "exported beyond the class: " << *outside.begin();
     for (const char* expected :
-         {"Quillfast2CreateDispatch", "vtable for wordctl::Quillfast2Ctrl",
-          "wordctl::Quillfast2Ctrl::Quillfast2Ctrl()",
+         {"Quillfast2CreateDispatch", "vtable for wordctl::Quillfast2Ctrl", "wordctl::Quillfast2Ctrl::Quillfast2Ctrl()",
           "wordctl::Quillfast2Ctrl::OpenWordSaveAs(std::__cxx11::basic_string<char, std::char_traits<char>, "
-          "std::allocator<char> > const&, std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
+          "std::allocator<char> > const&, std::__cxx11::basic_string<char, std::char_traits<char>, "
+          "std::allocator<char> > "
           "const&, int)",
           "wordctl::Quillfast2Ctrl::TestSaveAsPDF()", "wordctl::Quillfast2Ctrl::WordVersion()",
-          "wordctl::Quillfast2Ctrl::Invoke(int, platform::dispatch::InvokeKind, std::vector<std::variant<std::monostate, "
+          "wordctl::Quillfast2Ctrl::Invoke(int, platform::dispatch::InvokeKind, "
+          "std::vector<std::variant<std::monostate, "
           "bool, int, double, std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > >, "
           "std::allocator<std::variant<std::monostate, bool, int, double, std::__cxx11::basic_string<char, "
           "std::char_traits<char>, std::allocator<char> > > > >&)"}) {

@@ -35,7 +35,8 @@ protected:
 
     // A DOCX of a line of text, made by the control itself.
     std::string Docx(const std::string& name) {
-        testsupport::WriteFile(dir / "in/page.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Juniper quay ledger\\par}");
+        testsupport::WriteFile(dir / "in/page.rtf",
+                               "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Juniper quay ledger\\par}");
         const std::string path = dir / ("in/" + name);
         EXPECT_EQ(word->OpenWordSaveAs(dir / "in/page.rtf", path, 12), 0) << word->ErrorString();
         fs::remove(dir / "in/page.rtf");

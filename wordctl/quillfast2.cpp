@@ -56,7 +56,8 @@ void* TabulaneExport(const char* name, std::string& errorText) {
     if (library == nullptr) library = ::dlopen("libtabulane.so.1", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = ::dlerror();
-        errorText = std::string("The text-file library libtabulane.so.1 cannot be loaded: ") + (why ? why : "not found");
+        errorText =
+            std::string("The text-file library libtabulane.so.1 cannot be loaded: ") + (why ? why : "not found");
         return nullptr;
     }
     void* symbol = ::dlsym(library, name);
@@ -201,7 +202,8 @@ struct Quillfast2Ctrl::Impl {
         const std::string name = path.filename().string();
         platform::fileio::StagingFolder folder;
         if (const int error = folder.Create(path.parent_path().string(), "." + name + ".zqw")) {
-            return {detail::kWordErrSaveFailed, "Cannot write in " + path.parent_path().string() + ": " + std::strerror(error)};
+            return {detail::kWordErrSaveFailed,
+                    "Cannot write in " + path.parent_path().string() + ": " + std::strerror(error)};
         }
         const std::string staged = folder / name;
         if (auto error = word->SaveAs(staged, format, outputPassword)) {
@@ -277,7 +279,8 @@ struct Quillfast2Ctrl::Impl {
         const int folderError = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), "Delme");
         const std::string testPath = folderError == 0 ? folder / "Delme.DOC" : std::string();
         if (folderError != 0) {
-            failed({detail::kWordErrSaveFailed, std::string("Cannot make a temporary file: ") + std::strerror(folderError)});
+            failed({detail::kWordErrSaveFailed,
+                    std::string("Cannot make a temporary file: ") + std::strerror(folderError)});
         } else if (auto error = word->SaveAs(testPath, 17, {})) {
             failed(error);
         }
@@ -303,7 +306,8 @@ struct Quillfast2Ctrl::Impl {
         const WordError error = word->Open(LocalPath(source), detail::kDummyOpenPassword);
         if (error) {
             result = true;
-            if (error.number != detail::kWordErrPassword) errorString = std::to_string(error.number) + ":" + error.description;
+            if (error.number != detail::kWordErrPassword)
+                errorString = std::to_string(error.number) + ":" + error.description;
         } else {
             (void)word->Close();
         }
@@ -364,7 +368,9 @@ void Quillfast2Ctrl::Impl::BuildTable() {
     using Args = std::vector<pd::Variant>;
     const auto lastIndex = [](const Args& a) { return a.empty() ? std::size_t{0} : a.size() - 1; };
     const auto text = [&](const char* name, pd::DispId id, std::string Impl::*field) {
-        table.Add({name, id, [this, field](Args&) { return Ok(this->*field); },
+        table.Add({name,
+                   id,
+                   [this, field](Args&) { return Ok(this->*field); },
                    [this, field, lastIndex](Args& a) {
                        pd::InvokeResult failure;
                        const auto v = pd::MemberTable::TextArg(a, lastIndex(a), failure);
@@ -375,7 +381,9 @@ void Quillfast2Ctrl::Impl::BuildTable() {
                    {}});
     };
     const auto boolean = [&](const char* name, pd::DispId id, bool Impl::*field) {
-        table.Add({name, id, [this, field](Args&) { return Ok(this->*field); },
+        table.Add({name,
+                   id,
+                   [this, field](Args&) { return Ok(this->*field); },
                    [this, field, lastIndex](Args& a) {
                        pd::InvokeResult failure;
                        const auto v = pd::MemberTable::BooleanArg(a, lastIndex(a), failure);
@@ -389,17 +397,20 @@ void Quillfast2Ctrl::Impl::BuildTable() {
         table.Add({name, id, {}, {}, std::move(handler)});
     };
     // Fetches text argument i, or leaves the failure and returns from the handler.
-#define QF_TEXT(var, i)                                                        \
-    pd::InvokeResult failure_##var;                                            \
-    const auto var = pd::MemberTable::TextArg(a, i, failure_##var);           \
+#define QF_TEXT(var, i)                                             \
+    pd::InvokeResult failure_##var;                                 \
+    const auto var = pd::MemberTable::TextArg(a, i, failure_##var); \
     if (!var) return failure_##var
-#define QF_LONG(var, i)                                                        \
-    pd::InvokeResult failure_##var;                                            \
-    const auto var = pd::MemberTable::LongArg(a, i, failure_##var);           \
+#define QF_LONG(var, i)                                             \
+    pd::InvokeResult failure_##var;                                 \
+    const auto var = pd::MemberTable::LongArg(a, i, failure_##var); \
     if (!var) return failure_##var
 
-    table.Add({"FilesJustCreatedCount", dispid::FilesJustCreatedCount,
-               [this](Args&) { return Ok(static_cast<std::int32_t>(filesJustCreated.size())); }, {}, {}});
+    table.Add({"FilesJustCreatedCount",
+               dispid::FilesJustCreatedCount,
+               [this](Args&) { return Ok(static_cast<std::int32_t>(filesJustCreated.size())); },
+               {},
+               {}});
     method("FilesJustCreated", dispid::FilesJustCreated, [this](Args& a) {
         QF_LONG(index, 0);
         if (*index < 1 || static_cast<std::size_t>(*index) > filesJustCreated.size()) {
@@ -412,7 +423,9 @@ void Quillfast2Ctrl::Impl::BuildTable() {
     text("StateFile", dispid::StateFile, &Impl::stateFile);
     boolean("UseStateFile", dispid::UseStateFile, &Impl::useStateFile);
     text("ErrorString", dispid::ErrorString, &Impl::errorString);
-    table.Add({"OptimizeForSpeed", dispid::OptimizeForSpeed, [this](Args&) { return Ok(optimizeForSpeed); },
+    table.Add({"OptimizeForSpeed",
+               dispid::OptimizeForSpeed,
+               [this](Args&) { return Ok(optimizeForSpeed); },
                [this, lastIndex](Args& a) {
                    pd::InvokeResult failure;
                    const auto v = pd::MemberTable::BooleanArg(a, lastIndex(a), failure);
@@ -505,7 +518,9 @@ void Quillfast2Ctrl::SetOfficeCallTimeout(std::chrono::milliseconds timeout) {
     if (impl_->word) impl_->word->SetCallTimeout(timeout);
 }
 
-std::int32_t Quillfast2Ctrl::FilesJustCreatedCount() const { return static_cast<std::int32_t>(impl_->filesJustCreated.size()); }
+std::int32_t Quillfast2Ctrl::FilesJustCreatedCount() const {
+    return static_cast<std::int32_t>(impl_->filesJustCreated.size());
+}
 
 std::string Quillfast2Ctrl::FilesJustCreated(std::int32_t lIndex) {
     auto& list = impl_->filesJustCreated;
@@ -528,11 +543,20 @@ void Quillfast2Ctrl::SetErrorString(const std::string& value) { impl_->errorStri
 bool Quillfast2Ctrl::OptimizeForSpeed() const { return impl_->optimizeForSpeed; }
 
 void Quillfast2Ctrl::SetOptimizeForSpeed(bool value) {
-    impl_->Guarded([&] { impl_->SetOptimizeForSpeed(value); return 0; }, 0);
+    impl_->Guarded(
+        [&] {
+            impl_->SetOptimizeForSpeed(value);
+            return 0;
+        },
+        0);
 }
 
-double Quillfast2Ctrl::WordVersion() { return impl_->Guarded([&] { return impl_->WordVersion(); }, 0.0); }
-std::int32_t Quillfast2Ctrl::WordBuild() { return impl_->Guarded([&] { return impl_->WordBuild(); }, 0); }
+double Quillfast2Ctrl::WordVersion() {
+    return impl_->Guarded([&] { return impl_->WordVersion(); }, 0.0);
+}
+std::int32_t Quillfast2Ctrl::WordBuild() {
+    return impl_->Guarded([&] { return impl_->WordBuild(); }, 0);
+}
 
 std::string Quillfast2Ctrl::OutputFile_PassWord() const { return impl_->outputPassword; }
 void Quillfast2Ctrl::SetOutputFile_PassWord(const std::string& value) { impl_->outputPassword = value; }
@@ -558,9 +582,13 @@ bool Quillfast2Ctrl::WordDocIsPasswordProtected(const std::string& sSourceFile) 
     return impl_->Guarded([&] { return impl_->WordDocIsPasswordProtected(sSourceFile); }, true);
 }
 
-bool Quillfast2Ctrl::WordIsInstalled() { return impl_->Guarded([&] { return impl_->WordIsInstalled(); }, false); }
+bool Quillfast2Ctrl::WordIsInstalled() {
+    return impl_->Guarded([&] { return impl_->WordIsInstalled(); }, false);
+}
 
-std::int32_t Quillfast2Ctrl::TestSaveAsPDF() { return impl_->Guarded([&] { return impl_->TestSaveAsPDF(); }, -10); }
+std::int32_t Quillfast2Ctrl::TestSaveAsPDF() {
+    return impl_->Guarded([&] { return impl_->TestSaveAsPDF(); }, -10);
+}
 
 bool Quillfast2Ctrl::HideWordIfVisible() { return false; }
 
@@ -577,21 +605,25 @@ bool Quillfast2Ctrl::IsFileUnicode(const std::string& sFileToTest) {
 }
 
 std::int32_t Quillfast2Ctrl::ConcatenateTwoTextFiles(const std::string& sSourceFile, const std::string& sTargetFile) {
-    return impl_->ForwardToTabulane<std::int32_t (*)(const char*, const char*)>("ConcatenateTwoTextFiles", sSourceFile.c_str(),
-                                                                               sTargetFile.c_str())
+    return impl_
+        ->ForwardToTabulane<std::int32_t (*)(const char*, const char*)>("ConcatenateTwoTextFiles", sSourceFile.c_str(),
+                                                                        sTargetFile.c_str())
         .value_or(kTabulaneMissing);
 }
 
 std::int32_t Quillfast2Ctrl::ConcatenateTwoTextFilesEx(const std::string& sSourceFile, const std::string& sTargetFile,
                                                        std::int32_t lAddPageBreak, std::int32_t lPlaceFilePath) {
-    return impl_->ForwardToTabulane<std::int32_t (*)(const char*, const char*, std::int32_t, std::int32_t)>(
-        "ConcatenateTwoTextFilesEx", sSourceFile.c_str(), sTargetFile.c_str(), lAddPageBreak, lPlaceFilePath)
+    return impl_
+        ->ForwardToTabulane<std::int32_t (*)(const char*, const char*, std::int32_t, std::int32_t)>(
+            "ConcatenateTwoTextFilesEx", sSourceFile.c_str(), sTargetFile.c_str(), lAddPageBreak, lPlaceFilePath)
         .value_or(kTabulaneMissing);
 }
 
-std::int32_t Quillfast2Ctrl::DeleteEmptyLinesFromTextFile(const std::string& sSourceFile, const std::string& sTargetFile) {
-    return impl_->ForwardToTabulane<std::int32_t (*)(const char*, const char*)>("DeleteEmptyLinesFromTextFile",
-                                                                               sSourceFile.c_str(), sTargetFile.c_str())
+std::int32_t Quillfast2Ctrl::DeleteEmptyLinesFromTextFile(const std::string& sSourceFile,
+                                                          const std::string& sTargetFile) {
+    return impl_
+        ->ForwardToTabulane<std::int32_t (*)(const char*, const char*)>("DeleteEmptyLinesFromTextFile",
+                                                                        sSourceFile.c_str(), sTargetFile.c_str())
         .value_or(kTabulaneMissing);
 }
 
@@ -599,7 +631,9 @@ pid_t Quillfast2Ctrl::WordProcessId() const { return impl_->word ? impl_->word->
 
 int Quillfast2Ctrl::WordStarts() const { return impl_->starts; }
 
-std::optional<pd::DispId> Quillfast2Ctrl::GetIdOfName(std::string_view name) const { return impl_->table.IdOfName(name); }
+std::optional<pd::DispId> Quillfast2Ctrl::GetIdOfName(std::string_view name) const {
+    return impl_->table.IdOfName(name);
+}
 
 pd::InvokeResult Quillfast2Ctrl::Invoke(pd::DispId id, pd::InvokeKind kind, std::vector<pd::Variant>& args) {
     return impl_->table.Invoke(id, kind, args);

@@ -46,7 +46,6 @@
 
 namespace wordctl {
 
-
 inline constexpr const char* kQuillfast2ProgId = "Quillfast2.Quillfast2Ctrl";
 
 class QUILLFAST2_API Quillfast2Ctrl final : public platform::dispatch::Dispatchable {
@@ -132,7 +131,8 @@ public:
     // any other number is -10 naming it). Results 0, -2, -3, -4, -8, -10. The target is replaced
     // only by a complete file: after a failure an existing target is left as it was. OnError runs
     // once for -2, -3, -4 and -8, and with -10 for a failure after Word started.
-    std::int32_t OpenWordSaveAs(const std::string& sSourceFile, const std::string& sTargetFile, std::int32_t lTargetType);
+    std::int32_t OpenWordSaveAs(const std::string& sSourceFile, const std::string& sTargetFile,
+                                std::int32_t lTargetType);
     // True when the document does not open with a dummy password: a password-protected document
     // (ErrorString unchanged), or any other failure to open it, a missing file included (ErrorString
     // then holds the error number, ":" and the description). False when it opens, and when Word

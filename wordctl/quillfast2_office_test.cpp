@@ -26,7 +26,9 @@ constexpr const char* kDummy = "%&claptrap!*";
 constexpr const char* kSecret = "Wexford-4711";
 constexpr const char* kUnableToOpen = "Unable to open file. Could be a password or network access issue";
 
-std::string PdfText(const std::string& pdf) { return RunTool("mutool draw -q -F txt -o - '" + pdf + "' 2>/dev/null").output; }
+std::string PdfText(const std::string& pdf) {
+    return RunTool("mutool draw -q -F txt -o - '" + pdf + "' 2>/dev/null").output;
+}
 
 bool ProcessAlive(pid_t pid) {
     if (pid <= 0 || ::kill(pid, 0) != 0) return false;
@@ -59,7 +61,8 @@ protected:
         warm = new Quillfast2Ctrl();
         warm->SetOptimizeForSpeed(true);
         // The fixture document: an RTF written here, made a DOCX by the control itself.
-        WriteFile(*folder / "plain.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Marigold harbour report\\par}");
+        WriteFile(*folder / "plain.rtf",
+                  "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Marigold harbour report\\par}");
         docx = *folder / "plain.docx";
         ASSERT_EQ(warm->OpenWordSaveAs(*folder / "plain.rtf", docx, 12), 0) << warm->ErrorString();
     }
@@ -98,8 +101,10 @@ TEST_F(Quillfast2Test, PathChecksComeFirstWithTheirTextsAndOneEventEach) {
         {docx, "   ", -8, "Source or Target file path is empty"},
         {out / "missing.docx", out / "a.pdf", -2, "Source file does not exist \r\r" + out / "missing.docx"},
         // Only http:// and https:// are fetched; every other scheme names a local file.
-        {"macro:///Standard.Module1.Main", out / "a.pdf", -2, "Source file does not exist \r\rmacro:///Standard.Module1.Main"},
-        {"/nonexistent/httpdocs/a.docx", out / "a.pdf", -2, "Source file does not exist \r\r/nonexistent/httpdocs/a.docx"},
+        {"macro:///Standard.Module1.Main", out / "a.pdf", -2,
+         "Source file does not exist \r\rmacro:///Standard.Module1.Main"},
+        {"/nonexistent/httpdocs/a.docx", out / "a.pdf", -2,
+         "Source file does not exist \r\r/nonexistent/httpdocs/a.docx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.target);
@@ -262,7 +267,9 @@ TEST_F(Quillfast2Test, TheDispatchFaceAnswersIdentifiersAndNamesAlike) {
 
 TEST_F(Quillfast2Test, TabulaneForwardersPassResultsThrough) {
     TempFolder out;
-    WriteFile(out / "u.txt", std::string("\xFF\xFE" "a\0b\0", 6));
+    WriteFile(out / "u.txt", std::string("\xFF\xFE"
+                                         "a\0b\0",
+                                         6));
     WriteFile(out / "a.txt", "one\r\n\r\ntwo\r\n");
     EXPECT_TRUE(warm->IsFileUnicode(out / "u.txt"));
     EXPECT_FALSE(warm->IsFileUnicode(out / "a.txt"));
@@ -375,7 +382,8 @@ TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGets
     TempFolder out;
     // Long enough that opening and saving it outlasts the short time-out below many times over.
     std::string ledger;
-    for (int i = 0; i < 150000; ++i) ledger += "Line " + std::to_string(i) + " of the long ledger with words to lay out\n";
+    for (int i = 0; i < 150000; ++i)
+        ledger += "Line " + std::to_string(i) + " of the long ledger with words to lay out\n";
     WriteFile(out / "ledger.txt", ledger);
     WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
     Quillfast2Ctrl control;

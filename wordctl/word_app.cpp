@@ -104,7 +104,9 @@ struct WordApp::Impl final : office::OfficeReferenceHolder {
         settings.profileFolder = WordProfileFolder();
         return settings;
     }
-    explicit Impl(std::chrono::milliseconds timeout) : office(Settings(timeout)) { office::RegisterHolder(office, this); }
+    explicit Impl(std::chrono::milliseconds timeout) : office(Settings(timeout)) {
+        office::RegisterHolder(office, this);
+    }
     ~Impl() {
         office.Stop();
         office::UnregisterHolder(office, this);
@@ -134,7 +136,9 @@ struct WordApp::Impl final : office::OfficeReferenceHolder {
         if (!document.is()) return;
         Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
         std::string ignored;
-        if (closeable.is()) office::Call(office, [&](auto&, auto&) { closeable->close(true); }, ignored);
+        if (closeable.is())
+            office::Call(
+                office, [&](auto&, auto&) { closeable->close(true); }, ignored);
         closeable.clear();
         document.clear();
     }
@@ -155,8 +159,9 @@ bool WordApp::Alive() {
     auto& m = *impl_;
     if (!m.office.Running()) return false;
     std::string ignored;
-    return office::Call(m.office, [](const Reference<css::frame::XDesktop2>& desktop, auto&) { (void)desktop->getName(); },
-                        ignored) == 0;
+    return office::Call(
+               m.office, [](const Reference<css::frame::XDesktop2>& desktop, auto&) { (void)desktop->getName(); },
+               ignored) == 0;
 }
 
 void WordApp::Quit() {
@@ -240,7 +245,8 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     if (m.document.is()) return {};
     if (handler->passwordAsked) return {kWordErrPassword, "The password is incorrect. Word cannot open the document."};
     if (notText) return {kWordErrCannotOpen, "Word cannot open this kind of document: " + source};
-    return {kWordErrCannotOpen, "Word was unable to read this document: " + source + (refusal.empty() ? "" : " (" + refusal + ")")};
+    return {kWordErrCannotOpen,
+            "Word was unable to read this document: " + source + (refusal.empty() ? "" : " (" + refusal + ")")};
 }
 
 WordError WordApp::Add() {
@@ -251,7 +257,8 @@ WordError WordApp::Add() {
     const int code = m.Call(
         [&](const Reference<css::frame::XDesktop2>& desktop, auto&) {
             Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
-            m.document = loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, Seq({Prop("Hidden", Any(true))}));
+            m.document =
+                loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, Seq({Prop("Hidden", Any(true))}));
         },
         text);
     return code == 0 ? WordError{} : OfficeFailure(code, text);
@@ -263,7 +270,8 @@ void WordApp::StopTrackingRevisions() {
     std::string ignored;
     m.Call(
         [&](auto&, auto&) {
-            Reference<css::beans::XPropertySet>(m.document, UNO_QUERY_THROW)->setPropertyValue("RecordChanges", Any(false));
+            Reference<css::beans::XPropertySet>(m.document, UNO_QUERY_THROW)
+                ->setPropertyValue("RecordChanges", Any(false));
         },
         ignored);
 }
@@ -273,17 +281,20 @@ WordError WordApp::SaveAs(const std::string& path, std::int32_t wordFormat, cons
     if (!m.document.is()) return m.NoDocument();
     const auto filter = SaveFilterOfFormat(wordFormat);
     if (!filter) {
-        return {kWordErrBadFormat, "The save format " + std::to_string(wordFormat) + " is not available in this conversion engine."};
+        return {kWordErrBadFormat,
+                "The save format " + std::to_string(wordFormat) + " is not available in this conversion engine."};
     }
     std::vector<css::beans::PropertyValue> props = {Prop("Overwrite", Any(true))};
-    if (filter->filterOptions[0] != '\0') props.push_back(Prop("FilterOptions", Any(OUString::createFromAscii(filter->filterOptions))));
+    if (filter->filterOptions[0] != '\0')
+        props.push_back(Prop("FilterOptions", Any(OUString::createFromAscii(filter->filterOptions))));
     if (!password.empty() && filter->password == OutputPassword::NotWritten) {
         // Writing such a file without the protection asked for would pass an open document off as
         // a protected one.
         return {kWordErrBadFormat, "The save format " + std::to_string(wordFormat) +
                                        " cannot be protected by an open password in this conversion engine."};
     }
-    if (!password.empty() && filter->password == OutputPassword::Protects) props.push_back(Prop("Password", Any(office::ToOUString(password))));
+    if (!password.empty() && filter->password == OutputPassword::Protects)
+        props.push_back(Prop("Password", Any(office::ToOUString(password))));
     const OUString url = office::FileUrl(std::filesystem::absolute(std::filesystem::path(path)).string());
     std::string text;
     const int code = m.Call(
@@ -292,7 +303,8 @@ WordError WordApp::SaveAs(const std::string& path, std::int32_t wordFormat, cons
             // A document the office opened as a web page exports PDF through its own filter.
             if (filter->pdf) {
                 Reference<css::lang::XServiceInfo> info(m.document, UNO_QUERY);
-                if (info.is() && info->supportsService("com.sun.star.text.WebDocument")) filterName = "writer_web_pdf_Export";
+                if (info.is() && info->supportsService("com.sun.star.text.WebDocument"))
+                    filterName = "writer_web_pdf_Export";
             }
             auto args = props;
             args.push_back(Prop("FilterName", Any(OUString::createFromAscii(filterName.c_str()))));
@@ -312,7 +324,11 @@ WordError WordApp::Close() {
     if (!m.document.is()) return m.NoDocument();
     Reference<css::util::XCloseable> closeable(m.document, UNO_QUERY);
     std::string text;
-    const int code = m.Call([&](auto&, auto&) { if (closeable.is()) closeable->close(true); }, text);
+    const int code = m.Call(
+        [&](auto&, auto&) {
+            if (closeable.is()) closeable->close(true);
+        },
+        text);
     closeable.clear();
     m.document.clear();
     return code == 0 ? WordError{} : OfficeFailure(code, text);

@@ -13,8 +13,8 @@ TEST(WordFacts, BuildNumberIsTheLastPartOfTheBuildText) {
         const char* text;
         std::int32_t build;
     } cases[] = {
-        {"16.0.4266.1001", 1001}, {"16,0,4266,1001", 1001}, {"16.0.7.4.7.2", 2}, {"1001", 0},
-        {"16.0.", 0},             {"16.0.12a", 0},          {"16.0.99999999999", 0},
+        {"16.0.4266.1001", 1001}, {"16,0,4266,1001", 1001}, {"16.0.7.4.7.2", 2}, {"1001", 0}, {"16.0.", 0},
+        {"16.0.12a", 0},          {"16.0.99999999999", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -44,10 +44,14 @@ TEST(WordFacts, SaveFormatsMapToOfficeFilters) {
         std::int32_t format;
         const char* filter;
     } cases[] = {
-        {17, "writer_pdf_Export"}, {0, "MS Word 97"},        {6, "Rich Text Format"},  {2, "Text (encoded)"},
-        {3, "Text (encoded)"},     {4, "Text (encoded)"},    {5, "Text (encoded)"},    {7, "Text (encoded)"},
-        {8, "HTML (StarWriter)"},  {10, "HTML (StarWriter)"}, {12, "MS Word 2007 XML"}, {13, "MS Word 2007 XML"},
-        {16, "MS Word 2007 XML"},  {24, "Office Open XML Text"}, {23, "writer8"},
+        {17, "writer_pdf_Export"}, {0, "MS Word 97"},
+        {6, "Rich Text Format"},   {2, "Text (encoded)"},
+        {3, "Text (encoded)"},     {4, "Text (encoded)"},
+        {5, "Text (encoded)"},     {7, "Text (encoded)"},
+        {8, "HTML (StarWriter)"},  {10, "HTML (StarWriter)"},
+        {12, "MS Word 2007 XML"},  {13, "MS Word 2007 XML"},
+        {16, "MS Word 2007 XML"},  {24, "Office Open XML Text"},
+        {23, "writer8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);

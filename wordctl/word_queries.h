@@ -16,7 +16,8 @@
 namespace wordctl {
 
 namespace detail {
-inline platform::dispatch::InvokeResult CallWordControl(platform::dispatch::Dispatchable* control, platform::dispatch::DispId id,
+inline platform::dispatch::InvokeResult CallWordControl(platform::dispatch::Dispatchable* control,
+                                                        platform::dispatch::DispId id,
                                                         platform::dispatch::InvokeKind kind,
                                                         std::vector<platform::dispatch::Variant> args = {}) {
     if (control == nullptr) return {platform::dispatch::kDispMemberNotFound, {}, "No Word control is hosted"};
@@ -34,7 +35,8 @@ inline bool WordIsInstalledOf(platform::dispatch::Dispatchable* quillfast1) {
 // The control's WordVersion as a Double (80 and above already read in tenths), 0 on any failure.
 // Starts Word for the first question; the control keeps the answer.
 inline double WordVersionOf(platform::dispatch::Dispatchable* quillfast1) {
-    const auto r = detail::CallWordControl(quillfast1, dispid::WordVersion, platform::dispatch::InvokeKind::PropertyGet);
+    const auto r =
+        detail::CallWordControl(quillfast1, dispid::WordVersion, platform::dispatch::InvokeKind::PropertyGet);
     return r.ok() ? platform::dispatch::ToDouble(r.value).value_or(0.0) : 0.0;
 }
 
@@ -44,13 +46,15 @@ inline void PutOptimizeForSpeed(platform::dispatch::Dispatchable* quillfast1, bo
 }
 
 // Puts the four input-document passwords, in the order the Word path sets them.
-inline void PutInputPasswords(platform::dispatch::Dispatchable* quillfast1, const std::string& open, const std::string& write,
-                              const std::string& templateOpen, const std::string& templateWrite) {
+inline void PutInputPasswords(platform::dispatch::Dispatchable* quillfast1, const std::string& open,
+                              const std::string& write, const std::string& templateOpen,
+                              const std::string& templateWrite) {
     using platform::dispatch::InvokeKind;
     detail::CallWordControl(quillfast1, dispid::InputFile_PassWord, InvokeKind::PropertyPut, {open});
     detail::CallWordControl(quillfast1, dispid::InputFile_PassWord_TW, InvokeKind::PropertyPut, {write});
     detail::CallWordControl(quillfast1, dispid::InputFileTemplate_PassWord, InvokeKind::PropertyPut, {templateOpen});
-    detail::CallWordControl(quillfast1, dispid::InputFileTemplate_PassWord_TW, InvokeKind::PropertyPut, {templateWrite});
+    detail::CallWordControl(quillfast1, dispid::InputFileTemplate_PassWord_TW, InvokeKind::PropertyPut,
+                            {templateWrite});
 }
 
 // OpenWordSaveAs: 0 or the control's negative code; -10 when the call itself fails (the reason
@@ -64,7 +68,8 @@ inline std::int32_t OpenWordSaveAs(platform::dispatch::Dispatchable* quillfast1,
 
 // The control's ErrorString; "" when it cannot be read.
 inline std::string ErrorStringOf(platform::dispatch::Dispatchable* quillfast1) {
-    const auto r = detail::CallWordControl(quillfast1, dispid::ErrorString, platform::dispatch::InvokeKind::PropertyGet);
+    const auto r =
+        detail::CallWordControl(quillfast1, dispid::ErrorString, platform::dispatch::InvokeKind::PropertyGet);
     return r.ok() ? platform::dispatch::ToText(r.value) : std::string();
 }
 

@@ -29,9 +29,7 @@ constexpr std::int32_t kPdf = 12;
 // Every page, quality 75 (what pdftoppm writes by default), 150 dpi, one file per page.
 constexpr const char* kImageOptions = "^0^0^75^150^0^0^0^";
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct Input {
     std::string file;
@@ -104,7 +102,8 @@ struct Run {
 int RunJob(const std::string& out, const std::vector<Input>& inputs) {
     Run run;
     for (const Input& input : inputs) {
-        run.AddRow(input.file, input.type, (fs::path(out) / (fs::path(input.file).filename().string() + ".jpg")).string());
+        run.AddRow(input.file, input.type,
+                   (fs::path(out) / (fs::path(input.file).filename().string() + ".jpg")).string());
     }
     run.loop.ConversionJobBegin();
     return run.ReportFailures() == 0 ? 0 : 1;

@@ -43,15 +43,15 @@ extern "C" {
  * backtracks past the match limit (the replacements made before it in that file are kept), and a
  * file too large for memory. 17 (no match) only ends the search of a file and is never a result. */
 enum FenmoorResultCodes {
-  FENMOOR_SUCCESS = 0,
-  FILE_RENAME_ERROR = -1,      /* the rewritten file could not be written or put in place; the original is intact */
-  THREAD_NOT_ACTIVE = -2,      /* slot outside 0..99, or not active */
-  THREAD_KILLED = -3,          /* stopped by KillThread; the file being searched is unchanged */
-  INPUT_FILE_ERROR = -4,       /* the path matches nothing, a file or folder cannot be read, a file named
-                                  directly is not a regular file, or a file is 2 GiB or larger */
-  THREAD_MAX = -9,             /* no free slot among 1..99 */
-  THREAD_CREATION_ERROR = -14, /* the worker thread could not be started; the slot is left free */
-  INVALID_RECORD_NUMBER = -22  /* record index outside 0 .. count - 1 */
+    FENMOOR_SUCCESS = 0,
+    FILE_RENAME_ERROR = -1,      /* the rewritten file could not be written or put in place; the original is intact */
+    THREAD_NOT_ACTIVE = -2,      /* slot outside 0..99, or not active */
+    THREAD_KILLED = -3,          /* stopped by KillThread; the file being searched is unchanged */
+    INPUT_FILE_ERROR = -4,       /* the path matches nothing, a file or folder cannot be read, a file named
+                                    directly is not a regular file, or a file is 2 GiB or larger */
+    THREAD_MAX = -9,             /* no free slot among 1..99 */
+    THREAD_CREATION_ERROR = -14, /* the worker thread could not be started; the slot is left free */
+    INVALID_RECORD_NUMBER = -22  /* record index outside 0 .. count - 1 */
 };
 
 /* Options. A switch is on when the low byte of bValue is non-zero. The byte options return the

@@ -31,197 +31,197 @@ namespace {
 // How many NUL bytes followed each character of the text. Nearly every count is 0 or 1, so one byte
 // per character holds it; the rare longer run is kept aside instead of being cut short.
 class NulRuns {
- public:
-  void Reserve(std::size_t n) { counts_.reserve(n); }
-  void Append(uint64_t count) {
-    counts_.push_back(0);
-    Set(counts_.size() - 1, count);
-  }
-  void AddToLast(uint64_t count) { Set(counts_.size() - 1, At(counts_.size() - 1) + count); }
-  uint64_t At(std::size_t i) const { return counts_[i] == kLong ? long_.at(i) : counts_[i]; }
-
- private:
-  static constexpr uint8_t kLong = 255;
-  void Set(std::size_t i, uint64_t count) {
-    if (count < kLong) {
-      if (counts_[i] == kLong) long_.erase(i);
-      counts_[i] = static_cast<uint8_t>(count);
-    } else {
-      counts_[i] = kLong;
-      long_[i] = count;
+public:
+    void Reserve(std::size_t n) { counts_.reserve(n); }
+    void Append(uint64_t count) {
+        counts_.push_back(0);
+        Set(counts_.size() - 1, count);
     }
-  }
-  std::vector<uint8_t, LargeAllocator<uint8_t>> counts_;
-  std::unordered_map<std::size_t, uint64_t> long_;
+    void AddToLast(uint64_t count) { Set(counts_.size() - 1, At(counts_.size() - 1) + count); }
+    uint64_t At(std::size_t i) const { return counts_[i] == kLong ? long_.at(i) : counts_[i]; }
+
+private:
+    static constexpr uint8_t kLong = 255;
+    void Set(std::size_t i, uint64_t count) {
+        if (count < kLong) {
+            if (counts_[i] == kLong) long_.erase(i);
+            counts_[i] = static_cast<uint8_t>(count);
+        } else {
+            counts_[i] = kLong;
+            long_[i] = count;
+        }
+    }
+    std::vector<uint8_t, LargeAllocator<uint8_t>> counts_;
+    std::unordered_map<std::size_t, uint64_t> long_;
 };
 
 struct FileText {
-  LargeString text;  // the file without its NUL bytes
-  bool hadNuls = false;
-  // NUL bytes should follow each inserted character: the file is UTF-16LE text.
-  bool utf16 = false;
-  uint64_t leadingNuls = 0;
-  NulRuns nuls;
+    LargeString text;  // the file without its NUL bytes
+    bool hadNuls = false;
+    // NUL bytes should follow each inserted character: the file is UTF-16LE text.
+    bool utf16 = false;
+    uint64_t leadingNuls = 0;
+    NulRuns nuls;
 };
 
 // Reads a regular file whole. O_NONBLOCK keeps a FIFO given by name from blocking the run; only
 // regular files are read at all.
 int32_t ReadWholeFile(const std::string& path, LargeString& bytes, struct stat& info) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return INPUT_FILE_ERROR;
-  int32_t result = FENMOOR_SUCCESS;
-  // The wrapper counts offsets in int: a larger text cannot be searched.
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= INT_MAX) {
-    result = INPUT_FILE_ERROR;
-  } else {
-    // Read to the end even if the file grew since its size was taken: a rewrite from a cut-short
-    // copy would lose the rest.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t got = 0;
-    for (;;) {
-      if (got == bytes.size()) {
-        if (bytes.size() >= static_cast<std::size_t>(INT_MAX)) {
-          result = INPUT_FILE_ERROR;
-          break;
-        }
-        bytes.resize(std::min<std::size_t>(bytes.size() * 2, INT_MAX));
-      }
-      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return INPUT_FILE_ERROR;
+    int32_t result = FENMOOR_SUCCESS;
+    // The wrapper counts offsets in int: a larger text cannot be searched.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= INT_MAX) {
         result = INPUT_FILE_ERROR;
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
+    } else {
+        // Read to the end even if the file grew since its size was taken: a rewrite from a cut-short
+        // copy would lose the rest.
+        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t got = 0;
+        for (;;) {
+            if (got == bytes.size()) {
+                if (bytes.size() >= static_cast<std::size_t>(INT_MAX)) {
+                    result = INPUT_FILE_ERROR;
+                    break;
+                }
+                bytes.resize(std::min<std::size_t>(bytes.size() * 2, INT_MAX));
+            }
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                result = INPUT_FILE_ERROR;
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
     }
-    bytes.resize(got);
-  }
-  close(fd);
-  return result;
+    close(fd);
+    return result;
 }
 
 void StripNullBytes(LargeString&& bytes, FileText& file) {
-  file.text = std::move(bytes);
-  LargeString& t = file.text;
-  if (std::memchr(t.data(), 0, t.size()) == nullptr) return;
-  file.hadNuls = true;
-  file.nuls.Reserve(t.size());
-  const std::size_t length = t.size();
-  const bool byteOrderMark =
-      length >= 2 && static_cast<unsigned char>(t[0]) == 0xFF && static_cast<unsigned char>(t[1]) == 0xFE;
-  std::size_t nulsAtOdd = 0;
-  std::size_t nulsAtEven = 0;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = t[i];
-    if (c != '\0') {
-      t[kept++] = c;
-      file.nuls.Append(0);
-      continue;
+    file.text = std::move(bytes);
+    LargeString& t = file.text;
+    if (std::memchr(t.data(), 0, t.size()) == nullptr) return;
+    file.hadNuls = true;
+    file.nuls.Reserve(t.size());
+    const std::size_t length = t.size();
+    const bool byteOrderMark =
+        length >= 2 && static_cast<unsigned char>(t[0]) == 0xFF && static_cast<unsigned char>(t[1]) == 0xFE;
+    std::size_t nulsAtOdd = 0;
+    std::size_t nulsAtEven = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = t[i];
+        if (c != '\0') {
+            t[kept++] = c;
+            file.nuls.Append(0);
+            continue;
+        }
+        ((i % 2) ? nulsAtOdd : nulsAtEven) += 1;
+        if (kept == 0) {
+            ++file.leadingNuls;
+        } else {
+            file.nuls.AddToLast(1);
+        }
     }
-    ((i % 2) ? nulsAtOdd : nulsAtEven) += 1;
-    if (kept == 0) {
-      ++file.leadingNuls;
-    } else {
-      file.nuls.AddToLast(1);
-    }
-  }
-  t.resize(kept);
-  // One stray NUL in an 8-bit file must not make every replacement grow NULs: insert them only for
-  // text that looks like UTF-16LE (its mark, or mostly NUL high bytes of an even-length file).
-  file.utf16 = byteOrderMark || (length % 2 == 0 && nulsAtOdd * 2 >= length / 2 && nulsAtEven < nulsAtOdd);
+    t.resize(kept);
+    // One stray NUL in an 8-bit file must not make every replacement grow NULs: insert them only for
+    // text that looks like UTF-16LE (its mark, or mostly NUL high bytes of an even-length file).
+    file.utf16 = byteOrderMark || (length % 2 == 0 && nulsAtOdd * 2 >= length / 2 && nulsAtEven < nulsAtOdd);
 }
 
 // The text as it reads after the replacements made so far, written out while the search moves on
 // through the unchanged original. Nothing is written before the first replacement.
 class NewText {
- public:
-  NewText(const FileText& file, const std::string& path) : file_(file), path_(path) {}
+public:
+    NewText(const FileText& file, const std::string& path) : file_(file), path_(path) {}
 
-  // Character before original position p (p >= the part written so far) in the new text; -1 at its
-  // start.
-  int CharBefore(std::size_t p) const {
-    if (p > cursor_) return static_cast<unsigned char>(file_.text[p - 1]);
-    return written_ == 0 ? -1 : lastChar_;
-  }
-
-  // Replaces original [start, end) and tells where the match began in the new text.
-  void Replace(std::size_t start, std::size_t end, const std::string& with, int64_t& offset, int64_t& line,
-               int64_t& column) {
-    if (!out_) {
-      out_.emplace(path_);
-      out_->WriteNuls(file_.leadingNuls);
+    // Character before original position p (p >= the part written so far) in the new text; -1 at its
+    // start.
+    int CharBefore(std::size_t p) const {
+        if (p > cursor_) return static_cast<unsigned char>(file_.text[p - 1]);
+        return written_ == 0 ? -1 : lastChar_;
     }
-    CopyUpTo(start);
-    offset = static_cast<int64_t>(written_);
-    line = lines_;
-    column = static_cast<int64_t>(written_ - lineStart_);
-    if (file_.utf16) {
-      // A replacement in UTF-16LE text is written as UTF-16LE too.
-      for (const char c : with) {
-        out_->Write(&c, 1);
-        out_->WriteNuls(1);
-      }
-    } else {
-      out_->Write(with.data(), with.size());
-      // In an 8-bit file the NULs after the match's last character are outside the match: keep them.
-      if (file_.hadNuls && end > start) out_->WriteNuls(file_.nuls.At(end - 1));
+
+    // Replaces original [start, end) and tells where the match began in the new text.
+    void Replace(std::size_t start, std::size_t end, const std::string& with, int64_t& offset, int64_t& line,
+                 int64_t& column) {
+        if (!out_) {
+            out_.emplace(path_);
+            out_->WriteNuls(file_.leadingNuls);
+        }
+        CopyUpTo(start);
+        offset = static_cast<int64_t>(written_);
+        line = lines_;
+        column = static_cast<int64_t>(written_ - lineStart_);
+        if (file_.utf16) {
+            // A replacement in UTF-16LE text is written as UTF-16LE too.
+            for (const char c : with) {
+                out_->Write(&c, 1);
+                out_->WriteNuls(1);
+            }
+        } else {
+            out_->Write(with.data(), with.size());
+            // In an 8-bit file the NULs after the match's last character are outside the match: keep them.
+            if (file_.hadNuls && end > start) out_->WriteNuls(file_.nuls.At(end - 1));
+        }
+        Count(with.data(), with.size());
+        cursor_ = end;
     }
-    Count(with.data(), with.size());
-    cursor_ = end;
-  }
 
-  // Writes the rest and puts the new file in place: 0 or FILE_RENAME_ERROR.
-  int32_t Finish(const struct stat& original) {
-    CopyUpTo(file_.text.size());
-    return out_->Commit(original);
-  }
-
- private:
-  void CopyUpTo(std::size_t end) {
-    const char* from = file_.text.data() + cursor_;
-    const std::size_t n = end - cursor_;
-    if (!file_.hadNuls) {
-      out_->Write(from, n);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        out_->Write(from + i, 1);
-        out_->WriteNuls(file_.nuls.At(cursor_ + i));
-      }
+    // Writes the rest and puts the new file in place: 0 or FILE_RENAME_ERROR.
+    int32_t Finish(const struct stat& original) {
+        CopyUpTo(file_.text.size());
+        return out_->Commit(original);
     }
-    Count(from, n);
-    cursor_ = end;
-  }
 
-  void Count(const char* p, std::size_t n) {
-    if (n == 0) return;
-    const char* scan = p;
-    const char* const stop = p + n;
-    while (const void* hit = std::memchr(scan, '\n', static_cast<std::size_t>(stop - scan))) {
-      const char* lf = static_cast<const char*>(hit);
-      ++lines_;
-      lineStart_ = written_ + static_cast<std::size_t>(lf - p) + 1;
-      scan = lf + 1;
+private:
+    void CopyUpTo(std::size_t end) {
+        const char* from = file_.text.data() + cursor_;
+        const std::size_t n = end - cursor_;
+        if (!file_.hadNuls) {
+            out_->Write(from, n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                out_->Write(from + i, 1);
+                out_->WriteNuls(file_.nuls.At(cursor_ + i));
+            }
+        }
+        Count(from, n);
+        cursor_ = end;
     }
-    written_ += n;
-    lastChar_ = static_cast<unsigned char>(p[n - 1]);
-  }
 
-  const FileText& file_;
-  const std::string& path_;
-  std::optional<RewriteFile> out_;
-  std::size_t cursor_ = 0;   // the original text before this is written
-  std::size_t written_ = 0;  // characters written, NUL bytes not counted
-  int lastChar_ = -1;
-  int64_t lines_ = 0;
-  std::size_t lineStart_ = 0;
+    void Count(const char* p, std::size_t n) {
+        if (n == 0) return;
+        const char* scan = p;
+        const char* const stop = p + n;
+        while (const void* hit = std::memchr(scan, '\n', static_cast<std::size_t>(stop - scan))) {
+            const char* lf = static_cast<const char*>(hit);
+            ++lines_;
+            lineStart_ = written_ + static_cast<std::size_t>(lf - p) + 1;
+            scan = lf + 1;
+        }
+        written_ += n;
+        lastChar_ = static_cast<unsigned char>(p[n - 1]);
+    }
+
+    const FileText& file_;
+    const std::string& path_;
+    std::optional<RewriteFile> out_;
+    std::size_t cursor_ = 0;   // the original text before this is written
+    std::size_t written_ = 0;  // characters written, NUL bytes not counted
+    int lastChar_ = -1;
+    int64_t lines_ = 0;
+    std::size_t lineStart_ = 0;
 };
 
 bool IsWordDelimiter(int c) {
-  const bool wordChar =
-      (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  return !wordChar;
+    const bool wordChar =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    return !wordChar;
 }
 
 bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
@@ -230,121 +230,122 @@ bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
 int32_t ToInt32(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); }
 
 struct PassOptions {
-  bool wholeWordOnly;
-  bool byteOffsetsOnly;
-  bool useRegularExpressions;
-  int flagWord;
+    bool wholeWordOnly;
+    bool byteOffsetsOnly;
+    bool useRegularExpressions;
+    int flagWord;
 };
 
 bool IsMatchAccepted(const FileText& file, const NewText& now, std::size_t start, std::size_t end,
                      const PassOptions& opt) {
-  const int before = now.CharBefore(start);
-  // At the end of the text the character after is the terminator, a delimiter.
-  const int after = end < file.text.size() ? static_cast<unsigned char>(file.text[end]) : 0;
-  if (opt.wholeWordOnly && ((before >= 0 && !IsWordDelimiter(before)) || !IsWordDelimiter(after))) return false;
-  if ((opt.flagWord & kFlagNotAtLineStart) && (before < 0 || IsLineBreak(before))) return false;
-  if ((opt.flagWord & kFlagNotAtLineEnd) && IsLineBreak(after)) return false;
-  return true;
+    const int before = now.CharBefore(start);
+    // At the end of the text the character after is the terminator, a delimiter.
+    const int after = end < file.text.size() ? static_cast<unsigned char>(file.text[end]) : 0;
+    if (opt.wholeWordOnly && ((before >= 0 && !IsWordDelimiter(before)) || !IsWordDelimiter(after))) return false;
+    if ((opt.flagWord & kFlagNotAtLineStart) && (before < 0 || IsLineBreak(before))) return false;
+    if ((opt.flagWord & kFlagNotAtLineEnd) && IsLineBreak(after)) return false;
+    return true;
 }
 
 // \1 to \9 in that order, each only at its first occurrence in the replacement as expanded so far.
 std::string ExpandGroups(const std::string& replacement, std::string_view text, const MatchPairs& m) {
-  std::string out = replacement;
-  for (int k = 1; k <= 9; ++k) {
-    const char token[3] = {'\\', static_cast<char>('0' + k), '\0'};
-    const std::size_t at = out.find(token);
-    if (at == std::string::npos) continue;
-    std::string_view group;
-    if (m.start[k] >= 0 && m.end[k] >= m.start[k]) {
-      group = text.substr(static_cast<std::size_t>(m.start[k]), static_cast<std::size_t>(m.end[k] - m.start[k]));
+    std::string out = replacement;
+    for (int k = 1; k <= 9; ++k) {
+        const char token[3] = {'\\', static_cast<char>('0' + k), '\0'};
+        const std::size_t at = out.find(token);
+        if (at == std::string::npos) continue;
+        std::string_view group;
+        if (m.start[k] >= 0 && m.end[k] >= m.start[k]) {
+            group = text.substr(static_cast<std::size_t>(m.start[k]), static_cast<std::size_t>(m.end[k] - m.start[k]));
+        }
+        out.replace(at, 2, group);
     }
-    out.replace(at, 2, group);
-  }
-  return out;
+    return out;
 }
 
 int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& file, const struct stat& info) {
-  Options& o = options();
-  const PassOptions opt{o.wholeWordOnly.load() != 0, o.byteOffsetsOnly.load() != 0, o.useRegularExpressions.load() != 0,
-                        o.flagWord.load()};
-  const LargeString& text = file.text;
-  const std::size_t length = text.size();
-  std::optional<uint32_t> recordFile;
+    Options& o = options();
+    const PassOptions opt{o.wholeWordOnly.load() != 0, o.byteOffsetsOnly.load() != 0,
+                          o.useRegularExpressions.load() != 0, o.flagWord.load()};
+    const LargeString& text = file.text;
+    const std::size_t length = text.size();
+    std::optional<uint32_t> recordFile;
 
-  const bool expandGroups = opt.useRegularExpressions && slot.sReplaceWith.find('\\') != std::string::npos;
-  NewText now(file, path);
-  std::size_t replacements = 0;
-  std::size_t pos = 0;
-  MatchPairs m;
-  int32_t result = FENMOOR_SUCCESS;
-  for (;;) {
-    if (slot.bKill.load(std::memory_order_relaxed)) {
-      if (const int32_t stop = CheckKillRequest(slot)) return stop;
+    const bool expandGroups = opt.useRegularExpressions && slot.sReplaceWith.find('\\') != std::string::npos;
+    NewText now(file, path);
+    std::size_t replacements = 0;
+    std::size_t pos = 0;
+    MatchPairs m;
+    int32_t result = FENMOOR_SUCCESS;
+    for (;;) {
+        if (slot.bKill.load(std::memory_order_relaxed)) {
+            if (const int32_t stop = CheckKillRequest(slot)) return stop;
+        }
+        // Past the end only after a rejected empty match at the very end: nothing is left to search.
+        if (pos > length) {
+            result = kNoMatch;
+            break;
+        }
+        // The search starts inside the text, but ^ may only match where a line really starts.
+        int execFlags = opt.flagWord;
+        const int before = now.CharBefore(pos);
+        const bool lineStart = before < 0 || ((opt.flagWord & kFlagMultiLine) && before == '\n');
+        if (!lineStart) execFlags |= kFlagNotAtLineStart;
+        result = slot.Regex.Execute(text.data(), static_cast<int>(pos), static_cast<int>(length), execFlags, m);
+        // An empty match right at the search position would never move on: it ends the file's search.
+        if (result == 0 && m.start[0] == static_cast<int>(pos) && m.end[0] == static_cast<int>(pos)) result = kNoMatch;
+        if (result != 0) break;
+        const auto start = static_cast<std::size_t>(m.start[0]);
+        const auto end = static_cast<std::size_t>(m.end[0]);
+        if (!IsMatchAccepted(file, now, start, end, opt)) {
+            pos = start + 1;
+            continue;
+        }
+        const std::string with = expandGroups
+                                     ? ExpandGroups(slot.sReplaceWith, std::string_view(text.data(), text.size()), m)
+                                     : slot.sReplaceWith;
+        int64_t offset = 0;
+        int64_t line = 0;
+        int64_t column = 0;
+        now.Replace(start, end, with, offset, line, column);
+        ++replacements;
+        pos = end;
+        if (opt.byteOffsetsOnly) {
+            line = offset;
+            column = offset;
+        }
+        if (!recordFile) recordFile = AddRecordFile(slot, path);
+        AddRecord(slot, *recordFile, std::string_view(text.data() + start, end - start), ToInt32(line),
+                  ToInt32(column));
     }
-    // Past the end only after a rejected empty match at the very end: nothing is left to search.
-    if (pos > length) {
-      result = kNoMatch;
-      break;
+    if (result == kNoMatch) result = FENMOOR_SUCCESS;
+    // A file whose every match was rejected is left as it was, time stamps included.
+    if (replacements > 0) {
+        const int32_t written = now.Finish(info);
+        if (written != FENMOOR_SUCCESS) return written;
     }
-    // The search starts inside the text, but ^ may only match where a line really starts.
-    int execFlags = opt.flagWord;
-    const int before = now.CharBefore(pos);
-    const bool lineStart = before < 0 || ((opt.flagWord & kFlagMultiLine) && before == '\n');
-    if (!lineStart) execFlags |= kFlagNotAtLineStart;
-    result = slot.Regex.Execute(text.data(), static_cast<int>(pos), static_cast<int>(length), execFlags, m);
-    // An empty match right at the search position would never move on: it ends the file's search.
-    if (result == 0 && m.start[0] == static_cast<int>(pos) && m.end[0] == static_cast<int>(pos)) result = kNoMatch;
-    if (result != 0) break;
-    const auto start = static_cast<std::size_t>(m.start[0]);
-    const auto end = static_cast<std::size_t>(m.end[0]);
-    if (!IsMatchAccepted(file, now, start, end, opt)) {
-      pos = start + 1;
-      continue;
-    }
-    const std::string with = expandGroups
-                                 ? ExpandGroups(slot.sReplaceWith, std::string_view(text.data(), text.size()), m)
-                                 : slot.sReplaceWith;
-    int64_t offset = 0;
-    int64_t line = 0;
-    int64_t column = 0;
-    now.Replace(start, end, with, offset, line, column);
-    ++replacements;
-    pos = end;
-    if (opt.byteOffsetsOnly) {
-      line = offset;
-      column = offset;
-    }
-    if (!recordFile) recordFile = AddRecordFile(slot, path);
-    AddRecord(slot, *recordFile, std::string_view(text.data() + start, end - start), ToInt32(line), ToInt32(column));
-  }
-  if (result == kNoMatch) result = FENMOOR_SUCCESS;
-  // A file whose every match was rejected is left as it was, time stamps included.
-  if (replacements > 0) {
-    const int32_t written = now.Finish(info);
-    if (written != FENMOOR_SUCCESS) return written;
-  }
-  return result;
+    return result;
 }
 
 }  // namespace
 
 int32_t SearchAndReplaceInFile(SearchThreadSlot& slot, const std::string& path) {
-  if (const int32_t stop = CheckKillRequest(slot)) return stop;
-  try {
-    LargeString bytes;
-    struct stat info {};
-    if (ReadWholeFile(path, bytes, info) != FENMOOR_SUCCESS) {
-      SetResult(slot, INPUT_FILE_ERROR);
-      return INPUT_FILE_ERROR;
-    }
-    FileText file;
-    StripNullBytes(std::move(bytes), file);
     if (const int32_t stop = CheckKillRequest(slot)) return stop;
-    return PassOverText(slot, path, file, info);
-  } catch (const std::bad_alloc&) {
-    // A file too large for memory fails like the wrapper does when it runs out: the file is unchanged.
-    return kOutOfMemory;
-  }
+    try {
+        LargeString bytes;
+        struct stat info {};
+        if (ReadWholeFile(path, bytes, info) != FENMOOR_SUCCESS) {
+            SetResult(slot, INPUT_FILE_ERROR);
+            return INPUT_FILE_ERROR;
+        }
+        FileText file;
+        StripNullBytes(std::move(bytes), file);
+        if (const int32_t stop = CheckKillRequest(slot)) return stop;
+        return PassOverText(slot, path, file, info);
+    } catch (const std::bad_alloc&) {
+        // A file too large for memory fails like the wrapper does when it runs out: the file is unchanged.
+        return kOutOfMemory;
+    }
 }
 
 }  // namespace fenmoor

@@ -13,37 +13,37 @@ namespace fenmoor {
 
 template <typename T>
 struct LargeAllocator {
-  using value_type = T;
-  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  static constexpr std::size_t kLarge = 2 * kHugePage;
+    using value_type = T;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kLarge = 2 * kHugePage;
 
-  LargeAllocator() = default;
-  template <typename U>
-  LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}
 
-  T* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kLarge) return static_cast<T*>(::operator new(bytes));
-    void* p = nullptr;
-    if (posix_memalign(&p, kHugePage, bytes) != 0) throw std::bad_alloc();
-    // Only advice: without huge pages the block works the same, just slower to fill.
-    madvise(p, bytes, MADV_HUGEPAGE);
-    return static_cast<T*>(p);
-  }
-
-  void deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < kLarge) {
-      ::operator delete(p);
-    } else {
-      std::free(p);
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kLarge) return static_cast<T*>(::operator new(bytes));
+        void* p = nullptr;
+        if (posix_memalign(&p, kHugePage, bytes) != 0) throw std::bad_alloc();
+        // Only advice: without huge pages the block works the same, just slower to fill.
+        madvise(p, bytes, MADV_HUGEPAGE);
+        return static_cast<T*>(p);
     }
-  }
 
-  template <typename U>
-  bool operator==(const LargeAllocator<U>&) const noexcept {
-    return true;
-  }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < kLarge) {
+            ::operator delete(p);
+        } else {
+            std::free(p);
+        }
+    }
+
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 using LargeString = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;

@@ -22,43 +22,43 @@ constexpr PCRE2_SIZE kJitStackMax = 64 * 1024 * 1024;
 
 // A JIT stack may serve only one search at a time, so every thread that searches has its own.
 class ThreadJitStack {
- public:
-  ThreadJitStack() {
-    stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
-    context_ = pcre2_match_context_create(nullptr);
-    if (stack_ && context_) pcre2_jit_stack_assign(context_, nullptr, stack_);
-  }
-  ~ThreadJitStack() {
-    pcre2_match_context_free(context_);
-    pcre2_jit_stack_free(stack_);
-  }
-  ThreadJitStack(const ThreadJitStack&) = delete;
-  ThreadJitStack& operator=(const ThreadJitStack&) = delete;
+public:
+    ThreadJitStack() {
+        stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+        context_ = pcre2_match_context_create(nullptr);
+        if (stack_ && context_) pcre2_jit_stack_assign(context_, nullptr, stack_);
+    }
+    ~ThreadJitStack() {
+        pcre2_match_context_free(context_);
+        pcre2_jit_stack_free(stack_);
+    }
+    ThreadJitStack(const ThreadJitStack&) = delete;
+    ThreadJitStack& operator=(const ThreadJitStack&) = delete;
 
-  // The match context that carries the stack; nullptr (PCRE2's small default stack, and then the
-  // interpreter) if it could not be made.
-  pcre2_match_context* Context() const { return stack_ ? context_ : nullptr; }
+    // The match context that carries the stack; nullptr (PCRE2's small default stack, and then the
+    // interpreter) if it could not be made.
+    pcre2_match_context* Context() const { return stack_ ? context_ : nullptr; }
 
- private:
-  pcre2_jit_stack* stack_ = nullptr;
-  pcre2_match_context* context_ = nullptr;
+private:
+    pcre2_jit_stack* stack_ = nullptr;
+    pcre2_match_context* context_ = nullptr;
 };
 
 pcre2_match_context* JitMatchContext() {
-  thread_local ThreadJitStack stack;
-  return stack.Context();
+    thread_local ThreadJitStack stack;
+    return stack.Context();
 }
 
 }  // namespace
 
 struct Pattern::Impl {
-  regex_t regex{};
-  bool compiled = false;
-  // A machine-code copy of the wrapper's expression, or nullptr where the JIT is unavailable. The
-  // wrapper's own expression stays interpreted: it answers every search the machine code cannot
-  // finish, exactly as the wrapper alone would.
-  pcre2_code* jit = nullptr;
-  pcre2_match_data* jitMatch = nullptr;
+    regex_t regex{};
+    bool compiled = false;
+    // A machine-code copy of the wrapper's expression, or nullptr where the JIT is unavailable. The
+    // wrapper's own expression stays interpreted: it answers every search the machine code cannot
+    // finish, exactly as the wrapper alone would.
+    pcre2_code* jit = nullptr;
+    pcre2_match_data* jitMatch = nullptr;
 };
 
 Pattern::Pattern() : impl_(std::make_unique<Impl>()) {}
@@ -66,76 +66,77 @@ Pattern::Pattern() : impl_(std::make_unique<Impl>()) {}
 Pattern::~Pattern() { Release(); }
 
 void Pattern::Release() {
-  pcre2_match_data_free(impl_->jitMatch);
-  impl_->jitMatch = nullptr;
-  pcre2_code_free(impl_->jit);
-  impl_->jit = nullptr;
-  if (impl_->compiled) {
-    regfree(&impl_->regex);
-    impl_->compiled = false;
-  }
+    pcre2_match_data_free(impl_->jitMatch);
+    impl_->jitMatch = nullptr;
+    pcre2_code_free(impl_->jit);
+    impl_->jit = nullptr;
+    if (impl_->compiled) {
+        regfree(&impl_->regex);
+        impl_->compiled = false;
+    }
 }
 
 int Pattern::Compile(const std::string& expression, int flags) {
-  Release();
-  // The wrapper keeps PCRE2's default match, depth and heap limits: an expression that backtracks
-  // without end fails with REG_ESPACE instead of holding the run forever.
-  const int result = regcomp(&impl_->regex, expression.c_str(), flags);
-  impl_->compiled = result == 0;
-  // Machine code is several times faster on long files. Without it (no JIT on this machine, or no
-  // memory for the copy) the wrapper's interpreter simply does every search.
-  if (impl_->compiled) {
-    pcre2_code* copy = pcre2_code_copy(static_cast<const pcre2_code*>(impl_->regex.re_pcre2_code));
-    pcre2_match_data* match = copy ? pcre2_match_data_create_from_pattern(copy, nullptr) : nullptr;
-    if (match && pcre2_jit_compile(copy, PCRE2_JIT_COMPLETE) == 0) {
-      impl_->jit = copy;
-      impl_->jitMatch = match;
-    } else {
-      pcre2_match_data_free(match);
-      pcre2_code_free(copy);
+    Release();
+    // The wrapper keeps PCRE2's default match, depth and heap limits: an expression that backtracks
+    // without end fails with REG_ESPACE instead of holding the run forever.
+    const int result = regcomp(&impl_->regex, expression.c_str(), flags);
+    impl_->compiled = result == 0;
+    // Machine code is several times faster on long files. Without it (no JIT on this machine, or no
+    // memory for the copy) the wrapper's interpreter simply does every search.
+    if (impl_->compiled) {
+        pcre2_code* copy = pcre2_code_copy(static_cast<const pcre2_code*>(impl_->regex.re_pcre2_code));
+        pcre2_match_data* match = copy ? pcre2_match_data_create_from_pattern(copy, nullptr) : nullptr;
+        if (match && pcre2_jit_compile(copy, PCRE2_JIT_COMPLETE) == 0) {
+            impl_->jit = copy;
+            impl_->jitMatch = match;
+        } else {
+            pcre2_match_data_free(match);
+            pcre2_code_free(copy);
+        }
     }
-  }
-  return result;
+    return result;
 }
 
 int Pattern::Execute(const char* text, int from, int to, int flags, MatchPairs& matches) const {
-  if (!impl_->compiled) return REG_INVARG;
-  // The machine code searches first, with the subject and offsets the wrapper would use (the text
-  // from `from` on, so a look-behind sees no further back than the wrapper's does). Its matches and
-  // its "no match" are the wrapper's; anything else (its stack or match limit reached) hands the
-  // search to the wrapper, whose answer, match or error number, then stands. The two count their
-  // match limits differently, so the machine code's limit never decides a result.
-  if (impl_->jit && text != nullptr) {
-    uint32_t options = 0;
-    if (flags & REG_NOTBOL) options |= PCRE2_NOTBOL;
-    if (flags & REG_NOTEOL) options |= PCRE2_NOTEOL;
-    const int found = pcre2_match(impl_->jit, reinterpret_cast<PCRE2_SPTR>(text) + from,
-                                  static_cast<PCRE2_SIZE>(to - from), 0, options, impl_->jitMatch, JitMatchContext());
-    if (found == PCRE2_ERROR_NOMATCH) return REG_NOMATCH;
-    if (found > 0) {
-      const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(impl_->jitMatch);
-      const int pairs = found < 10 ? found : 10;
-      for (int i = 0; i < 10; ++i) {
-        const bool set = i < pairs && ovector[2 * i] != PCRE2_UNSET;
-        matches.start[i] = set ? static_cast<int>(ovector[2 * i]) + from : -1;
-        matches.end[i] = set ? static_cast<int>(ovector[2 * i + 1]) + from : -1;
-      }
-      return 0;
+    if (!impl_->compiled) return REG_INVARG;
+    // The machine code searches first, with the subject and offsets the wrapper would use (the text
+    // from `from` on, so a look-behind sees no further back than the wrapper's does). Its matches and
+    // its "no match" are the wrapper's; anything else (its stack or match limit reached) hands the
+    // search to the wrapper, whose answer, match or error number, then stands. The two count their
+    // match limits differently, so the machine code's limit never decides a result.
+    if (impl_->jit && text != nullptr) {
+        uint32_t options = 0;
+        if (flags & REG_NOTBOL) options |= PCRE2_NOTBOL;
+        if (flags & REG_NOTEOL) options |= PCRE2_NOTEOL;
+        const int found =
+            pcre2_match(impl_->jit, reinterpret_cast<PCRE2_SPTR>(text) + from, static_cast<PCRE2_SIZE>(to - from), 0,
+                        options, impl_->jitMatch, JitMatchContext());
+        if (found == PCRE2_ERROR_NOMATCH) return REG_NOMATCH;
+        if (found > 0) {
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(impl_->jitMatch);
+            const int pairs = found < 10 ? found : 10;
+            for (int i = 0; i < 10; ++i) {
+                const bool set = i < pairs && ovector[2 * i] != PCRE2_UNSET;
+                matches.start[i] = set ? static_cast<int>(ovector[2 * i]) + from : -1;
+                matches.end[i] = set ? static_cast<int>(ovector[2 * i + 1]) + from : -1;
+            }
+            return 0;
+        }
     }
-  }
-  regmatch_t pairs[10];
-  // REG_STARTEND hands the wrapper the end of the text, so it never measures the rest of a long text
-  // again for each match.
-  pairs[0].rm_so = from;
-  pairs[0].rm_eo = to;
-  const int result = regexec(&impl_->regex, text, 10, pairs, (flags & (REG_NOTBOL | REG_NOTEOL)) | REG_STARTEND);
-  if (result == 0) {
-    for (int i = 0; i < 10; ++i) {
-      matches.start[i] = pairs[i].rm_so;
-      matches.end[i] = pairs[i].rm_eo;
+    regmatch_t pairs[10];
+    // REG_STARTEND hands the wrapper the end of the text, so it never measures the rest of a long text
+    // again for each match.
+    pairs[0].rm_so = from;
+    pairs[0].rm_eo = to;
+    const int result = regexec(&impl_->regex, text, 10, pairs, (flags & (REG_NOTBOL | REG_NOTEOL)) | REG_STARTEND);
+    if (result == 0) {
+        for (int i = 0; i < 10; ++i) {
+            matches.start[i] = pairs[i].rm_so;
+            matches.end[i] = pairs[i].rm_eo;
+        }
     }
-  }
-  return result;
+    return result;
 }
 
 }  // namespace fenmoor

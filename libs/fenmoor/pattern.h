@@ -21,32 +21,32 @@ inline constexpr int kInternalError = 1;
 // Offsets into the searched text of the whole match (index 0) and of sub-expressions 1 to 9;
 // both are -1 for a sub-expression that took no part.
 struct MatchPairs {
-  std::array<int, 10> start{};
-  std::array<int, 10> end{};
+    std::array<int, 10> start{};
+    std::array<int, 10> end{};
 };
 
 class Pattern {
- public:
-  Pattern();
-  ~Pattern();
-  Pattern(const Pattern&) = delete;
-  Pattern& operator=(const Pattern&) = delete;
+public:
+    Pattern();
+    ~Pattern();
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
 
-  // Compiles expression with the wrapper's compile flags; returns the wrapper's error number (0 = done).
-  // A previous expression is released first.
-  int Compile(const std::string& expression, int flags);
-  void Release();
+    // Compiles expression with the wrapper's compile flags; returns the wrapper's error number (0 = done).
+    // A previous expression is released first.
+    int Compile(const std::string& expression, int flags);
+    void Release();
 
-  // Searches text[from, to) with the wrapper's execution flags (only the line-start and line-end bits
-  // are used). text must stay valid for the call. Offsets in matches count from text itself, so a
-  // caller can search a long text step by step without re-measuring it. Returns 0, kNoMatch or
-  // another wrapper error number (kOutOfMemory when a match limit stops a runaway expression). An
-  // uncompiled pattern gives 16.
-  int Execute(const char* text, int from, int to, int flags, MatchPairs& matches) const;
+    // Searches text[from, to) with the wrapper's execution flags (only the line-start and line-end bits
+    // are used). text must stay valid for the call. Offsets in matches count from text itself, so a
+    // caller can search a long text step by step without re-measuring it. Returns 0, kNoMatch or
+    // another wrapper error number (kOutOfMemory when a match limit stops a runaway expression). An
+    // uncompiled pattern gives 16.
+    int Execute(const char* text, int from, int to, int flags, MatchPairs& matches) const;
 
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace fenmoor

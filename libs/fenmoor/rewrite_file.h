@@ -11,30 +11,30 @@
 namespace fenmoor {
 
 class RewriteFile {
- public:
-  explicit RewriteFile(const std::string& path);
-  ~RewriteFile();  // removes the temporary file unless it was put in place
-  RewriteFile(const RewriteFile&) = delete;
-  RewriteFile& operator=(const RewriteFile&) = delete;
+public:
+    explicit RewriteFile(const std::string& path);
+    ~RewriteFile();  // removes the temporary file unless it was put in place
+    RewriteFile(const RewriteFile&) = delete;
+    RewriteFile& operator=(const RewriteFile&) = delete;
 
-  // Buffered; a failure is remembered and reported by Commit.
-  void Write(const char* bytes, std::size_t n);
-  void WriteNuls(uint64_t n);
+    // Buffered; a failure is remembered and reported by Commit.
+    void Write(const char* bytes, std::size_t n);
+    void WriteNuls(uint64_t n);
 
-  // Gives the new file the original's permissions (and owner where allowed), flushes it to disk and
-  // renames it over the file. 0, or FILE_RENAME_ERROR with the original untouched.
-  int32_t Commit(const struct stat& original);
+    // Gives the new file the original's permissions (and owner where allowed), flushes it to disk and
+    // renames it over the file. 0, or FILE_RENAME_ERROR with the original untouched.
+    int32_t Commit(const struct stat& original);
 
- private:
-  bool WriteAll(const char* bytes, std::size_t n);
-  bool Flush();
-  void Discard();
+private:
+    bool WriteAll(const char* bytes, std::size_t n);
+    bool Flush();
+    void Discard();
 
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-  bool failed_ = false;
-  std::vector<char> buffer_;
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::vector<char> buffer_;
 };
 
 }  // namespace fenmoor

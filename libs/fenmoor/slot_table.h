@@ -18,44 +18,44 @@ namespace fenmoor {
 
 // Options stay until changed; a run reads them when it uses them (a file pass once per file).
 struct Options {
-  std::atomic<uint8_t> doSubFolders{0};
-  std::atomic<uint8_t> wholeWordOnly{0};
-  std::atomic<uint8_t> byteOffsetsOnly{0};
-  std::atomic<uint8_t> useRegularExpressions{1};
-  std::atomic<uint8_t> runOnSeparateThread{1};
-  // Compile flags, and the line-start and line-end bits of the execution flags.
-  std::atomic<int32_t> flagWord{0};
+    std::atomic<uint8_t> doSubFolders{0};
+    std::atomic<uint8_t> wholeWordOnly{0};
+    std::atomic<uint8_t> byteOffsetsOnly{0};
+    std::atomic<uint8_t> useRegularExpressions{1};
+    std::atomic<uint8_t> runOnSeparateThread{1};
+    // Compile flags, and the line-start and line-end bits of the execution flags.
+    std::atomic<int32_t> flagWord{0};
 };
 Options& options();
 
 // One replacement. A run can make millions, so a record is small: its file is an index into the
 // slot's file list and its matched text a piece of the slot's text store.
 struct SearchRecord {
-  uint32_t file = 0;
-  int32_t lLine = 0;
-  int32_t lColumn = 0;
-  uint32_t textLength = 0;
-  uint64_t textOffset = 0;
+    uint32_t file = 0;
+    int32_t lLine = 0;
+    int32_t lColumn = 0;
+    uint32_t textLength = 0;
+    uint64_t textOffset = 0;
 };
 
 struct SearchThreadSlot {
-  std::mutex lock;  // guards every plain field below
-  bool bActive = false;
-  bool bDoSubFolders = false;
-  bool bDone = true;  // no worker is running its search
-  std::atomic<bool> bKill{false};
-  std::string sPath;
-  std::string sPattern;
-  std::string sReplaceWith;
-  int32_t lResult = 0;
-  int32_t lFilesInFolder = 0;
-  int32_t lCurrentFileIndex = 0;
-  std::vector<SearchRecord, LargeAllocator<SearchRecord>> Records;
-  std::vector<std::string> recordFiles;
-  LargeString recordTexts;
-  // Written only while no run uses the slot (before a start, after the worker was joined).
-  Pattern Regex;
-  std::thread worker;
+    std::mutex lock;  // guards every plain field below
+    bool bActive = false;
+    bool bDoSubFolders = false;
+    bool bDone = true;  // no worker is running its search
+    std::atomic<bool> bKill{false};
+    std::string sPath;
+    std::string sPattern;
+    std::string sReplaceWith;
+    int32_t lResult = 0;
+    int32_t lFilesInFolder = 0;
+    int32_t lCurrentFileIndex = 0;
+    std::vector<SearchRecord, LargeAllocator<SearchRecord>> Records;
+    std::vector<std::string> recordFiles;
+    LargeString recordTexts;
+    // Written only while no run uses the slot (before a start, after the worker was joined).
+    Pattern Regex;
+    std::thread worker;
 };
 
 // Slot number -> slot, or nullptr outside 0..99.

@@ -9,8 +9,8 @@
 namespace fenmoor_test {
 
 struct WrapperRun {
-  int result = 0;  // as a run reports it: 0 once the text is searched to its end, else the error number
-  std::vector<std::string> matches;  // each cut to 500 bytes, as records cut them
+    int result = 0;  // as a run reports it: 0 once the text is searched to its end, else the error number
+    std::vector<std::string> matches;  // each cut to 500 bytes, as records cut them
 };
 
 // Searches on from the end of each match (^ no longer matches after the text start) and stops at an

@@ -9,41 +9,41 @@
 namespace tabulane {
 
 struct RewriteRules {
-  // The CSV operations refuse an empty target before they look at the source.
-  bool emptyTargetFirst = true;
-  // Result when the final rename gives up.
-  int renameFailure = kInputFailed;
+    // The CSV operations refuse an empty target before they look at the source.
+    bool emptyTargetFirst = true;
+    // Result when the final rename gives up.
+    int renameFailure = kInputFailed;
 };
 
 // body(TextReader&, TextWriter&) returns 0, or a result code that abandons the rewrite with the
 // target untouched.
 template <class Body>
 int rewriteFile(const char* sourceFile, const char* targetFile, RewriteRules rules, Body&& body) {
-  const std::string source(text(sourceFile));
-  const std::string target(text(targetFile));
-  if (rules.emptyTargetFirst && target.empty()) return kOutputFailed;
-  UniqueFd in;
-  if (source.empty() || openSource(source, in) != SourceState::Open) return kInputFailed;
-  TargetReplacement replacement;
-  if (!replacement.create(target)) return kOutputFailed;
-  TextReader reader(in.Get());
-  TextWriter writer(replacement.fd());
-  if (int code = body(reader, writer); code != kOk) return code;
-  if (reader.failed()) return kInputFailed;
-  if (!writer.finish()) return kOutputFailed;
-  in.Reset();
-  return replacement.commit() ? kOk : rules.renameFailure;
+    const std::string source(text(sourceFile));
+    const std::string target(text(targetFile));
+    if (rules.emptyTargetFirst && target.empty()) return kOutputFailed;
+    UniqueFd in;
+    if (source.empty() || openSource(source, in) != SourceState::Open) return kInputFailed;
+    TargetReplacement replacement;
+    if (!replacement.create(target)) return kOutputFailed;
+    TextReader reader(in.Get());
+    TextWriter writer(replacement.fd());
+    if (int code = body(reader, writer); code != kOk) return code;
+    if (reader.failed()) return kInputFailed;
+    if (!writer.finish()) return kOutputFailed;
+    in.Reset();
+    return replacement.commit() ? kOk : rules.renameFailure;
 }
 
 // The usual body: step(std::string& piece, TextWriter&) for every piece of at most 31998
 // characters.
 template <class Step>
 int rewriteLines(const char* sourceFile, const char* targetFile, RewriteRules rules, Step&& step) {
-  return rewriteFile(sourceFile, targetFile, rules, [&](TextReader& reader, TextWriter& writer) {
-    std::string piece;
-    while (reader.readPiece(piece, kRewritePieceChars)) step(piece, writer);
-    return kOk;
-  });
+    return rewriteFile(sourceFile, targetFile, rules, [&](TextReader& reader, TextWriter& writer) {
+        std::string piece;
+        while (reader.readPiece(piece, kRewritePieceChars)) step(piece, writer);
+        return kOk;
+    });
 }
 
 }  // namespace tabulane

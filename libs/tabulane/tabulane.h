@@ -139,8 +139,7 @@ TABULANE_API int32_t RemoveEmptyLinesFromCSVFile(const char* sSourceFile, const 
 
 /* Keeps the rows (numbered from 1) the range list names. A list holding "*" gives 0 and touches
  * no file; a list that does not parse gives -5. */
-TABULANE_API int32_t CropCSVFileToSpecificRows(const char* sSourceFile, const char* sTargetFile,
-                                               const char* sToDoList);
+TABULANE_API int32_t CropCSVFileToSpecificRows(const char* sSourceFile, const char* sTargetFile, const char* sToDoList);
 
 /* Keeps the fields the range list names, pair by pair in list order (duplicates included), joined
  * with commas; a final LF or CR of a line becomes a blank of its last field. "*" gives 0 and

@@ -16,130 +16,131 @@ namespace {
 // A target opened for appending (created when missing) that can be cut back to its former length,
 // so that a failed append leaves no half of itself behind.
 class AppendTarget {
- public:
-  bool open(const std::string& path) {
-    fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-    struct stat st {};
-    if (!fd_.IsOpen() || ::fstat(fd_.Get(), &st) != 0) return false;
-    regular_ = S_ISREG(st.st_mode);
-    size_ = st.st_size;
-    return true;
-  }
-  int fd() const { return fd_.Get(); }
-  bool endsWithoutLineFeed() const {
-    char last = '\n';
-    return size_ > 0 && ::pread(fd_.Get(), &last, 1, size_ - 1) == 1 && last != '\n';
-  }
-  int fail(int code) {
-    if (regular_ && ::ftruncate(fd_.Get(), size_) != 0) {
-      // Nothing more can be done: the result code already reports the failure.
+public:
+    bool open(const std::string& path) {
+        fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        struct stat st {};
+        if (!fd_.IsOpen() || ::fstat(fd_.Get(), &st) != 0) return false;
+        regular_ = S_ISREG(st.st_mode);
+        size_ = st.st_size;
+        return true;
     }
-    return code;
-  }
+    int fd() const { return fd_.Get(); }
+    bool endsWithoutLineFeed() const {
+        char last = '\n';
+        return size_ > 0 && ::pread(fd_.Get(), &last, 1, size_ - 1) == 1 && last != '\n';
+    }
+    int fail(int code) {
+        if (regular_ && ::ftruncate(fd_.Get(), size_) != 0) {
+            // Nothing more can be done: the result code already reports the failure.
+        }
+        return code;
+    }
 
- private:
-  UniqueFd fd_;
-  bool regular_ = false;
-  off_t size_ = 0;
+private:
+    UniqueFd fd_;
+    bool regular_ = false;
+    off_t size_ = 0;
 };
 
 // What every append adds: a line end when the text so far does not end with one, a form feed when
 // asked, the header text, then the source (when there is one) in text mode. kInputFailed when
 // the source could not be read.
 int writeAppendix(TextWriter& out, bool needsLineEnd, bool pageBreak, std::string_view header, int sourceFd) {
-  if (needsLineEnd) out.endLine();
-  if (pageBreak) out.put('\f');
-  out.write(header);
-  if (sourceFd < 0) return kOk;
-  TextReader in(sourceFd);
-  copyText(in, out);
-  return in.failed() ? kInputFailed : kOk;
+    if (needsLineEnd) out.endLine();
+    if (pageBreak) out.put('\f');
+    out.write(header);
+    if (sourceFd < 0) return kOk;
+    TextReader in(sourceFd);
+    copyText(in, out);
+    return in.failed() ? kInputFailed : kOk;
 }
 
 int appendInPlace(AppendTarget& target, bool pageBreak, std::string_view header, int sourceFd) {
-  TextWriter out(target.fd());
-  int code = writeAppendix(out, target.endsWithoutLineFeed(), pageBreak, header, sourceFd);
-  if (code == kOk && !out.finish()) code = kOutputFailed;
-  return code == kOk ? kOk : target.fail(code);
+    TextWriter out(target.fd());
+    int code = writeAppendix(out, target.endsWithoutLineFeed(), pageBreak, header, sourceFd);
+    if (code == kOk && !out.finish()) code = kOutputFailed;
+    return code == kOk ? kOk : target.fail(code);
 }
 
 int plainAppend(const std::string& source, const std::string& target, bool pageBreak, int missingSourceResult) {
-  AppendTarget out;
-  if (!out.open(target)) return kOutputFailed;
-  UniqueFd in;
-  switch (openSource(source, in)) {
-    case SourceState::Missing: return missingSourceResult;
-    case SourceState::Unreadable: return kInputFailed;
-    case SourceState::Open: break;
-  }
-  // Appending a file to itself would never reach the end of its source.
-  if (sameFile(in.Get(), target)) return kInputFailed;
-  return appendInPlace(out, pageBreak, {}, in.Get());
+    AppendTarget out;
+    if (!out.open(target)) return kOutputFailed;
+    UniqueFd in;
+    switch (openSource(source, in)) {
+        case SourceState::Missing: return missingSourceResult;
+        case SourceState::Unreadable: return kInputFailed;
+        case SourceState::Open: break;
+    }
+    // Appending a file to itself would never reach the end of its source.
+    if (sameFile(in.Get(), target)) return kInputFailed;
+    return appendInPlace(out, pageBreak, {}, in.Get());
 }
 
 // True when the target can be read and its first line does not begin with its own path.
 bool lacksOwnPathLine(const std::string& target) {
-  UniqueFd fd;
-  if (openSource(target, fd) != SourceState::Open) return false;
-  TextReader in(fd.Get());
-  std::string firstLine;
-  in.readPiece(firstLine, target.size());
-  return firstLine != target;
+    UniqueFd fd;
+    if (openSource(target, fd) != SourceState::Open) return false;
+    TextReader in(fd.Get());
+    std::string firstLine;
+    in.readPiece(firstLine, target.size());
+    return firstLine != target;
 }
 
 int appendWithPathHeader(const std::string& source, const std::string& target, bool pageBreak) {
-  UniqueFd in;
-  const SourceState sourceState = openSource(source, in);
-  // A source that is there but cannot be read fails before the target is touched; a missing one
-  // still gets its path line.
-  if (sourceState == SourceState::Unreadable) return kInputFailed;
-  if (sourceState == SourceState::Open && sameFile(in.Get(), target)) return kInputFailed;
-  const std::string header = source + '\n';
-  if (!lacksOwnPathLine(target)) {
-    AppendTarget out;
-    if (!out.open(target)) return kInputFailed;
-    return appendInPlace(out, pageBreak, header, in.Get());
-  }
-  // The target gains its own path as line 1: it is rebuilt whole, so that a failure on the way
-  // leaves it as it was.
-  UniqueFd old;
-  if (openSource(target, old) != SourceState::Open) return kInputFailed;
-  TargetReplacement replacement;
-  if (!replacement.create(target)) return kInputFailed;
-  TextWriter out(replacement.fd());
-  out.write(target);
-  out.endLine();
-  TextReader oldText(old.Get());
-  copyText(oldText, out);
-  if (oldText.failed()) return kInputFailed;
-  if (int code = writeAppendix(out, !out.atLineStart(), pageBreak, header, in.Get()); code != kOk) return code;
-  if (!out.finish()) return kOutputFailed;
-  return replacement.commit() ? kOk : kInputFailed;
+    UniqueFd in;
+    const SourceState sourceState = openSource(source, in);
+    // A source that is there but cannot be read fails before the target is touched; a missing one
+    // still gets its path line.
+    if (sourceState == SourceState::Unreadable) return kInputFailed;
+    if (sourceState == SourceState::Open && sameFile(in.Get(), target)) return kInputFailed;
+    const std::string header = source + '\n';
+    if (!lacksOwnPathLine(target)) {
+        AppendTarget out;
+        if (!out.open(target)) return kInputFailed;
+        return appendInPlace(out, pageBreak, header, in.Get());
+    }
+    // The target gains its own path as line 1: it is rebuilt whole, so that a failure on the way
+    // leaves it as it was.
+    UniqueFd old;
+    if (openSource(target, old) != SourceState::Open) return kInputFailed;
+    TargetReplacement replacement;
+    if (!replacement.create(target)) return kInputFailed;
+    TextWriter out(replacement.fd());
+    out.write(target);
+    out.endLine();
+    TextReader oldText(old.Get());
+    copyText(oldText, out);
+    if (oldText.failed()) return kInputFailed;
+    if (int code = writeAppendix(out, !out.atLineStart(), pageBreak, header, in.Get()); code != kOk) return code;
+    if (!out.finish()) return kOutputFailed;
+    return replacement.commit() ? kOk : kInputFailed;
 }
 
 // Appends UTF-16 units byte-exactly; only the first byte order mark of the source survives.
 int appendUnicode(int sourceFd, AppendTarget& target) {
-  TextWriter out(target.fd(), /*textMode=*/false);
-  bool markSeen = false;
-  std::vector<char> buf(kIoBufferSize);
-  std::size_t held = 0;  // an odd byte waiting for its partner
-  for (;;) {
-    ssize_t n = ::read(sourceFd, buf.data() + held, buf.size() - held);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return target.fail(kInputFailed);
-    if (n == 0) break;
-    const std::size_t len = held + static_cast<std::size_t>(n);
-    for (std::size_t i = 0; i + 1 < len; i += 2) {
-      const bool mark = static_cast<unsigned char>(buf[i]) == 0xFF && static_cast<unsigned char>(buf[i + 1]) == 0xFE;
-      if (mark && markSeen) continue;
-      markSeen = markSeen || mark;
-      out.put(buf[i]);
-      out.put(buf[i + 1]);
+    TextWriter out(target.fd(), /*textMode=*/false);
+    bool markSeen = false;
+    std::vector<char> buf(kIoBufferSize);
+    std::size_t held = 0;  // an odd byte waiting for its partner
+    for (;;) {
+        ssize_t n = ::read(sourceFd, buf.data() + held, buf.size() - held);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return target.fail(kInputFailed);
+        if (n == 0) break;
+        const std::size_t len = held + static_cast<std::size_t>(n);
+        for (std::size_t i = 0; i + 1 < len; i += 2) {
+            const bool mark =
+                static_cast<unsigned char>(buf[i]) == 0xFF && static_cast<unsigned char>(buf[i + 1]) == 0xFE;
+            if (mark && markSeen) continue;
+            markSeen = markSeen || mark;
+            out.put(buf[i]);
+            out.put(buf[i + 1]);
+        }
+        held = len % 2;
+        if (held) buf[0] = buf[len - 1];
     }
-    held = len % 2;
-    if (held) buf[0] = buf[len - 1];
-  }
-  return out.finish() ? kOk : target.fail(kOutputFailed);
+    return out.finish() ? kOk : target.fail(kOutputFailed);
 }
 
 }  // namespace
@@ -148,63 +149,63 @@ extern "C" {
 
 int32_t ConcatenateTwoTextFilesEx(const char* sSourceFile, const char* sTargetFile, int32_t lAddPageBreak,
                                   int32_t lPlaceFilePath) {
-  return guarded(kOutputFailed, [&] {
-    const std::string source(text(sSourceFile)), target(text(sTargetFile));
-    if (lPlaceFilePath == 1) return appendWithPathHeader(source, target, lAddPageBreak != 0);
-    return plainAppend(source, target, lAddPageBreak == 1, kOk);
-  });
+    return guarded(kOutputFailed, [&] {
+        const std::string source(text(sSourceFile)), target(text(sTargetFile));
+        if (lPlaceFilePath == 1) return appendWithPathHeader(source, target, lAddPageBreak != 0);
+        return plainAppend(source, target, lAddPageBreak == 1, kOk);
+    });
 }
 
 int32_t ConcatenateTwoTextFiles(const char* sSourceFile, const char* sTargetFile) {
-  return guarded(kOutputFailed, [&] {
-    return plainAppend(std::string(text(sSourceFile)), std::string(text(sTargetFile)), false, kInputFailed);
-  });
+    return guarded(kOutputFailed, [&] {
+        return plainAppend(std::string(text(sSourceFile)), std::string(text(sTargetFile)), false, kInputFailed);
+    });
 }
 
 int32_t ConcatenateTwoUnicodeTextFiles(const char* sSourceFile, const char* sTargetFile) {
-  return guarded(kOutputFailed, [&] {
-    const std::string target(text(sTargetFile));
-    AppendTarget out;
-    if (!out.open(target)) return kOutputFailed;
-    UniqueFd in;
-    if (openSource(std::string(text(sSourceFile)), in) != SourceState::Open) return kInputFailed;
-    if (sameFile(in.Get(), target)) return kInputFailed;
-    return appendUnicode(in.Get(), out);
-  });
+    return guarded(kOutputFailed, [&] {
+        const std::string target(text(sTargetFile));
+        AppendTarget out;
+        if (!out.open(target)) return kOutputFailed;
+        UniqueFd in;
+        if (openSource(std::string(text(sSourceFile)), in) != SourceState::Open) return kInputFailed;
+        if (sameFile(in.Get(), target)) return kInputFailed;
+        return appendUnicode(in.Get(), out);
+    });
 }
 
 int32_t DeleteEmptyLinesFromTextFile(const char* sSourceFile, const char* sTargetFile) {
-  return guarded(kOutputFailed, [&] {
-    constexpr RewriteRules rules{.emptyTargetFirst = false, .renameFailure = kOutputFailed};
-    return rewriteLines(sSourceFile, sTargetFile, rules, [](std::string& line, TextWriter& out) {
-      trimTrailingWhiteSpace(line);
-      if (line.empty()) return;
-      out.write(line);
-      out.endLine();
+    return guarded(kOutputFailed, [&] {
+        constexpr RewriteRules rules{.emptyTargetFirst = false, .renameFailure = kOutputFailed};
+        return rewriteLines(sSourceFile, sTargetFile, rules, [](std::string& line, TextWriter& out) {
+            trimTrailingWhiteSpace(line);
+            if (line.empty()) return;
+            out.write(line);
+            out.endLine();
+        });
     });
-  });
 }
 
 int32_t IsUnicodeFile(const char* sFileToTest) {
-  return guarded(0, [&] {
-    UniqueFd fd;
-    if (openSource(std::string(text(sFileToTest)), fd) != SourceState::Open) return 0;
-    unsigned char head[10];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-      ssize_t n = ::read(fd.Get(), head + got, sizeof head - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got >= 2 && head[0] == 0xFF && head[1] == 0xFE) return 1;
-    if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF) return 0;
-    const std::size_t units = got / 2;
-    if (units == 0) return 0;
-    for (std::size_t u = 0; u < units; ++u)
-      if (head[2 * u] == 0 || head[2 * u + 1] != 0) return 0;
-    return 1;
-  });
+    return guarded(0, [&] {
+        UniqueFd fd;
+        if (openSource(std::string(text(sFileToTest)), fd) != SourceState::Open) return 0;
+        unsigned char head[10];
+        std::size_t got = 0;
+        while (got < sizeof head) {
+            ssize_t n = ::read(fd.Get(), head + got, sizeof head - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got >= 2 && head[0] == 0xFF && head[1] == 0xFE) return 1;
+        if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF) return 0;
+        const std::size_t units = got / 2;
+        if (units == 0) return 0;
+        for (std::size_t u = 0; u < units; ++u)
+            if (head[2 * u] == 0 || head[2 * u + 1] != 0) return 0;
+        return 1;
+    });
 }
 
 }  // extern "C"

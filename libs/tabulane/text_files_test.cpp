@@ -18,240 +18,241 @@ using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 TEST(TabulaneAppend, PlainAppendFollowsTextModeAndLeadIn) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> target;  // nullopt: no target file yet
-    std::string source;
-    int32_t pageBreak;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"page break after a target without line end", "abc", "x\n", 1, std::string("abc\r\n\x0Cx\r\n")},
-      {"missing target is created", std::nullopt, "x\n", 0, "x\r\n"},
-      {"empty target gets no leading line end", "", "x\n", 1, "\x0Cx\r\n"},
-      {"target ending in LF gets nothing more", "abc\n", "x", 0, "abc\nx"},
-      {"page break only for exactly 1", "abc\r\n", "x", -1, "abc\r\nx"},
-      {"CR LF stays, lone CR stays, 0x1A ends the source", "", std::string("a\r\nb\rc\x1A" "d\n"), 0, "a\r\nb\rc"},
-      {"a 40000-character line is copied whole", "", std::string(40000, 'q') + "\n", 0,
-       std::string(40000, 'q') + "\r\n"},
-      {"NUL bytes are copied", "", std::string("a\0b\n", 4), 0, std::string("a\0b\r\n", 5)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder dir;
-    const std::string source = dir / "source.txt", target = dir / "target.txt";
-    WriteFile(source, c.source);
-    if (c.target) WriteFile(target, *c.target);
-    EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), target.c_str(), c.pageBreak, 0), 0);
-    EXPECT_EQ(ReadFile(target), c.expected);
-  }
+    struct Case {
+        const char* name;
+        std::optional<std::string> target;  // nullopt: no target file yet
+        std::string source;
+        int32_t pageBreak;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"page break after a target without line end", "abc", "x\n", 1, std::string("abc\r\n\x0Cx\r\n")},
+        {"missing target is created", std::nullopt, "x\n", 0, "x\r\n"},
+        {"empty target gets no leading line end", "", "x\n", 1, "\x0Cx\r\n"},
+        {"target ending in LF gets nothing more", "abc\n", "x", 0, "abc\nx"},
+        {"page break only for exactly 1", "abc\r\n", "x", -1, "abc\r\nx"},
+        {"CR LF stays, lone CR stays, 0x1A ends the source", "",
+         std::string("a\r\nb\rc\x1A"
+                     "d\n"),
+         0, "a\r\nb\rc"},
+        {"a 40000-character line is copied whole", "", std::string(40000, 'q') + "\n", 0,
+         std::string(40000, 'q') + "\r\n"},
+        {"NUL bytes are copied", "", std::string("a\0b\n", 4), 0, std::string("a\0b\r\n", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string source = dir / "source.txt", target = dir / "target.txt";
+        WriteFile(source, c.source);
+        if (c.target) WriteFile(target, *c.target);
+        EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), target.c_str(), c.pageBreak, 0), 0);
+        EXPECT_EQ(ReadFile(target), c.expected);
+    }
 }
 
 TEST(TabulaneAppend, MissingSourceIsSuccessOnlyForTheExtendedAppend) {
-  TempFolder dir;
-  const std::string missing = dir / "missing.txt", target = dir / "target.txt",
-                    newTarget = dir / "new.txt";
-  WriteFile(target, "keep");
-  EXPECT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), target.c_str(), 1, 0), 0);
-  EXPECT_EQ(ReadFile(target), "keep");
-  EXPECT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), newTarget.c_str(), 0, 0), 0);
-  EXPECT_TRUE(fs::exists(newTarget));
-  EXPECT_EQ(ReadFile(newTarget), "");
-  EXPECT_EQ(ConcatenateTwoTextFiles(missing.c_str(), target.c_str()), -3);
-  EXPECT_EQ(ReadFile(target), "keep");
+    TempFolder dir;
+    const std::string missing = dir / "missing.txt", target = dir / "target.txt", newTarget = dir / "new.txt";
+    WriteFile(target, "keep");
+    EXPECT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), target.c_str(), 1, 0), 0);
+    EXPECT_EQ(ReadFile(target), "keep");
+    EXPECT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), newTarget.c_str(), 0, 0), 0);
+    EXPECT_TRUE(fs::exists(newTarget));
+    EXPECT_EQ(ReadFile(newTarget), "");
+    EXPECT_EQ(ConcatenateTwoTextFiles(missing.c_str(), target.c_str()), -3);
+    EXPECT_EQ(ReadFile(target), "keep");
 }
 
 TEST(TabulaneAppend, UnreadableOrSelfSourceFailsAndLeavesTargetAlone) {
-  TempFolder dir;
-  const std::string folder = dir / "folder", target = dir / "target.txt", link = dir / "link.txt";
-  fs::create_directory(folder);
-  WriteFile(target, "keep\n");
-  fs::create_symlink(target, link);
-  struct Case {
-    const char* name;
-    std::string source;
-  };
-  for (const Case& c : {Case{"a folder as source", folder}, Case{"the target itself", target},
-                        Case{"the target through a link", link}}) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ConcatenateTwoTextFilesEx(c.source.c_str(), target.c_str(), 0, 0), -3);
-    EXPECT_EQ(ConcatenateTwoTextFilesEx(c.source.c_str(), target.c_str(), 0, 1), -3);
-    EXPECT_EQ(ConcatenateTwoTextFiles(c.source.c_str(), target.c_str()), -3);
-    EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(c.source.c_str(), target.c_str()), -3);
-    EXPECT_EQ(ReadFile(target), "keep\n");
-  }
+    TempFolder dir;
+    const std::string folder = dir / "folder", target = dir / "target.txt", link = dir / "link.txt";
+    fs::create_directory(folder);
+    WriteFile(target, "keep\n");
+    fs::create_symlink(target, link);
+    struct Case {
+        const char* name;
+        std::string source;
+    };
+    for (const Case& c : {Case{"a folder as source", folder}, Case{"the target itself", target},
+                          Case{"the target through a link", link}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ConcatenateTwoTextFilesEx(c.source.c_str(), target.c_str(), 0, 0), -3);
+        EXPECT_EQ(ConcatenateTwoTextFilesEx(c.source.c_str(), target.c_str(), 0, 1), -3);
+        EXPECT_EQ(ConcatenateTwoTextFiles(c.source.c_str(), target.c_str()), -3);
+        EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(c.source.c_str(), target.c_str()), -3);
+        EXPECT_EQ(ReadFile(target), "keep\n");
+    }
 }
 
 TEST(TabulaneAppend, TargetThatCannotBeWrittenGivesMinus2) {
-  TempFolder dir;
-  const std::string source = dir / "source.txt", plainFile = dir / "plain";
-  WriteFile(source, "x\n");
-  WriteFile(plainFile, "");
-  const std::string belowFile = plainFile + "/target.txt";
-  EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), belowFile.c_str(), 0, 0), -2);
-  EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), "", 0, 0), -2);
-  EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), belowFile.c_str()), -2);
-  // A full disk while writing is a failure, not a success.
-  EXPECT_EQ(ConcatenateTwoTextFiles(source.c_str(), "/dev/full"), -2);
+    TempFolder dir;
+    const std::string source = dir / "source.txt", plainFile = dir / "plain";
+    WriteFile(source, "x\n");
+    WriteFile(plainFile, "");
+    const std::string belowFile = plainFile + "/target.txt";
+    EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), belowFile.c_str(), 0, 0), -2);
+    EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), "", 0, 0), -2);
+    EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), belowFile.c_str()), -2);
+    // A full disk while writing is a failure, not a success.
+    EXPECT_EQ(ConcatenateTwoTextFiles(source.c_str(), "/dev/full"), -2);
 }
 
 // Lowers the file-size limit so that writes fail part-way, as on a full disk.
 class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
 
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
 };
 
 TEST(TabulaneAppend, WriteFailurePartWayLeavesTargetAsItWas) {
-  TempFolder dir;
-  const std::string source = dir / "source.txt", target = dir / "target.txt";
-  WriteFile(source, std::string(200000, 'x'));
-  WriteFile(target, "keep\n");
-  {
-    FileSizeLimit limit(100000);
-    EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), target.c_str(), 1, 0), -2);
-    EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), target.c_str(), 1, 1), -2);
-    EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), target.c_str()), -2);
-    EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), target.c_str()), -2);
-  }
-  EXPECT_EQ(ReadFile(target), "keep\n");
-  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
+    TempFolder dir;
+    const std::string source = dir / "source.txt", target = dir / "target.txt";
+    WriteFile(source, std::string(200000, 'x'));
+    WriteFile(target, "keep\n");
+    {
+        FileSizeLimit limit(100000);
+        EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), target.c_str(), 1, 0), -2);
+        EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), target.c_str(), 1, 1), -2);
+        EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), target.c_str()), -2);
+        EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), target.c_str()), -2);
+    }
+    EXPECT_EQ(ReadFile(target), "keep\n");
+    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
 }
 
 TEST(TabulaneAppend, PathHeaderSequenceOntoMissingTarget) {
-  TempFolder dir;
-  const std::string a = dir / "a.txt", b = dir / "b.txt", missing = dir / "missing.txt",
-                    target = dir / "all.txt";
-  WriteFile(a, "alpha\n");
-  WriteFile(b, "beta");
+    TempFolder dir;
+    const std::string a = dir / "a.txt", b = dir / "b.txt", missing = dir / "missing.txt", target = dir / "all.txt";
+    WriteFile(a, "alpha\n");
+    WriteFile(b, "beta");
 
-  ASSERT_EQ(ConcatenateTwoTextFilesEx(a.c_str(), target.c_str(), 1, 1), 0);
-  std::string expected = "\x0C" + a + "\r\nalpha\r\n";
-  EXPECT_EQ(ReadFile(target), expected);
+    ASSERT_EQ(ConcatenateTwoTextFilesEx(a.c_str(), target.c_str(), 1, 1), 0);
+    std::string expected = "\x0C" + a + "\r\nalpha\r\n";
+    EXPECT_EQ(ReadFile(target), expected);
 
-  // The second append puts the target's own path in front, once.
-  ASSERT_EQ(ConcatenateTwoTextFilesEx(b.c_str(), target.c_str(), -1, 1), 0);
-  expected = target + "\r\n" + expected + "\x0C" + b + "\r\nbeta";
-  EXPECT_EQ(ReadFile(target), expected);
+    // The second append puts the target's own path in front, once.
+    ASSERT_EQ(ConcatenateTwoTextFilesEx(b.c_str(), target.c_str(), -1, 1), 0);
+    expected = target + "\r\n" + expected + "\x0C" + b + "\r\nbeta";
+    EXPECT_EQ(ReadFile(target), expected);
 
-  // A missing source still leaves its path line; a line end is added first.
-  ASSERT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), target.c_str(), 0, 1), 0);
-  expected += "\r\n" + missing + "\r\n";
-  EXPECT_EQ(ReadFile(target), expected);
-  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 3u);  // no temporary file left behind
+    // A missing source still leaves its path line; a line end is added first.
+    ASSERT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), target.c_str(), 0, 1), 0);
+    expected += "\r\n" + missing + "\r\n";
+    EXPECT_EQ(ReadFile(target), expected);
+    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 3u);  // no temporary file left behind
 }
 
 TEST(TabulaneAppend, UnicodeAppendKeepsOnlyTheFirstByteOrderMark) {
-  TempFolder dir;
-  const std::string source = dir / "source.txt", target = dir / "target.txt";
-  WriteFile(source, std::string("\xFF\xFEh\0i\0\xFF\xFE!\0\n", 11));
-  WriteFile(target, std::string("\xFF\xFEo\0k\0", 6));
-  EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), target.c_str()), 0);
-  // The source's mark lands mid-file, its second mark is dropped, its odd last byte is not copied.
-  EXPECT_EQ(ReadFile(target), std::string("\xFF\xFEo\0k\0\xFF\xFEh\0i\0!\0", 14));
+    TempFolder dir;
+    const std::string source = dir / "source.txt", target = dir / "target.txt";
+    WriteFile(source, std::string("\xFF\xFEh\0i\0\xFF\xFE!\0\n", 11));
+    WriteFile(target, std::string("\xFF\xFEo\0k\0", 6));
+    EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), target.c_str()), 0);
+    // The source's mark lands mid-file, its second mark is dropped, its odd last byte is not copied.
+    EXPECT_EQ(ReadFile(target), std::string("\xFF\xFEo\0k\0\xFF\xFEh\0i\0!\0", 14));
 
-  const std::string fresh = dir / "fresh.txt";
-  EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), fresh.c_str()), 0);
-  EXPECT_EQ(ReadFile(fresh), std::string("\xFF\xFEh\0i\0!\0", 8));
-  EXPECT_EQ(ConcatenateTwoUnicodeTextFiles((dir / "missing").c_str(), fresh.c_str()), -3);
+    const std::string fresh = dir / "fresh.txt";
+    EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), fresh.c_str()), 0);
+    EXPECT_EQ(ReadFile(fresh), std::string("\xFF\xFEh\0i\0!\0", 8));
+    EXPECT_EQ(ConcatenateTwoUnicodeTextFiles((dir / "missing").c_str(), fresh.c_str()), -3);
 }
 
 TEST(TabulaneUnicode, IsUnicodeFileRule) {
-  struct Case {
-    const char* name;
-    std::string content;
-    int32_t expected;
-  };
-  const Case cases[] = {
-      {"little-endian mark", std::string("\xFF\xFEh\0", 4), 1},
-      {"little-endian mark alone", "\xFF\xFE", 1},
-      {"big-endian mark", std::string("\xFE\xFF\0h\0i", 6), 0},
-      {"ASCII as UTF-16LE without mark", std::string("h\0e\0l\0l\0o\0", 10), 1},
-      {"odd length, whole units decide", std::string("h\0e", 3), 1},
-      {"8-bit text", "hello world", 0},
-      {"NUL pairs", std::string(10, '\0'), 0},
-      {"UTF-16BE without mark", std::string("\0h\0e\0l", 6), 0},
-      {"one NUL in 8-bit text", std::string("ab\0cdefgh", 9), 0},
-      {"one byte", "a", 0},
-      {"empty", "", 0},
-  };
-  TempFolder dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir / "probe.txt";
-    WriteFile(path, c.content);
-    EXPECT_EQ(IsUnicodeFile(path.c_str()), c.expected);
-  }
-  EXPECT_EQ(IsUnicodeFile((dir / "missing").c_str()), 0);
-  EXPECT_EQ(IsUnicodeFile((dir / "").c_str()), 0);  // the folder itself
-  EXPECT_EQ(IsUnicodeFile(nullptr), 0);
+    struct Case {
+        const char* name;
+        std::string content;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"little-endian mark", std::string("\xFF\xFEh\0", 4), 1},
+        {"little-endian mark alone", "\xFF\xFE", 1},
+        {"big-endian mark", std::string("\xFE\xFF\0h\0i", 6), 0},
+        {"ASCII as UTF-16LE without mark", std::string("h\0e\0l\0l\0o\0", 10), 1},
+        {"odd length, whole units decide", std::string("h\0e", 3), 1},
+        {"8-bit text", "hello world", 0},
+        {"NUL pairs", std::string(10, '\0'), 0},
+        {"UTF-16BE without mark", std::string("\0h\0e\0l", 6), 0},
+        {"one NUL in 8-bit text", std::string("ab\0cdefgh", 9), 0},
+        {"one byte", "a", 0},
+        {"empty", "", 0},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "probe.txt";
+        WriteFile(path, c.content);
+        EXPECT_EQ(IsUnicodeFile(path.c_str()), c.expected);
+    }
+    EXPECT_EQ(IsUnicodeFile((dir / "missing").c_str()), 0);
+    EXPECT_EQ(IsUnicodeFile((dir / "").c_str()), 0);  // the folder itself
+    EXPECT_EQ(IsUnicodeFile(nullptr), 0);
 }
 
 TEST(TabulaneEmptyLines, RemovesBlankLinesAndTrailingWhiteSpace) {
-  struct Case {
-    const char* name;
-    std::string source;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"blank lines and trailing white space", "a\n \t\n  b  \n\nc", "a\r\n  b\r\nc\r\n"},
-      {"CR LF in, VT and FF trimmed, 0x1A ends", std::string("x\v\f\r\n\r\ny\x1A\nz"), "x\r\ny\r\n"},
-      {"a 40000-character line comes out as two lines", std::string(40000, 'w') + "\n",
-       std::string(31998, 'w') + "\r\n" + std::string(8002, 'w') + "\r\n"},
-      {"empty file", "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder dir;
-    const std::string source = dir / "in.txt", target = dir / "out.txt";
-    WriteFile(source, c.source);
-    EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), target.c_str()), 0);
-    EXPECT_EQ(ReadFile(target), c.expected);
-    EXPECT_EQ(ReadFile(source), c.source);
-    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
-  }
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"blank lines and trailing white space", "a\n \t\n  b  \n\nc", "a\r\n  b\r\nc\r\n"},
+        {"CR LF in, VT and FF trimmed, 0x1A ends", std::string("x\v\f\r\n\r\ny\x1A\nz"), "x\r\ny\r\n"},
+        {"a 40000-character line comes out as two lines", std::string(40000, 'w') + "\n",
+         std::string(31998, 'w') + "\r\n" + std::string(8002, 'w') + "\r\n"},
+        {"empty file", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string source = dir / "in.txt", target = dir / "out.txt";
+        WriteFile(source, c.source);
+        EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), target.c_str()), 0);
+        EXPECT_EQ(ReadFile(target), c.expected);
+        EXPECT_EQ(ReadFile(source), c.source);
+        EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
+    }
 }
 
 TEST(TabulaneEmptyLines, ReplacesTheSourceInPlaceKeepingItsPermissions) {
-  TempFolder dir;
-  const std::string file = dir / "in.txt";
-  WriteFile(file, "a\n\n");
-  ::chmod(file.c_str(), 0640);
-  EXPECT_EQ(DeleteEmptyLinesFromTextFile(file.c_str(), file.c_str()), 0);
-  EXPECT_EQ(ReadFile(file), "a\r\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 1u);
+    TempFolder dir;
+    const std::string file = dir / "in.txt";
+    WriteFile(file, "a\n\n");
+    ::chmod(file.c_str(), 0640);
+    EXPECT_EQ(DeleteEmptyLinesFromTextFile(file.c_str(), file.c_str()), 0);
+    EXPECT_EQ(ReadFile(file), "a\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 1u);
 }
 
 TEST(TabulaneEmptyLines, FailuresLeaveEverythingAsItWas) {
-  TempFolder dir;
-  const std::string source = dir / "in.txt", folder = dir / "folder";
-  WriteFile(source, "a\n");
-  fs::create_directory(folder);
-  EXPECT_EQ(DeleteEmptyLinesFromTextFile((dir / "missing").c_str(), (dir / "out").c_str()), -3);
-  EXPECT_EQ(DeleteEmptyLinesFromTextFile(folder.c_str(), (dir / "out").c_str()), -3);
-  EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), ""), -2);
-  EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), (source + "/below").c_str()), -2);
-  // The rename over a folder never succeeds: after the retries the folder is still a folder.
-  EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), folder.c_str()), -2);
-  EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_EQ(ReadFile(source), "a\n");
-  EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
+    TempFolder dir;
+    const std::string source = dir / "in.txt", folder = dir / "folder";
+    WriteFile(source, "a\n");
+    fs::create_directory(folder);
+    EXPECT_EQ(DeleteEmptyLinesFromTextFile((dir / "missing").c_str(), (dir / "out").c_str()), -3);
+    EXPECT_EQ(DeleteEmptyLinesFromTextFile(folder.c_str(), (dir / "out").c_str()), -3);
+    EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), ""), -2);
+    EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), (source + "/below").c_str()), -2);
+    // The rename over a folder never succeeds: after the retries the folder is still a folder.
+    EXPECT_EQ(DeleteEmptyLinesFromTextFile(source.c_str(), folder.c_str()), -2);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(ReadFile(source), "a\n");
+    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
 }
 
 }  // namespace

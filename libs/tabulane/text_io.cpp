@@ -12,141 +12,142 @@
 namespace tabulane {
 
 SourceState openSource(const std::string& path, UniqueFd& fd) {
-  // Naming a FIFO or a device cannot hang the caller: only a regular file is opened.
-  const int error = platform::fileio::OpenRegularFile(path, fd);
-  if (error == 0) return SourceState::Open;
-  return (error == ENOENT || error == ENOTDIR) ? SourceState::Missing : SourceState::Unreadable;
+    // Naming a FIFO or a device cannot hang the caller: only a regular file is opened.
+    const int error = platform::fileio::OpenRegularFile(path, fd);
+    if (error == 0) return SourceState::Open;
+    return (error == ENOENT || error == ENOTDIR) ? SourceState::Missing : SourceState::Unreadable;
 }
 
 bool sameFile(int fd, const std::string& path) {
-  struct stat a {}, b {};
-  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat a {
+    }, b{};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool writeAll(int fd, std::string_view data) { return platform::fileio::WriteAll(fd, data) == 0; }
 
 bool TextReader::fill() {
-  if (ended_ || failed_) return false;
-  for (;;) {
-    ssize_t n = ::read(fd_, buf_.get(), kIoBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed_ = true;
-    if (n <= 0) {
-      ended_ = true;
-      pos_ = len_ = 0;
-      return false;
+    if (ended_ || failed_) return false;
+    for (;;) {
+        ssize_t n = ::read(fd_, buf_.get(), kIoBufferSize);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed_ = true;
+        if (n <= 0) {
+            ended_ = true;
+            pos_ = len_ = 0;
+            return false;
+        }
+        pos_ = 0;
+        len_ = static_cast<std::size_t>(n);
+        return true;
     }
-    pos_ = 0;
-    len_ = static_cast<std::size_t>(n);
-    return true;
-  }
 }
 
 int TextReader::afterCarriageReturn() {
-  if (pos_ == len_ && !fill()) return '\r';
-  if (buf_[pos_] == '\n') {
-    ++pos_;
-    return '\n';
-  }
-  return '\r';
+    if (pos_ == len_ && !fill()) return '\r';
+    if (buf_[pos_] == '\n') {
+        ++pos_;
+        return '\n';
+    }
+    return '\r';
 }
 
 bool TextReader::readPiece(std::string& piece, std::size_t maxChars) {
-  piece.clear();
-  while (piece.size() < maxChars) {
-    int c = get();
-    if (c < 0) break;
-    piece.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !piece.empty();
+    piece.clear();
+    while (piece.size() < maxChars) {
+        int c = get();
+        if (c < 0) break;
+        piece.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !piece.empty();
 }
 
 void TextWriter::write(std::string_view s) {
-  for (char c : s) put(c);
+    for (char c : s) put(c);
 }
 
 void TextWriter::flush() {
-  if (!failed_ && !writeAll(fd_, std::string_view(buf_.get(), len_))) failed_ = true;
-  len_ = 0;
+    if (!failed_ && !writeAll(fd_, std::string_view(buf_.get(), len_))) failed_ = true;
+    len_ = 0;
 }
 
 bool TextWriter::finish() {
-  flush();
-  return !failed_;
+    flush();
+    return !failed_;
 }
 
 void copyText(TextReader& in, TextWriter& out) {
-  for (int c; (c = in.get()) >= 0;) out.put(static_cast<char>(c));
+    for (int c; (c = in.get()) >= 0;) out.put(static_cast<char>(c));
 }
 
 namespace {
 
 std::chrono::milliseconds retryPause() {
-  // Read once: tests shorten the pause; a value that does not parse keeps the second.
-  static const std::chrono::milliseconds pause = [] {
-    const char* value = std::getenv("TABULANE_RETRY_PAUSE_MS");
-    if (!value || !*value) return std::chrono::milliseconds(1000);
-    char* end = nullptr;
-    long ms = std::strtol(value, &end, 10);
-    if (*end != '\0' || ms < 0 || ms > 60000) return std::chrono::milliseconds(1000);
-    return std::chrono::milliseconds(ms);
-  }();
-  return pause;
+    // Read once: tests shorten the pause; a value that does not parse keeps the second.
+    static const std::chrono::milliseconds pause = [] {
+        const char* value = std::getenv("TABULANE_RETRY_PAUSE_MS");
+        if (!value || !*value) return std::chrono::milliseconds(1000);
+        char* end = nullptr;
+        long ms = std::strtol(value, &end, 10);
+        if (*end != '\0' || ms < 0 || ms > 60000) return std::chrono::milliseconds(1000);
+        return std::chrono::milliseconds(ms);
+    }();
+    return pause;
 }
 
 constexpr int kRetryAttempts = 21;
 
 std::string uniqueSuffix() {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 engine{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-  std::string s(8, ' ');
-  for (char& c : s) c = kAlphabet[pick(engine)];
-  return s;
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string s(8, ' ');
+    for (char& c : s) c = kAlphabet[pick(engine)];
+    return s;
 }
 
 }  // namespace
 
 bool RenameFileWithRetry(const std::string& oldPath, const std::string& newPath) {
-  for (int attempt = 1;; ++attempt) {
-    if (::rename(oldPath.c_str(), newPath.c_str()) == 0) return true;
-    std::this_thread::sleep_for(retryPause());
-    if (attempt == kRetryAttempts) return false;
-  }
+    for (int attempt = 1;; ++attempt) {
+        if (::rename(oldPath.c_str(), newPath.c_str()) == 0) return true;
+        std::this_thread::sleep_for(retryPause());
+        if (attempt == kRetryAttempts) return false;
+    }
 }
 
 bool TargetReplacement::create(const std::string& target) {
-  if (target.empty()) return false;
-  target_ = target;
-  struct stat st {};
-  const bool replacing = ::stat(target.c_str(), &st) == 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    std::string candidate = target + ".TMP." + uniqueSuffix();
-    fd_ = UniqueFd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd_.IsOpen()) {
-      tempPath_ = std::move(candidate);
-      // A rewrite must not change who may read the file.
-      if (replacing && S_ISREG(st.st_mode)) ::fchmod(fd_.Get(), st.st_mode & 07777);
-      return true;
+    if (target.empty()) return false;
+    target_ = target;
+    struct stat st {};
+    const bool replacing = ::stat(target.c_str(), &st) == 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string candidate = target + ".TMP." + uniqueSuffix();
+        fd_ = UniqueFd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd_.IsOpen()) {
+            tempPath_ = std::move(candidate);
+            // A rewrite must not change who may read the file.
+            if (replacing && S_ISREG(st.st_mode)) ::fchmod(fd_.Get(), st.st_mode & 07777);
+            return true;
+        }
+        if (errno != EEXIST) return false;
     }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+    return false;
 }
 
 bool TargetReplacement::commit() {
-  const bool closed = fd_.Close() == 0;
-  if (closed && RenameFileWithRetry(tempPath_, target_)) {
-    tempPath_.clear();
-    return true;
-  }
-  return false;
+    const bool closed = fd_.Close() == 0;
+    if (closed && RenameFileWithRetry(tempPath_, target_)) {
+        tempPath_.clear();
+        return true;
+    }
+    return false;
 }
 
 TargetReplacement::~TargetReplacement() {
-  fd_.Reset();
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    fd_.Reset();
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
 }  // namespace tabulane

@@ -38,72 +38,72 @@ bool writeAll(int fd, std::string_view data);
 
 // Reads a file in text mode: CR LF arrives as LF, a byte 0x1A ends the file.
 class TextReader {
- public:
-  explicit TextReader(int fd) : fd_(fd) {}
+public:
+    explicit TextReader(int fd) : fd_(fd) {}
 
-  // The next character, or -1 at the end (or after a read error).
-  int get() {
-    if (pos_ == len_ && !fill()) return -1;
-    unsigned char c = static_cast<unsigned char>(buf_[pos_++]);
-    if (c == '\r') return afterCarriageReturn();
-    if (c == 0x1A) {
-      ended_ = true;
-      pos_ = len_;
-      return -1;
+    // The next character, or -1 at the end (or after a read error).
+    int get() {
+        if (pos_ == len_ && !fill()) return -1;
+        unsigned char c = static_cast<unsigned char>(buf_[pos_++]);
+        if (c == '\r') return afterCarriageReturn();
+        if (c == 0x1A) {
+            ended_ = true;
+            pos_ = len_;
+            return -1;
+        }
+        return c;
     }
-    return c;
-  }
 
-  // Reads up to maxChars characters, stopping after a LF. False when nothing was left.
-  bool readPiece(std::string& piece, std::size_t maxChars);
+    // Reads up to maxChars characters, stopping after a LF. False when nothing was left.
+    bool readPiece(std::string& piece, std::size_t maxChars);
 
-  bool failed() const { return failed_; }
+    bool failed() const { return failed_; }
 
- private:
-  bool fill();
-  int afterCarriageReturn();
+private:
+    bool fill();
+    int afterCarriageReturn();
 
-  int fd_;
-  std::unique_ptr<char[]> buf_ = std::make_unique<char[]>(kIoBufferSize);
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
-  bool ended_ = false;
-  bool failed_ = false;
+    int fd_;
+    std::unique_ptr<char[]> buf_ = std::make_unique<char[]>(kIoBufferSize);
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
 };
 
 // Buffered writer; in text mode every LF goes out as CR LF. Errors stick until the end.
 class TextWriter {
- public:
-  explicit TextWriter(int fd, bool textMode = true) : fd_(fd), textMode_(textMode) {}
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
+public:
+    explicit TextWriter(int fd, bool textMode = true) : fd_(fd), textMode_(textMode) {}
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
 
-  void put(char c) {
-    if (c == '\n' && textMode_) raw('\r');
-    raw(c);
-    last_ = c;
-  }
-  void write(std::string_view s);
-  // A line end as the text-mode writer produces it.
-  void endLine() { put('\n'); }
-  // True when nothing or a LF was written last.
-  bool atLineStart() const { return last_ == '\n'; }
-  // Flushes the buffer; false when any write failed.
-  bool finish();
+    void put(char c) {
+        if (c == '\n' && textMode_) raw('\r');
+        raw(c);
+        last_ = c;
+    }
+    void write(std::string_view s);
+    // A line end as the text-mode writer produces it.
+    void endLine() { put('\n'); }
+    // True when nothing or a LF was written last.
+    bool atLineStart() const { return last_ == '\n'; }
+    // Flushes the buffer; false when any write failed.
+    bool finish();
 
- private:
-  void raw(char c) {
-    if (len_ == kIoBufferSize) flush();
-    buf_[len_++] = c;
-  }
-  void flush();
+private:
+    void raw(char c) {
+        if (len_ == kIoBufferSize) flush();
+        buf_[len_++] = c;
+    }
+    void flush();
 
-  int fd_;
-  bool textMode_;
-  std::unique_ptr<char[]> buf_ = std::make_unique<char[]>(kIoBufferSize);
-  std::size_t len_ = 0;
-  char last_ = '\n';
-  bool failed_ = false;
+    int fd_;
+    bool textMode_;
+    std::unique_ptr<char[]> buf_ = std::make_unique<char[]>(kIoBufferSize);
+    std::size_t len_ = 0;
+    char last_ = '\n';
+    bool failed_ = false;
 };
 
 // Copies what the reader delivers to the writer (text in, text out).
@@ -115,19 +115,19 @@ bool RenameFileWithRetry(const std::string& oldPath, const std::string& newPath)
 // New content for a target: an exclusive temporary file beside it that replaces the target on
 // commit() and is removed otherwise.
 class TargetReplacement {
- public:
-  // False when the temporary file cannot be created.
-  bool create(const std::string& target);
-  int fd() const { return fd_.Get(); }
-  // Closes the temporary file and renames it over the target with RenameFileWithRetry.
-  // False when it gave up (the temporary file is then removed).
-  bool commit();
-  ~TargetReplacement();
+public:
+    // False when the temporary file cannot be created.
+    bool create(const std::string& target);
+    int fd() const { return fd_.Get(); }
+    // Closes the temporary file and renames it over the target with RenameFileWithRetry.
+    // False when it gave up (the temporary file is then removed).
+    bool commit();
+    ~TargetReplacement();
 
- private:
-  std::string target_;
-  std::string tempPath_;
-  UniqueFd fd_;
+private:
+    std::string target_;
+    std::string tempPath_;
+    UniqueFd fd_;
 };
 
 // Result codes shared by the exports.
@@ -141,11 +141,11 @@ inline constexpr int kMissingArgument = -6;
 // throw across the C boundary.
 template <class Body>
 int guarded(int fallback, Body&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return fallback;
-  }
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
 }
 
 }  // namespace tabulane

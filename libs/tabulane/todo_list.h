@@ -11,20 +11,20 @@ namespace tabulane {
 inline constexpr std::size_t kToDoItemsSize = 25000;
 
 struct ToDoList {
-  std::vector<std::int32_t> items;  // the stored integers, the -1, -1 end mark included
-  std::int32_t pairs = 0;           // 0 = empty or invalid list
+    std::vector<std::int32_t> items;  // the stored integers, the -1, -1 end mark included
+    std::int32_t pairs = 0;           // 0 = empty or invalid list
 };
 
 ToDoList parseToDoList(std::string_view list, std::int32_t maxValue);
 
 // The numbers the pairs of a list select, merged for lookup in logarithmic time.
 class RangeSet {
- public:
-  explicit RangeSet(const ToDoList& list);
-  bool contains(std::int64_t number) const;
+public:
+    explicit RangeSet(const ToDoList& list);
+    bool contains(std::int64_t number) const;
 
- private:
-  std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
 };
 
 }  // namespace tabulane

@@ -119,12 +119,11 @@ InvokeResult MemberTable::Invoke(DispId id, InvokeKind kind, std::vector<Variant
     for (const auto& m : members_) {
         if (m.id == id) member = &m;
     }
-    if (member == nullptr) return Failed(kDispMemberNotFound, "No member has the dispatch identifier " + std::to_string(id));
+    if (member == nullptr)
+        return Failed(kDispMemberNotFound, "No member has the dispatch identifier " + std::to_string(id));
     const Handler* handler = nullptr;
     switch (kind) {
-        case InvokeKind::PropertyPut:
-            handler = member->put ? &member->put : nullptr;
-            break;
+        case InvokeKind::PropertyPut: handler = member->put ? &member->put : nullptr; break;
         case InvokeKind::PropertyGet:
             handler = member->get ? &member->get : (member->method ? &member->method : nullptr);
             break;
@@ -133,8 +132,8 @@ InvokeResult MemberTable::Invoke(DispId id, InvokeKind kind, std::vector<Variant
             break;
     }
     if (handler == nullptr) {
-        return Failed(kDispMemberNotFound, member->name + " cannot be " +
-                                               (kind == InvokeKind::PropertyPut ? "written" : "read or called"));
+        return Failed(kDispMemberNotFound,
+                      member->name + " cannot be " + (kind == InvokeKind::PropertyPut ? "written" : "read or called"));
     }
     try {
         return (*handler)(args);
@@ -150,7 +149,8 @@ InvokeResult MemberTable::WrongCount(std::size_t expected, std::size_t given) {
                   "Expected " + std::to_string(expected) + " argument(s), got " + std::to_string(given));
 }
 
-std::optional<std::int32_t> MemberTable::LongArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure) {
+std::optional<std::int32_t> MemberTable::LongArg(const std::vector<Variant>& args, std::size_t index,
+                                                 InvokeResult& failure) {
     if (index >= args.size()) {
         failure = WrongCount(index + 1, args.size());
         return std::nullopt;
@@ -160,7 +160,8 @@ std::optional<std::int32_t> MemberTable::LongArg(const std::vector<Variant>& arg
     return value;
 }
 
-std::optional<bool> MemberTable::BooleanArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure) {
+std::optional<bool> MemberTable::BooleanArg(const std::vector<Variant>& args, std::size_t index,
+                                            InvokeResult& failure) {
     if (index >= args.size()) {
         failure = WrongCount(index + 1, args.size());
         return std::nullopt;
@@ -170,7 +171,8 @@ std::optional<bool> MemberTable::BooleanArg(const std::vector<Variant>& args, st
     return value;
 }
 
-std::optional<std::string> MemberTable::TextArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure) {
+std::optional<std::string> MemberTable::TextArg(const std::vector<Variant>& args, std::size_t index,
+                                                InvokeResult& failure) {
     if (index >= args.size()) {
         failure = WrongCount(index + 1, args.size());
         return std::nullopt;

@@ -83,9 +83,11 @@ public:
 
     // Handler helpers: the argument at index converted, or a failed result naming the argument.
     static InvokeResult WrongCount(std::size_t expected, std::size_t given);
-    static std::optional<std::int32_t> LongArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure);
+    static std::optional<std::int32_t> LongArg(const std::vector<Variant>& args, std::size_t index,
+                                               InvokeResult& failure);
     static std::optional<bool> BooleanArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure);
-    static std::optional<std::string> TextArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure);
+    static std::optional<std::string> TextArg(const std::vector<Variant>& args, std::size_t index,
+                                              InvokeResult& failure);
 
 private:
     std::vector<Member> members_;

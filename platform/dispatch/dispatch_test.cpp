@@ -39,8 +39,11 @@ TEST(DispatchCoercion, ConvertsAsAutomationDoes) {
 class Counter : public pd::Dispatchable {
 public:
     Counter() {
-        table_.Add({"Count", 7,
-                    [this](auto&) { return pd::InvokeResult{pd::kDispOk, count_, {}}; },
+        table_.Add({"Count",
+                    7,
+                    [this](auto&) {
+                        return pd::InvokeResult{pd::kDispOk, count_, {}};
+                    },
                     [this](std::vector<pd::Variant>& args) {
                         pd::InvokeResult failure;
                         const auto value = pd::MemberTable::LongArg(args, args.empty() ? 0 : args.size() - 1, failure);
@@ -49,8 +52,7 @@ public:
                         return pd::InvokeResult{};
                     },
                     {}});
-        table_.Add({"Add", 8, {}, {},
-                    [this](std::vector<pd::Variant>& args) {
+        table_.Add({"Add", 8, {}, {}, [this](std::vector<pd::Variant>& args) {
                         pd::InvokeResult failure;
                         const auto value = pd::MemberTable::LongArg(args, 0, failure);
                         if (!value) return failure;

@@ -149,7 +149,8 @@ int AtomicReplacement::Open(const std::string& target, const ReplaceOptions& opt
     const auto mode = FinalMode(options, existing_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = TemporaryName(target_);
-        fd_.Reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.value_or(0666)));
+        fd_.Reset(
+            ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.value_or(0666)));
         if (fd_.IsOpen()) break;
         if (errno != EEXIST) break;
     }

@@ -45,12 +45,9 @@ TEST(ReplaceFile, ModeIsKeptGivenOrTheUmasksAndNothingIsLeftBeside) {
     };
     const mode_t fresh = 0666 & ~CurrentUmask();
     const Case cases[] = {
-        {"new", std::nullopt, std::nullopt, fresh},
-        {"kept", 0640, std::nullopt, 0640},
-        {"kept-read-only", 0444, std::nullopt, 0444},
-        {"set-id-dropped", 04755, std::nullopt, 0755},
-        {"given-over-existing", 0644, 0600, 0600},
-        {"given-new", std::nullopt, 0600, 0600},
+        {"new", std::nullopt, std::nullopt, fresh},       {"kept", 0640, std::nullopt, 0640},
+        {"kept-read-only", 0444, std::nullopt, 0444},     {"set-id-dropped", 04755, std::nullopt, 0755},
+        {"given-over-existing", 0644, 0600, 0600},        {"given-new", std::nullopt, 0600, 0600},
         {"given-beyond-umask", std::nullopt, 0666, 0666},
     };
     for (const Case& c : cases) {
@@ -252,14 +249,10 @@ TEST(OpenRegularFile, OpensFilesAndRefusesEverythingElseAtOnce) {
         int error;
     };
     const Case cases[] = {
-        {temp / "file.txt", fio::OpenLinks::Follow, 0},
-        {temp / "link.txt", fio::OpenLinks::Follow, 0},
-        {temp / "link.txt", fio::OpenLinks::Refuse, ELOOP},
-        {temp / "pipe", fio::OpenLinks::Follow, EINVAL},
-        {"/dev/null", fio::OpenLinks::Follow, EINVAL},
-        {temp.path(), fio::OpenLinks::Follow, EISDIR},
-        {temp / "missing.txt", fio::OpenLinks::Follow, ENOENT},
-        {"", fio::OpenLinks::Follow, ENOENT},
+        {temp / "file.txt", fio::OpenLinks::Follow, 0},         {temp / "link.txt", fio::OpenLinks::Follow, 0},
+        {temp / "link.txt", fio::OpenLinks::Refuse, ELOOP},     {temp / "pipe", fio::OpenLinks::Follow, EINVAL},
+        {"/dev/null", fio::OpenLinks::Follow, EINVAL},          {temp.path(), fio::OpenLinks::Follow, EISDIR},
+        {temp / "missing.txt", fio::OpenLinks::Follow, ENOENT}, {"", fio::OpenLinks::Follow, ENOENT},
     };
     for (const Case& c : cases) {
         fio::UniqueFd fd;

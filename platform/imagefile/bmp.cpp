@@ -12,16 +12,10 @@ namespace {
 constexpr std::uint32_t kFileHeaderBytes = 14;
 constexpr std::uint32_t kInfoHeaderBytes = 40;
 
-std::uint32_t PixelsPerMetre(double dpi) {
-    return static_cast<std::uint32_t>(std::lround(RecordedDpi(dpi) / 0.0254));
-}
+std::uint32_t PixelsPerMetre(double dpi) { return static_cast<std::uint32_t>(std::lround(RecordedDpi(dpi) / 0.0254)); }
 
-std::uint32_t GetLe16(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-std::uint32_t GetLe32(const std::uint8_t* p) {
-    return GetLe16(p) | (GetLe16(p + 2) << 16);
-}
+std::uint32_t GetLe16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t GetLe32(const std::uint8_t* p) { return GetLe16(p) | (GetLe16(p + 2) << 16); }
 }  // namespace
 
 bool WriteBmp(const BitmapView& image, const std::string& path, std::string& error) {

@@ -36,9 +36,7 @@ bool CheckView(const BitmapView& image, std::string& error) {
     return true;
 }
 
-double RecordedDpi(double dpi) {
-    return dpi > 0 && dpi < 1e7 ? dpi : 96.0;
-}
+double RecordedDpi(double dpi) { return dpi > 0 && dpi < 1e7 ? dpi : 96.0; }
 
 bool FitsDimensions(const BitmapView& image, std::int64_t maxWidth, std::int64_t maxHeight, const char* format,
                     std::string& error) {
@@ -241,25 +239,15 @@ struct ImageFile::Impl {
 ImageFile::ImageFile() : impl_(std::make_unique<Impl>()) {}
 ImageFile::~ImageFile() = default;
 
-void ImageFile::SetQuality(int quality) {
-    impl_->quality = std::clamp(quality, 1, 100);
-}
+void ImageFile::SetQuality(int quality) { impl_->quality = std::clamp(quality, 1, 100); }
 
-int ImageFile::Quality() const {
-    return impl_->quality;
-}
+int ImageFile::Quality() const { return impl_->quality; }
 
-void ImageFile::SetTiffCompression(TiffCompression compression) {
-    impl_->tiffCompression = compression;
-}
+void ImageFile::SetTiffCompression(TiffCompression compression) { impl_->tiffCompression = compression; }
 
-TiffCompression ImageFile::GetTiffCompression() const {
-    return impl_->tiffCompression;
-}
+TiffCompression ImageFile::GetTiffCompression() const { return impl_->tiffCompression; }
 
-const std::string& ImageFile::LastError() const {
-    return impl_->lastError;
-}
+const std::string& ImageFile::LastError() const { return impl_->lastError; }
 
 bool ImageFile::LoadImage(const std::string& path, Bitmap& out) {
     std::string& error = impl_->lastError;

@@ -21,11 +21,11 @@ enum class ImageType : int {
     Bmp = 2,
     Tiff = 3,
     Gif = 4,
-    Emf = 5,   // the page as one 24-bit bitmap record
-    J2k = 6,   // a bare JPEG 2000 codestream
+    Emf = 5,  // the page as one 24-bit bitmap record
+    J2k = 6,  // a bare JPEG 2000 codestream
     Pcx = 7,
     Png = 8,
-    Ras = 9,   // Sun raster
+    Ras = 9,  // Sun raster
     Tga = 10,
     Wmf = 11,  // placeable metafile holding the page as one 24-bit bitmap record
 };

@@ -39,7 +39,8 @@ struct TestImage {
     double dpiX = 96;
     double dpiY = 96;
 
-    TestImage(int w, int h, std::size_t padding = 5) : width(w), height(h), stride(3 * static_cast<std::size_t>(w) + padding) {
+    TestImage(int w, int h, std::size_t padding = 5)
+        : width(w), height(h), stride(3 * static_cast<std::size_t>(w) + padding) {
         storage.assign(stride * static_cast<std::size_t>(h), 0xAB);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -82,7 +83,8 @@ double MeanError(const std::vector<std::uint8_t>& a, const std::vector<std::uint
 }
 
 // Exact for a lossless coder (tolerance 0), else a mean error per sample below the tolerance.
-void ExpectPixels(const std::vector<std::uint8_t>& decoded, const std::vector<std::uint8_t>& expected, double tolerance) {
+void ExpectPixels(const std::vector<std::uint8_t>& decoded, const std::vector<std::uint8_t>& expected,
+                  double tolerance) {
     const double error = MeanError(decoded, expected);
     if (tolerance == 0) {
         EXPECT_EQ(error, 0);
@@ -105,9 +107,9 @@ struct MagickCase {
 
 // Lossy coders: JPEG and J2K at quality 90, GIF through a 256-colour palette.
 const MagickCase kMagickCases[] = {
-    {ImageType::Jpeg, "jpg", "JPEG", 8},  {ImageType::Bmp, "bmp", "BMP3", 0},   {ImageType::Tiff, "tif", "TIFF", 0},
-    {ImageType::Gif, "gif", "GIF", 8},    {ImageType::J2k, "j2k", "J2K", 8},   {ImageType::Pcx, "pcx", "PCX", 0},
-    {ImageType::Png, "png", "PNG", 0},    {ImageType::Ras, "ras", "SUN", 0},   {ImageType::Tga, "tga", "TGA", 0},
+    {ImageType::Jpeg, "jpg", "JPEG", 8}, {ImageType::Bmp, "bmp", "BMP3", 0}, {ImageType::Tiff, "tif", "TIFF", 0},
+    {ImageType::Gif, "gif", "GIF", 8},   {ImageType::J2k, "j2k", "J2K", 8},  {ImageType::Pcx, "pcx", "PCX", 0},
+    {ImageType::Png, "png", "PNG", 0},   {ImageType::Ras, "ras", "SUN", 0},  {ImageType::Tga, "tga", "TGA", 0},
 };
 
 TEST(ImageFileSave, EveryRasterTypeDecodesElsewhereWithItsSizeAndPixels) {
@@ -127,7 +129,8 @@ TEST(ImageFileSave, EveryRasterTypeDecodesElsewhereWithItsSizeAndPixels) {
             const std::string path = folder / ("page." + std::string(c.extension));
             ASSERT_TRUE(control.SaveImage(c.type, image.View(), path)) << control.LastError();
             EXPECT_TRUE(control.LastError().empty());
-            EXPECT_EQ(Identify(path, "%m %w %h"), std::string(c.magickFormat) + " " + std::to_string(w) + " " + std::to_string(h));
+            EXPECT_EQ(Identify(path, "%m %w %h"),
+                      std::string(c.magickFormat) + " " + std::to_string(w) + " " + std::to_string(h));
             ExpectPixels(DecodeWithMagick(path), image.Packed(), c.tolerance);
             // Every type gets the permissions any new file of this process gets.
             EXPECT_EQ(std::filesystem::status(path).permissions(), newFilePermissions);
@@ -141,7 +144,8 @@ TEST(ImageFileSave, EveryRasterTypeDecodesElsewhereWithItsSizeAndPixels) {
 // --- Metafiles: ImageMagick cannot read them here, so the records are checked directly. ---
 
 std::uint32_t Le32(const std::string& b, std::size_t at) {
-    return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8 | std::uint8_t(b[at + 2]) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+    return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8 | std::uint8_t(b[at + 2]) << 16 |
+           std::uint32_t(std::uint8_t(b[at + 3])) << 24;
 }
 std::uint16_t Le16(const std::string& b, std::size_t at) {
     return static_cast<std::uint16_t>(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
@@ -174,12 +178,12 @@ TEST(ImageFileSave, EmfHoldsThePageAsOneBitmapRecord) {
     ASSERT_TRUE(control.SaveImage(ImageType::Emf, image.View(), path)) << control.LastError();
     const std::string b = ReadFile(path);
     ASSERT_GT(b.size(), 108u);
-    EXPECT_EQ(Le32(b, 0), 1u);                      // header record
-    EXPECT_EQ(Le32(b, 40), 0x464D4520u);            // " EMF"
-    EXPECT_EQ(Le32(b, 48), b.size());               // nBytes
-    EXPECT_EQ(int(Le32(b, 16)), 36);                // bounds right, inclusive
-    EXPECT_EQ(int(Le32(b, 20)), 22);                // bounds bottom
-    EXPECT_NEAR(int(Le32(b, 32)), 370, 1);          // frame right in 0.01 mm
+    EXPECT_EQ(Le32(b, 0), 1u);              // header record
+    EXPECT_EQ(Le32(b, 40), 0x464D4520u);    // " EMF"
+    EXPECT_EQ(Le32(b, 48), b.size());       // nBytes
+    EXPECT_EQ(int(Le32(b, 16)), 36);        // bounds right, inclusive
+    EXPECT_EQ(int(Le32(b, 20)), 22);        // bounds bottom
+    EXPECT_NEAR(int(Le32(b, 32)), 370, 1);  // frame right in 0.01 mm
     EXPECT_NEAR(int(Le32(b, 36)), 230, 1);
     int bitmaps = 0;
     std::size_t at = 0;
@@ -194,8 +198,7 @@ TEST(ImageFileSave, EmfHoldsThePageAsOneBitmapRecord) {
             ++bitmaps;
             EXPECT_EQ(int(Le32(b, at + 72)), 37);  // cxDest
             EXPECT_EQ(int(Le32(b, at + 76)), 23);  // cyDest
-            const std::vector<std::uint8_t> rgb =
-                DecodeDib(b, at + Le32(b, at + 48), at + Le32(b, at + 56), 37, 23);
+            const std::vector<std::uint8_t> rgb = DecodeDib(b, at + Le32(b, at + 48), at + Le32(b, at + 56), 37, 23);
             EXPECT_EQ(rgb, image.Packed());
         }
         lastType = type;
@@ -319,9 +322,9 @@ TEST(TiffWriterTest, EveryCompressionWritesAReadablePage) {
         double tolerance;
     };
     const Case cases[] = {
-        {TiffCompression::None, "None", false, 0},      {TiffCompression::Lzw, "LZW", false, 0},
-        {TiffCompression::Deflate, "Zip", false, 0},    {TiffCompression::Jpeg, "JPEG", false, 6},
-        {TiffCompression::CcittRle, "RLE", true, 0},    {TiffCompression::CcittFax3, "Fax", true, 0},
+        {TiffCompression::None, "None", false, 0},       {TiffCompression::Lzw, "LZW", false, 0},
+        {TiffCompression::Deflate, "Zip", false, 0},     {TiffCompression::Jpeg, "JPEG", false, 6},
+        {TiffCompression::CcittRle, "RLE", true, 0},     {TiffCompression::CcittFax3, "Fax", true, 0},
         {TiffCompression::CcittFax4, "Group4", true, 0},
     };
     ImageFile control;
@@ -524,7 +527,7 @@ TEST(ImageFileLoad, ReadsOtherWritersLayouts) {
     ASSERT_TRUE(control.SaveImage(ImageType::Png, image.View(), folder / "source.png"));
     const std::string source = folder / "source.png";
     struct Case {
-        const char* coder;    // ImageMagick's name for the layout
+        const char* coder;  // ImageMagick's name for the layout
         const char* name;
         const char* options;  // further ImageMagick options making the layout
     };

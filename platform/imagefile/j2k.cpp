@@ -49,9 +49,7 @@ OPJ_BOOL SeekInFile(OPJ_OFF_T offset, void* userData) {
 
 // Quality 100 is lossless; below it the quality picks a compression ratio, from 13.5:1 at 75 to
 // about 50:1 at 1.
-float CompressionRatio(int quality) {
-    return 1.0f + static_cast<float>(100 - std::clamp(quality, 1, 100)) / 2.0f;
-}
+float CompressionRatio(int quality) { return 1.0f + static_cast<float>(100 - std::clamp(quality, 1, 100)) / 2.0f; }
 }  // namespace
 
 bool WriteJ2k(const BitmapView& image, const std::string& path, int quality, std::string& error) {

@@ -65,11 +65,12 @@ bool MakeDib(const BitmapView& image, Dib& dib, std::string& error) {
     dib.bits.assign(rowBytes * static_cast<std::size_t>(image.height), 0);
     for (int r = 0; r < image.height; ++r) {
         RowToBgr(Row(image, r), image.width,
-                 reinterpret_cast<std::uint8_t*>(dib.bits.data()) + static_cast<std::size_t>(image.height - 1 - r) * rowBytes);
+                 reinterpret_cast<std::uint8_t*>(dib.bits.data()) +
+                     static_cast<std::size_t>(image.height - 1 - r) * rowBytes);
     }
     const auto ppm = [](double dpi) { return static_cast<std::int32_t>(std::lround(RecordedDpi(dpi) / 0.0254)); };
-    dib.header = bitmapinfoheader_set(image.width, image.height, 1, 24, U_BI_RGB, static_cast<uint32_t>(dib.bits.size()),
-                                      ppm(image.dpiX), ppm(image.dpiY), 0, 0);
+    dib.header = bitmapinfoheader_set(image.width, image.height, 1, 24, U_BI_RGB,
+                                      static_cast<uint32_t>(dib.bits.size()), ppm(image.dpiX), ppm(image.dpiY), 0, 0);
     dib.info.reset(bitmapinfo_set(dib.header, nullptr));
     if (!dib.info) {
         error = "Not enough memory for the metafile's bitmap";
@@ -146,8 +147,8 @@ bool WriteEmf(const BitmapView& image, const std::string& path, std::string& err
         return false;
     }
     RecordPtr bitmap(U_EMRSTRETCHDIBITS_set(bounds, point32_set(0, 0), point32_set(image.width, image.height),
-                                            point32_set(0, 0), point32_set(image.width, image.height),
-                                            U_DIB_RGB_COLORS, U_SRCCOPY, dib.info.get(), bitsBytes, dib.bits.data()));
+                                            point32_set(0, 0), point32_set(image.width, image.height), U_DIB_RGB_COLORS,
+                                            U_SRCCOPY, dib.info.get(), bitsBytes, dib.bits.data()));
     std::vector<char>().swap(dib.bits);
     if (!bitmap || !append(bitmap.release()) || !append(U_EMREOF_set(0, nullptr, track.get()))) {
         error = "Not enough memory for the EMF bitmap record";
@@ -191,7 +192,8 @@ bool WriteWmf(const BitmapView& image, const std::string& path, std::string& err
     char* header = U_WMRHEADER_set(&inches, dpi);
     if (header == nullptr || wmf_header_append(reinterpret_cast<U_METARECORD*>(header), track.get(), 1) != 0 ||
         !append(U_WMRSETWINDOWORG_set(point16_set(0, 0))) ||
-        !append(U_WMRSETWINDOWEXT_set(point16_set(static_cast<int16_t>(image.width), static_cast<int16_t>(image.height))))) {
+        !append(U_WMRSETWINDOWEXT_set(
+            point16_set(static_cast<int16_t>(image.width), static_cast<int16_t>(image.height))))) {
         error = "Cannot write the WMF header";
         return false;
     }

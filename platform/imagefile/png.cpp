@@ -22,9 +22,7 @@ struct PngErrors {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-png_uint_32 PixelsPerMetre(double dpi) {
-    return static_cast<png_uint_32>(std::lround(RecordedDpi(dpi) / 0.0254));
-}
+png_uint_32 PixelsPerMetre(double dpi) { return static_cast<png_uint_32>(std::lround(RecordedDpi(dpi) / 0.0254)); }
 
 constexpr png_uint_32 kLargestDimension = 0x7FFFFFFF;
 }  // namespace

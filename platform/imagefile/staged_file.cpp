@@ -5,9 +5,7 @@
 
 namespace platform::imagefile::detail {
 
-StagedFile::~StagedFile() {
-    Discard();
-}
+StagedFile::~StagedFile() { Discard(); }
 
 bool StagedFile::Create(const std::string& target, std::string& error) {
     Discard();

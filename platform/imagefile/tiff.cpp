@@ -28,9 +28,7 @@ int KeepTiffError(TIFF*, void* userData, const char* module, const char* format,
     return 1;
 }
 
-int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
-    return 1;
-}
+int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffOptionsDeleter {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
@@ -108,8 +106,8 @@ struct TiffWriter::Impl {
 
     bool SetPageTags(const BitmapView& page) {
         const bool bilevel = IsBilevel(compression);
-        const std::uint64_t rowBytes =
-            bilevel ? (std::uint64_t{static_cast<std::uint32_t>(page.width)} + 7) / 8 : std::uint64_t{static_cast<std::uint32_t>(page.width)} * 3;
+        const std::uint64_t rowBytes = bilevel ? (std::uint64_t{static_cast<std::uint32_t>(page.width)} + 7) / 8
+                                               : std::uint64_t{static_cast<std::uint32_t>(page.width)} * 3;
         // Strips of about 256 KiB: long enough for LZW and Deflate to find their runs.
         std::uint32_t rowsPerStrip = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (256 * 1024) / rowBytes));
         if (compression == TiffCompression::Jpeg) {
@@ -146,13 +144,9 @@ struct TiffWriter::Impl {
 TiffWriter::TiffWriter() : impl_(std::make_unique<Impl>()) {}
 TiffWriter::~TiffWriter() = default;
 
-int TiffWriter::PageCount() const {
-    return impl_->pages;
-}
+int TiffWriter::PageCount() const { return impl_->pages; }
 
-const std::string& TiffWriter::LastError() const {
-    return impl_->lastError;
-}
+const std::string& TiffWriter::LastError() const { return impl_->lastError; }
 
 bool TiffWriter::Open(const std::string& path, TiffCompression compression, int quality) {
     Impl& w = *impl_;
@@ -203,8 +197,8 @@ bool TiffWriter::AppendPage(const BitmapView& page) {
         if (!w.SetPageTags(page)) {
             return w.Fail("Cannot describe the TIFF page");
         }
-        const std::size_t rowBytes = bilevel ? (static_cast<std::size_t>(page.width) + 7) / 8
-                                             : static_cast<std::size_t>(page.width) * 3;
+        const std::size_t rowBytes =
+            bilevel ? (static_cast<std::size_t>(page.width) + 7) / 8 : static_cast<std::size_t>(page.width) * 3;
         // libtiff may encode in place (the predictor differences the row it is given), so each
         // row goes through a scratch copy and the caller's pixels stay untouched.
         std::vector<std::uint8_t> row(rowBytes);
@@ -291,7 +285,8 @@ bool ReadTiff(const std::string& path, Bitmap& out, std::string& error) {
     // Bands of rows keep the 4-byte RGBA buffer small whatever the page size.
     reader.req_orientation = ORIENTATION_TOPLEFT;
     const std::uint32_t width = reader.width;
-    const auto band = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (std::uint64_t{4} << 20) / (std::uint64_t{width} * 4)));
+    const auto band =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (std::uint64_t{4} << 20) / (std::uint64_t{width} * 4)));
     std::vector<std::uint32_t> rgba(static_cast<std::size_t>(width) * band);
     for (std::uint32_t top = 0; top < reader.height; top += band) {
         const std::uint32_t rows = std::min(band, reader.height - top);

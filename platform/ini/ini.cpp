@@ -79,7 +79,7 @@ public:
             entries_.erase(oldest);
         }
         const bool racy = std::time(nullptr) - identity.changed.tv_sec < kRacyChangeSeconds;
-        entries_.insert_or_assign(path, Entry {identity, textHash, std::move(document), ++clock_, racy});
+        entries_.insert_or_assign(path, Entry{identity, textHash, std::move(document), ++clock_, racy});
     }
 
     void Forget(const std::string& path) {
@@ -100,7 +100,7 @@ private:
     std::uint64_t clock_ = 0;
 };
 
-std::size_t TextHash(std::string_view bytes) { return std::hash<std::string_view> {}(bytes); }
+std::size_t TextHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
 DocumentCache& Cache() {
     static DocumentCache cache;
@@ -118,7 +118,6 @@ bool ReadAll(int fd, std::string& bytes) {
         if (bytes.size() > static_cast<std::size_t>(kLargestSettingsFile)) return false;
     }
 }
-
 
 bool IsUsablePath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
 
@@ -272,8 +271,9 @@ long GetProfileInt(const std::string& iniPath, std::string_view section, std::st
             const unsigned digit = static_cast<unsigned>(text.front() - '0');
             magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
         }
-        return negative ? (magnitude > static_cast<unsigned long long>(LONG_MAX) ? LONG_MIN : -static_cast<long>(magnitude))
-                        : static_cast<long>(magnitude);
+        return negative
+                   ? (magnitude > static_cast<unsigned long long>(LONG_MAX) ? LONG_MIN : -static_cast<long>(magnitude))
+                   : static_cast<long>(magnitude);
     } catch (...) {
         return defaultValue;
     }

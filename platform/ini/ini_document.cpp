@@ -69,7 +69,7 @@ void IniDocument::Index() {
             // A header without "]" names the rest of its line.
             std::u32string name = NameKey(text.substr(1, text.find(']') - 1));
             firstSection_.emplace(name, sections_.size());
-            sections_.push_back(Section {std::move(name), i, i, {}});
+            sections_.push_back(Section{std::move(name), i, i, {}});
             continue;
         }
         // Keys before the first section, comments and lines without a key name belong to no one.
@@ -79,7 +79,7 @@ void IniDocument::Index() {
         if (key.empty()) continue;
         Section& section = sections_.back();
         firstEntry_.emplace(EntryKey(section, key), section.entries.size());
-        section.entries.push_back(Entry {i, lines_[i].text.size() - text.size() + equals + 1, std::string(key)});
+        section.entries.push_back(Entry{i, lines_[i].text.size() - text.size() + equals + 1, std::string(key)});
         section.lastEntryLine = i;
     }
 }
@@ -122,7 +122,7 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
 void IniDocument::InsertLine(std::size_t at, std::string text) {
     // The line before may be a last line without a line end.
     if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = newLine_;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line {std::move(text), newLine_});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), newLine_});
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view rawValue) {
@@ -140,7 +140,8 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         text.replace(valueStart, std::string::npos, rawValue);
         return true;  // no line moved: the index still holds
     } else {
-        InsertLine(found->lastEntryLine + 1, std::string(platform::text::TrimLineBlanks(key)) + "=" + std::string(rawValue));
+        InsertLine(found->lastEntryLine + 1,
+                   std::string(platform::text::TrimLineBlanks(key)) + "=" + std::string(rawValue));
     }
     Index();
     return true;

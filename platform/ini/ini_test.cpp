@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(IniFile, ValuesReadBackExactlyAsWritten) {
-    const std::string values[] = {"plain", "", " padded ", "\"quoted\"", "'single'", "\"", "\"half", "  ",
-                                  "a=b;c [x]", "tab\tinside", "\t", "M\xC3\xBCller \xE2\x82\xAC"};
+    const std::string values[] = {"plain",  "",   " padded ",  "\"quoted\"",  "'single'", "\"",
+                                  "\"half", "  ", "a=b;c [x]", "tab\tinside", "\t",       "M\xC3\xBCller \xE2\x82\xAC"};
     for (const std::string& value : values) {
         ASSERT_TRUE(WriteProfileString(path_, "frmMain", "Value", value)) << value;
         EXPECT_EQ(Get("frmMain", "Value"), value);
@@ -85,9 +85,16 @@ TEST_F(IniFile, ProfileIntTakesLeadingDigitsElseTheDefault) {
         const char* stored;
         long expected;
     };
-    const Case cases[] = {{"12abc", 12},  {"abc", -5},        {"", -5},  {"-7", -7},
-                          {"+3", 3},      {" 42 ", 42},       {"\"5\"", 5}, {"-", -5},
-                          {"0x1F", 0},    {"99999999999999999999999", LONG_MAX},
+    const Case cases[] = {{"12abc", 12},
+                          {"abc", -5},
+                          {"", -5},
+                          {"-7", -7},
+                          {"+3", 3},
+                          {" 42 ", 42},
+                          {"\"5\"", 5},
+                          {"-", -5},
+                          {"0x1F", 0},
+                          {"99999999999999999999999", LONG_MAX},
                           {"-99999999999999999999999", LONG_MIN}};
     std::string text = "[N]\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) text += "k" + std::to_string(i) + "=" + cases[i].stored + "\n";
@@ -124,7 +131,7 @@ TEST_F(IniFile, LineBreaksAndUnreadableNamesAreRefused) {
         const char* key;
         const char* value;
     } refused[] = {{"S", "k", "a\rb"}, {"S", "k", "a\nb"}, {"S", "k", "line\r\n"}, {"S", "a=b", "v"},
-                   {"S", "", "v"},     {"S", " ", "v"},    {"S", "[x", "v"},      {"S", ";c", "v"},
+                   {"S", "", "v"},     {"S", " ", "v"},    {"S", "[x", "v"},       {"S", ";c", "v"},
                    {"a]b", "k", "v"},  {"", "k", "v"},     {"S\n", "k", "v"}};
     for (const auto& r : refused)
         EXPECT_FALSE(WriteProfileString(path_, r.section, r.key, r.value)) << r.section << '|' << r.key;
@@ -161,7 +168,7 @@ TEST_F(IniFile, ForeignLinesOrderAndLineEndStyleAreKept) {
               "tail=3\n"
               "[Third]\n"
               "k=4\n");
-    EXPECT_EQ(GetProfileSectionKeys(path_, "FIRST"), (std::vector<std::string> {"Keep", "added"}));
+    EXPECT_EQ(GetProfileSectionKeys(path_, "FIRST"), (std::vector<std::string>{"Keep", "added"}));
     EXPECT_EQ(Get("First", "no equals sign here"), "<default>");
     EXPECT_EQ(Get("First", "; comment"), "<default>");
 
@@ -184,7 +191,7 @@ TEST_F(IniFile, FirstOccurrenceWinsAndDeletesLeaveNoDuplicateBehind) {
     Put("[A]\r\nk=1\r\nk=2\r\n[a]\r\nk=3\r\nj=4\r\n");
     EXPECT_EQ(Get("A", "k"), "1");
     EXPECT_EQ(Get("A", "j"), "<default>");
-    EXPECT_EQ(GetProfileSectionKeys(path_, "a"), (std::vector<std::string> {"k"}));
+    EXPECT_EQ(GetProfileSectionKeys(path_, "a"), (std::vector<std::string>{"k"}));
     ASSERT_TRUE(WriteProfileString(path_, "A", "k", "9"));
     EXPECT_EQ(Bytes(), "[A]\r\nk=9\r\nk=2\r\n[a]\r\nk=3\r\nj=4\r\n");
     ASSERT_TRUE(DeleteProfileKey(path_, "A", "k"));
@@ -214,7 +221,8 @@ TEST_F(IniFile, BinaryGarbageIsReadAndRewrittenWithoutLosingItsLines) {
 }
 
 TEST_F(IniFile, Windows1252FileIsReadAsSuchAndRewrittenAsUtf8) {
-    Put("[S]\r\nname=M\xFC" "ller\r\nsign=\x80\r\n");
+    Put("[S]\r\nname=M\xFC"
+        "ller\r\nsign=\x80\r\n");
     EXPECT_EQ(Get("S", "name"), "M\xC3\xBCller");
     EXPECT_EQ(Get("s", "SIGN"), "\xE2\x82\xAC");
     ASSERT_TRUE(WriteProfileString(path_, "S", "new", "\xC3\xA9t\xC3\xA9"));
@@ -229,9 +237,7 @@ TEST_F(IniFile, ByteOrderMarkIsKept) {
 }
 
 TEST_F(IniFile, OversizedFileReadsAsEmptyAndIsNeverRewritten) {
-    {
-        testsupport::WriteFile(path_, "[S]\nk=v\n");
-    }
+    { testsupport::WriteFile(path_, "[S]\nk=v\n"); }
     fs::resize_file(path_, 1ull << 30);  // sparse: costs no disk
     EXPECT_EQ(Get("S", "k"), "<default>");
     EXPECT_FALSE(WriteProfileString(path_, "S", "k", "w"));

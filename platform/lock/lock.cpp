@@ -96,8 +96,7 @@ bool Acquire() {
         const int fd = state.fd.Get();
         guard.unlock();
         // Waiting for another process happens outside the mutex; this thread already owns `held`.
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
         return true;
     } catch (...) {
         return false;
@@ -114,8 +113,7 @@ void Release() {
             state.held = false;
         }
         state.released.notify_one();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 Guard::Guard() : held_(Acquire()) {}

@@ -163,8 +163,7 @@ void Context::OnError(void* self, const char* message) {
     if (context->echo_) std::fprintf(stderr, "error: %s\n", message);
 }
 
-OpenStatus Document::Open(Context& ctx, const std::string& path, bool requireHeader,
-                          std::unique_ptr<Document>& out) {
+OpenStatus Document::Open(Context& ctx, const std::string& path, bool requireHeader, std::unique_ptr<Document>& out) {
     if (path.empty()) return OpenStatus::NotARegularFile;
     // Opened without blocking and checked on the descriptor itself: a FIFO would block the open
     // (and every read) until some other process wrote to it, and a name checked before opening
@@ -213,12 +212,14 @@ Document::~Document() {
 }
 
 bool Document::NeedsPassword() {
-    return Guarded(ctx_.get(), [&] { return pdf_needs_password(ctx_.get(), doc_) != 0; }, true);
+    return Guarded(
+        ctx_.get(), [&] { return pdf_needs_password(ctx_.get(), doc_) != 0; }, true);
 }
 
 int Document::Authenticate(const char* password) {
     if (password == nullptr) return 0;
-    return Guarded(ctx_.get(), [&] { return pdf_authenticate_password(ctx_.get(), doc_, password); }, 0);
+    return Guarded(
+        ctx_.get(), [&] { return pdf_authenticate_password(ctx_.get(), doc_, password); }, 0);
 }
 
 bool Document::LostContent(const ProblemMark& before, const ProblemMark& after) {
@@ -228,12 +229,14 @@ bool Document::LostContent(const ProblemMark& before, const ProblemMark& after) 
 }
 
 bool Document::WasRepaired() {
-    return Guarded(ctx_.get(), [&] { return pdf_was_repaired(ctx_.get(), doc_) != 0; }, true);
+    return Guarded(
+        ctx_.get(), [&] { return pdf_was_repaired(ctx_.get(), doc_) != 0; }, true);
 }
 
 int Document::PageCount() {
     fz_context* c = ctx_.get();
-    const int claimed = Guarded(c, [&] { return pdf_count_pages(c, doc_); }, -1);
+    const int claimed = Guarded(
+        c, [&] { return pdf_count_pages(c, doc_); }, -1);
     if (claimed < 0) return -1;
     return std::min(claimed, pdf_xref_len(c, doc_));
 }

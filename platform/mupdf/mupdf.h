@@ -136,8 +136,7 @@ class Document {
 public:
     // Opens path on ctx, which must outlive the document. With requireHeader, a file without the PDF
     // header in its first kilobyte is refused before MuPDF sees it.
-    static OpenStatus Open(Context& ctx, const std::string& path, bool requireHeader,
-                           std::unique_ptr<Document>& out);
+    static OpenStatus Open(Context& ctx, const std::string& path, bool requireHeader, std::unique_ptr<Document>& out);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;

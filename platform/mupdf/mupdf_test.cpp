@@ -68,7 +68,8 @@ TEST(MuPdfLayer, ContextsCountAgainstTheirBudgetAndGiveItBack) {
         EXPECT_EQ(doc->PageCount(), 1);
         EXPECT_GT(budget.InUse(), 0u);
         // What MuPDF asks for past the budget fails as a MuPDF error, which a guarded call survives.
-        EXPECT_FALSE(mu::Guarded(context->get(), [&] { fz_free(context->get(), fz_malloc(context->get(), 65 << 20)); }));
+        EXPECT_FALSE(
+            mu::Guarded(context->get(), [&] { fz_free(context->get(), fz_malloc(context->get(), 65 << 20)); }));
         EXPECT_TRUE(mu::Guarded(context->get(), [&] { fz_free(context->get(), fz_malloc(context->get(), 1 << 20)); }));
     }
     EXPECT_EQ(budget.InUse(), 0u);

@@ -58,7 +58,8 @@ std::filesystem::path InstalledProgramFolder() { return LO_PROGRAM_DIR; }
 
 // The context of our own process, which only has to know the types and the bridge services. Made
 // once: the UNO runtime keeps it for the life of the process.
-Reference<css::uno::XComponentContext> LocalContext(const std::filesystem::path& programFolder, std::string& errorText) {
+Reference<css::uno::XComponentContext> LocalContext(const std::filesystem::path& programFolder,
+                                                    std::string& errorText) {
     static std::mutex guard;
     static Reference<css::uno::XComponentContext> context;
     std::lock_guard lock(guard);
@@ -103,11 +104,14 @@ public:
     explicit ProfileSettings(const Reference<css::uno::XComponentContext>& context)
         : provider_(css::configuration::theDefaultProvider::get(context)) {}
 
-    css::uno::Any Get(const char* nodePath, const char* name) { return Node(nodePath)->getByName(OUString::createFromAscii(name)); }
+    css::uno::Any Get(const char* nodePath, const char* name) {
+        return Node(nodePath)->getByName(OUString::createFromAscii(name));
+    }
     void Ensure(const char* nodePath, const char* name, const css::uno::Any& value) {
         const auto node = Node(nodePath);
         if (node->getByName(OUString::createFromAscii(name)) == value) return;
-        Reference<css::container::XNameReplace>(node, UNO_QUERY_THROW)->replaceByName(OUString::createFromAscii(name), value);
+        Reference<css::container::XNameReplace>(node, UNO_QUERY_THROW)
+            ->replaceByName(OUString::createFromAscii(name), value);
         Reference<css::util::XChangesBatch>(node, UNO_QUERY_THROW)->commitChanges();
         changed_ = true;
     }
@@ -138,10 +142,10 @@ void PrepareProfile(const Reference<css::uno::XComponentContext>& context) {
         // with a window records it once a document window shows; a headless one never does.
         OUString running;
         settings.Get("/org.openoffice.Setup/Product", "ooSetupVersion") >>= running;
-        if (!running.isEmpty()) settings.Ensure("/org.openoffice.Setup/Product", "ooSetupLastVersion", css::uno::Any(running));
+        if (!running.isEmpty())
+            settings.Ensure("/org.openoffice.Setup/Product", "ooSetupLastVersion", css::uno::Any(running));
         settings.Flush();
-    } catch (const css::uno::Exception&) {
-    }
+    } catch (const css::uno::Exception&) {}
 }
 
 // Runs a kill at a deadline unless disarmed first. One thread per office, idle between calls.
@@ -247,9 +251,7 @@ struct Office::Impl {
         for (auto* holder : holdersNow) holder->DropOfficeReferences();
     }
     bool TakeProfile(std::string& errorText);
-    void ReleaseProfile() {
-        profileLock.Reset();
-    }
+    void ReleaseProfile() { profileLock.Reset(); }
     // Closes the connection and waits until the bridge's own threads (the reader, the writer) have
     // ended. Until then they run on their own and use the UNO runtime; an exit or a kill of the
     // office must not find them running. Proxies still held stay valid objects; their calls fail.
@@ -259,8 +261,7 @@ struct Office::Impl {
         if (!component.is()) return;
         try {
             component->dispose();
-        } catch (const css::uno::Exception&) {
-        }
+        } catch (const css::uno::Exception&) {}
     }
     bool Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline, std::string& errorText,
                  bool& wantsRestart);
@@ -352,11 +353,15 @@ bool Office::Impl::Start(std::string& errorText) {
     // as its own child, which would neither get our parent-death signal nor die with it.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::string pipe = "loomfold_office_" + UniqueToken();
-        const std::vector<std::string> argv = {
-            program.string(), "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-            "--nolockcheck",
-            "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
-            "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
+        const std::vector<std::string> argv = {program.string(),
+                                               "--headless",
+                                               "--invisible",
+                                               "--norestore",
+                                               "--nologo",
+                                               "--nodefault",
+                                               "--nolockcheck",
+                                               "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
+                                               "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
         if (!child.Start(program.string(), argv, errorText)) return false;
         bool wantsRestart = false;
         if (Connect(pipe, deadline, errorText, wantsRestart)) {
@@ -506,9 +511,10 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
     }
     impl.Discard();
     if (timedOut) {
-        errorText = "The office did not answer within " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(impl.settings.callTimeout).count()) +
-                    " seconds (time-out) and was stopped";
+        errorText =
+            "The office did not answer within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(impl.settings.callTimeout).count()) +
+            " seconds (time-out) and was stopped";
         return kOfficeTimedOut;
     }
     errorText = "The office process ended during the operation";

@@ -21,10 +21,10 @@ namespace platform::office {
 // Our own failure numbers, outside the ranges the word-processing control's callers know. Their
 // texts say what happened in words; a text never holds a password.
 enum OfficeErrorNumber : int {
-    kOfficeCannotStart = 29001,   // the office could not be started or never answered on its pipe
-    kOfficeTimedOut = 29002,      // a call took longer than the time-out; the process was killed
-    kOfficeEnded = 29003,         // the office process ended during a call (a crash, a kill)
-    kOfficeFailed = 29004,        // LibreOffice refused the call; the text is LibreOffice's own
+    kOfficeCannotStart = 29001,  // the office could not be started or never answered on its pipe
+    kOfficeTimedOut = 29002,     // a call took longer than the time-out; the process was killed
+    kOfficeEnded = 29003,        // the office process ended during a call (a crash, a kill)
+    kOfficeFailed = 29004,       // LibreOffice refused the call; the text is LibreOffice's own
 };
 
 inline constexpr std::chrono::seconds kDefaultCallTimeout{120};

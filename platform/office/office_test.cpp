@@ -46,7 +46,8 @@ bool WaitUntilGone(pid_t pid, std::chrono::seconds limit) {
 // Makes an empty text document, writes into it and closes it: a round trip that needs a working
 // office and leaves nothing behind.
 po::OfficeCallBody WriteIntoNewDocument(int repeats, std::string* text = nullptr) {
-    return [repeats, text](const Reference<css::frame::XDesktop2>& desktop, const Reference<css::uno::XComponentContext>&) {
+    return [repeats, text](const Reference<css::frame::XDesktop2>& desktop,
+                           const Reference<css::uno::XComponentContext>&) {
         Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
         css::uno::Sequence<css::beans::PropertyValue> args(1);
         args.getArray()[0].Name = "Hidden";

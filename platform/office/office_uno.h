@@ -27,9 +27,8 @@ protected:
 void RegisterHolder(Office& office, OfficeReferenceHolder* holder);
 void UnregisterHolder(Office& office, OfficeReferenceHolder* holder);
 
-using OfficeCallBody =
-    std::function<void(const css::uno::Reference<css::frame::XDesktop2>& desktop,
-                       const css::uno::Reference<css::uno::XComponentContext>& context)>;
+using OfficeCallBody = std::function<void(const css::uno::Reference<css::frame::XDesktop2>& desktop,
+                                          const css::uno::Reference<css::uno::XComponentContext>& context)>;
 
 // Runs body against the office (started first when none runs) within the call time-out. Returns 0
 // when body returned; otherwise a number of OfficeErrorNumber with its text in errorText:

@@ -18,8 +18,8 @@ constexpr double kMaxPagePixels = double(1u << 28);
 
 }  // namespace
 
-Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int height, int resolution,
-                          int& outWidth, int& outHeight) {
+Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int height, int resolution, int& outWidth,
+                          int& outHeight) {
     if (!(pageWidth > 0) || !(pageHeight > 0) || !std::isfinite(pageWidth) || !std::isfinite(pageHeight))
         return Outcome::BadSize;
     if (width < 0) width = 0;
@@ -166,8 +166,8 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
             fz_drop_display_list(ctx, list);
             return Outcome::RenderFailed;
         }
-        const Outcome sized = ComputeRasterSize(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0, width, height,
-                                                resolution, pixelWidth, pixelHeight);
+        const Outcome sized = ComputeRasterSize(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0, width, height, resolution,
+                                                pixelWidth, pixelHeight);
         if (sized != Outcome::Done) {
             fz_drop_display_list(ctx, list);
             return sized;
@@ -198,8 +198,9 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
     } giveBack{*impl_, drawing};
 
     fz_context* ctx = drawing->get();
-    const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0),
-                                    fz_scale(pixelWidth / (bounds.x1 - bounds.x0), pixelHeight / (bounds.y1 - bounds.y0)));
+    const fz_matrix ctm =
+        fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                  fz_scale(pixelWidth / (bounds.x1 - bounds.x0), pixelHeight / (bounds.y1 - bounds.y0)));
     RasterTurn turn(std::size_t(pixelWidth) * std::size_t(pixelHeight) * 3);
     const mupdf::ProblemMark before = drawing->Mark();
     fz_pixmap* pixmap = nullptr;
@@ -208,7 +209,8 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
     fz_var(pixmap);
     fz_var(device);
     fz_try(ctx) {
-        pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, pixelWidth, pixelHeight), nullptr, 0);
+        pixmap =
+            fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, pixelWidth, pixelHeight), nullptr, 0);
         fz_set_pixmap_resolution(ctx, pixmap, resolution, resolution);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);

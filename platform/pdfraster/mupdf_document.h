@@ -28,13 +28,22 @@ using RgbPageSink = std::function<bool(const RgbPage&)>;
 
 // Outcomes of the calls below; the public header maps them to its own codes.
 enum class Outcome {
-    Done, CannotOpen, NeedsPassword, NoPages, BadPage, BadSize, TooLarge, RenderFailed, Damaged, SinkFailed
+    Done,
+    CannotOpen,
+    NeedsPassword,
+    NoPages,
+    BadPage,
+    BadSize,
+    TooLarge,
+    RenderFailed,
+    Damaged,
+    SinkFailed
 };
 
 // The pixel size a page is rendered at (see pdf_save_page in pdfraster.h). Outcome BadSize or
 // TooLarge when the size cannot be made; pageWidth and pageHeight are in points.
-Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int height, int resolution,
-                          int& outWidth, int& outHeight);
+Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int height, int resolution, int& outWidth,
+                          int& outHeight);
 
 class MuDocument {
 public:

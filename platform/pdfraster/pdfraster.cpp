@@ -73,8 +73,9 @@ std::int32_t codeOf(Outcome outcome) {
 }
 
 BitmapView viewOf(const detail::RgbPage& page) {
-    return {page.samples, page.width, page.height, static_cast<std::size_t>(page.stride), double(page.resolution),
-            double(page.resolution)};
+    return {
+        page.samples,           page.width, page.height, static_cast<std::size_t>(page.stride), double(page.resolution),
+        double(page.resolution)};
 }
 
 // Renders and hands the page on.
@@ -121,8 +122,7 @@ public:
         // A thread the system refuses leaves fewer workers; with none, Take renders the page itself.
         try {
             for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     ~ParallelPages() {
         {
@@ -166,8 +166,8 @@ private:
             {
                 std::unique_lock guard(lock_);
                 changed_.wait(guard, [&] {
-                    return stopping_ || next_ > last_ ||
-                           next_ == wanted_ || (next_ < wanted_ + ahead_ && waitingBytes_ < kWaitingBytes);
+                    return stopping_ || next_ > last_ || next_ == wanted_ ||
+                           (next_ < wanted_ + ahead_ && waitingBytes_ < kWaitingBytes);
                 });
                 if (stopping_ || next_ > last_) return;
                 page = next_++;
@@ -245,7 +245,8 @@ std::int32_t pdf_get_page_count(std::int32_t handle) {
 }
 
 std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t width, std::int32_t height,
-                           std::int32_t resolution, std::int32_t quality, std::int32_t format, const std::string& path) {
+                           std::int32_t resolution, std::int32_t quality, std::int32_t format,
+                           const std::string& path) {
     if (format != PdfFormatBmp && format != PdfFormatJpeg) return PdfRasterBadArgument;
     const auto type = format == PdfFormatJpeg ? imagefile::ImageType::Jpeg : imagefile::ImageType::Bmp;
     const std::int32_t result = render(handle, page, width, height, resolution, [&](const BitmapView& view) {

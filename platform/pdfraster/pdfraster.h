@@ -34,17 +34,17 @@ struct BitmapView;
 namespace platform::pdfraster {
 
 // Results: 0 (or a page count) on success, otherwise one of these.
-inline constexpr std::int32_t PdfRasterBadHandle = -1;      // no document is open under the handle
-inline constexpr std::int32_t PdfRasterCannotOpen = -2;     // missing, not a file, not a readable PDF
-inline constexpr std::int32_t PdfRasterPassword = -3;       // encrypted, and neither password opens it
-inline constexpr std::int32_t PdfRasterNoPages = -4;        // a PDF without a single page
-inline constexpr std::int32_t PdfRasterBadPage = -5;        // page or page run outside 1 to the page count
-inline constexpr std::int32_t PdfRasterBadArgument = -6;    // resolution below 1 where it sizes the page, unknown format
-inline constexpr std::int32_t PdfRasterTooLarge = -7;       // the raster would pass the pixel budget
-inline constexpr std::int32_t PdfRasterRenderFailed = -8;   // MuPDF failed on the page
-inline constexpr std::int32_t PdfRasterWriteFailed = -9;    // the image file could not be written
-inline constexpr std::int32_t PdfRasterReceiverFailed = -10; // pdf_render_page's receiver said False
-inline constexpr std::int32_t PdfRasterDamagedPage = -11;   // MuPDF reported problems reading the page
+inline constexpr std::int32_t PdfRasterBadHandle = -1;     // no document is open under the handle
+inline constexpr std::int32_t PdfRasterCannotOpen = -2;    // missing, not a file, not a readable PDF
+inline constexpr std::int32_t PdfRasterPassword = -3;      // encrypted, and neither password opens it
+inline constexpr std::int32_t PdfRasterNoPages = -4;       // a PDF without a single page
+inline constexpr std::int32_t PdfRasterBadPage = -5;       // page or page run outside 1 to the page count
+inline constexpr std::int32_t PdfRasterBadArgument = -6;   // resolution below 1 where it sizes the page, unknown format
+inline constexpr std::int32_t PdfRasterTooLarge = -7;      // the raster would pass the pixel budget
+inline constexpr std::int32_t PdfRasterRenderFailed = -8;  // MuPDF failed on the page
+inline constexpr std::int32_t PdfRasterWriteFailed = -9;   // the image file could not be written
+inline constexpr std::int32_t PdfRasterReceiverFailed = -10;  // pdf_render_page's receiver said False
+inline constexpr std::int32_t PdfRasterDamagedPage = -11;     // MuPDF reported problems reading the page
 
 // Format codes of pdf_save_page.
 inline constexpr std::int32_t PdfFormatBmp = 0;
@@ -81,8 +81,8 @@ std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t 
 // more than twice workers, and fewer once the pages waiting hold 512 MB); the file is the same
 // byte for byte. Every thread is done before the call returns.
 std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
-                            std::int32_t height, std::int32_t resolution, std::int32_t quality,
-                            const std::string& path, std::int32_t* failedPage = nullptr, int workers = 1);
+                            std::int32_t height, std::int32_t resolution, std::int32_t quality, const std::string& path,
+                            std::int32_t* failedPage = nullptr, int workers = 1);
 
 // Renders page and hands it to receiver, which encodes it (straight from the renderer, no file in
 // between). The view is valid during the call only. 0 when receiver returned True;

@@ -16,11 +16,11 @@
 #include "testsupport/test_support.h"
 
 namespace pr = platform::pdfraster;
-using platform::imagefile::Bitmap;
-using platform::imagefile::BitmapView;
 using pdfraster_testing::MakePdf;
 using pdfraster_testing::PageColour;
 using pdfraster_testing::PageShown;
+using platform::imagefile::Bitmap;
+using platform::imagefile::BitmapView;
 const auto& Load = pdfraster_testing::LoadImageFile;
 const auto& RunText = pdfraster_testing::CommandOutput;
 
@@ -69,8 +69,9 @@ TEST_F(PdfRaster, UnusableFilesFailToOpenAndLeaveTheHandleAlone) {
         {"a few bytes of a PDF", pdf.substr(0, 30), pr::PdfRasterCannotOpen},
         {"not a PDF", std::string(4000, 'x'), pr::PdfRasterCannotOpen},
         {"a PNG signature", "\x89PNG\r\n\x1a\n" + std::string(100, '\0'), pr::PdfRasterCannotOpen},
-        {"no pages", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                     "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n",
+        {"no pages",
+         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n",
          pr::PdfRasterNoPages},
     };
     for (const Case& c : cases) {
@@ -96,8 +97,12 @@ TEST_F(PdfRaster, EncryptedFilesOpenWithEitherPasswordInEitherSlot) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"", "", pr::PdfRasterPassword},     {"wrong", "", pr::PdfRasterPassword}, {"user", "", 0},
-        {"", "user", 0},                     {"owner", "", 0},                     {"wrong", "owner", 0},
+        {"", "", pr::PdfRasterPassword},
+        {"wrong", "", pr::PdfRasterPassword},
+        {"user", "", 0},
+        {"", "user", 0},
+        {"owner", "", 0},
+        {"wrong", "owner", 0},
     };
     for (const Case& c : cases) {
         std::int32_t handle = 0;
@@ -115,20 +120,21 @@ TEST_F(PdfRaster, PagesAreSizedByResolutionOneSideOrBothSides) {
         int width, height, resolution, expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {0, 0, 72, 612, 792},  {0, 0, 150, 1275, 1650}, {306, 0, 150, 306, 396},
+        {0, 0, 72, 612, 792},     {0, 0, 150, 1275, 1650}, {306, 0, 150, 306, 396},
         {0, 396, 9999, 306, 396}, {100, 50, 150, 100, 50}, {-5, -5, 72, 612, 792},
     };
     for (const Case& c : cases) {
         int width = 0;
         int height = 0;
         double dpi = 0;
-        const auto result = pr::pdf_render_page(handle, 2, c.width, c.height, c.resolution, [&](const BitmapView& page) {
-            width = page.width;
-            height = page.height;
-            dpi = page.dpiX;
-            EXPECT_EQ(PageShown(page), 2);
-            return true;
-        });
+        const auto result =
+            pr::pdf_render_page(handle, 2, c.width, c.height, c.resolution, [&](const BitmapView& page) {
+                width = page.width;
+                height = page.height;
+                dpi = page.dpiX;
+                EXPECT_EQ(PageShown(page), 2);
+                return true;
+            });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(width, c.expectedWidth) << c.width << "x" << c.height << "@" << c.resolution;
         EXPECT_EQ(height, c.expectedHeight) << c.width << "x" << c.height << "@" << c.resolution;
@@ -249,7 +255,8 @@ TEST_F(PdfRaster, PagesThatLostContentToDamageAreRefusedAndTheOthersRender) {
             EXPECT_EQ(saved, 0) << page;
             EXPECT_EQ(PageShown(Load(out).View()), page);
         } else {
-            EXPECT_TRUE(saved == pr::PdfRasterDamagedPage || saved == pr::PdfRasterRenderFailed) << page << ": " << saved;
+            EXPECT_TRUE(saved == pr::PdfRasterDamagedPage || saved == pr::PdfRasterRenderFailed)
+                << page << ": " << saved;
             EXPECT_FALSE(std::filesystem::exists(out)) << page;
         }
     }
@@ -280,7 +287,8 @@ TEST_F(PdfRaster, ThreadsRenderingOneDocumentAtOnceGetWhatOneThreadGets) {
         std::string pixels;
         const std::int32_t result = pr::pdf_render_page(handle, page, 0, 0, 36, [&](const BitmapView& view) {
             for (int row = 0; row < view.height; ++row)
-                pixels.append(reinterpret_cast<const char*>(view.pixels + row * view.stride), std::size_t(view.width) * 3);
+                pixels.append(reinterpret_cast<const char*>(view.pixels + row * view.stride),
+                              std::size_t(view.width) * 3);
             return true;
         });
         return std::to_string(result) + ":" + pixels;

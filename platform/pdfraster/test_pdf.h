@@ -84,7 +84,8 @@ inline bool EncryptPdf(const std::string& plain, const std::string& encrypted, c
 // The page whose colour fills the middle of the image (within what a JPEG keeps), or 0 when none does.
 inline int PageShown(const platform::imagefile::BitmapView& image) {
     if (image.width <= 0 || image.height <= 0) return 0;
-    const std::uint8_t* p = image.pixels + std::size_t(image.height / 2) * image.stride + std::size_t(image.width / 2) * 3;
+    const std::uint8_t* p =
+        image.pixels + std::size_t(image.height / 2) * image.stride + std::size_t(image.width / 2) * 3;
     for (int page = 1; page <= 25; ++page) {
         const Rgb c = PageColour(page);
         if (std::abs(p[0] - c.r) <= 4 && std::abs(p[1] - c.g) <= 4 && std::abs(p[2] - c.b) <= 4) return page;

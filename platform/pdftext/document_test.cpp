@@ -15,42 +15,41 @@ namespace {
 // One page showing one string of `length` letters from a compressed content
 // stream, so the file stays small while MuPDF needs memory for every letter.
 std::string longStringPdf(std::size_t length) {
-  const std::string content = "BT /F1 1 Tf 0 10 Td (" + std::string(length, 'x') + ") Tj ET";
-  std::string stream(compressBound(content.size()), '\0');
-  uLongf packed = stream.size();
-  compress(reinterpret_cast<Bytef*>(stream.data()), &packed, reinterpret_cast<const Bytef*>(content.data()),
-           content.size());
-  stream.resize(packed);
-  return testsupport::AssemblePdf({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      "<< /Length " + std::to_string(stream.size()) + " /Filter /FlateDecode >>\nstream\n" + stream +
-          "\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  });
+    const std::string content = "BT /F1 1 Tf 0 10 Td (" + std::string(length, 'x') + ") Tj ET";
+    std::string stream(compressBound(content.size()), '\0');
+    uLongf packed = stream.size();
+    compress(reinterpret_cast<Bytef*>(stream.data()), &packed, reinterpret_cast<const Bytef*>(content.data()),
+             content.size());
+    stream.resize(packed);
+    return testsupport::AssemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(stream.size()) + " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
 }
 
 TEST(PdfTextDocument, APageNeedingMoreThanTheMemoryBudgetFailsCleanly) {
-  testsupport::TempFolder dir;
-  testsupport::WriteFile(dir / "long.pdf", longStringPdf(std::size_t(4) << 20));
-  platform::pdftext::ConvertOptions options;
-  options.quiet = true;
-  platform::mupdf::HeapBudget budget(std::size_t(32) << 20);
-  {
-    std::unique_ptr<platform::pdftext::Document> doc;
-    ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, budget, doc), 0);
-    EXPECT_FALSE(doc->convert(1, 1, false, dir / "out.txt", options));
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
-  }
-  EXPECT_EQ(budget.InUse(), 0u);
+    testsupport::TempFolder dir;
+    testsupport::WriteFile(dir / "long.pdf", longStringPdf(std::size_t(4) << 20));
+    platform::pdftext::ConvertOptions options;
+    options.quiet = true;
+    platform::mupdf::HeapBudget budget(std::size_t(32) << 20);
+    {
+        std::unique_ptr<platform::pdftext::Document> doc;
+        ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, budget, doc), 0);
+        EXPECT_FALSE(doc->convert(1, 1, false, dir / "out.txt", options));
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+    }
+    EXPECT_EQ(budget.InUse(), 0u);
 
-  // Within the process's own budget the page converts, cut off at its glyph limit.
-  std::unique_ptr<platform::pdftext::Document> doc;
-  ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, doc), 0);
-  EXPECT_TRUE(doc->convert(1, 1, false, dir / "out.txt", options));
-  EXPECT_GT(std::filesystem::file_size(dir / "out.txt"), 100000u);
+    // Within the process's own budget the page converts, cut off at its glyph limit.
+    std::unique_ptr<platform::pdftext::Document> doc;
+    ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, doc), 0);
+    EXPECT_TRUE(doc->convert(1, 1, false, dir / "out.txt", options));
+    EXPECT_GT(std::filesystem::file_size(dir / "out.txt"), 100000u);
 }
 
 }  // namespace

@@ -22,362 +22,365 @@ constexpr std::size_t kMaxOrderedFlows = 400;
 // A glyph turned into the frame of its writing direction: text runs towards
 // growing x, y grows downwards.
 struct FrameGlyph {
-  std::uint32_t index;
-  char32_t c;
-  double x0, x1, top, bot, base, size;
-  bool noWidths;
-  bool space;
+    std::uint32_t index;
+    char32_t c;
+    double x0, x1, top, bot, base, size;
+    bool noWidths;
+    bool space;
 };
 
 struct Frag {
-  // Frame glyphs [begin, end): a fragment is a run of glyphs drawn one after
-  // the other, so its glyphs are neighbours in the frame's list.
-  std::uint32_t begin = 0, end = 0;
-  double x0 = 0, x1 = 0, top = 0, bot = 0, base = 0, size = 0;
-  bool lastNoWidths = false;
-  bool spaceBefore = false;
-  bool spaceAfter = false;
-  bool dropped = false;
-  Script script = Script::Normal;
-  std::uint64_t hash = 0;
-  std::uint32_t order = 0;
+    // Frame glyphs [begin, end): a fragment is a run of glyphs drawn one after
+    // the other, so its glyphs are neighbours in the frame's list.
+    std::uint32_t begin = 0, end = 0;
+    double x0 = 0, x1 = 0, top = 0, bot = 0, base = 0, size = 0;
+    bool lastNoWidths = false;
+    bool spaceBefore = false;
+    bool spaceAfter = false;
+    bool dropped = false;
+    Script script = Script::Normal;
+    std::uint64_t hash = 0;
+    std::uint32_t order = 0;
 };
 
 struct LineBox {
-  std::vector<std::uint32_t> frags;  // sorted by x0
-  double x0 = 0, x1 = 0, top = 0, bot = 0, base = 0, size = 0;
-  std::size_t glyphCount = 0;
-  bool attached = false;    // became a sub- or superscript of another line
-  bool hasScripts = false;  // received sub- or superscripts
+    std::vector<std::uint32_t> frags;  // sorted by x0
+    double x0 = 0, x1 = 0, top = 0, bot = 0, base = 0, size = 0;
+    std::size_t glyphCount = 0;
+    bool attached = false;    // became a sub- or superscript of another line
+    bool hasScripts = false;  // received sub- or superscripts
 };
 
 struct Box {
-  std::vector<std::uint32_t> items;
-  double x0 = 0, x1 = 0, top = 0, bot = 0, size = 0;
+    std::vector<std::uint32_t> items;
+    double x0 = 0, x1 = 0, top = 0, bot = 0, size = 0;
 
-  void add(std::uint32_t item, double ix0, double ix1, double itop, double ibot) {
-    if (items.empty()) {
-      x0 = ix0; x1 = ix1; top = itop; bot = ibot;
-    } else {
-      x0 = std::min(x0, ix0); x1 = std::max(x1, ix1);
-      top = std::min(top, itop); bot = std::max(bot, ibot);
+    void add(std::uint32_t item, double ix0, double ix1, double itop, double ibot) {
+        if (items.empty()) {
+            x0 = ix0;
+            x1 = ix1;
+            top = itop;
+            bot = ibot;
+        } else {
+            x0 = std::min(x0, ix0);
+            x1 = std::max(x1, ix1);
+            top = std::min(top, itop);
+            bot = std::max(bot, ibot);
+        }
+        items.push_back(item);
     }
-    items.push_back(item);
-  }
 };
 
-bool isSpace(char32_t c) {
-  return c == U' ' || c == U'\t' || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
-}
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000; }
 
 double ratio(double a, double b) { return a > b ? a / b : b / a; }
 
-double minSpace(const Thresholds& t, bool noWidths) {
-  return noWidths ? t.wordDefMinSpaceWidth : t.wordMinSpaceWidth;
-}
+double minSpace(const Thresholds& t, bool noWidths) { return noWidths ? t.wordDefMinSpaceWidth : t.wordMinSpaceWidth; }
 
-double maxSpace(const Thresholds& t, bool noWidths) {
-  return noWidths ? t.wordDefMaxSpaceWidth : t.wordMaxSpaceWidth;
-}
+double maxSpace(const Thresholds& t, bool noWidths) { return noWidths ? t.wordDefMaxSpaceWidth : t.wordMaxSpaceWidth; }
 
 bool overlapX(double a0, double a1, double b0, double b1) { return a0 < b1 && b0 < a1; }
 
 int rotationOf(double dx, double dy) {
-  if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return 0;
-  const double quarter = std::atan2(dy, dx) / (M_PI / 2);
-  return static_cast<int>((std::lround(quarter) % 4 + 4) % 4);
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return 0;
+    const double quarter = std::atan2(dy, dx) / (M_PI / 2);
+    return static_cast<int>((std::lround(quarter) % 4 + 4) % 4);
 }
 
 // Rotates a page point so that writing direction `rot` (quarter turns,
 // clockwise on the page) runs towards growing x.
 std::pair<double, double> toFrame(int rot, double x, double y) {
-  switch (rot) {
-    case 1: return {y, -x};
-    case 2: return {-x, -y};
-    case 3: return {-y, x};
-    default: return {x, y};
-  }
+    switch (rot) {
+        case 1: return {y, -x};
+        case 2: return {-x, -y};
+        case 3: return {-y, x};
+        default: return {x, y};
+    }
 }
 
 bool usable(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
 
 std::array<std::vector<FrameGlyph>, 4> toFrames(const std::vector<Glyph>& glyphs) {
-  std::array<std::vector<FrameGlyph>, 4> frames;
-  frames[0].reserve(glyphs.size());  // nearly all text runs left to right
-  for (std::uint32_t i = 0; i < glyphs.size(); ++i) {
-    const Glyph& g = glyphs[i];
-    if (!usable(g.x0) || !usable(g.x1) || !usable(g.y0) || !usable(g.y1) ||
-        !usable(g.originX) || !usable(g.originY))
-      continue;
-    double size = g.size;
-    if (!std::isfinite(size) || size <= 0) size = std::fabs(g.y1 - g.y0);
-    if (!(size > 1e-6) || size > kMaxCoordinate) continue;
-    const int rot = rotationOf(g.dirX, g.dirY);
-    auto [ax, ay] = toFrame(rot, g.x0, g.y0);
-    auto [bx, by] = toFrame(rot, g.x1, g.y1);
-    const double base = toFrame(rot, g.originX, g.originY).second;
-    frames[rot].push_back({i, g.c, std::min(ax, bx), std::max(ax, bx), std::min(ay, by),
-                           std::max(ay, by), base, size, !g.widthTable, isSpace(g.c)});
-  }
-  return frames;
+    std::array<std::vector<FrameGlyph>, 4> frames;
+    frames[0].reserve(glyphs.size());  // nearly all text runs left to right
+    for (std::uint32_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = glyphs[i];
+        if (!usable(g.x0) || !usable(g.x1) || !usable(g.y0) || !usable(g.y1) || !usable(g.originX) ||
+            !usable(g.originY))
+            continue;
+        double size = g.size;
+        if (!std::isfinite(size) || size <= 0) size = std::fabs(g.y1 - g.y0);
+        if (!(size > 1e-6) || size > kMaxCoordinate) continue;
+        const int rot = rotationOf(g.dirX, g.dirY);
+        auto [ax, ay] = toFrame(rot, g.x0, g.y0);
+        auto [bx, by] = toFrame(rot, g.x1, g.y1);
+        const double base = toFrame(rot, g.originX, g.originY).second;
+        frames[rot].push_back({i, g.c, std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by), base,
+                               size, !g.widthTable, isSpace(g.c)});
+    }
+    return frames;
 }
 
 // Runs of glyphs drawn one after the other along one baseline with no word gap
 // between them. Order of drawing is only a hint: the line stage joins
 // fragments again wherever they touch.
 std::vector<Frag> buildFrags(const std::vector<FrameGlyph>& gs, const Thresholds& t) {
-  std::vector<Frag> frags;
-  bool pendingSpace = false;
-  bool open = false;
-  for (std::uint32_t i = 0; i < gs.size(); ++i) {
-    const FrameGlyph& g = gs[i];
-    if (g.space) {
-      if (open) frags.back().spaceAfter = true;
-      open = false;
-      pendingSpace = true;
-      continue;
+    std::vector<Frag> frags;
+    bool pendingSpace = false;
+    bool open = false;
+    for (std::uint32_t i = 0; i < gs.size(); ++i) {
+        const FrameGlyph& g = gs[i];
+        if (g.space) {
+            if (open) frags.back().spaceAfter = true;
+            open = false;
+            pendingSpace = true;
+            continue;
+        }
+        if (open) {
+            const Frag& f = frags.back();
+            const FrameGlyph& last = gs[f.end - 1];
+            const double fs = std::max(last.size, g.size);
+            const double gap = g.x0 - f.x1;
+            open = gap < minSpace(t, last.noWidths) * fs && gap >= t.lineMinDeltaX * fs &&
+                   std::fabs(g.base - f.base) <= t.lineMaxBaselineDelta * fs &&
+                   ratio(last.size, g.size) <= t.lineMaxFontSizeRatio;
+        }
+        if (!open) {
+            Frag f;
+            f.x0 = g.x0;
+            f.x1 = g.x1;
+            f.top = g.top;
+            f.bot = g.bot;
+            f.base = g.base;
+            f.size = g.size;
+            f.spaceBefore = pendingSpace;
+            f.begin = i;
+            f.order = static_cast<std::uint32_t>(frags.size());
+            frags.push_back(std::move(f));
+            open = true;
+        } else {
+            Frag& f = frags.back();
+            f.x0 = std::min(f.x0, g.x0);
+            f.x1 = std::max(f.x1, g.x1);
+            f.top = std::min(f.top, g.top);
+            f.bot = std::max(f.bot, g.bot);
+            f.size = std::max(f.size, g.size);
+        }
+        frags.back().end = i + 1;
+        frags.back().lastNoWidths = g.noWidths;
+        pendingSpace = false;
     }
-    if (open) {
-      const Frag& f = frags.back();
-      const FrameGlyph& last = gs[f.end - 1];
-      const double fs = std::max(last.size, g.size);
-      const double gap = g.x0 - f.x1;
-      open = gap < minSpace(t, last.noWidths) * fs && gap >= t.lineMinDeltaX * fs &&
-             std::fabs(g.base - f.base) <= t.lineMaxBaselineDelta * fs &&
-             ratio(last.size, g.size) <= t.lineMaxFontSizeRatio;
+    for (Frag& f : frags) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::uint32_t m = f.begin; m < f.end; ++m) h = (h ^ gs[m].c) * 1099511628211ull;
+        f.hash = h;
     }
-    if (!open) {
-      Frag f;
-      f.x0 = g.x0; f.x1 = g.x1; f.top = g.top; f.bot = g.bot; f.base = g.base; f.size = g.size;
-      f.spaceBefore = pendingSpace;
-      f.begin = i;
-      f.order = static_cast<std::uint32_t>(frags.size());
-      frags.push_back(std::move(f));
-      open = true;
-    } else {
-      Frag& f = frags.back();
-      f.x0 = std::min(f.x0, g.x0); f.x1 = std::max(f.x1, g.x1);
-      f.top = std::min(f.top, g.top); f.bot = std::max(f.bot, g.bot);
-      f.size = std::max(f.size, g.size);
-    }
-    frags.back().end = i + 1;
-    frags.back().lastNoWidths = g.noWidths;
-    pendingSpace = false;
-  }
-  for (Frag& f : frags) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint32_t m = f.begin; m < f.end; ++m) h = (h ^ gs[m].c) * 1099511628211ull;
-    f.hash = h;
-  }
-  return frags;
+    return frags;
 }
 
 bool sameText(const Frag& a, const Frag& b, const std::vector<FrameGlyph>& gs) {
-  if (a.end - a.begin != b.end - b.begin) return false;
-  for (std::uint32_t i = 0; i < a.end - a.begin; ++i)
-    if (gs[a.begin + i].c != gs[b.begin + i].c) return false;
-  return true;
+    if (a.end - a.begin != b.end - b.begin) return false;
+    for (std::uint32_t i = 0; i < a.end - a.begin; ++i)
+        if (gs[a.begin + i].c != gs[b.begin + i].c) return false;
+    return true;
 }
 
 // Overprinted copies (fake bold, text drawn twice) keep only their first copy.
-void dropDuplicates(std::vector<Frag>& frags, const std::vector<FrameGlyph>& gs,
-                    const Thresholds& t) {
-  std::vector<std::uint32_t> idx(frags.size());
-  std::iota(idx.begin(), idx.end(), 0u);
-  std::sort(idx.begin(), idx.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const Frag& fa = frags[a];
-    const Frag& fb = frags[b];
-    return std::tie(fa.hash, fa.base, fa.x0, fa.order) < std::tie(fb.hash, fb.base, fb.x0, fb.order);
-  });
-  std::vector<std::uint32_t> kept;
-  for (std::size_t i = 0; i < idx.size(); ++i) {
-    Frag& f = frags[idx[i]];
-    if (i == 0 || frags[idx[i - 1]].hash != f.hash) kept.clear();
-    bool duplicate = false;
-    std::size_t scanned = 0;
-    for (std::size_t k = kept.size(); k-- > 0 && scanned < kScanCap; ++scanned) {
-      const Frag& o = frags[kept[k]];
-      const double fs = std::max(f.size, o.size);
-      const double eps = 1e-6 * fs;
-      if (!(f.base - o.base <= t.dupMaxDeltaY * fs + eps)) break;
-      if (ratio(f.size, o.size) <= 1.01 && std::fabs(f.x0 - o.x0) <= t.dupMaxDeltaX * fs + eps &&
-          sameText(f, o, gs)) {
-        duplicate = true;
-        break;
-      }
+void dropDuplicates(std::vector<Frag>& frags, const std::vector<FrameGlyph>& gs, const Thresholds& t) {
+    std::vector<std::uint32_t> idx(frags.size());
+    std::iota(idx.begin(), idx.end(), 0u);
+    std::sort(idx.begin(), idx.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Frag& fa = frags[a];
+        const Frag& fb = frags[b];
+        return std::tie(fa.hash, fa.base, fa.x0, fa.order) < std::tie(fb.hash, fb.base, fb.x0, fb.order);
+    });
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < idx.size(); ++i) {
+        Frag& f = frags[idx[i]];
+        if (i == 0 || frags[idx[i - 1]].hash != f.hash) kept.clear();
+        bool duplicate = false;
+        std::size_t scanned = 0;
+        for (std::size_t k = kept.size(); k-- > 0 && scanned < kScanCap; ++scanned) {
+            const Frag& o = frags[kept[k]];
+            const double fs = std::max(f.size, o.size);
+            const double eps = 1e-6 * fs;
+            if (!(f.base - o.base <= t.dupMaxDeltaY * fs + eps)) break;
+            if (ratio(f.size, o.size) <= 1.01 && std::fabs(f.x0 - o.x0) <= t.dupMaxDeltaX * fs + eps &&
+                sameText(f, o, gs)) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (duplicate)
+            f.dropped = true;
+        else
+            kept.push_back(idx[i]);
     }
-    if (duplicate)
-      f.dropped = true;
-    else
-      kept.push_back(idx[i]);
-  }
 }
 
 void sortByX(std::vector<std::uint32_t>& items, const std::vector<Frag>& frags) {
-  std::sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(frags[a].x0, frags[a].order) < std::tie(frags[b].x0, frags[b].order);
-  });
+    std::sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::tie(frags[a].x0, frags[a].order) < std::tie(frags[b].x0, frags[b].order);
+    });
 }
 
 LineBox lineFrom(std::vector<std::uint32_t> members, const std::vector<Frag>& frags) {
-  LineBox l;
-  l.frags = std::move(members);
-  const Frag& first = frags[l.frags.front()];
-  l.x0 = first.x0; l.x1 = first.x1; l.top = first.top; l.bot = first.bot;
-  l.base = first.base; l.size = first.size;
-  for (std::uint32_t fi : l.frags) {
-    const Frag& f = frags[fi];
-    l.x0 = std::min(l.x0, f.x0); l.x1 = std::max(l.x1, f.x1);
-    l.top = std::min(l.top, f.top); l.bot = std::max(l.bot, f.bot);
-    l.size = std::max(l.size, f.size);
-    l.glyphCount += f.end - f.begin;
-  }
-  return l;
+    LineBox l;
+    l.frags = std::move(members);
+    const Frag& first = frags[l.frags.front()];
+    l.x0 = first.x0;
+    l.x1 = first.x1;
+    l.top = first.top;
+    l.bot = first.bot;
+    l.base = first.base;
+    l.size = first.size;
+    for (std::uint32_t fi : l.frags) {
+        const Frag& f = frags[fi];
+        l.x0 = std::min(l.x0, f.x0);
+        l.x1 = std::max(l.x1, f.x1);
+        l.top = std::min(l.top, f.top);
+        l.bot = std::max(l.bot, f.bot);
+        l.size = std::max(l.size, f.size);
+        l.glyphCount += f.end - f.begin;
+    }
+    return l;
 }
 
 // Gutters between text columns can be narrower than the widest word space
 // (justified text in narrow columns), so a gap also ends the line when it is
 // at least this wide and the text right of it starts at the same x in
 // neighbouring rows as well: a white strip running down the page.
-constexpr double kGutterMinWidth = 1.0;     // font sizes
-constexpr double kGutterAlignment = 0.1;    // font sizes
-constexpr double kGutterRowWindow = 3.0;    // font sizes between baselines
-constexpr int kGutterSupport = 2;           // rows besides the row itself
+constexpr double kGutterMinWidth = 1.0;   // font sizes
+constexpr double kGutterAlignment = 0.1;  // font sizes
+constexpr double kGutterRowWindow = 3.0;  // font sizes between baselines
+constexpr int kGutterSupport = 2;         // rows besides the row itself
 
-bool startsColumnAt(const std::vector<std::uint32_t>& row, const std::vector<Frag>& frags, double x,
-                    double fs) {
-  auto it = std::partition_point(row.begin(), row.end(), [&](std::uint32_t fi) {
-    return frags[fi].x0 < x - kGutterAlignment * fs;
-  });
-  if (it == row.end() || frags[*it].x0 > x + kGutterAlignment * fs) return false;
-  return it == row.begin() || frags[*(it - 1)].x1 <= x - kGutterMinWidth * fs / 2;
+bool startsColumnAt(const std::vector<std::uint32_t>& row, const std::vector<Frag>& frags, double x, double fs) {
+    auto it = std::partition_point(row.begin(), row.end(),
+                                   [&](std::uint32_t fi) { return frags[fi].x0 < x - kGutterAlignment * fs; });
+    if (it == row.end() || frags[*it].x0 > x + kGutterAlignment * fs) return false;
+    return it == row.begin() || frags[*(it - 1)].x1 <= x - kGutterMinWidth * fs / 2;
 }
 
-bool isGutter(const std::vector<std::vector<std::uint32_t>>& rows, std::size_t r,
-              const std::vector<Frag>& frags, double gap, double x, double fs) {
-  if (!(gap >= kGutterMinWidth * fs)) return false;
-  const double base = frags[rows[r].front()].base;
-  int support = 0;
-  for (std::size_t k = r > 2 ? r - 2 : 0; k < rows.size() && k <= r + 2; ++k) {
-    if (k == r || std::fabs(frags[rows[k].front()].base - base) > kGutterRowWindow * fs) continue;
-    if (startsColumnAt(rows[k], frags, x, fs)) ++support;
-  }
-  return support >= kGutterSupport;
+bool isGutter(const std::vector<std::vector<std::uint32_t>>& rows, std::size_t r, const std::vector<Frag>& frags,
+              double gap, double x, double fs) {
+    if (!(gap >= kGutterMinWidth * fs)) return false;
+    const double base = frags[rows[r].front()].base;
+    int support = 0;
+    for (std::size_t k = r > 2 ? r - 2 : 0; k < rows.size() && k <= r + 2; ++k) {
+        if (k == r || std::fabs(frags[rows[k].front()].base - base) > kGutterRowWindow * fs) continue;
+        if (startsColumnAt(rows[k], frags, x, fs)) ++support;
+    }
+    return support >= kGutterSupport;
 }
 
 // Fragments sharing a baseline, split where the gap is too wide (columns,
 // table cells), too far backwards, or the font size jumps.
 std::vector<LineBox> buildLines(const std::vector<Frag>& frags, const Thresholds& t) {
-  std::vector<std::uint32_t> idx;
-  for (std::uint32_t i = 0; i < frags.size(); ++i)
-    if (!frags[i].dropped) idx.push_back(i);
-  std::sort(idx.begin(), idx.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(frags[a].base, frags[a].x0, frags[a].order) <
-           std::tie(frags[b].base, frags[b].x0, frags[b].order);
-  });
-  std::vector<std::vector<std::uint32_t>> rows;
-  for (std::size_t i = 0; i < idx.size();) {
-    const Frag& head = frags[idx[i]];
-    std::size_t j = i + 1;
-    while (j < idx.size() && frags[idx[j]].base - head.base <=
-                                 t.lineMaxBaselineDelta * std::max(head.size, frags[idx[j]].size))
-      ++j;
-    rows.emplace_back(idx.begin() + static_cast<std::ptrdiff_t>(i),
-                      idx.begin() + static_cast<std::ptrdiff_t>(j));
-    sortByX(rows.back(), frags);
-    i = j;
-  }
-  std::vector<LineBox> lines;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    std::vector<std::uint32_t> current;
-    double right = 0;
-    for (std::uint32_t fi : rows[r]) {
-      const Frag& b = frags[fi];
-      if (!current.empty()) {
-        const Frag& a = frags[current.back()];
-        const double fs = std::max(a.size, b.size);
-        const double gap = b.x0 - right;
-        const bool joins = gap <= maxSpace(t, a.lastNoWidths) * fs &&
-                           gap >= t.lineMinDeltaX * fs &&
-                           ratio(a.size, b.size) <= t.lineMaxFontSizeRatio &&
-                           !isGutter(rows, r, frags, gap, b.x0, fs);
-        if (!joins) {
-          lines.push_back(lineFrom(std::move(current), frags));
-          current.clear();
-        }
-      }
-      right = current.empty() ? b.x1 : std::max(right, b.x1);
-      current.push_back(fi);
+    std::vector<std::uint32_t> idx;
+    for (std::uint32_t i = 0; i < frags.size(); ++i)
+        if (!frags[i].dropped) idx.push_back(i);
+    std::sort(idx.begin(), idx.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::tie(frags[a].base, frags[a].x0, frags[a].order) <
+               std::tie(frags[b].base, frags[b].x0, frags[b].order);
+    });
+    std::vector<std::vector<std::uint32_t>> rows;
+    for (std::size_t i = 0; i < idx.size();) {
+        const Frag& head = frags[idx[i]];
+        std::size_t j = i + 1;
+        while (j < idx.size() &&
+               frags[idx[j]].base - head.base <= t.lineMaxBaselineDelta * std::max(head.size, frags[idx[j]].size))
+            ++j;
+        rows.emplace_back(idx.begin() + static_cast<std::ptrdiff_t>(i), idx.begin() + static_cast<std::ptrdiff_t>(j));
+        sortByX(rows.back(), frags);
+        i = j;
     }
-    if (!current.empty()) lines.push_back(lineFrom(std::move(current), frags));
-  }
-  return lines;
+    std::vector<LineBox> lines;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::vector<std::uint32_t> current;
+        double right = 0;
+        for (std::uint32_t fi : rows[r]) {
+            const Frag& b = frags[fi];
+            if (!current.empty()) {
+                const Frag& a = frags[current.back()];
+                const double fs = std::max(a.size, b.size);
+                const double gap = b.x0 - right;
+                const bool joins = gap <= maxSpace(t, a.lastNoWidths) * fs && gap >= t.lineMinDeltaX * fs &&
+                                   ratio(a.size, b.size) <= t.lineMaxFontSizeRatio &&
+                                   !isGutter(rows, r, frags, gap, b.x0, fs);
+                if (!joins) {
+                    lines.push_back(lineFrom(std::move(current), frags));
+                    current.clear();
+                }
+            }
+            right = current.empty() ? b.x1 : std::max(right, b.x1);
+            current.push_back(fi);
+        }
+        if (!current.empty()) lines.push_back(lineFrom(std::move(current), frags));
+    }
+    return lines;
 }
 
 // Whether line `s` sits as a sub- or superscript right after a fragment of `b`.
-bool scriptOf(const LineBox& s, const LineBox& b, const std::vector<Frag>& frags,
-              const Thresholds& t, Script& kind) {
-  const double drop = s.base - b.base;
-  const bool sub = drop > t.lineMaxBaselineDelta * b.size;
-  const bool super = -drop > t.lineMaxBaselineDelta * b.size;
-  if (!sub && !super) return false;
-  const double r = s.size / b.size;
-  const double minRatio = sub ? t.lineMinSubscriptFontSizeRatio : t.lineMinSuperscriptFontSizeRatio;
-  const double maxRatio = sub ? t.lineMaxSubscriptFontSizeRatio : t.lineMaxSuperscriptFontSizeRatio;
-  if (!(r >= minRatio && r <= maxRatio)) return false;
-  const double height = s.bot > s.top ? s.bot - s.top : s.size;
-  const double overlap = std::min(s.bot, b.bot) - std::max(s.top, b.top);
-  const double minOverlap = sub ? t.lineMinSubscriptOverlap : t.lineMinSuperscriptOverlap;
-  if (!(overlap >= minOverlap * height)) return false;
-  // The base fragment is the last one of `b` starting left of the script.
-  auto it = std::partition_point(b.frags.begin(), b.frags.end(),
-                                 [&](std::uint32_t fi) { return frags[fi].x0 < s.x0; });
-  if (it == b.frags.begin()) return false;
-  const double gap = s.x0 - frags[*(it - 1)].x1;
-  const double maxDeltaX = sub ? t.lineMaxSubscriptDeltaX : t.lineMaxSuperscriptDeltaX;
-  if (!(gap >= t.lineMinDeltaX * b.size && gap <= maxDeltaX * b.size)) return false;
-  kind = sub ? Script::Sub : Script::Super;
-  return true;
+bool scriptOf(const LineBox& s, const LineBox& b, const std::vector<Frag>& frags, const Thresholds& t, Script& kind) {
+    const double drop = s.base - b.base;
+    const bool sub = drop > t.lineMaxBaselineDelta * b.size;
+    const bool super = -drop > t.lineMaxBaselineDelta * b.size;
+    if (!sub && !super) return false;
+    const double r = s.size / b.size;
+    const double minRatio = sub ? t.lineMinSubscriptFontSizeRatio : t.lineMinSuperscriptFontSizeRatio;
+    const double maxRatio = sub ? t.lineMaxSubscriptFontSizeRatio : t.lineMaxSuperscriptFontSizeRatio;
+    if (!(r >= minRatio && r <= maxRatio)) return false;
+    const double height = s.bot > s.top ? s.bot - s.top : s.size;
+    const double overlap = std::min(s.bot, b.bot) - std::max(s.top, b.top);
+    const double minOverlap = sub ? t.lineMinSubscriptOverlap : t.lineMinSuperscriptOverlap;
+    if (!(overlap >= minOverlap * height)) return false;
+    // The base fragment is the last one of `b` starting left of the script.
+    auto it =
+        std::partition_point(b.frags.begin(), b.frags.end(), [&](std::uint32_t fi) { return frags[fi].x0 < s.x0; });
+    if (it == b.frags.begin()) return false;
+    const double gap = s.x0 - frags[*(it - 1)].x1;
+    const double maxDeltaX = sub ? t.lineMaxSubscriptDeltaX : t.lineMaxSuperscriptDeltaX;
+    if (!(gap >= t.lineMinDeltaX * b.size && gap <= maxDeltaX * b.size)) return false;
+    kind = sub ? Script::Sub : Script::Super;
+    return true;
 }
 
 void attachScripts(std::vector<LineBox>& lines, std::vector<Frag>& frags, const Thresholds& t) {
-  std::vector<std::uint32_t> byTop(lines.size());
-  std::iota(byTop.begin(), byTop.end(), 0u);
-  std::sort(byTop.begin(), byTop.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(lines[a].top, a) < std::tie(lines[b].top, b);
-  });
-  double maxHeight = 0;
-  for (const LineBox& l : lines) maxHeight = std::max(maxHeight, l.bot - l.top);
-  // Small and short lines first: they are the likely scripts.
-  std::vector<std::uint32_t> candidates = byTop;
-  std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(lines[a].size, lines[a].glyphCount, a) <
-           std::tie(lines[b].size, lines[b].glyphCount, b);
-  });
-  for (std::uint32_t si : candidates) {
-    LineBox& s = lines[si];
-    if (s.hasScripts) continue;
-    auto it = std::partition_point(byTop.begin(), byTop.end(), [&](std::uint32_t li) {
-      return lines[li].top < s.top - maxHeight;
+    std::vector<std::uint32_t> byTop(lines.size());
+    std::iota(byTop.begin(), byTop.end(), 0u);
+    std::sort(byTop.begin(), byTop.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return std::tie(lines[a].top, a) < std::tie(lines[b].top, b); });
+    double maxHeight = 0;
+    for (const LineBox& l : lines) maxHeight = std::max(maxHeight, l.bot - l.top);
+    // Small and short lines first: they are the likely scripts.
+    std::vector<std::uint32_t> candidates = byTop;
+    std::sort(candidates.begin(), candidates.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::tie(lines[a].size, lines[a].glyphCount, a) < std::tie(lines[b].size, lines[b].glyphCount, b);
     });
-    std::size_t scanned = 0;
-    for (; it != byTop.end() && lines[*it].top < s.bot && scanned < kScanCap; ++it, ++scanned) {
-      if (*it == si) continue;
-      LineBox& b = lines[*it];
-      Script kind = Script::Normal;
-      if (b.attached || !scriptOf(s, b, frags, t, kind)) continue;
-      for (std::uint32_t fi : s.frags) {
-        frags[fi].script = kind;
-        b.frags.push_back(fi);
-      }
-      sortByX(b.frags, frags);
-      b.x0 = std::min(b.x0, s.x0);
-      b.x1 = std::max(b.x1, s.x1);
-      b.hasScripts = true;
-      s.attached = true;
-      break;
+    for (std::uint32_t si : candidates) {
+        LineBox& s = lines[si];
+        if (s.hasScripts) continue;
+        auto it = std::partition_point(byTop.begin(), byTop.end(),
+                                       [&](std::uint32_t li) { return lines[li].top < s.top - maxHeight; });
+        std::size_t scanned = 0;
+        for (; it != byTop.end() && lines[*it].top < s.bot && scanned < kScanCap; ++it, ++scanned) {
+            if (*it == si) continue;
+            LineBox& b = lines[*it];
+            Script kind = Script::Normal;
+            if (b.attached || !scriptOf(s, b, frags, t, kind)) continue;
+            for (std::uint32_t fi : s.frags) {
+                frags[fi].script = kind;
+                b.frags.push_back(fi);
+            }
+            sortByX(b.frags, frags);
+            b.x0 = std::min(b.x0, s.x0);
+            b.x1 = std::max(b.x1, s.x1);
+            b.hasScripts = true;
+            s.attached = true;
+            break;
+        }
     }
-  }
 }
 
 // Takes items top to bottom and chains each onto the one chain whose last
@@ -387,97 +390,94 @@ void attachScripts(std::vector<LineBox>& lines, std::vector<Frag>& frags, const 
 template <typename Item, typename Continues>
 std::vector<Box> chainDown(const std::vector<Item>& items, const std::vector<std::uint32_t>& order,
                            Continues continues) {
-  std::vector<Box> chains;
-  std::vector<std::uint32_t> recent;  // chains, most recently extended last
-  for (std::uint32_t i : order) {
-    const Item& item = items[i];
-    std::size_t matches = 0;
-    std::size_t chosen = 0;
-    const std::size_t first = recent.size() > kScanCap ? recent.size() - kScanCap : 0;
-    for (std::size_t r = first; r < recent.size(); ++r) {
-      const Box& chain = chains[recent[r]];
-      if (continues(item, items[chain.items.back()], chain)) {
-        ++matches;
-        chosen = r;
-      }
+    std::vector<Box> chains;
+    std::vector<std::uint32_t> recent;  // chains, most recently extended last
+    for (std::uint32_t i : order) {
+        const Item& item = items[i];
+        std::size_t matches = 0;
+        std::size_t chosen = 0;
+        const std::size_t first = recent.size() > kScanCap ? recent.size() - kScanCap : 0;
+        for (std::size_t r = first; r < recent.size(); ++r) {
+            const Box& chain = chains[recent[r]];
+            if (continues(item, items[chain.items.back()], chain)) {
+                ++matches;
+                chosen = r;
+            }
+        }
+        std::uint32_t target;
+        if (matches == 1) {
+            target = recent[chosen];
+            recent.erase(recent.begin() + static_cast<std::ptrdiff_t>(chosen));
+        } else {
+            target = static_cast<std::uint32_t>(chains.size());
+            chains.emplace_back();
+            chains.back().size = item.size;
+        }
+        chains[target].add(i, item.x0, item.x1, item.top, item.bot);
+        recent.push_back(target);
     }
-    std::uint32_t target;
-    if (matches == 1) {
-      target = recent[chosen];
-      recent.erase(recent.begin() + static_cast<std::ptrdiff_t>(chosen));
-    } else {
-      target = static_cast<std::uint32_t>(chains.size());
-      chains.emplace_back();
-      chains.back().size = item.size;
-    }
-    chains[target].add(i, item.x0, item.x1, item.top, item.bot);
-    recent.push_back(target);
-  }
-  return chains;
+    return chains;
 }
 
 // Lines stacked one under the other, close enough and of like size, form a
 // block.
 // Lines marked in `taken` (table cells) are left out.
-std::vector<Box> buildBlocks(const std::vector<LineBox>& lines, const Thresholds& t,
-                             const std::vector<bool>& taken) {
-  std::vector<std::uint32_t> order;
-  for (std::uint32_t i = 0; i < lines.size(); ++i)
-    if (!lines[i].attached && !taken[i]) order.push_back(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(lines[a].base, lines[a].x0, a) < std::tie(lines[b].base, lines[b].x0, b);
-  });
-  return chainDown(lines, order, [&](const LineBox& line, const LineBox& last, const Box& block) {
-    const double fs = std::max(line.size, last.size);
-    const double spacing = line.base - last.base;
-    return spacing > 0 && spacing <= t.blkMaxSpacing * fs &&
-           last.bot - line.top <= t.lineOverlapSlack * fs &&
-           ratio(line.size, block.size) <= t.blkMaxFontSizeRatio &&
-           overlapX(line.x0, line.x1, last.x0, last.x1);
-  });
+std::vector<Box> buildBlocks(const std::vector<LineBox>& lines, const Thresholds& t, const std::vector<bool>& taken) {
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].attached && !taken[i]) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::tie(lines[a].base, lines[a].x0, a) < std::tie(lines[b].base, lines[b].x0, b);
+    });
+    return chainDown(lines, order, [&](const LineBox& line, const LineBox& last, const Box& block) {
+        const double fs = std::max(line.size, last.size);
+        const double spacing = line.base - last.base;
+        return spacing > 0 && spacing <= t.blkMaxSpacing * fs && last.bot - line.top <= t.lineOverlapSlack * fs &&
+               ratio(line.size, block.size) <= t.blkMaxFontSizeRatio && overlapX(line.x0, line.x1, last.x0, last.x1);
+    });
 }
 
 // Blocks that follow each other down one column form a flow.
 std::vector<Box> buildFlows(const std::vector<Box>& blocks, const Thresholds& t) {
-  std::vector<std::uint32_t> order(blocks.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(blocks[a].top, blocks[a].x0, a) < std::tie(blocks[b].top, blocks[b].x0, b);
-  });
-  return chainDown(blocks, order, [&](const Box& block, const Box& last, const Box&) {
-    const double fs = std::max(block.size, last.size);
-    const double gap = block.top - last.bot;
-    return gap >= -t.blkOverlapSlack * fs && gap <= t.flowMaxDeltaY * fs &&
-           overlapX(block.x0, block.x1, last.x0, last.x1);
-  });
+    std::vector<std::uint32_t> order(blocks.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::tie(blocks[a].top, blocks[a].x0, a) < std::tie(blocks[b].top, blocks[b].x0, b);
+    });
+    return chainDown(blocks, order, [&](const Box& block, const Box& last, const Box&) {
+        const double fs = std::max(block.size, last.size);
+        const double gap = block.top - last.bot;
+        return gap >= -t.blkOverlapSlack * fs && gap <= t.flowMaxDeltaY * fs &&
+               overlapX(block.x0, block.x1, last.x0, last.x1);
+    });
 }
 
 // Whether fragment `f` goes on the word that `prev` ended, reaching `right`.
 bool continuesWord(const Frag& prev, const Frag& f, double right, const Thresholds& t) {
-  const double fs = std::max(prev.size, f.size);
-  return !prev.spaceAfter && !f.spaceBefore && f.x0 - right < minSpace(t, prev.lastNoWidths) * fs;
+    const double fs = std::max(prev.size, f.size);
+    return !prev.spaceAfter && !f.spaceBefore && f.x0 - right < minSpace(t, prev.lastNoWidths) * fs;
 }
 
 struct LineWords {
-  std::size_t count = 0;
-  double firstWordEnd = 0;
+    std::size_t count = 0;
+    double firstWordEnd = 0;
 };
 
 LineWords wordsOf(const LineBox& line, const std::vector<Frag>& frags, const Thresholds& t) {
-  LineWords w;
-  const Frag* prev = nullptr;
-  double right = 0;
-  for (std::uint32_t fi : line.frags) {
-    const Frag& f = frags[fi];
-    if (!prev || !continuesWord(*prev, f, right, t)) {
-      ++w.count;
-      right = f.x1;
+    LineWords w;
+    const Frag* prev = nullptr;
+    double right = 0;
+    for (std::uint32_t fi : line.frags) {
+        const Frag& f = frags[fi];
+        if (!prev || !continuesWord(*prev, f, right, t)) {
+            ++w.count;
+            right = f.x1;
+        }
+        right = std::max(right, f.x1);
+        if (w.count == 1) w.firstWordEnd = right;
+        prev = &f;
     }
-    right = std::max(right, f.x1);
-    if (w.count == 1) w.firstWordEnd = right;
-    prev = &f;
-  }
-  return w;
+    return w;
 }
 
 // Lines of running text hold at least this many words; table cells of a few
@@ -491,25 +491,24 @@ constexpr std::size_t kRunningTextMinWords = 4;
 // does. In a block where most line breaks are such wraps, marks the lines on
 // either side of each wrap as running text; lines the block took in beyond
 // them (the cells of a table column right under a paragraph) stay unmarked.
-void markRunningText(const Box& block, const std::vector<LineBox>& lines,
-                     const std::vector<Frag>& frags, const Thresholds& t,
-                     std::vector<bool>& prose) {
-  std::vector<bool> wrapAfter(block.items.size(), false);
-  std::size_t wraps = 0;
-  for (std::size_t i = 1; i < block.items.size(); ++i) {
-    const LineBox& a = lines[block.items[i - 1]];
-    const LineBox& b = lines[block.items[i]];
-    const double firstWord = wordsOf(b, frags, t).firstWordEnd - b.x0;
-    const double fs = std::max(a.size, b.size);
-    if (wordsOf(a, frags, t).count >= kRunningTextMinWords &&
-        a.x1 + t.wordMinSpaceWidth * fs + firstWord > block.x1) {
-      wrapAfter[i - 1] = true;
-      ++wraps;
+void markRunningText(const Box& block, const std::vector<LineBox>& lines, const std::vector<Frag>& frags,
+                     const Thresholds& t, std::vector<bool>& prose) {
+    std::vector<bool> wrapAfter(block.items.size(), false);
+    std::size_t wraps = 0;
+    for (std::size_t i = 1; i < block.items.size(); ++i) {
+        const LineBox& a = lines[block.items[i - 1]];
+        const LineBox& b = lines[block.items[i]];
+        const double firstWord = wordsOf(b, frags, t).firstWordEnd - b.x0;
+        const double fs = std::max(a.size, b.size);
+        if (wordsOf(a, frags, t).count >= kRunningTextMinWords &&
+            a.x1 + t.wordMinSpaceWidth * fs + firstWord > block.x1) {
+            wrapAfter[i - 1] = true;
+            ++wraps;
+        }
     }
-  }
-  if (wraps * 2 <= block.items.size() - 1) return;
-  for (std::size_t i = 0; i < block.items.size(); ++i)
-    if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) prose[block.items[i]] = true;
+    if (wraps * 2 <= block.items.size() - 1) return;
+    for (std::size_t i = 0; i < block.items.size(); ++i)
+        if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) prose[block.items[i]] = true;
 }
 
 // Rows of a table stand farther apart than the lines of single-spaced text
@@ -529,84 +528,82 @@ using Table = std::vector<std::vector<std::uint32_t>>;
 // spaced as table rows and close enough to stack in one block. Such text is
 // read row by row, where the block and flow stages would read it column by
 // column. Marks the lines it takes in `taken`.
-std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vector<Box>& blocks,
-                              const Thresholds& t, const std::vector<Frag>& frags,
-                              std::vector<bool>& taken) {
-  std::vector<bool> prose(lines.size(), false);
-  for (const Box& block : blocks)
-    if (block.items.size() > 1) markRunningText(block, lines, frags, t, prose);
+std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vector<Box>& blocks, const Thresholds& t,
+                              const std::vector<Frag>& frags, std::vector<bool>& taken) {
+    std::vector<bool> prose(lines.size(), false);
+    for (const Box& block : blocks)
+        if (block.items.size() > 1) markRunningText(block, lines, frags, t, prose);
 
-  std::vector<std::uint32_t> order;
-  for (std::uint32_t i = 0; i < lines.size(); ++i)
-    if (!lines[i].attached) order.push_back(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(lines[a].base, lines[a].x0, a) < std::tie(lines[b].base, lines[b].x0, b);
-  });
-  struct Row {
-    std::vector<std::uint32_t> lines;  // left to right
-    double base = 0, size = 0;
-    double x0 = 0, x1 = 0;   // span of the cells
-    std::size_t cells = 0;   // lines that are not running text
-  };
-  std::vector<Row> rows;
-  for (std::size_t i = 0; i < order.size();) {
-    const LineBox& head = lines[order[i]];
-    Row row;
-    row.base = head.base;
-    std::size_t j = i;
-    for (; j < order.size() && (j == i || lines[order[j]].base - head.base <=
-                                              t.lineMaxBaselineDelta *
-                                                  std::max(head.size, lines[order[j]].size));
-         ++j) {
-      const std::uint32_t li = order[j];
-      row.lines.push_back(li);
-      row.size = std::max(row.size, lines[li].size);
-      if (prose[li]) continue;
-      row.x0 = row.cells ? std::min(row.x0, lines[li].x0) : lines[li].x0;
-      row.x1 = row.cells ? std::max(row.x1, lines[li].x1) : lines[li].x1;
-      ++row.cells;
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].attached) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::tie(lines[a].base, lines[a].x0, a) < std::tie(lines[b].base, lines[b].x0, b);
+    });
+    struct Row {
+        std::vector<std::uint32_t> lines;  // left to right
+        double base = 0, size = 0;
+        double x0 = 0, x1 = 0;  // span of the cells
+        std::size_t cells = 0;  // lines that are not running text
+    };
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < order.size();) {
+        const LineBox& head = lines[order[i]];
+        Row row;
+        row.base = head.base;
+        std::size_t j = i;
+        for (; j < order.size() && (j == i || lines[order[j]].base - head.base <=
+                                                  t.lineMaxBaselineDelta * std::max(head.size, lines[order[j]].size));
+             ++j) {
+            const std::uint32_t li = order[j];
+            row.lines.push_back(li);
+            row.size = std::max(row.size, lines[li].size);
+            if (prose[li]) continue;
+            row.x0 = row.cells ? std::min(row.x0, lines[li].x0) : lines[li].x0;
+            row.x1 = row.cells ? std::max(row.x1, lines[li].x1) : lines[li].x1;
+            ++row.cells;
+        }
+        std::sort(row.lines.begin(), row.lines.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return lines[a].x0 < lines[b].x0; });
+        rows.push_back(std::move(row));
+        i = j;
     }
-    std::sort(row.lines.begin(), row.lines.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return lines[a].x0 < lines[b].x0; });
-    rows.push_back(std::move(row));
-    i = j;
-  }
 
-  std::vector<Table> tables;
-  auto follows = [&](const Row& above, const Row& below) {
-    const double fs = std::max(above.size, below.size);
-    const double pitch = below.base - above.base;
-    return pitch > kTableRowMinPitch * fs && pitch <= t.blkMaxSpacing * fs &&
-           overlapX(above.x0, above.x1, below.x0, below.x1);
-  };
-  for (std::size_t r = 0; r < rows.size();) {
-    std::size_t end = r + 1;
-    if (rows[r].cells >= 2)
-      while (end < rows.size() && rows[end].cells >= 2 && follows(rows[end - 1], rows[end])) ++end;
-    if (rows[r].cells < 2 || end - r < kTableMinRows) {
-      r = end;
-      continue;
+    std::vector<Table> tables;
+    auto follows = [&](const Row& above, const Row& below) {
+        const double fs = std::max(above.size, below.size);
+        const double pitch = below.base - above.base;
+        return pitch > kTableRowMinPitch * fs && pitch <= t.blkMaxSpacing * fs &&
+               overlapX(above.x0, above.x1, below.x0, below.x1);
+    };
+    for (std::size_t r = 0; r < rows.size();) {
+        std::size_t end = r + 1;
+        if (rows[r].cells >= 2)
+            while (end < rows.size() && rows[end].cells >= 2 && follows(rows[end - 1], rows[end])) ++end;
+        if (rows[r].cells < 2 || end - r < kTableMinRows) {
+            r = end;
+            continue;
+        }
+        double x0 = rows[r].x0, x1 = rows[r].x1;
+        for (std::size_t k = r; k < end; ++k) {
+            x0 = std::min(x0, rows[k].x0);
+            x1 = std::max(x1, rows[k].x1);
+        }
+        // The first cell under a paragraph ends one of its wraps and counts as
+        // running text; within the table's width it is a cell all the same.
+        Table table;
+        for (std::size_t k = r; k < end; ++k) {
+            table.emplace_back();
+            for (std::uint32_t li : rows[k].lines) {
+                if (lines[li].x0 < x0 || lines[li].x1 > x1) continue;
+                table.back().push_back(li);
+                taken[li] = true;
+            }
+        }
+        tables.push_back(std::move(table));
+        r = end;
     }
-    double x0 = rows[r].x0, x1 = rows[r].x1;
-    for (std::size_t k = r; k < end; ++k) {
-      x0 = std::min(x0, rows[k].x0);
-      x1 = std::max(x1, rows[k].x1);
-    }
-    // The first cell under a paragraph ends one of its wraps and counts as
-    // running text; within the table's width it is a cell all the same.
-    Table table;
-    for (std::size_t k = r; k < end; ++k) {
-      table.emplace_back();
-      for (std::uint32_t li : rows[k].lines) {
-        if (lines[li].x0 < x0 || lines[li].x1 > x1) continue;
-        table.back().push_back(li);
-        taken[li] = true;
-      }
-    }
-    tables.push_back(std::move(table));
-    r = end;
-  }
-  return tables;
+    return tables;
 }
 
 // Reading order of the flows: a flow comes before another that it lies above
@@ -615,151 +612,151 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
 // heading between two column sections). Ties go top to bottom, then left to
 // right.
 std::vector<std::uint32_t> orderFlows(const std::vector<Box>& flows, const Thresholds& t) {
-  const std::size_t n = flows.size();
-  std::vector<std::uint32_t> byPosition(n);
-  std::iota(byPosition.begin(), byPosition.end(), 0u);
-  auto earlier = [&](std::uint32_t a, std::uint32_t b) {
-    return std::tie(flows[a].top, flows[a].x0, a) < std::tie(flows[b].top, flows[b].x0, b);
-  };
-  std::sort(byPosition.begin(), byPosition.end(), earlier);
-  if (n > kMaxOrderedFlows) return byPosition;
+    const std::size_t n = flows.size();
+    std::vector<std::uint32_t> byPosition(n);
+    std::iota(byPosition.begin(), byPosition.end(), 0u);
+    auto earlier = [&](std::uint32_t a, std::uint32_t b) {
+        return std::tie(flows[a].top, flows[a].x0, a) < std::tie(flows[b].top, flows[b].x0, b);
+    };
+    std::sort(byPosition.begin(), byPosition.end(), earlier);
+    if (n > kMaxOrderedFlows) return byPosition;
 
-  auto above = [&](std::size_t a, std::size_t b) {
-    const double fs = std::max(flows[a].size, flows[b].size);
-    return flows[a].top < flows[b].top && flows[a].bot <= flows[b].top + t.blkOverlapSlack * fs;
-  };
-  auto xov = [&](std::size_t a, std::size_t b) {
-    return overlapX(flows[a].x0, flows[a].x1, flows[b].x0, flows[b].x1);
-  };
-  // A flow left of another is read first when it starts beside it, or
-  // continues a column that does; a page number centred below both columns
-  // is not.
-  auto besideOrInColumnBeside = [&](std::size_t a, std::size_t b) {
-    if (flows[a].top < flows[b].bot) return true;
-    for (std::size_t c = 0; c < n; ++c) {
-      if (c != a && c != b && xov(c, a) && above(c, a) && flows[c].top < flows[b].bot &&
-          flows[c].x1 <= flows[b].x0)
-        return true;
-    }
-    return false;
-  };
-  std::vector<std::vector<std::uint32_t>> next(n);
-  std::vector<std::size_t> incoming(n, 0);
-  for (std::size_t a = 0; a < n; ++a) {
-    for (std::size_t b = 0; b < n; ++b) {
-      if (a == b) continue;
-      bool edge = xov(a, b) && above(a, b);
-      if (!edge && flows[a].x1 <= flows[b].x0 && besideOrInColumnBeside(a, b)) {
-        edge = true;
-        for (std::size_t c = 0; c < n && edge; ++c) {
-          if (c == a || c == b || !xov(c, a) || !xov(c, b)) continue;
-          if ((above(a, c) && above(c, b)) || (above(b, c) && above(c, a))) edge = false;
+    auto above = [&](std::size_t a, std::size_t b) {
+        const double fs = std::max(flows[a].size, flows[b].size);
+        return flows[a].top < flows[b].top && flows[a].bot <= flows[b].top + t.blkOverlapSlack * fs;
+    };
+    auto xov = [&](std::size_t a, std::size_t b) {
+        return overlapX(flows[a].x0, flows[a].x1, flows[b].x0, flows[b].x1);
+    };
+    // A flow left of another is read first when it starts beside it, or
+    // continues a column that does; a page number centred below both columns
+    // is not.
+    auto besideOrInColumnBeside = [&](std::size_t a, std::size_t b) {
+        if (flows[a].top < flows[b].bot) return true;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (c != a && c != b && xov(c, a) && above(c, a) && flows[c].top < flows[b].bot &&
+                flows[c].x1 <= flows[b].x0)
+                return true;
         }
-      }
-      if (edge) {
-        next[a].push_back(static_cast<std::uint32_t>(b));
-        ++incoming[b];
-      }
+        return false;
+    };
+    std::vector<std::vector<std::uint32_t>> next(n);
+    std::vector<std::size_t> incoming(n, 0);
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            if (a == b) continue;
+            bool edge = xov(a, b) && above(a, b);
+            if (!edge && flows[a].x1 <= flows[b].x0 && besideOrInColumnBeside(a, b)) {
+                edge = true;
+                for (std::size_t c = 0; c < n && edge; ++c) {
+                    if (c == a || c == b || !xov(c, a) || !xov(c, b)) continue;
+                    if ((above(a, c) && above(c, b)) || (above(b, c) && above(c, a))) edge = false;
+                }
+            }
+            if (edge) {
+                next[a].push_back(static_cast<std::uint32_t>(b));
+                ++incoming[b];
+            }
+        }
     }
-  }
-  std::vector<std::uint32_t> order;
-  std::vector<bool> done(n, false);
-  std::vector<std::uint32_t> ready;
-  auto later = [&](std::uint32_t a, std::uint32_t b) { return earlier(b, a); };
-  for (std::uint32_t i = 0; i < n; ++i)
-    if (incoming[i] == 0) ready.push_back(i);
-  std::make_heap(ready.begin(), ready.end(), later);
-  std::size_t fallback = 0;
-  while (order.size() < n) {
-    std::uint32_t f;
-    if (!ready.empty()) {
-      std::pop_heap(ready.begin(), ready.end(), later);
-      f = ready.back();
-      ready.pop_back();
-      if (done[f]) continue;
-    } else {
-      // A cycle (possible with generous slack): take the topmost left.
-      while (done[byPosition[fallback]]) ++fallback;
-      f = byPosition[fallback];
+    std::vector<std::uint32_t> order;
+    std::vector<bool> done(n, false);
+    std::vector<std::uint32_t> ready;
+    auto later = [&](std::uint32_t a, std::uint32_t b) { return earlier(b, a); };
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (incoming[i] == 0) ready.push_back(i);
+    std::make_heap(ready.begin(), ready.end(), later);
+    std::size_t fallback = 0;
+    while (order.size() < n) {
+        std::uint32_t f;
+        if (!ready.empty()) {
+            std::pop_heap(ready.begin(), ready.end(), later);
+            f = ready.back();
+            ready.pop_back();
+            if (done[f]) continue;
+        } else {
+            // A cycle (possible with generous slack): take the topmost left.
+            while (done[byPosition[fallback]]) ++fallback;
+            f = byPosition[fallback];
+        }
+        done[f] = true;
+        order.push_back(f);
+        for (std::uint32_t b : next[f]) {
+            if (!done[b] && --incoming[b] == 0) {
+                ready.push_back(b);
+                std::push_heap(ready.begin(), ready.end(), later);
+            }
+        }
     }
-    done[f] = true;
-    order.push_back(f);
-    for (std::uint32_t b : next[f]) {
-      if (!done[b] && --incoming[b] == 0) {
-        ready.push_back(b);
-        std::push_heap(ready.begin(), ready.end(), later);
-      }
-    }
-  }
-  return order;
+    return order;
 }
 
-void appendWords(const LineBox& line, const std::vector<Frag>& frags,
-                 const std::vector<FrameGlyph>& gs, const Thresholds& t, PageLayout& page) {
-  const Frag* prev = nullptr;
-  double right = 0;
-  for (std::uint32_t fi : line.frags) {
-    const Frag& f = frags[fi];
-    if (!prev || !continuesWord(*prev, f, right, t)) {
-      const auto at = static_cast<std::uint32_t>(page.glyphs.size());
-      page.words.push_back({at, at});
-      right = f.x1;
+void appendWords(const LineBox& line, const std::vector<Frag>& frags, const std::vector<FrameGlyph>& gs,
+                 const Thresholds& t, PageLayout& page) {
+    const Frag* prev = nullptr;
+    double right = 0;
+    for (std::uint32_t fi : line.frags) {
+        const Frag& f = frags[fi];
+        if (!prev || !continuesWord(*prev, f, right, t)) {
+            const auto at = static_cast<std::uint32_t>(page.glyphs.size());
+            page.words.push_back({at, at});
+            right = f.x1;
+        }
+        right = std::max(right, f.x1);
+        for (std::uint32_t m = f.begin; m < f.end; ++m) page.glyphs.push_back({gs[m].index, f.script});
+        page.words.back().end = static_cast<std::uint32_t>(page.glyphs.size());
+        prev = &f;
     }
-    right = std::max(right, f.x1);
-    for (std::uint32_t m = f.begin; m < f.end; ++m) page.glyphs.push_back({gs[m].index, f.script});
-    page.words.back().end = static_cast<std::uint32_t>(page.glyphs.size());
-    prev = &f;
-  }
 }
 
 std::uint32_t sizeOf(const auto& v) { return static_cast<std::uint32_t>(v.size()); }
 
 void layoutFrame(const std::vector<FrameGlyph>& gs, const Thresholds& t, PageLayout& page) {
-  std::vector<Frag> frags = buildFrags(gs, t);
-  dropDuplicates(frags, gs, t);
-  std::vector<LineBox> lines = buildLines(frags, t);
-  attachScripts(lines, frags, t);
-  std::vector<bool> taken(lines.size(), false);
-  std::vector<Box> blocks = buildBlocks(lines, t, taken);
-  const std::vector<Table> tables = findTables(lines, blocks, t, frags, taken);
-  if (!tables.empty()) blocks = buildBlocks(lines, t, taken);
-  std::vector<Box> flows = buildFlows(blocks, t);
-  // Each table is one flow, each of its cells a block.
-  for (const Table& table : tables) {
-    flows.emplace_back();
-    flows.back().size = lines[table.front().front()].size;
-    for (const auto& row : table) {
-      for (std::uint32_t li : row) {
-        const LineBox& l = lines[li];
-        blocks.emplace_back();
-        blocks.back().size = l.size;
-        blocks.back().add(li, l.x0, l.x1, l.top, l.bot);
-        flows.back().add(sizeOf(blocks) - 1, l.x0, l.x1, l.top, l.bot);
-      }
+    std::vector<Frag> frags = buildFrags(gs, t);
+    dropDuplicates(frags, gs, t);
+    std::vector<LineBox> lines = buildLines(frags, t);
+    attachScripts(lines, frags, t);
+    std::vector<bool> taken(lines.size(), false);
+    std::vector<Box> blocks = buildBlocks(lines, t, taken);
+    const std::vector<Table> tables = findTables(lines, blocks, t, frags, taken);
+    if (!tables.empty()) blocks = buildBlocks(lines, t, taken);
+    std::vector<Box> flows = buildFlows(blocks, t);
+    // Each table is one flow, each of its cells a block.
+    for (const Table& table : tables) {
+        flows.emplace_back();
+        flows.back().size = lines[table.front().front()].size;
+        for (const auto& row : table) {
+            for (std::uint32_t li : row) {
+                const LineBox& l = lines[li];
+                blocks.emplace_back();
+                blocks.back().size = l.size;
+                blocks.back().add(li, l.x0, l.x1, l.top, l.bot);
+                flows.back().add(sizeOf(blocks) - 1, l.x0, l.x1, l.top, l.bot);
+            }
+        }
     }
-  }
-  for (std::uint32_t fi : orderFlows(flows, t)) {
-    page.flows.push_back({sizeOf(page.blocks), sizeOf(page.blocks)});
-    for (std::uint32_t bi : flows[fi].items) {
-      page.blocks.push_back({sizeOf(page.lines), sizeOf(page.lines)});
-      for (std::uint32_t li : blocks[bi].items) {
-        page.lines.push_back({sizeOf(page.words), sizeOf(page.words)});
-        appendWords(lines[li], frags, gs, t, page);
-        page.lines.back().end = sizeOf(page.words);
-      }
-      page.blocks.back().end = sizeOf(page.lines);
+    for (std::uint32_t fi : orderFlows(flows, t)) {
+        page.flows.push_back({sizeOf(page.blocks), sizeOf(page.blocks)});
+        for (std::uint32_t bi : flows[fi].items) {
+            page.blocks.push_back({sizeOf(page.lines), sizeOf(page.lines)});
+            for (std::uint32_t li : blocks[bi].items) {
+                page.lines.push_back({sizeOf(page.words), sizeOf(page.words)});
+                appendWords(lines[li], frags, gs, t, page);
+                page.lines.back().end = sizeOf(page.words);
+            }
+            page.blocks.back().end = sizeOf(page.lines);
+        }
+        page.flows.back().end = sizeOf(page.blocks);
     }
-    page.flows.back().end = sizeOf(page.blocks);
-  }
 }
 
 }  // namespace
 
 PageLayout layoutPage(const std::vector<Glyph>& glyphs, const Thresholds& t) {
-  PageLayout page;
-  for (const auto& frame : toFrames(glyphs))
-    if (!frame.empty()) layoutFrame(frame, t, page);
-  return page;
+    PageLayout page;
+    for (const auto& frame : toFrames(glyphs))
+        if (!frame.empty()) layoutFrame(frame, t, page);
+    return page;
 }
 
 }  // namespace platform::pdftext

@@ -11,27 +11,27 @@
 namespace platform::pdftext {
 
 class OutputFile {
- public:
-  // Creates the temporary file exclusively in the target's folder; nullptr
-  // when that is impossible (missing folder, no permission) or the target is
-  // a folder, a FIFO or a device.
-  static std::unique_ptr<OutputFile> create(const std::filesystem::path& target);
+public:
+    // Creates the temporary file exclusively in the target's folder; nullptr
+    // when that is impossible (missing folder, no permission) or the target is
+    // a folder, a FIFO or a device.
+    static std::unique_ptr<OutputFile> create(const std::filesystem::path& target);
 
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  // Removes the temporary file unless commit() succeeded.
-  ~OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    // Removes the temporary file unless commit() succeeded.
+    ~OutputFile() = default;
 
-  // False once any write failed; later writes do nothing.
-  bool write(std::string_view data);
-  // Closes and renames onto the target (a link there is replaced, never
-  // written through); false on any failure, and then the temporary file is
-  // gone and the target untouched.
-  bool commit();
+    // False once any write failed; later writes do nothing.
+    bool write(std::string_view data);
+    // Closes and renames onto the target (a link there is replaced, never
+    // written through); false on any failure, and then the temporary file is
+    // gone and the target untouched.
+    bool commit();
 
- private:
-  OutputFile() = default;
-  platform::fileio::AtomicReplacement file_;
+private:
+    OutputFile() = default;
+    platform::fileio::AtomicReplacement file_;
 };
 
 }  // namespace platform::pdftext

@@ -28,16 +28,15 @@ extern "C" {
  * `ignoreProtect` non-zero extracts even when the document forbids copying
  * text; `userPassword` and `ownerPassword` may be NULL or empty.
  * Returns 0 opened; 1 not a PDF file or not openable (missing, a folder, a
- * FIFO or device (refused at once, never read), unreadable, no PDF header); 2 the page tree cannot be read; 3 the file is
- * damaged beyond repair; 4 encrypted and neither password opens it; 5 the
- * document forbids copying text, `ignoreProtect` is 0 and the owner password
- * was not given. On any status but 0, `*handle` is set to 0. */
-int32_t OpenPDF(const char *path, int32_t ignoreProtect, const char *userPassword,
-                const char *ownerPassword, int32_t *handle);
+ * FIFO or device (refused at once, never read), unreadable, no PDF header); 2 the page tree cannot be read; 3 the file
+ * is damaged beyond repair; 4 encrypted and neither password opens it; 5 the document forbids copying text,
+ * `ignoreProtect` is 0 and the owner password was not given. On any status but 0, `*handle` is set to 0. */
+int32_t OpenPDF(const char* path, int32_t ignoreProtect, const char* userPassword, const char* ownerPassword,
+                int32_t* handle);
 
 /* Number of pages of an open document; 0 for a NULL, closed or unknown handle.
  * Never more than the objects in the file, whatever its page tree claims. */
-int32_t GetNumPages(int32_t *handle);
+int32_t GetNumPages(int32_t* handle);
 
 /* Converts pages `firstPage` to `lastPage` (1-based) into `outputPath` as
  * UTF-8 text with LF line ends: one line per text line, words separated by
@@ -51,8 +50,7 @@ int32_t GetNumPages(int32_t *handle);
  * an error reading it, or any warning in a file it had to repair), any write
  * or rename failure); after a failure no output
  * file exists that was not there before, and an existing one is untouched. */
-int32_t ConvertPDFToTextFile(int32_t firstPage, int32_t lastPage, int32_t *handle,
-                             const char *outputPath);
+int32_t ConvertPDFToTextFile(int32_t firstPage, int32_t lastPage, int32_t* handle, const char* outputPath);
 
 /* As ConvertPDFToTextFile, writing one UTF-8 HTML document: the document's
  * title (or the PDF's file name) as title, then per page a
@@ -61,15 +59,14 @@ int32_t ConvertPDFToTextFile(int32_t firstPage, int32_t lastPage, int32_t *handl
  * <sup> runs; the page-break string, as given, after every page's div.
  * Everything taken from the PDF is escaped; the output holds no script, link
  * or style taken from the PDF. */
-int32_t ConvertPDFToHTMLFile(int32_t firstPage, int32_t lastPage, int32_t *handle,
-                             const char *outputPath);
+int32_t ConvertPDFToHTMLFile(int32_t firstPage, int32_t lastPage, int32_t* handle, const char* outputPath);
 
 /* Closes the document and sets `*handle` to 0. Does nothing for NULL, 0, an
  * unknown handle or one already closed. */
-void ClosePDF(int32_t *handle);
+void ClosePDF(int32_t* handle);
 
 /* Text written after every page (copied; NULL means empty). Default: empty. */
-void SetPageBreakString(const char *text);
+void SetPageBreakString(const char* text);
 
 /* Non-zero silences MuPDF's warnings and errors; 0 lets them reach stderr
  * (the default). Applies to later calls from the same thread. */

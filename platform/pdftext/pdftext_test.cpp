@@ -24,489 +24,495 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-void writeFile(const fs::path& p, const std::string& data) {
-  std::ofstream(p, std::ios::binary) << data;
-}
+void writeFile(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
 
 // Runs a tool with an argument vector; true when it exits 0.
 bool run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool haveTool(const std::string& name) { return run({"sh", "-c", "command -v " + name + " >/dev/null"}); }
 
 struct PdfOptions {
-  std::string info;            // body of the Info dictionary, empty for none
-  bool withoutPageTree = false;
-  bool hollowLastPage = false;  // the last page is an empty page-tree node
+    std::string info;  // body of the Info dictionary, empty for none
+    bool withoutPageTree = false;
+    bool hollowLastPage = false;  // the last page is an empty page-tree node
 };
 
 // A small PDF with the standard Helvetica faces: /F1 regular, /F2 bold,
 // /F3 oblique; one content stream per page.
 std::string makePdf(const std::vector<std::string>& pages, const PdfOptions& o = {}) {
-  std::vector<std::string> objects;  // object n is objects[n - 1]
-  const int firstPage = 6;
-  std::string kids;
-  for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(firstPage + 2 * i) + " 0 R ";
-  objects.push_back(o.withoutPageTree ? "<< /Type /Catalog >>" : "<< /Type /Catalog /Pages 2 0 R >>");
-  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>");
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
-                      "<< /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >> /Contents " +
-                      std::to_string(firstPage + 2 * i + 1) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(pages[i].size()) + " >>\nstream\n" + pages[i] +
-                      "\nendstream");
-  }
-  if (o.hollowLastPage) objects[objects.size() - 2] = "<< /Type /Pages /Kids [] /Count 0 >>";
-  if (!o.info.empty()) objects.push_back("<< " + o.info + " >>");
-  return testsupport::AssemblePdf(objects, o.info.empty() ? "" : "/Info " + std::to_string(objects.size()) + " 0 R");
+    std::vector<std::string> objects;  // object n is objects[n - 1]
+    const int firstPage = 6;
+    std::string kids;
+    for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(firstPage + 2 * i) + " 0 R ";
+    objects.push_back(o.withoutPageTree ? "<< /Type /Catalog >>" : "<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+            "<< /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >> /Contents " +
+            std::to_string(firstPage + 2 * i + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(pages[i].size()) + " >>\nstream\n" + pages[i] + "\nendstream");
+    }
+    if (o.hollowLastPage) objects[objects.size() - 2] = "<< /Type /Pages /Kids [] /Count 0 >>";
+    if (!o.info.empty()) objects.push_back("<< " + o.info + " >>");
+    return testsupport::AssemblePdf(objects, o.info.empty() ? "" : "/Info " + std::to_string(objects.size()) + " 0 R");
 }
 
 std::string textAt(const std::string& text, int x, int y, const std::string& font = "F1") {
-  return "BT /" + font + " 12 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text +
-         ") Tj ET\n";
+    return "BT /" + font + " 12 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
 }
 
 class PdfTextTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("pdftext-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    SetErrQuiet(1);
-    SetPageBreakString("");
-  }
-  void TearDown() override { fs::remove_all(dir); }
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("pdftext-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        SetErrQuiet(1);
+        SetPageBreakString("");
+    }
+    void TearDown() override { fs::remove_all(dir); }
 
-  fs::path pdf(const std::string& name, const std::string& data) {
-    fs::path p = dir / name;
-    writeFile(p, data);
-    return p;
-  }
+    fs::path pdf(const std::string& name, const std::string& data) {
+        fs::path p = dir / name;
+        writeFile(p, data);
+        return p;
+    }
 
-  // The plain three-page document most tests use.
-  fs::path threePages() {
-    return pdf("three.pdf", makePdf({textAt("one", 72, 700), textAt("two", 72, 700),
-                                     textAt("three", 72, 700)}));
-  }
+    // The plain three-page document most tests use.
+    fs::path threePages() {
+        return pdf("three.pdf", makePdf({textAt("one", 72, 700), textAt("two", 72, 700), textAt("three", 72, 700)}));
+    }
 
-  std::vector<std::string> filesInDir() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+    std::vector<std::string> filesInDir() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
-  fs::path dir;
+    fs::path dir;
 };
 
 // Opens, converts the whole document to text, closes; returns the text or
 // "FAILED".
 std::string convertText(const fs::path& in, const fs::path& out, int first = 0, int last = 0) {
-  int32_t h = 0;
-  if (OpenPDF(in.c_str(), -1, "", "", &h) != 0) return "FAILED";
-  const int32_t ok = ConvertPDFToTextFile(first, last, &h, out.c_str());
-  ClosePDF(&h);
-  return ok ? readFile(out) : "FAILED";
+    int32_t h = 0;
+    if (OpenPDF(in.c_str(), -1, "", "", &h) != 0) return "FAILED";
+    const int32_t ok = ConvertPDFToTextFile(first, last, &h, out.c_str());
+    ClosePDF(&h);
+    return ok ? readFile(out) : "FAILED";
 }
 
 TEST_F(PdfTextTest, OpenStatusesFollowTheDocument) {
-  if (!haveTool("mutool")) GTEST_SKIP() << "mutool not installed";
-  const fs::path plain = threePages();
-  const std::string plainPdf = readFile(plain);
-  fs::path locked = dir / "locked.pdf";
-  fs::path noCopy = dir / "nocopy.pdf";
-  ASSERT_TRUE(run({"mutool", "clean", "-E", "aes-128", "-U", "userpw", "-O", "ownerpw", "-P", "-4",
-                   plain.string(), locked.string()}));
-  // Every permission but copying text (bit value 16).
-  ASSERT_TRUE(run({"mutool", "clean", "-E", "aes-128", "-U", "", "-O", "ownerpw", "-P", "-20",
-                   plain.string(), noCopy.string()}));
-  fs::create_directories(dir / "folder.pdf");
+    if (!haveTool("mutool")) GTEST_SKIP() << "mutool not installed";
+    const fs::path plain = threePages();
+    const std::string plainPdf = readFile(plain);
+    fs::path locked = dir / "locked.pdf";
+    fs::path noCopy = dir / "nocopy.pdf";
+    ASSERT_TRUE(run({"mutool", "clean", "-E", "aes-128", "-U", "userpw", "-O", "ownerpw", "-P", "-4", plain.string(),
+                     locked.string()}));
+    // Every permission but copying text (bit value 16).
+    ASSERT_TRUE(run(
+        {"mutool", "clean", "-E", "aes-128", "-U", "", "-O", "ownerpw", "-P", "-20", plain.string(), noCopy.string()}));
+    fs::create_directories(dir / "folder.pdf");
 
-  struct Case {
-    const char* what;
-    fs::path path;
-    int32_t ignoreProtect;
-    const char* user;
-    const char* owner;
-    int32_t status;
-  } cases[] = {
-      {"plain", plain, 0, "", "", 0},
-      {"missing file", dir / "missing.pdf", -1, "", "", 1},
-      {"a folder", dir / "folder.pdf", -1, "", "", 1},
-      {"empty file", pdf("empty.pdf", ""), -1, "", "", 1},
-      {"not a PDF", pdf("text.pdf", "just some words, no header\n"), -1, "", "", 1},
-      {"no page tree", pdf("nopages.pdf", makePdf({textAt("x", 72, 700)}, PdfOptions{"", true, false})),
-       -1, "", "", 2},
-      {"damaged beyond repair", pdf("damaged.pdf", "%PDF-1.4\n" + std::string(2000, '\x01')), -1, "",
-       "", 3},
-      {"truncated but repairable", pdf("cut.pdf", plainPdf.substr(0, plainPdf.find("xref"))), -1, "",
-       "", 0},
-      {"encrypted, no password", locked, -1, "", "", 4},
-      {"encrypted, blank passwords", locked, -1, " ", " ", 4},
-      {"encrypted, wrong passwords", locked, -1, "nope", "nope", 4},
-      {"encrypted, user password", locked, -1, "userpw", "", 0},
-      {"encrypted, owner password", locked, -1, "", "ownerpw", 0},
-      {"encrypted, wrong owner then user", locked, -1, "userpw", "nope", 0},
-      {"no copying, flag 0", noCopy, 0, "", "", 5},
-      {"no copying, flag set", noCopy, -1, "", "", 0},
-      {"no copying, other flag value", noCopy, 1, "", "", 0},
-      {"no copying, owner password", noCopy, 0, "", "ownerpw", 0},
-      {"no copying, wrong owner password", noCopy, 0, "", "nope", 5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    int32_t h = 12345;
-    EXPECT_EQ(OpenPDF(c.path.c_str(), c.ignoreProtect, c.user, c.owner, &h), c.status);
-    if (c.status == 0) {
-      EXPECT_NE(h, 0);
-      EXPECT_EQ(GetNumPages(&h), 3);
-      // What was opened can be read: the password gave the right key.
-      EXPECT_NE(ConvertPDFToTextFile(2, 2, &h, (dir / "out.txt").c_str()), 0);
-      EXPECT_EQ(readFile(dir / "out.txt"), "two\n\n");
-    } else {
-      EXPECT_EQ(h, 0);
+    struct Case {
+        const char* what;
+        fs::path path;
+        int32_t ignoreProtect;
+        const char* user;
+        const char* owner;
+        int32_t status;
+    } cases[] = {
+        {"plain", plain, 0, "", "", 0},
+        {"missing file", dir / "missing.pdf", -1, "", "", 1},
+        {"a folder", dir / "folder.pdf", -1, "", "", 1},
+        {"empty file", pdf("empty.pdf", ""), -1, "", "", 1},
+        {"not a PDF", pdf("text.pdf", "just some words, no header\n"), -1, "", "", 1},
+        {"no page tree", pdf("nopages.pdf", makePdf({textAt("x", 72, 700)}, PdfOptions{"", true, false})), -1, "", "",
+         2},
+        {"damaged beyond repair", pdf("damaged.pdf", "%PDF-1.4\n" + std::string(2000, '\x01')), -1, "", "", 3},
+        {"truncated but repairable", pdf("cut.pdf", plainPdf.substr(0, plainPdf.find("xref"))), -1, "", "", 0},
+        {"encrypted, no password", locked, -1, "", "", 4},
+        {"encrypted, blank passwords", locked, -1, " ", " ", 4},
+        {"encrypted, wrong passwords", locked, -1, "nope", "nope", 4},
+        {"encrypted, user password", locked, -1, "userpw", "", 0},
+        {"encrypted, owner password", locked, -1, "", "ownerpw", 0},
+        {"encrypted, wrong owner then user", locked, -1, "userpw", "nope", 0},
+        {"no copying, flag 0", noCopy, 0, "", "", 5},
+        {"no copying, flag set", noCopy, -1, "", "", 0},
+        {"no copying, other flag value", noCopy, 1, "", "", 0},
+        {"no copying, owner password", noCopy, 0, "", "ownerpw", 0},
+        {"no copying, wrong owner password", noCopy, 0, "", "nope", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t h = 12345;
+        EXPECT_EQ(OpenPDF(c.path.c_str(), c.ignoreProtect, c.user, c.owner, &h), c.status);
+        if (c.status == 0) {
+            EXPECT_NE(h, 0);
+            EXPECT_EQ(GetNumPages(&h), 3);
+            // What was opened can be read: the password gave the right key.
+            EXPECT_NE(ConvertPDFToTextFile(2, 2, &h, (dir / "out.txt").c_str()), 0);
+            EXPECT_EQ(readFile(dir / "out.txt"), "two\n\n");
+        } else {
+            EXPECT_EQ(h, 0);
+        }
+        ClosePDF(&h);
     }
+    int32_t h = 0;
+    EXPECT_EQ(OpenPDF(nullptr, 0, "", "", &h), 1);
+    EXPECT_EQ(OpenPDF(plain.c_str(), 0, nullptr, nullptr, &h), 0);
     ClosePDF(&h);
-  }
-  int32_t h = 0;
-  EXPECT_EQ(OpenPDF(nullptr, 0, "", "", &h), 1);
-  EXPECT_EQ(OpenPDF(plain.c_str(), 0, nullptr, nullptr, &h), 0);
-  ClosePDF(&h);
-  EXPECT_EQ(OpenPDF(plain.c_str(), 0, "", "", nullptr), 1);
+    EXPECT_EQ(OpenPDF(plain.c_str(), 0, "", "", nullptr), 1);
 }
 
 TEST_F(PdfTextTest, PageRangeIsClampedAndCheckedAndPageBreakFollowsEveryPage) {
-  const fs::path in = threePages();
-  SetPageBreakString("<PB>");
-  struct Case {
-    int first, last;
-    const char* expected;
-  } cases[] = {
-      {0, 0, "one\n\n<PB>two\n\n<PB>three\n\n<PB>"},
-      {-5, -1, "one\n\n<PB>two\n\n<PB>three\n\n<PB>"},
-      {2, 2, "two\n\n<PB>"},
-      {2, 99, "two\n\n<PB>three\n\n<PB>"},
-      {3, 0, "three\n\n<PB>"},
-      {3, 1, "FAILED"},
-      {4, 0, "FAILED"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
-    fs::remove(dir / "out.txt");
-    EXPECT_EQ(convertText(in, dir / "out.txt", c.first, c.last), c.expected);
-  }
-  SetPageBreakString(nullptr);
-  EXPECT_EQ(convertText(in, dir / "out.txt"), "one\n\ntwo\n\nthree\n\n");
+    const fs::path in = threePages();
+    SetPageBreakString("<PB>");
+    struct Case {
+        int first, last;
+        const char* expected;
+    } cases[] = {
+        {0, 0, "one\n\n<PB>two\n\n<PB>three\n\n<PB>"},
+        {-5, -1, "one\n\n<PB>two\n\n<PB>three\n\n<PB>"},
+        {2, 2, "two\n\n<PB>"},
+        {2, 99, "two\n\n<PB>three\n\n<PB>"},
+        {3, 0, "three\n\n<PB>"},
+        {3, 1, "FAILED"},
+        {4, 0, "FAILED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        fs::remove(dir / "out.txt");
+        EXPECT_EQ(convertText(in, dir / "out.txt", c.first, c.last), c.expected);
+    }
+    SetPageBreakString(nullptr);
+    EXPECT_EQ(convertText(in, dir / "out.txt"), "one\n\ntwo\n\nthree\n\n");
 }
 
 TEST_F(PdfTextTest, HtmlHasPagesStylesAndScriptsAndEscapesEverythingFromThePdf) {
-  const std::string page1 = textAt("Plain", 72, 700) + textAt("Bold", 72, 680, "F2") +
-                            textAt("Slanted", 72, 660, "F3") +
-                            // H, a lowered small 2, O; x with a raised small 2.
-                            "BT /F1 12 Tf 72 640 Td (H) Tj /F1 7 Tf -3 Ts (2) Tj /F1 12 Tf 0 Ts "
-                            "(O) Tj ET\n"
-                            "BT /F1 12 Tf 200 640 Td (x) Tj /F1 7 Tf 5 Ts (2) Tj ET\n" +
-                            textAt("<script>alert(\"&\")</script>", 72, 600);
-  const fs::path in =
-      pdf("styled.pdf", makePdf({page1, textAt("second", 72, 700)},
-                                PdfOptions{"/Title (<img src=x onerror=alert\\(1\\)> & title)", false, false}));
-  SetPageBreakString("<hr>");
-  int32_t h = 0;
-  ASSERT_EQ(OpenPDF(in.c_str(), -1, "", "", &h), 0);
-  ASSERT_NE(ConvertPDFToHTMLFile(0, 0, &h, (dir / "out.html").c_str()), 0);
-  ClosePDF(&h);
-  const std::string html = readFile(dir / "out.html");
+    const std::string page1 = textAt("Plain", 72, 700) + textAt("Bold", 72, 680, "F2") +
+                              textAt("Slanted", 72, 660, "F3") +
+                              // H, a lowered small 2, O; x with a raised small 2.
+                              "BT /F1 12 Tf 72 640 Td (H) Tj /F1 7 Tf -3 Ts (2) Tj /F1 12 Tf 0 Ts "
+                              "(O) Tj ET\n"
+                              "BT /F1 12 Tf 200 640 Td (x) Tj /F1 7 Tf 5 Ts (2) Tj ET\n" +
+                              textAt("<script>alert(\"&\")</script>", 72, 600);
+    const fs::path in =
+        pdf("styled.pdf", makePdf({page1, textAt("second", 72, 700)},
+                                  PdfOptions{"/Title (<img src=x onerror=alert\\(1\\)> & title)", false, false}));
+    SetPageBreakString("<hr>");
+    int32_t h = 0;
+    ASSERT_EQ(OpenPDF(in.c_str(), -1, "", "", &h), 0);
+    ASSERT_NE(ConvertPDFToHTMLFile(0, 0, &h, (dir / "out.html").c_str()), 0);
+    ClosePDF(&h);
+    const std::string html = readFile(dir / "out.html");
 
-  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n", 0), 0u) << html;
-  EXPECT_NE(html.find("<title>&lt;img src=x onerror=alert(1)&gt; &amp; title</title>"), std::string::npos);
-  EXPECT_NE(html.find("<div class=\"page\" id=\"page1\">"), std::string::npos);
-  EXPECT_NE(html.find("</div>\n<hr><div class=\"page\" id=\"page2\">"), std::string::npos) << html;
-  EXPECT_NE(html.find("<p>Plain"), std::string::npos);
-  EXPECT_NE(html.find("<b>Bold</b>"), std::string::npos) << html;
-  EXPECT_NE(html.find("<i>Slanted</i>"), std::string::npos);
-  EXPECT_NE(html.find("H<sub>2</sub>O"), std::string::npos) << html;
-  EXPECT_NE(html.find("x<sup>2</sup>"), std::string::npos) << html;
-  EXPECT_NE(html.find("&lt;script&gt;alert(&quot;&amp;&quot;)&lt;/script&gt;"), std::string::npos);
-  EXPECT_EQ(html.find("<script"), std::string::npos);
-  EXPECT_EQ(html.find("<img"), std::string::npos);
-  EXPECT_NE(html.find("<br>\n"), std::string::npos);
-  EXPECT_EQ(html.substr(html.size() - 20), "<hr></body>\n</html>\n");
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n", 0), 0u) << html;
+    EXPECT_NE(html.find("<title>&lt;img src=x onerror=alert(1)&gt; &amp; title</title>"), std::string::npos);
+    EXPECT_NE(html.find("<div class=\"page\" id=\"page1\">"), std::string::npos);
+    EXPECT_NE(html.find("</div>\n<hr><div class=\"page\" id=\"page2\">"), std::string::npos) << html;
+    EXPECT_NE(html.find("<p>Plain"), std::string::npos);
+    EXPECT_NE(html.find("<b>Bold</b>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<i>Slanted</i>"), std::string::npos);
+    EXPECT_NE(html.find("H<sub>2</sub>O"), std::string::npos) << html;
+    EXPECT_NE(html.find("x<sup>2</sup>"), std::string::npos) << html;
+    EXPECT_NE(html.find("&lt;script&gt;alert(&quot;&amp;&quot;)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_NE(html.find("<br>\n"), std::string::npos);
+    EXPECT_EQ(html.substr(html.size() - 20), "<hr></body>\n</html>\n");
 }
 
 TEST_F(PdfTextTest, FailedConversionLeavesNoFileBehind) {
-  const fs::path in = threePages();
-  const fs::path broken = pdf("broken.pdf", makePdf({textAt("one", 72, 700), textAt("two", 72, 700)},
-                                                    PdfOptions{"", false, true}));
-  writeFile(dir / "keep.txt", "previous content");
-  writeFile(dir / "plain-file", "x");
-  const std::vector<std::string> before = filesInDir();
-  const std::string inputBytes = readFile(in);
+    const fs::path in = threePages();
+    const fs::path broken =
+        pdf("broken.pdf", makePdf({textAt("one", 72, 700), textAt("two", 72, 700)}, PdfOptions{"", false, true}));
+    writeFile(dir / "keep.txt", "previous content");
+    writeFile(dir / "plain-file", "x");
+    const std::vector<std::string> before = filesInDir();
+    const std::string inputBytes = readFile(in);
 
-  struct Case {
-    const char* what;
-    fs::path input;
-    int first, last;
-    std::string output;
-  } cases[] = {
-      {"output is the input", in, 0, 0, in.string()},
-      {"output is the input by another name", in, 0, 0, (dir / "." / "three.pdf").string()},
-      {"blank output path", in, 0, 0, " "},
-      {"empty output path", in, 0, 0, ""},
-      {"folder missing", in, 0, 0, (dir / "no" / "out.txt").string()},
-      {"below a regular file", in, 0, 0, (dir / "plain-file" / "out.txt").string()},
-      {"output is a folder", in, 0, 0, dir.string()},
-      {"first after last, existing target", in, 3, 2, (dir / "keep.txt").string()},
-      {"a page fails after the first, existing target", broken, 0, 0, (dir / "keep.txt").string()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (bool html : {false, true}) {
-      int32_t h = 0;
-      ASSERT_EQ(OpenPDF(c.input.c_str(), -1, "", "", &h), 0);
-      const int32_t ok = html ? ConvertPDFToHTMLFile(c.first, c.last, &h, c.output.c_str())
-                              : ConvertPDFToTextFile(c.first, c.last, &h, c.output.c_str());
-      ClosePDF(&h);
-      EXPECT_EQ(ok, 0);
-      EXPECT_EQ(filesInDir(), before);
-      EXPECT_EQ(readFile(dir / "keep.txt"), "previous content");
-      EXPECT_EQ(readFile(in), inputBytes);
+    struct Case {
+        const char* what;
+        fs::path input;
+        int first, last;
+        std::string output;
+    } cases[] = {
+        {"output is the input", in, 0, 0, in.string()},
+        {"output is the input by another name", in, 0, 0, (dir / "." / "three.pdf").string()},
+        {"blank output path", in, 0, 0, " "},
+        {"empty output path", in, 0, 0, ""},
+        {"folder missing", in, 0, 0, (dir / "no" / "out.txt").string()},
+        {"below a regular file", in, 0, 0, (dir / "plain-file" / "out.txt").string()},
+        {"output is a folder", in, 0, 0, dir.string()},
+        {"first after last, existing target", in, 3, 2, (dir / "keep.txt").string()},
+        {"a page fails after the first, existing target", broken, 0, 0, (dir / "keep.txt").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool html : {false, true}) {
+            int32_t h = 0;
+            ASSERT_EQ(OpenPDF(c.input.c_str(), -1, "", "", &h), 0);
+            const int32_t ok = html ? ConvertPDFToHTMLFile(c.first, c.last, &h, c.output.c_str())
+                                    : ConvertPDFToTextFile(c.first, c.last, &h, c.output.c_str());
+            ClosePDF(&h);
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(filesInDir(), before);
+            EXPECT_EQ(readFile(dir / "keep.txt"), "previous content");
+            EXPECT_EQ(readFile(in), inputBytes);
+        }
     }
-  }
-  EXPECT_FALSE(fs::exists(" "));
+    EXPECT_FALSE(fs::exists(" "));
 }
 
 TEST_F(PdfTextTest, AFifoAsInputFailsAtOnce) {
-  int32_t status = -1;
-  int32_t h = 12345;
-  EXPECT_TRUE(testsupport::ReturnsWithoutAWriter(dir / "pipe.pdf", [&] {
-    status = OpenPDF((dir / "pipe.pdf").c_str(), -1, "", "", &h);
-  }));
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(h, 0);
+    int32_t status = -1;
+    int32_t h = 12345;
+    EXPECT_TRUE(testsupport::ReturnsWithoutAWriter(
+        dir / "pipe.pdf", [&] { status = OpenPDF((dir / "pipe.pdf").c_str(), -1, "", "", &h); }));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(h, 0);
 }
 
 TEST_F(PdfTextTest, PagesThatLostTextToDamageFailTheConversion) {
-  std::vector<std::string> pages;
-  for (int i = 1; i <= 10; ++i) pages.push_back(textAt("p" + std::to_string(i), 72, 700));
-  const std::string whole = makePdf(pages);
-  // Cut off before page 6's content (object 17): MuPDF repairs the file
-  // and, left to itself, reads pages 6 to 10 as empty.
-  const fs::path cut = pdf("cut.pdf", whole.substr(0, whole.find("endobj\n17 0 obj") + 7));
-  EXPECT_EQ(convertText(cut, dir / "all.txt"), "FAILED");
-  EXPECT_EQ(convertText(cut, dir / "seven.txt", 7, 7), "FAILED");
-  EXPECT_EQ(filesInDir(), std::vector<std::string>{"cut.pdf"});
-  EXPECT_EQ(convertText(cut, dir / "five.txt", 1, 5), "p1\n\np2\n\np3\n\np4\n\np5\n\n");
+    std::vector<std::string> pages;
+    for (int i = 1; i <= 10; ++i) pages.push_back(textAt("p" + std::to_string(i), 72, 700));
+    const std::string whole = makePdf(pages);
+    // Cut off before page 6's content (object 17): MuPDF repairs the file
+    // and, left to itself, reads pages 6 to 10 as empty.
+    const fs::path cut = pdf("cut.pdf", whole.substr(0, whole.find("endobj\n17 0 obj") + 7));
+    EXPECT_EQ(convertText(cut, dir / "all.txt"), "FAILED");
+    EXPECT_EQ(convertText(cut, dir / "seven.txt", 7, 7), "FAILED");
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"cut.pdf"});
+    EXPECT_EQ(convertText(cut, dir / "five.txt", 1, 5), "p1\n\np2\n\np3\n\np4\n\np5\n\n");
 }
 
 TEST_F(PdfTextTest, APageCountClaimedPastTheFileIsBoundedByTheFile) {
-  std::string claims = makePdf({textAt("one", 72, 700), textAt("two", 72, 700), textAt("three", 72, 700)});
-  claims.replace(claims.find("/Count 3 "), 9, "/Count 2000000000 ");
-  const fs::path in = pdf("claims.pdf", claims);
-  int32_t h = 0;
-  ASSERT_EQ(OpenPDF(in.c_str(), -1, "", "", &h), 0);
-  // Never more pages than the file has objects.
-  EXPECT_GE(GetNumPages(&h), 3);
-  EXPECT_LE(GetNumPages(&h), 12);
-  // The claimed pages that are not there fail the conversion when it reaches them.
-  EXPECT_EQ(ConvertPDFToTextFile(0, 0, &h, (dir / "all.txt").c_str()), 0);
-  EXPECT_NE(ConvertPDFToTextFile(2, 3, &h, (dir / "two.txt").c_str()), 0);
-  ClosePDF(&h);
-  EXPECT_EQ(readFile(dir / "two.txt"), "two\n\nthree\n\n");
-  EXPECT_FALSE(fs::exists(dir / "all.txt"));
+    std::string claims = makePdf({textAt("one", 72, 700), textAt("two", 72, 700), textAt("three", 72, 700)});
+    claims.replace(claims.find("/Count 3 "), 9, "/Count 2000000000 ");
+    const fs::path in = pdf("claims.pdf", claims);
+    int32_t h = 0;
+    ASSERT_EQ(OpenPDF(in.c_str(), -1, "", "", &h), 0);
+    // Never more pages than the file has objects.
+    EXPECT_GE(GetNumPages(&h), 3);
+    EXPECT_LE(GetNumPages(&h), 12);
+    // The claimed pages that are not there fail the conversion when it reaches them.
+    EXPECT_EQ(ConvertPDFToTextFile(0, 0, &h, (dir / "all.txt").c_str()), 0);
+    EXPECT_NE(ConvertPDFToTextFile(2, 3, &h, (dir / "two.txt").c_str()), 0);
+    ClosePDF(&h);
+    EXPECT_EQ(readFile(dir / "two.txt"), "two\n\nthree\n\n");
+    EXPECT_FALSE(fs::exists(dir / "all.txt"));
 }
 
 TEST_F(PdfTextTest, HandlesAreIndependentAndCloseIsSafe) {
-  const fs::path a = threePages();
-  const fs::path b = pdf("b.pdf", makePdf({textAt("bee", 72, 700)}));
-  int32_t ha = 0, hb = 0;
-  ASSERT_EQ(OpenPDF(a.c_str(), -1, "", "", &ha), 0);
-  ASSERT_EQ(OpenPDF(b.c_str(), -1, "", "", &hb), 0);
-  EXPECT_NE(ha, hb);
-  EXPECT_EQ(GetNumPages(&ha), 3);
-  EXPECT_EQ(GetNumPages(&hb), 1);
-  ASSERT_NE(ConvertPDFToTextFile(0, 0, &hb, (dir / "b.txt").c_str()), 0);
-  EXPECT_EQ(readFile(dir / "b.txt"), "bee\n\n");
+    const fs::path a = threePages();
+    const fs::path b = pdf("b.pdf", makePdf({textAt("bee", 72, 700)}));
+    int32_t ha = 0, hb = 0;
+    ASSERT_EQ(OpenPDF(a.c_str(), -1, "", "", &ha), 0);
+    ASSERT_EQ(OpenPDF(b.c_str(), -1, "", "", &hb), 0);
+    EXPECT_NE(ha, hb);
+    EXPECT_EQ(GetNumPages(&ha), 3);
+    EXPECT_EQ(GetNumPages(&hb), 1);
+    ASSERT_NE(ConvertPDFToTextFile(0, 0, &hb, (dir / "b.txt").c_str()), 0);
+    EXPECT_EQ(readFile(dir / "b.txt"), "bee\n\n");
 
-  int32_t copy = ha;
-  ClosePDF(&ha);
-  EXPECT_EQ(ha, 0);
-  ClosePDF(&ha);
-  ClosePDF(&copy);  // a stale copy of the closed handle
-  ClosePDF(nullptr);
-  int32_t zero = 0;
-  ClosePDF(&zero);
-  EXPECT_EQ(GetNumPages(&copy), 0);
-  EXPECT_EQ(ConvertPDFToTextFile(0, 0, &copy, (dir / "a.txt").c_str()), 0);
-  EXPECT_FALSE(fs::exists(dir / "a.txt"));
-  EXPECT_EQ(GetNumPages(nullptr), 0);
+    int32_t copy = ha;
+    ClosePDF(&ha);
+    EXPECT_EQ(ha, 0);
+    ClosePDF(&ha);
+    ClosePDF(&copy);  // a stale copy of the closed handle
+    ClosePDF(nullptr);
+    int32_t zero = 0;
+    ClosePDF(&zero);
+    EXPECT_EQ(GetNumPages(&copy), 0);
+    EXPECT_EQ(ConvertPDFToTextFile(0, 0, &copy, (dir / "a.txt").c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+    EXPECT_EQ(GetNumPages(nullptr), 0);
 
-  // The other document is unaffected, and a new one never reuses the handle.
-  EXPECT_EQ(GetNumPages(&hb), 1);
-  int32_t hc = 0;
-  ASSERT_EQ(OpenPDF(a.c_str(), -1, "", "", &hc), 0);
-  EXPECT_NE(hc, copy);
-  ClosePDF(&hc);
-  ClosePDF(&hb);
+    // The other document is unaffected, and a new one never reuses the handle.
+    EXPECT_EQ(GetNumPages(&hb), 1);
+    int32_t hc = 0;
+    ASSERT_EQ(OpenPDF(a.c_str(), -1, "", "", &hc), 0);
+    EXPECT_NE(hc, copy);
+    ClosePDF(&hc);
+    ClosePDF(&hb);
 
-  int32_t failed = 0;
-  EXPECT_EQ(OpenPDF((dir / "missing.pdf").c_str(), -1, "", "", &failed), 1);
-  ClosePDF(&failed);
-  ClosePDF(&failed);
+    int32_t failed = 0;
+    EXPECT_EQ(OpenPDF((dir / "missing.pdf").c_str(), -1, "", "", &failed), 1);
+    ClosePDF(&failed);
+    ClosePDF(&failed);
 }
 
 TEST_F(PdfTextTest, ThresholdsAreKeptPerThreadAndSteerTheLayout) {
-  // "ab" and "cd" 8 points apart: a word space at 12 points.
-  const fs::path in = pdf("gap.pdf", makePdf({"BT /F1 12 Tf 72 700 Td (ab) Tj 21.3 0 Td (cd) Tj ET"}));
-  EXPECT_EQ(convertText(in, dir / "out.txt"), "ab cd\n\n");
-  SetwordMinSpaceWidth(1.0);
-  std::string other;
-  std::thread([&] {
-    SetErrQuiet(1);
-    other = convertText(in, dir / "other.txt");
-  }).join();
-  EXPECT_EQ(other, "ab cd\n\n");
-  EXPECT_EQ(convertText(in, dir / "out.txt"), "abcd\n\n");
-  SetwordMinSpaceWidth(0.15);
+    // "ab" and "cd" 8 points apart: a word space at 12 points.
+    const fs::path in = pdf("gap.pdf", makePdf({"BT /F1 12 Tf 72 700 Td (ab) Tj 21.3 0 Td (cd) Tj ET"}));
+    EXPECT_EQ(convertText(in, dir / "out.txt"), "ab cd\n\n");
+    SetwordMinSpaceWidth(1.0);
+    std::string other;
+    std::thread([&] {
+        SetErrQuiet(1);
+        other = convertText(in, dir / "other.txt");
+    }).join();
+    EXPECT_EQ(other, "ab cd\n\n");
+    EXPECT_EQ(convertText(in, dir / "out.txt"), "abcd\n\n");
+    SetwordMinSpaceWidth(0.15);
 }
 
 TEST_F(PdfTextTest, AnyThresholdValueIsAccepted) {
-  const fs::path in = threePages();
-  void (*setters[])(double) = {
-      SetwordMinSpaceWidth, SetwordMaxSpaceWidth, SetwordDefMinSpaceWidth, SetwordDefMaxSpaceWidth,
-      SetdupMaxDeltaY, SetdupMaxDeltaX, SetlineOverlapSlack, SetlineMaxBaselineDelta,
-      SetlineMaxFontSizeRatio, SetlineMinDeltaX, SetlineMinSubscriptOverlap,
-      SetlineMinSuperscriptOverlap, SetlineMinSubscriptFontSizeRatio,
-      SetlineMinSuperscriptFontSizeRatio, SetlineMaxSubscriptFontSizeRatio,
-      SetlineMaxSuperscriptFontSizeRatio, SetlineMaxSubscriptDeltaX, SetlineMaxSuperscriptDeltaX,
-      SetblkMaxSpacing, SetblkMaxFontSizeRatio, SetblkOverlapSlack, SetflowMaxDeltaY};
-  for (double v : {0.0, -1.0, 1e308, -1e308, std::numeric_limits<double>::quiet_NaN(),
-                   std::numeric_limits<double>::infinity()}) {
-    SCOPED_TRACE(v);
-    std::thread([&] {
-      SetErrQuiet(1);
-      for (auto set : setters) set(v);
-      // Words may fall apart and like letters count as overprints, but the
-      // conversion goes through and every letter still shows.
-      const std::string text = convertText(in, dir / "out.txt");
-      for (char c : std::string("onetwhr")) EXPECT_NE(text.find(c), std::string::npos) << text;
-    }).join();
-  }
+    const fs::path in = threePages();
+    void (*setters[])(double) = {SetwordMinSpaceWidth,
+                                 SetwordMaxSpaceWidth,
+                                 SetwordDefMinSpaceWidth,
+                                 SetwordDefMaxSpaceWidth,
+                                 SetdupMaxDeltaY,
+                                 SetdupMaxDeltaX,
+                                 SetlineOverlapSlack,
+                                 SetlineMaxBaselineDelta,
+                                 SetlineMaxFontSizeRatio,
+                                 SetlineMinDeltaX,
+                                 SetlineMinSubscriptOverlap,
+                                 SetlineMinSuperscriptOverlap,
+                                 SetlineMinSubscriptFontSizeRatio,
+                                 SetlineMinSuperscriptFontSizeRatio,
+                                 SetlineMaxSubscriptFontSizeRatio,
+                                 SetlineMaxSuperscriptFontSizeRatio,
+                                 SetlineMaxSubscriptDeltaX,
+                                 SetlineMaxSuperscriptDeltaX,
+                                 SetblkMaxSpacing,
+                                 SetblkMaxFontSizeRatio,
+                                 SetblkOverlapSlack,
+                                 SetflowMaxDeltaY};
+    for (double v : {0.0, -1.0, 1e308, -1e308, std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(v);
+        std::thread([&] {
+            SetErrQuiet(1);
+            for (auto set : setters) set(v);
+            // Words may fall apart and like letters count as overprints, but the
+            // conversion goes through and every letter still shows.
+            const std::string text = convertText(in, dir / "out.txt");
+            for (char c : std::string("onetwhr")) EXPECT_NE(text.find(c), std::string::npos) << text;
+        }).join();
+    }
 }
 
 TEST_F(PdfTextTest, QuietFlagDecidesWhetherMuPdfWarningsReachStderr) {
-  const std::string good = makePdf({textAt("one", 72, 700)});
-  // A wrong xref offset makes MuPDF warn while it repairs the file.
-  std::string bad = good;
-  bad.replace(bad.rfind("startxref\n") + 10, 3, "999");
-  const fs::path in = pdf("repair.pdf", bad);
-  for (int quiet : {0, 1}) {
-    SetErrQuiet(quiet);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(convertText(in, dir / "out.txt"), "one\n\n");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.empty(), quiet != 0) << err;
-  }
+    const std::string good = makePdf({textAt("one", 72, 700)});
+    // A wrong xref offset makes MuPDF warn while it repairs the file.
+    std::string bad = good;
+    bad.replace(bad.rfind("startxref\n") + 10, 3, "999");
+    const fs::path in = pdf("repair.pdf", bad);
+    for (int quiet : {0, 1}) {
+        SetErrQuiet(quiet);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(convertText(in, dir / "out.txt"), "one\n\n");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.empty(), quiet != 0) << err;
+    }
 }
 
 TEST_F(PdfTextTest, AHostilePageIsCutOffAndConvertsInBoundedWork) {
-  // A quarter of a million glyphs on one page, in one show-text operation;
-  // then a page with a glyph of font size zero.
-  const std::string flood = "BT /F1 1 Tf 0 10 Td (" + std::string(250000, 'x') + ") Tj ET\n";
-  const fs::path in = pdf("flood.pdf", makePdf({flood, "BT /F1 0 Tf 72 720 Td (z) Tj ET\n" +
-                                                           textAt("after", 72, 700)}));
-  const std::string text = convertText(in, dir / "out.txt");
-  ASSERT_NE(text, "FAILED");
-  EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), 200000);
-  EXPECT_EQ(text.find('z'), std::string::npos);
-  EXPECT_NE(text.find("after"), std::string::npos);
+    // A quarter of a million glyphs on one page, in one show-text operation;
+    // then a page with a glyph of font size zero.
+    const std::string flood = "BT /F1 1 Tf 0 10 Td (" + std::string(250000, 'x') + ") Tj ET\n";
+    const fs::path in =
+        pdf("flood.pdf", makePdf({flood, "BT /F1 0 Tf 72 720 Td (z) Tj ET\n" + textAt("after", 72, 700)}));
+    const std::string text = convertText(in, dir / "out.txt");
+    ASSERT_NE(text, "FAILED");
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), 200000);
+    EXPECT_EQ(text.find('z'), std::string::npos);
+    EXPECT_NE(text.find("after"), std::string::npos);
 }
 
 TEST_F(PdfTextTest, DocumentsConvertAtTheSameTimeOnSeveralThreads) {
-  std::vector<fs::path> inputs;
-  for (int i = 0; i < 4; ++i)
-    inputs.push_back(pdf("doc" + std::to_string(i) + ".pdf",
-                         makePdf({textAt("first" + std::to_string(i), 72, 700),
-                                  textAt("second" + std::to_string(i), 72, 700)})));
-  std::vector<std::string> results(inputs.size());
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    threads.emplace_back([&, i] {
-      SetErrQuiet(1);
-      SetPageBreakString("#");
-      for (int round = 0; round < 20 && results[i].empty(); ++round) {
-        const std::string text = convertText(inputs[i], dir / ("out" + std::to_string(i) + ".txt"));
-        const std::string expected = "first" + std::to_string(i) + "\n\n#second" + std::to_string(i) + "\n\n#";
-        if (text != expected) results[i] = text;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  for (const std::string& r : results) EXPECT_EQ(r, "");
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 4; ++i)
+        inputs.push_back(pdf(
+            "doc" + std::to_string(i) + ".pdf",
+            makePdf({textAt("first" + std::to_string(i), 72, 700), textAt("second" + std::to_string(i), 72, 700)})));
+    std::vector<std::string> results(inputs.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        threads.emplace_back([&, i] {
+            SetErrQuiet(1);
+            SetPageBreakString("#");
+            for (int round = 0; round < 20 && results[i].empty(); ++round) {
+                const std::string text = convertText(inputs[i], dir / ("out" + std::to_string(i) + ".txt"));
+                const std::string expected = "first" + std::to_string(i) + "\n\n#second" + std::to_string(i) + "\n\n#";
+                if (text != expected) results[i] = text;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const std::string& r : results) EXPECT_EQ(r, "");
 }
 
 // ---- Reading order against Poppler's pdftotext on documents LibreOffice
 // lays out: running text, two columns, a table, headers and footers.
 
 class WordSource {
- public:
-  std::string word() {
-    static const char* const kWords[] = {
-        "alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india", "juliet",
-        "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango",
-        "uniform", "victor", "whiskey", "xray", "yankee", "zulu", "river", "stone", "meadow",
-        "lantern", "harbor", "copper", "willow", "summit", "orchard", "canyon"};
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return kWords[(state_ >> 33) % std::size(kWords)];
-  }
-  int between(int lo, int hi) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return lo + static_cast<int>((state_ >> 33) % static_cast<unsigned>(hi - lo + 1));
-  }
-  std::string words(int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += (i ? " " : "") + word();
-    return s;
-  }
-  std::string paragraphs(int count, int lo = 40, int hi = 90) {
-    std::string s;
-    for (int i = 0; i < count; ++i) {
-      std::string p = words(between(lo, hi));
-      p[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
-      s += "<text:p>" + p + ".</text:p>\n";
+public:
+    std::string word() {
+        static const char* const kWords[] = {
+            "alpha",  "bravo",  "charlie", "delta",  "echo",     "foxtrot", "golf",   "hotel",   "india",
+            "juliet", "kilo",   "lima",    "mike",   "november", "oscar",   "papa",   "quebec",  "romeo",
+            "sierra", "tango",  "uniform", "victor", "whiskey",  "xray",    "yankee", "zulu",    "river",
+            "stone",  "meadow", "lantern", "harbor", "copper",   "willow",  "summit", "orchard", "canyon"};
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return kWords[(state_ >> 33) % std::size(kWords)];
     }
-    return s;
-  }
+    int between(int lo, int hi) {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + static_cast<int>((state_ >> 33) % static_cast<unsigned>(hi - lo + 1));
+    }
+    std::string words(int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += (i ? " " : "") + word();
+        return s;
+    }
+    std::string paragraphs(int count, int lo = 40, int hi = 90) {
+        std::string s;
+        for (int i = 0; i < count; ++i) {
+            std::string p = words(between(lo, hi));
+            p[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+            s += "<text:p>" + p + ".</text:p>\n";
+        }
+        return s;
+    }
 
- private:
-  std::uint64_t state_ = 7;
+private:
+    std::uint64_t state_ = 7;
 };
 
 std::string flatOdt(const std::string& body, bool headerFooter) {
-  const std::string hf =
-      headerFooter ? "<style:header><text:p>Quarterly report header</text:p></style:header>"
-                     "<style:footer><text:p>Footer page <text:page-number text:select-page=\"current\"/>"
-                     "</text:p></style:footer>"
-                   : "";
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
+    const std::string hf = headerFooter
+                               ? "<style:header><text:p>Quarterly report header</text:p></style:header>"
+                                 "<style:footer><text:p>Footer page <text:page-number text:select-page=\"current\"/>"
+                                 "</text:p></style:footer>"
+                               : "";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
@@ -524,74 +530,79 @@ std::string flatOdt(const std::string& body, bool headerFooter) {
 <style:footer-style><style:header-footer-properties fo:min-height="0.5cm" fo:margin-top="0.3cm"/></style:footer-style></style:page-layout>
 </office:automatic-styles>
 <office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1">)" +
-         hf + R"(</style:master-page></office:master-styles>
+           hf + R"(</style:master-page></office:master-styles>
 <office:body><office:text>
 )" + body + "</office:text></office:body></office:document>\n";
 }
 
 std::vector<std::string> wordsOf(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
 }
 
 // Length of the longest common subsequence: the words both outputs give in
 // the same order.
 std::size_t commonInOrder(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::vector<std::size_t> prev(b.size() + 1, 0), cur(b.size() + 1, 0);
-  for (const auto& x : a) {
-    for (std::size_t j = 0; j < b.size(); ++j)
-      cur[j + 1] = x == b[j] ? prev[j] + 1 : std::max(prev[j + 1], cur[j]);
-    std::swap(prev, cur);
-  }
-  return prev[b.size()];
+    std::vector<std::size_t> prev(b.size() + 1, 0), cur(b.size() + 1, 0);
+    for (const auto& x : a) {
+        for (std::size_t j = 0; j < b.size(); ++j) cur[j + 1] = x == b[j] ? prev[j] + 1 : std::max(prev[j + 1], cur[j]);
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
 }
 
 TEST_F(PdfTextTest, WordOrderMatchesPdftotextOnOrdinaryDocuments) {
-  if (!haveTool("soffice") || !haveTool("pdftotext")) GTEST_SKIP() << "soffice or pdftotext missing";
-  WordSource w;
-  std::string rows;
-  for (int r = 0; r < 15; ++r) {
-    rows += "<table:table-row>";
-    for (int c = 0; c < 4; ++c)
-      rows += "<table:table-cell office:value-type=\"string\"><text:p>" + w.words(w.between(1, 3)) +
-              "</text:p></table:table-cell>";
-    rows += "</table:table-row>";
-  }
-  const std::pair<std::string, std::string> documents[] = {
-      {"single", flatOdt(w.paragraphs(12), false)},
-      {"columns", flatOdt("<text:p>" + w.words(8) + "</text:p><text:section text:style-name=\"Cols\" "
-                          "text:name=\"S1\">" + w.paragraphs(14) + "</text:section>" + w.paragraphs(2),
+    if (!haveTool("soffice") || !haveTool("pdftotext")) GTEST_SKIP() << "soffice or pdftotext missing";
+    WordSource w;
+    std::string rows;
+    for (int r = 0; r < 15; ++r) {
+        rows += "<table:table-row>";
+        for (int c = 0; c < 4; ++c)
+            rows += "<table:table-cell office:value-type=\"string\"><text:p>" + w.words(w.between(1, 3)) +
+                    "</text:p></table:table-cell>";
+        rows += "</table:table-row>";
+    }
+    const std::pair<std::string, std::string> documents[] = {
+        {"single", flatOdt(w.paragraphs(12), false)},
+        {"columns", flatOdt("<text:p>" + w.words(8) +
+                                "</text:p><text:section text:style-name=\"Cols\" "
+                                "text:name=\"S1\">" +
+                                w.paragraphs(14) + "</text:section>" + w.paragraphs(2),
+                            false)},
+        {"table", flatOdt(w.paragraphs(2) +
+                              "<table:table table:name=\"T1\"><table:table-column "
+                              "table:number-columns-repeated=\"4\"/>" +
+                              rows + "</table:table>" + w.paragraphs(2),
                           false)},
-      {"table", flatOdt(w.paragraphs(2) + "<table:table table:name=\"T1\"><table:table-column "
-                        "table:number-columns-repeated=\"4\"/>" + rows + "</table:table>" +
-                        w.paragraphs(2), false)},
-      {"headers", flatOdt(w.paragraphs(25), true)},
-  };
-  std::vector<std::string> args{"soffice", "-env:UserInstallation=file://" + (dir / "profile").string(),
-                                "--headless", "--convert-to", "pdf", "--outdir", dir.string()};
-  for (const auto& [name, xml] : documents) {
-    writeFile(dir / (name + ".fodt"), xml);
-    args.push_back((dir / (name + ".fodt")).string());
-  }
-  ASSERT_TRUE(run(args));
+        {"headers", flatOdt(w.paragraphs(25), true)},
+    };
+    std::vector<std::string> args{"soffice",    "-env:UserInstallation=file://" + (dir / "profile").string(),
+                                  "--headless", "--convert-to",
+                                  "pdf",        "--outdir",
+                                  dir.string()};
+    for (const auto& [name, xml] : documents) {
+        writeFile(dir / (name + ".fodt"), xml);
+        args.push_back((dir / (name + ".fodt")).string());
+    }
+    ASSERT_TRUE(run(args));
 
-  std::size_t common = 0, total = 0;
-  for (const auto& [name, xml] : documents) {
-    const fs::path in = dir / (name + ".pdf");
-    ASSERT_TRUE(fs::exists(in)) << name;
-    ASSERT_TRUE(run({"pdftotext", "-q", "-enc", "UTF-8", in.string(), (dir / (name + ".ref")).string()}));
-    const auto ours = wordsOf(convertText(in, dir / (name + ".txt")));
-    const auto theirs = wordsOf(readFile(dir / (name + ".ref")));
-    EXPECT_EQ(ours.size(), theirs.size()) << name;
-    const std::size_t same = commonInOrder(ours, theirs);
-    std::printf("%s: %zu of %zu words in the same order\n", name.c_str(), same, theirs.size());
-    EXPECT_GE(same, theirs.size() * 95 / 100) << name;
-    common += same;
-    total += theirs.size();
-  }
-  EXPECT_GE(common, total * 95 / 100);
+    std::size_t common = 0, total = 0;
+    for (const auto& [name, xml] : documents) {
+        const fs::path in = dir / (name + ".pdf");
+        ASSERT_TRUE(fs::exists(in)) << name;
+        ASSERT_TRUE(run({"pdftotext", "-q", "-enc", "UTF-8", in.string(), (dir / (name + ".ref")).string()}));
+        const auto ours = wordsOf(convertText(in, dir / (name + ".txt")));
+        const auto theirs = wordsOf(readFile(dir / (name + ".ref")));
+        EXPECT_EQ(ours.size(), theirs.size()) << name;
+        const std::size_t same = commonInOrder(ours, theirs);
+        std::printf("%s: %zu of %zu words in the same order\n", name.c_str(), same, theirs.size());
+        EXPECT_GE(same, theirs.size() * 95 / 100) << name;
+        common += same;
+        total += theirs.size();
+    }
+    EXPECT_GE(common, total * 95 / 100);
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ void appendPageText(std::string& out, const PageLayout& page, const std::vector<
 // Appends one <div class="page"> holding a <div class="flow"> per flow and a
 // <p> per block, lines ended by <br>, with <b>, <i>, <sub> and <sup> runs.
 // Every character from the PDF is escaped.
-void appendPageHtml(std::string& out, const PageLayout& page, const std::vector<Glyph>& glyphs,
-                    int pageNumber);
+void appendPageHtml(std::string& out, const PageLayout& page, const std::vector<Glyph>& glyphs, int pageNumber);
 
 // Start and end of an HTML document; `title` is escaped.
 void appendHtmlHead(std::string& out, std::string_view title);

@@ -44,8 +44,7 @@ void ReapLater(pid_t pid) {
     try {
         std::thread([pid] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
     } catch (...) {
         // No thread to spare: one last look, and the child stays a zombie only if it still runs.
@@ -122,8 +121,8 @@ WaitOutcome RunningProgram::Wait(std::int32_t waitSeconds, const std::function<b
             const auto elapsed = std::chrono::steady_clock::now() - start;
             if (elapsed > limit || waitSeconds < -1) return HasEnded() ? WaitOutcome::Ended : WaitOutcome::TimedOut;
             // Wake just after the limit rather than up to a round late.
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - elapsed) +
-                              std::chrono::milliseconds(1);
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(limit - elapsed) + std::chrono::milliseconds(1);
             round = std::min(round, left);
         }
         WaitForEnd(round);

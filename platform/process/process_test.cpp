@@ -179,8 +179,8 @@ TEST(StartProgram, HighPriorityOnlyForRoot) {
     const int status = testsupport::RunAsNobody([&] {
         std::string e;
         for (std::int32_t priorityClass : {kPriorityHigh, kPriorityRealtime, kPriorityAboveNormal}) {
-            auto running = StartProgram("/bin/sh", {"-c", "cut -d' ' -f19 /proc/$$/stat >> " + userOut}, 1,
-                                        priorityClass, e);
+            auto running =
+                StartProgram("/bin/sh", {"-c", "cut -d' ' -f19 /proc/$$/stat >> " + userOut}, 1, priorityClass, e);
             if (!running) return 1;
             running->Wait(-1, [] { return true; });
         }

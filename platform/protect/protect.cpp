@@ -24,7 +24,7 @@ using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
 // Wipes the key when it goes out of scope.
 struct KeyHolder {
-    Key key {};
+    Key key{};
     ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
 };
 
@@ -147,8 +147,7 @@ std::optional<std::string> Unseal(std::string_view stored, const std::string& ke
         const std::size_t sealedSize = box.size() - crypto_secretbox_NONCEBYTES;
         std::string clearText(sealedSize - crypto_secretbox_MACBYTES, '\0');
         if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clearText.data()),
-                                       nonce + crypto_secretbox_NONCEBYTES, sealedSize, nonce,
-                                       holder.key.data()) != 0)
+                                       nonce + crypto_secretbox_NONCEBYTES, sealedSize, nonce, holder.key.data()) != 0)
             return std::nullopt;
         return clearText;
     } catch (...) {

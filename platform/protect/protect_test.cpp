@@ -26,8 +26,8 @@ protected:
 };
 
 TEST_F(SealedValues, RoundTripWithOneMarkedIniSafeTextPerSeal) {
-    const std::string secrets[] = {"secret", "p\xC3\xA4ssw\xC3\xB6rd", std::string("nul\0inside", 10),
-                                   " padded ", std::string(2000, 'x')};
+    const std::string secrets[] = {"secret", "p\xC3\xA4ssw\xC3\xB6rd", std::string("nul\0inside", 10), " padded ",
+                                   std::string(2000, 'x')};
     for (const std::string& secret : secrets) {
         const std::string sealed = protect::Seal(secret, folder_.path());
         ASSERT_TRUE(protect::IsSealed(sealed)) << secret;
@@ -91,7 +91,6 @@ TEST_F(SealedValues, UnsafeOrMissingKeyPlacesAreRefused) {
     EXPECT_EQ(protect::Seal("x", folder_.path()), "");
     EXPECT_FALSE(fs::exists(folder_ / "elsewhere"));
     fs::remove(KeyFile());
-
 }
 
 TEST_F(SealedValues, CorruptKeyFileIsReplacedAndWhatItSealedIsLost) {

@@ -109,8 +109,7 @@ struct FolderLookup {
 FolderLookup LookUp(int csidl) {
     const std::string home = HomeFolder();
     switch (csidl) {
-        case CSIDL_PERSONAL:
-            return {true, UserDir(home, "XDG_DOCUMENTS_DIR", "Documents")};
+        case CSIDL_PERSONAL: return {true, UserDir(home, "XDG_DOCUMENTS_DIR", "Documents")};
         case CSIDL_APPDATA: {
             std::string path = ConfigHome(home);
             CreatePrivateFolder(path);
@@ -121,19 +120,13 @@ FolderLookup LookUp(int csidl) {
             CreatePrivateFolder(path);
             return {true, path};
         }
-        case CSIDL_COMMON_APPDATA:
-            return {true, FirstOfList("XDG_CONFIG_DIRS", "/etc/xdg")};
-        case CSIDL_COMMON_DOCUMENTS:
-            return {true, UserDir(home, "XDG_PUBLICSHARE_DIR", "Public")};
-        case CSIDL_PROFILE:
-            return {true, home};
-        case CSIDL_WINDOWS:
-            return {true, "/usr"};
+        case CSIDL_COMMON_APPDATA: return {true, FirstOfList("XDG_CONFIG_DIRS", "/etc/xdg")};
+        case CSIDL_COMMON_DOCUMENTS: return {true, UserDir(home, "XDG_PUBLICSHARE_DIR", "Public")};
+        case CSIDL_PROFILE: return {true, home};
+        case CSIDL_WINDOWS: return {true, "/usr"};
         case CSIDL_PROGRAM_FILES:
-        case CSIDL_PROGRAM_FILESX86:
-            return {true, "/opt"};
-        default:
-            return {};
+        case CSIDL_PROGRAM_FILESX86: return {true, "/opt"};
+        default: return {};
     }
 }
 
@@ -238,7 +231,7 @@ std::string HomeFolder() {
         std::string home = AbsoluteFromEnv("HOME");
         if (home.empty()) {
             std::vector<char> buffer(16384);
-            passwd entry {};
+            passwd entry{};
             passwd* found = nullptr;
             if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
                 found->pw_dir != nullptr && found->pw_dir[0] == '/')
@@ -271,8 +264,7 @@ bool OpenWithDefaultProgram(const std::string& target) {
         // The opener is not waited for, but it must not linger as a zombie.
         std::thread([child] {
             int status = 0;
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
         return true;
     } catch (...) {

@@ -37,8 +37,10 @@ TEST(PathMatchSpec, MatchesTheShellsWildcardRules) {
         {"x.txt", "*.doc;*.pdf", false},
         {"ab", "?b", true},
         {"b", "?b", false},
-        {"\xC3\xA4" "b", "?b", true},                        // one character, two bytes
-        {"\xC3\x84RGER.TXT", "\xC3\xA4rger.txt", true},      // ÄRGER.TXT / ärger.txt
+        {"\xC3\xA4"
+         "b",
+         "?b", true},                                    // one character, two bytes
+        {"\xC3\x84RGER.TXT", "\xC3\xA4rger.txt", true},  // ÄRGER.TXT / ärger.txt
         {"\xC3\x89T\xC3\x89.doc", "*\xC3\xA9t\xC3\xA9*", true},
         {"abc", "", false},
         {"abc", ";;", false},
@@ -99,10 +101,11 @@ TEST_F(ShellEnvironment, DocumentsComeFromUserDirsElseHomeDocumentsAndMustExist)
     fs::create_directories(home_ + "/.config");
     fs::create_directories(home_ + "/Dokumente");
     fs::create_directories(home_ + "/Shared");
-    testsupport::WriteFile(home_ + "/.config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"
-                                                              "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
-                                                              "XDG_PUBLICSHARE_DIR=\"" +
-                                                                  home_ + "/Shared/\"\n");
+    testsupport::WriteFile(home_ + "/.config/user-dirs.dirs",
+                           "# written by xdg-user-dirs-update\n"
+                           "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                           "XDG_PUBLICSHARE_DIR=\"" +
+                               home_ + "/Shared/\"\n");
     EXPECT_EQ(Folder(shell::CSIDL_PERSONAL), home_ + "/Dokumente");
     EXPECT_EQ(Folder(shell::CSIDL_COMMON_DOCUMENTS), home_ + "/Shared");
 }

@@ -16,7 +16,7 @@ struct Decoded {
 Decoded DecodeAt(std::string_view text, std::size_t& i) {
     const auto byteAt = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byteAt(i);
-    const Decoded invalid {lead, false};
+    const Decoded invalid{lead, false};
     std::size_t length = 0;
     char32_t value = 0;
     char32_t minimum = 0;
@@ -57,17 +57,17 @@ char32_t Fold(Decoded d) {
     const char32_t c = d.value;
     if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;  // Latin-1 capitals (not the multiplication sign)
-    if (c >= 0x100 && c <= 0x17F) {                           // Latin Extended-A: capital/small pairs
+    if (c >= 0x100 && c <= 0x17F) {                          // Latin Extended-A: capital/small pairs
         if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149) return c;  // dotted/dotless i, kra, 'n
-        if (c == 0x178) return 0xFF;                                       // Y with diaeresis
-        if (c == 0x17F) return U's';                                       // long s
+        if (c == 0x178) return 0xFF;                                         // Y with diaeresis
+        if (c == 0x17F) return U's';                                         // long s
         const bool oddCapitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
         const bool isCapital = oddCapitals ? (c % 2 == 1) : (c % 2 == 0);
         return isCapital ? c + 1 : c;
     }
     if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB)) return c + 32;  // Greek capitals
-    if (c == 0x3C2) return 0x3C3;                                                  // final sigma
-    if (c >= 0x410 && c <= 0x42F) return c + 32;                                   // Cyrillic capitals
+    if (c == 0x3C2) return 0x3C3;                                                 // final sigma
+    if (c >= 0x410 && c <= 0x42F) return c + 32;                                  // Cyrillic capitals
     if (c >= 0x400 && c <= 0x40F) return c + 80;
     return c;
 }
@@ -86,10 +86,10 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Windows-1252 characters for the bytes 0x80-0x9F; the rest of the code page equals Latin-1.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 

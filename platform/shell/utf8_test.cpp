@@ -13,19 +13,18 @@ TEST(EqualsNoCase, FoldsLettersButKeepsOtherCharactersAndBadBytesApart) {
     };
     const Case cases[] = {
         {"frmMain", "FRMMAIN", true},
-        {"\xC3\x84rger", "\xC3\xA4RGER", true},       // Ärger / äRGER
-        {"\xC5\xBF", "S", true},                       // long s
-        {"\xC4\xBF", "\xC5\x80", true},                // Ŀ / ŀ (odd capital in Latin Extended-A)
-        {"\xC5\xB8", "\xC3\xBF", true},                // Ÿ / ÿ
-        {"\xD0\x96", "\xD0\xB6", true},                // Cyrillic Zhe
-        {"\xC3\x97", "\xC3\xB7", false},               // multiplication and division signs are no pair
-        {"\xC0", "\xE0", false},                       // stray bytes compare as bytes, never folded
-        {"\xC1\x81", "A", false},                      // overlong encoding is not a letter
+        {"\xC3\x84rger", "\xC3\xA4RGER", true},  // Ärger / äRGER
+        {"\xC5\xBF", "S", true},                 // long s
+        {"\xC4\xBF", "\xC5\x80", true},          // Ŀ / ŀ (odd capital in Latin Extended-A)
+        {"\xC5\xB8", "\xC3\xBF", true},          // Ÿ / ÿ
+        {"\xD0\x96", "\xD0\xB6", true},          // Cyrillic Zhe
+        {"\xC3\x97", "\xC3\xB7", false},         // multiplication and division signs are no pair
+        {"\xC0", "\xE0", false},                 // stray bytes compare as bytes, never folded
+        {"\xC1\x81", "A", false},                // overlong encoding is not a letter
         {"ab", "abc", false},
         {"", "", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::shell::EqualsNoCase(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(platform::shell::EqualsNoCase(c.a, c.b), c.equal) << c.a << " vs " << c.b;
 }
 
 }  // namespace
@@ -41,8 +40,8 @@ TEST(LegacyText, Utf8StaysAndWindows1252IsConvertedWithoutLosingAByte) {
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"M\xC3\xBCller", "M\xC3\xBCller"},                           // already UTF-8
-        {"M\xFCller \x80\x93", "M\xC3\xBCller \xE2\x82\xAC\xE2\x80\x9C"},  // ü € “ in Windows-1252
+        {"M\xC3\xBCller", "M\xC3\xBCller"},                                    // already UTF-8
+        {"M\xFCller \x80\x93", "M\xC3\xBCller \xE2\x82\xAC\xE2\x80\x9C"},      // ü € “ in Windows-1252
         {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // undefined in 1252
         {std::string("a\0b", 3), std::string("a\0b", 3)},
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // an encoded surrogate is not UTF-8

@@ -21,26 +21,17 @@ constexpr FormatFilter kPdfA{"writer_pdf_Export", "pdf", false, false, true, tru
 std::optional<FormatFilter> CommonFilter(int format) {
     switch (format) {
         case 1:
-        case 2:
-            return kText;
+        case 2: return kText;
         case 3:
-        case 8:
-            return kOwn;
-        case 4:
-            return kHtml;
-        case 5:
-            return kRtf;
+        case 8: return kOwn;
+        case 4: return kHtml;
+        case 5: return kRtf;
         case 6:
-        case 7:
-            return kUnicodeText;
-        case 9:
-            return kDoc;
-        case 10:
-            return kXml;
-        case 13:
-            return kDocx;
-        default:
-            return std::nullopt;
+        case 7: return kUnicodeText;
+        case 9: return kDoc;
+        case 10: return kXml;
+        case 13: return kDocx;
+        default: return std::nullopt;
     }
 }
 
@@ -60,20 +51,17 @@ bool BytesFitFormat(int format, std::string_view head) {
     static constexpr std::string_view kOle2("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     static constexpr std::string_view kZip("PK\x03\x04", 4);
     switch (format) {
-        case 9:
-            return StartsWith(head, kOle2);
+        case 9: return StartsWith(head, kOle2);
         case 13:
         case 3:
-        case 8:
-            return StartsWith(head, kZip);
+        case 8: return StartsWith(head, kZip);
         case 5: {
             // A byte-order mark or blank lines before the group are tolerated by every RTF reader.
             if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
             while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
             return StartsWith(head, "{\\rtf");
         }
-        default:
-            return true;
+        default: return true;
     }
 }
 

@@ -9,10 +9,10 @@
 namespace platform::textcontrol::detail {
 
 struct FormatFilter {
-    const char* filterName;     // LibreOffice's filter
-    const char* extension;      // the file name extension LibreOffice writes for it
-    bool text = false;          // plain text, in UTF-8 or UTF-16
-    bool unicode = false;       // UTF-16LE with its byte-order mark
+    const char* filterName;  // LibreOffice's filter
+    const char* extension;   // the file name extension LibreOffice writes for it
+    bool text = false;       // plain text, in UTF-8 or UTF-16
+    bool unicode = false;    // UTF-16LE with its byte-order mark
     bool pdf = false;
     bool pdfA = false;
 };

@@ -27,9 +27,16 @@ TEST(TextControlFormats, BinaryFormatsNeedTheirSignature) {
         std::string head;
         bool fits;
     };
-    const Case cases[] = {{9, ole, true},          {9, "{\\rtf1 x}", false}, {9, "", false},     {13, zip, true},
-                          {13, ole, false},        {5, "{\\rtf1 x}", true},  {5, "\xEF\xBB\xBF\r\n{\\rtf1", true},
-                          {5, "hello", false},     {1, "", true},            {4, ole, true}};
+    const Case cases[] = {{9, ole, true},
+                          {9, "{\\rtf1 x}", false},
+                          {9, "", false},
+                          {13, zip, true},
+                          {13, ole, false},
+                          {5, "{\\rtf1 x}", true},
+                          {5, "\xEF\xBB\xBF\r\n{\\rtf1", true},
+                          {5, "hello", false},
+                          {1, "", true},
+                          {4, ole, true}};
     for (const auto& c : cases) EXPECT_EQ(d::BytesFitFormat(c.format, c.head), c.fits) << c.format << " " << c.head;
 }
 
@@ -38,8 +45,8 @@ TEST(TextControlFormats, PermissionBitsBecomeThePdfExportChoices) {
         int bits, printing, changes;
         bool copying, accessibility;
     };
-    const Case cases[] = {{0, 0, 0, false, false},   {128, 1, 0, false, false}, {64 + 128, 2, 0, false, false},
-                          {8, 0, 1, false, false},   {2, 0, 2, false, false},   {1 + 16, 0, 3, true, false},
+    const Case cases[] = {{0, 0, 0, false, false},       {128, 1, 0, false, false}, {64 + 128, 2, 0, false, false},
+                          {8, 0, 1, false, false},       {2, 0, 2, false, false},   {1 + 16, 0, 3, true, false},
                           {41 + 64, 2, 4, false, false}, {4, 0, 0, false, true}};
     for (const auto& c : cases) {
         const auto p = d::PermissionsFromBits(c.bits);
@@ -51,8 +58,9 @@ TEST(TextControlFormats, PermissionBitsBecomeThePdfExportChoices) {
 }
 
 TEST(TextControlFormats, StyleSheetAndLineEnds) {
-    EXPECT_EQ(d::StyleSheetOfHtml("<html><head><STYLE type=\"text/css\"><!-- p { color: red } --></STYLE></head></html>"),
-              "p { color: red }\r\n");
+    EXPECT_EQ(
+        d::StyleSheetOfHtml("<html><head><STYLE type=\"text/css\"><!-- p { color: red } --></STYLE></head></html>"),
+        "p { color: red }\r\n");
     EXPECT_EQ(d::StyleSheetOfHtml("<html><body>none</body></html>"), "");
     EXPECT_EQ(d::ToCrLf("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");
 }

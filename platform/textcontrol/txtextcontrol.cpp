@@ -28,8 +28,8 @@ using namespace detail;
 
 namespace {
 
-const std::array<const char*, 6> kPageProperties = {"Width", "Height", "LeftMargin", "TopMargin", "RightMargin",
-                                                    "BottomMargin"};
+const std::array<const char*, 6> kPageProperties = {"Width",     "Height",      "LeftMargin",
+                                                    "TopMargin", "RightMargin", "BottomMargin"};
 
 }  // namespace
 
@@ -42,7 +42,9 @@ void TXTextControl::Impl::CloseDocument() {
     if (!document.is()) return;
     Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
     std::string ignored;
-    if (closeable.is()) office::Call(office, [&](auto&, auto&) { closeable->close(true); }, ignored);
+    if (closeable.is())
+        office::Call(
+            office, [&](auto&, auto&) { closeable->close(true); }, ignored);
     closeable.clear();
     document.clear();
     fields.clear();
@@ -73,8 +75,9 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
                 pendingPage.clear();
                 for (const auto& [index, twips] : pending) {
                     for (auto& style : PageStyles(fresh)) {
-                        style->setPropertyValue(OUString::createFromAscii(kPageProperties[static_cast<std::size_t>(index)]),
-                                                A(TwipsToMm100(twips)));
+                        style->setPropertyValue(
+                            OUString::createFromAscii(kPageProperties[static_cast<std::size_t>(index)]),
+                            A(TwipsToMm100(twips)));
                     }
                 }
             }
@@ -105,7 +108,8 @@ std::vector<Reference<css::beans::XPropertySet>> TXTextControl::Impl::PageStyles
         Reference<css::style::XStyle> style(pageStyles->getByName(name), UNO_QUERY);
         if (style.is() && style->isInUse()) styles.emplace_back(style, UNO_QUERY_THROW);
     }
-    if (styles.empty() && pageStyles->hasByName("Standard")) styles.emplace_back(pageStyles->getByName("Standard"), UNO_QUERY_THROW);
+    if (styles.empty() && pageStyles->hasByName("Standard"))
+        styles.emplace_back(pageStyles->getByName("Standard"), UNO_QUERY_THROW);
     return styles;
 }
 
@@ -118,7 +122,9 @@ std::int32_t TXTextControl::Impl::PageValue(int index) const {
     auto* self = const_cast<Impl*>(this);
     self->Run([&](const Reference<css::text::XTextDocument>& doc) {
         const auto styles = PageStyles(doc);
-        if (!styles.empty()) styles.front()->getPropertyValue(OUString::createFromAscii(kPageProperties[static_cast<std::size_t>(index)])) >>= mm100;
+        if (!styles.empty())
+            styles.front()->getPropertyValue(
+                OUString::createFromAscii(kPageProperties[static_cast<std::size_t>(index)])) >>= mm100;
     });
     return Mm100ToTwips(mm100);
 }
@@ -170,7 +176,8 @@ std::string TXTextControl::LoadSaveAttributeText(int index) const {
 TXRaisedError TXTextControl::SetLoadSaveAttribute(int index, std::int32_t value) {
     if (index < 0 || IsTextAttribute(index)) return Invalid("attribute " + std::to_string(index));
     if (index >= txPageWidth && index <= txPageMarginB) return impl_->SetPageValue(index, value);
-    if ((index == txImageCompressionQuality && (value < 0 || value > 100)) || (index == txMaxImageResolution && value < 0))
+    if ((index == txImageCompressionQuality && (value < 0 || value > 100)) ||
+        (index == txMaxImageResolution && value < 0))
         return Invalid("attribute " + std::to_string(index) + " value");
     impl_->numbers[index] = value;
     return {};
@@ -208,7 +215,8 @@ std::string TXTextControl::Text() const {
 
 TXRaisedError TXTextControl::SetText(const std::string& text) {
     impl_->selStart = impl_->selLength = 0;
-    return impl_->Run([&](const Reference<css::text::XTextDocument>& doc) { doc->getText()->setString(ToOUString(text)); });
+    return impl_->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) { doc->getText()->setString(ToOUString(text)); });
 }
 
 std::int32_t TXTextControl::SelStart() const { return impl_->selStart; }
@@ -232,13 +240,16 @@ TXRaisedError TXTextControl::SetSelLength(std::int32_t length) {
 std::string TXTextControl::SelText() const {
     if (!impl_->document.is() || impl_->selLength == 0) return {};
     std::string text;
-    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) { text = ToUtf8(impl_->SelectionCursor(doc)->getString()); });
+    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
+        text = ToUtf8(impl_->SelectionCursor(doc)->getString());
+    });
     return text;
 }
 
 TXRaisedError TXTextControl::SetSelText(const std::string& text) {
     auto& m = *impl_;
-    auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.SelectionCursor(doc)->setString(ToOUString(text)); });
+    auto raised = m.Run(
+        [&](const Reference<css::text::XTextDocument>& doc) { m.SelectionCursor(doc)->setString(ToOUString(text)); });
     if (!raised) {
         m.selStart += static_cast<std::int32_t>(ToOUString(text).getLength());
         m.selLength = 0;
@@ -261,7 +272,8 @@ std::string TXTextControl::RTFSelText() const {
         flavor.HumanPresentableName = "Rich Text Format";
         flavor.DataType = cppu::UnoType<Sequence<sal_Int8>>::get();
         Sequence<sal_Int8> bytes;
-        if (transferable.is() && transferable->isDataFlavorSupported(flavor)) transferable->getTransferData(flavor) >>= bytes;
+        if (transferable.is() && transferable->isDataFlavorSupported(flavor))
+            transferable->getTransferData(flavor) >>= bytes;
         // Held past this point it outlives the document and can crash the office when it ends.
         transferable.clear();
         rtf.assign(reinterpret_cast<const char*>(bytes.getConstArray()), static_cast<std::size_t>(bytes.getLength()));

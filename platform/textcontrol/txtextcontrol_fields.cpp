@@ -36,7 +36,8 @@ public:
     explicit FieldKinds(const Reference<css::lang::XServiceInfo>& info) : services_(info->getSupportedServiceNames()) {}
     // kind: the service name after "com.sun.star.text.textfield.".
     bool operator()(const char* kind) const {
-        const OUString name = OUString::createFromAscii("com.sun.star.text.textfield.") + OUString::createFromAscii(kind);
+        const OUString name =
+            OUString::createFromAscii("com.sun.star.text.textfield.") + OUString::createFromAscii(kind);
         return std::find(services_.begin(), services_.end(), name) != services_.end();
     }
 
@@ -100,11 +101,13 @@ std::int32_t TXTextControl::ObjectNext(std::int32_t objectId, std::int32_t objec
     impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
         Reference<css::container::XIndexAccess> objects;
         if (objectGroup == txImages) {
-            objects.set(Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects(), UNO_QUERY);
+            objects.set(Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects(),
+                        UNO_QUERY);
         } else if (objectGroup == txFrames) {
             objects.set(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames(), UNO_QUERY);
         } else if (objectGroup == txEmbeddedObjects) {
-            objects.set(Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects(), UNO_QUERY);
+            objects.set(Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects(),
+                        UNO_QUERY);
         }
         if (objects.is()) count = objects->getCount();
     });
@@ -143,7 +146,8 @@ std::int32_t TXTextControl::FieldNext(std::int32_t fieldId, std::int32_t) {
 std::int32_t TXTextControl::FieldCurrent() const { return impl_->fieldCurrent; }
 
 TXRaisedError TXTextControl::SetFieldCurrent(std::int32_t fieldId) {
-    if (fieldId < 1 || fieldId > static_cast<std::int32_t>(impl_->fields.size())) return Invalid("field " + std::to_string(fieldId));
+    if (fieldId < 1 || fieldId > static_cast<std::int32_t>(impl_->fields.size()))
+        return Invalid("field " + std::to_string(fieldId));
     impl_->fieldCurrent = fieldId;
     return {};
 }
@@ -207,9 +211,7 @@ TXRaisedError TXTextControl::SetFieldText(const std::string& text) {
             if (accepted) props->setPropertyValue("SelectedItem", A(value));
         } else if (is("Input")) {
             props->setPropertyValue("Content", A(value));
-        } else if (is("PageCount") ||
-                   is("PageNumber") ||
-                   is("DateTime")) {
+        } else if (is("PageCount") || is("PageNumber") || is("DateTime")) {
             // The office keeps these current at every layout, the saved one included.
         } else {
             accepted = false;
@@ -223,7 +225,8 @@ std::int32_t TXTextControl::CurrentPages() const {
     sal_Int32 pages = 0;
     impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
         Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet>(model->getCurrentController(), UNO_QUERY_THROW)->getPropertyValue("PageCount") >>= pages;
+        Reference<css::beans::XPropertySet>(model->getCurrentController(), UNO_QUERY_THROW)
+            ->getPropertyValue("PageCount") >>= pages;
     });
     return pages;
 }

@@ -111,7 +111,8 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
             rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         }
         source = copyFolder / (std::string("part.") + filter->extension);
-        if (!made || WriteNewFile(source, rest) != 0) return {kCannotOpenFile, "Cannot read " + fileName + " past its offset"};
+        if (!made || WriteNewFile(source, rest) != 0)
+            return {kCannotOpenFile, "Cannot read " + fileName + " past its offset"};
     }
     file.Reset();
 
@@ -176,7 +177,8 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     const std::filesystem::path target = std::filesystem::absolute(fileName, noPath);
     fileio::StagingFolder folder;
     if (const int error = folder.Create(target.parent_path().string(), "." + target.filename().string())) {
-        m.RaiseEvent(kCannotWriteFile, "Cannot write in " + target.parent_path().string() + ": " + std::strerror(error));
+        m.RaiseEvent(kCannotWriteFile,
+                     "Cannot write in " + target.parent_path().string() + ": " + std::strerror(error));
         return {};
     }
     const std::string written = folder / (std::string("out.") + filter->extension);
@@ -192,7 +194,8 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
             Prop("Overwrite", A(true)),
         };
         if (filter->text) {
-            props.push_back(Prop("FilterOptions", A(OUString::createFromAscii(filter->unicode ? "UNICODE,CRLF" : "UTF8,CRLF"))));
+            props.push_back(
+                Prop("FilterOptions", A(OUString::createFromAscii(filter->unicode ? "UNICODE,CRLF" : "UTF8,CRLF"))));
         }
         if (filter->pdf) props.push_back(Prop("FilterData", A(PdfFilterData(*filter, m.numbers, m.texts))));
         const Sequence<css::beans::PropertyValue> args(props.data(), static_cast<sal_Int32>(props.size()));

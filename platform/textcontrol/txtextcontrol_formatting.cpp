@@ -60,8 +60,8 @@ struct Reading {
 // what the selection holds, or nothing for the document when the control keeps the value itself.
 struct Change {
     std::vector<std::pair<const char*, Any>> properties;
-    bool baseLine = false;           // needs the selection's font height
-    bool restyleUnderline = false;   // an underlined selection takes the new style
+    bool baseLine = false;          // needs the selection's font height
+    bool restyleUnderline = false;  // an underlined selection takes the new style
     bool keptByControl = false;
 
     void Set(const char* name, Any value) { properties.emplace_back(name, std::move(value)); }
@@ -173,7 +173,8 @@ constexpr std::array<MemberRow, kMemberCount> kMembers = {{
     {Member::FrameDistance, "FrameDistance", [](const Reading& r) { return r.Twips("LeftBorderDistance"); },
      [](Impl&, std::int32_t value, Change& change) -> TXRaisedError {
          if (value < 0) return Invalid(Named("frame distance", value));
-         for (const char* side : {"LeftBorderDistance", "RightBorderDistance", "TopBorderDistance", "BottomBorderDistance"})
+         for (const char* side :
+              {"LeftBorderDistance", "RightBorderDistance", "TopBorderDistance", "BottomBorderDistance"})
              change.Set(side, Mm100(value));
          return {};
      }},
@@ -277,7 +278,8 @@ constexpr std::array<MemberRow, kMemberCount> kMembers = {{
          change.Set("CharPosture", A(value != 0 ? css::awt::FontSlant_ITALIC : css::awt::FontSlant_NONE));
          return {};
      }},
-    {Member::FontSize, "FontSize", [](const Reading& r) { return static_cast<std::int32_t>(std::lround(FontHeightOf(r))); },
+    {Member::FontSize, "FontSize",
+     [](const Reading& r) { return static_cast<std::int32_t>(std::lround(FontHeightOf(r))); },
      [](Impl&, std::int32_t value, Change& change) -> TXRaisedError {
          if (value <= 0 || value > 1638) return Invalid(Named("font size", value));
          change.Set("CharHeight", A(static_cast<float>(value)));
@@ -293,7 +295,8 @@ constexpr std::array<MemberRow, kMemberCount> kMembers = {{
          change.Set("CharStrikeout", A(static_cast<sal_Int16>(value != 0 ? 1 : 0)));
          return {};
      }},
-    {Member::FontUnderline, "FontUnderline", [](const Reading& r) -> std::int32_t { return UnderlineOf(r) != 0 ? 1 : 0; },
+    {Member::FontUnderline, "FontUnderline",
+     [](const Reading& r) -> std::int32_t { return UnderlineOf(r) != 0 ? 1 : 0; },
      [](Impl& control, std::int32_t value, Change& change) -> TXRaisedError {
          change.Set("CharUnderline", A(static_cast<sal_Int16>(value != 0 ? control.underlineStyle : 0)));
          return {};
@@ -376,13 +379,16 @@ TXRaisedError TXTextControl::Impl::SetFormatting(const std::string& member, std:
 
 std::int32_t TXTextControl::Get(const std::string& member) const { return impl_->GetFormatting(member); }
 
-TXRaisedError TXTextControl::Set(const std::string& member, std::int32_t value) { return impl_->SetFormatting(member, value); }
+TXRaisedError TXTextControl::Set(const std::string& member, std::int32_t value) {
+    return impl_->SetFormatting(member, value);
+}
 
 std::string TXTextControl::FontName() const {
     std::string name;
     impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
         OUString value;
-        Reference<css::beans::XPropertySet>(impl_->SelectionCursor(doc), UNO_QUERY_THROW)->getPropertyValue("CharFontName") >>= value;
+        Reference<css::beans::XPropertySet>(impl_->SelectionCursor(doc), UNO_QUERY_THROW)
+            ->getPropertyValue("CharFontName") >>= value;
         name = ToUtf8(value);
     });
     return name;

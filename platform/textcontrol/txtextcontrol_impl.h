@@ -32,10 +32,10 @@ using css::uno::Reference;
 using css::uno::Sequence;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
-using ::rtl::OUString;
 using office::FileUrl;
 using office::ToOUString;
 using office::ToUtf8;
+using ::rtl::OUString;
 
 namespace detail {
 
@@ -79,7 +79,8 @@ inline void MoveRight(const Reference<css::text::XTextCursor>& cursor, std::int3
 int WriteNewFile(const std::string& path, const std::string& bytes);
 
 // The export choices for a PDF save of filter, from the control's attributes.
-Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter, const std::map<int, std::int32_t>& numbers,
+Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
+                                                  const std::map<int, std::int32_t>& numbers,
                                                   const std::map<int, std::string>& texts);
 
 }  // namespace detail

@@ -90,8 +90,8 @@ TEST_F(TextControlTest, EveryDocumentFormatBecomesAPdfWithItsText) {
         const char* name;
         int format;
     };
-    const Case cases[] = {{"doc.docx", 13}, {"doc.doc", 9}, {"doc.rtf", 5}, {"doc.txt", 1}, {"doc.utf16.txt", 6},
-                          {"doc.odt", 8},   {"doc.fodt", 10}};
+    const Case cases[] = {{"doc.docx", 13},     {"doc.doc", 9}, {"doc.rtf", 5},  {"doc.txt", 1},
+                          {"doc.utf16.txt", 6}, {"doc.odt", 8}, {"doc.fodt", 10}};
     // Each fixture is written by the office from the same HTML page.
     for (const auto& c : cases) Convert(folder / "source.html", 4, folder / c.name, c.format);
     const std::string utf16 = testsupport::ReadFile(folder / "doc.utf16.txt");
@@ -175,7 +175,8 @@ TEST_F(TextControlTest, SaveReplacesALinkAtTheTargetAndNeverWritesThroughIt) {
     EXPECT_FALSE(std::filesystem::is_symlink(folder / "out.pdf"));
     EXPECT_NE(PdfText(folder / "out.pdf").find("Wexford"), std::string::npos);
     // Nothing of the private folder is left beside the target.
-    EXPECT_EQ(testsupport::FolderNames(folder.path()), (std::vector<std::string>{"out.pdf", "source.html", "victim.txt"}));
+    EXPECT_EQ(testsupport::FolderNames(folder.path()),
+              (std::vector<std::string>{"out.pdf", "source.html", "victim.txt"}));
 }
 
 TEST_F(TextControlTest, KilledOfficeFailsOneDocumentAndTheNextConverts) {
@@ -250,10 +251,18 @@ TEST_F(TextControlTest, SelectionFormattingReachesEveryParagraphAndRejectsUnknow
         const char* member;
         int value;
     };
-    const Case cases[] = {{"Alignment", 2}, {"IndentL", 720}, {"IndentT", 0}, {"IndentB", 0}, {"LineSpacing", 150},
-                          {"FontBold", 1},  {"FontItalic", 1}, {"FontSize", 14}, {"ForeColor", 0x0000FF},
+    const Case cases[] = {{"Alignment", 2},
+                          {"IndentL", 720},
+                          {"IndentT", 0},
+                          {"IndentB", 0},
+                          {"LineSpacing", 150},
+                          {"FontBold", 1},
+                          {"FontItalic", 1},
+                          {"FontSize", 14},
+                          {"ForeColor", 0x0000FF},
                           // The style after the underline: it must restyle what is already underlined.
-                          {"FontUnderline", 1}, {"FontUnderlineStyle", 2}};
+                          {"FontUnderline", 1},
+                          {"FontUnderlineStyle", 2}};
     for (const auto& c : cases) ASSERT_FALSE(control->Set(c.member, c.value)) << c.member;
     ASSERT_FALSE(control->SetFontName("DejaVu Serif"));
     // Read back at the last paragraph only.
@@ -268,7 +277,8 @@ TEST_F(TextControlTest, SelectionFormattingReachesEveryParagraphAndRejectsUnknow
 
 TEST_F(TextControlTest, PageSizeMarginsPagesAndKeptViewValues) {
     std::string html = "<html><body>";
-    for (int p = 0; p < 3; ++p) html += std::string("<p style=\"page-break-before: always\">Page ") + std::to_string(p) + "</p>";
+    for (int p = 0; p < 3; ++p)
+        html += std::string("<p style=\"page-break-before: always\">Page ") + std::to_string(p) + "</p>";
     testsupport::WriteFile(folder / "three.html", html + "</body></html>");
     ASSERT_FALSE(control->Load(folder / "three.html", 0, 4));
     ASSERT_FALSE(control->SetPageWidth(12240));
@@ -291,7 +301,10 @@ TEST_F(TextControlTest, FieldsOfTheSelectedPartAndImages) {
     // LibreOffice's own HTML notation for a page-count field, in the body.
     testsupport::WriteFile(folder / "fields.html",
                            "<html><body><p>Pages: <sdfield type=DOCSTAT subtype=PAGE format=PAGE>1</sdfield></p>"
-                           "<p><img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAX+XDSwAAAABJRU5ErkJggg==\" width=10 height=10></p>"
+                           "<p><img "
+                           "src=\"data:image/"
+                           "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAX+"
+                           "XDSwAAAABJRU5ErkJggg==\" width=10 height=10></p>"
                            "</body></html>");
     ASSERT_FALSE(control->Load(folder / "fields.html", 0, 4));
     EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));

@@ -6,7 +6,8 @@
 namespace platform::textcontrol::detail {
 
 // The passwords go to the office and nowhere else.
-Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter, const std::map<int, std::int32_t>& numbers,
+Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
+                                                  const std::map<int, std::int32_t>& numbers,
                                                   const std::map<int, std::string>& texts) {
     std::vector<css::beans::PropertyValue> data;
     const auto number = [&](int index) {
@@ -18,7 +19,8 @@ Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter, co
         return it == texts.end() ? std::string() : it->second;
     };
     if (number(txImageCompressionQuality) > 0) {
-        data.push_back(Prop("Quality", A(static_cast<sal_Int32>(std::clamp(number(txImageCompressionQuality), 1, 100)))));
+        data.push_back(
+            Prop("Quality", A(static_cast<sal_Int32>(std::clamp(number(txImageCompressionQuality), 1, 100)))));
     }
     if (number(txMaxImageResolution) > 0) {
         data.push_back(Prop("ReduceImageResolution", A(true)));

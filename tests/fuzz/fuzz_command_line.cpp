@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t n = 2; n <= count; ++n) {
         const std::string value = app::GetCommandLineToken(n, text, letter);
         const std::size_t at = starts[static_cast<std::size_t>(n - 2)];
-        const std::size_t end = static_cast<std::size_t>(n - 1) < starts.size() ? starts[static_cast<std::size_t>(n - 1)] : text.size();
+        const std::size_t end =
+            static_cast<std::size_t>(n - 1) < starts.size() ? starts[static_cast<std::size_t>(n - 1)] : text.size();
         const std::string_view segment = text.substr(at, end - at);
         if (letter.empty()) {
             // Refused: nothing (or a blank) right after the "/", and no value read from it.

@@ -13,9 +13,9 @@ namespace {
 void CheckRecord(std::string_view record) {
     const jobs::ImageOptionsFields fields = jobs::ReadImageOptions(record);
     // Whatever was read writes back into a record that reads as the same fields.
-    const std::string rebuilt = jobs::BuildImageOptions(fields.sPages, fields.lCompression, fields.bAppend,
-                                                        std::to_string(fields.lQuality), fields.lResolution,
-                                                        fields.lWidth, fields.lHeight, fields.lSingleFile);
+    const std::string rebuilt =
+        jobs::BuildImageOptions(fields.sPages, fields.lCompression, fields.bAppend, std::to_string(fields.lQuality),
+                                fields.lResolution, fields.lWidth, fields.lHeight, fields.lSingleFile);
     FUZZ_CHECK(jobs::ReadImageOptions(rebuilt) == fields);
 }
 

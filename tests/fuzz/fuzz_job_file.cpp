@@ -39,7 +39,8 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = fuzz::WriteScratchFile("job.ZQW", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string path =
+        fuzz::WriteScratchFile("job.ZQW", std::string_view(reinterpret_cast<const char*>(data), size));
     QuietWindow window;
     QuietPrompter prompter;
     bool ignore = false;

@@ -22,12 +22,12 @@ using platform::pdftext::Range;
 // Mostly page-sized numbers, so the layout's decisions are reached; now and then the extremes.
 double Number(FuzzedDataProvider& input, double lo, double hi) {
     switch (input.ConsumeIntegralInRange<int>(0, 15)) {
-    case 0: return std::numeric_limits<double>::quiet_NaN();
-    case 1: return std::numeric_limits<double>::infinity();
-    case 2: return -std::numeric_limits<double>::infinity();
-    case 3: return input.ConsumeFloatingPoint<double>();
-    case 4: return 0.0;
-    default: return input.ConsumeFloatingPointInRange<double>(lo, hi);
+        case 0: return std::numeric_limits<double>::quiet_NaN();
+        case 1: return std::numeric_limits<double>::infinity();
+        case 2: return -std::numeric_limits<double>::infinity();
+        case 3: return input.ConsumeFloatingPoint<double>();
+        case 4: return 0.0;
+        default: return input.ConsumeFloatingPointInRange<double>(lo, hi);
     }
 }
 

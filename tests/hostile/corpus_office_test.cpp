@@ -26,16 +26,20 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 std::string JobRow(int n, const std::string& input, int inputType, const std::string& output, int outputType) {
-    return "*^0^FALSE^75^30^0^0^0^\t\t" + std::to_string(n) + "\tC\t" + input + "\t" + std::to_string(inputType) + "\tX\t" +
-           output + "\t" + std::to_string(outputType) + "\tX\t\t\r\n";
+    return "*^0^FALSE^75^30^0^0^0^\t\t" + std::to_string(n) + "\tC\t" + input + "\t" + std::to_string(inputType) +
+           "\tX\t" + output + "\t" + std::to_string(outputType) + "\tX\t\t\r\n";
 }
 const std::string kJobEnd = "\t\t*\t\t\t\t\t\t\t\t\r\n";
 
 bool LooksLike(int type, const std::string& bytes) {
     switch (type) {
-        case 1: return bytes.rfind("\xff\xd8\xff", 0) == 0 && bytes.size() > 4 && bytes.substr(bytes.size() - 2) == "\xff\xd9";
+        case 1:
+            return bytes.rfind("\xff\xd8\xff", 0) == 0 && bytes.size() > 4 &&
+                   bytes.substr(bytes.size() - 2) == "\xff\xd9";
         case 3: return bytes.rfind(std::string("II*\0", 4), 0) == 0 || bytes.rfind(std::string("MM\0*", 4), 0) == 0;
-        case 12: return bytes.rfind("%PDF", 0) == 0 && bytes.find("%%EOF", bytes.size() > 64 ? bytes.size() - 64 : 0) != std::string::npos;
+        case 12:
+            return bytes.rfind("%PDF", 0) == 0 &&
+                   bytes.find("%%EOF", bytes.size() > 64 ? bytes.size() - 64 : 0) != std::string::npos;
         default: return false;
     }
 }
@@ -71,11 +75,11 @@ TEST_F(HostileOffice, HostileDocumentsFailAloneAndTheGoodOnesConvert) {
         bool mustFail;  // must fail with a text
     };
     std::vector<Input> inputs = {
-        {"good.docx", 13, 1, true, false},     {"made.docx", 13, 3, true, false},
-        {"good.rtf", 5, 12, true, false},      {"not-a-zip.docx", 13, 1, false, true},
-        {"bomb.docx", 13, 12, false, false},   {"cut-xml.docx", 13, 3, false, false},
-        {"garbage.doc", 9, 1, false, false},   {"garbage.rtf", 5, 12, false, false},
-        {"nested.html", 4, 1, false, false},   {"odd-utf16.txt", 6, 3, false, false},
+        {"good.docx", 13, 1, true, false},   {"made.docx", 13, 3, true, false},
+        {"good.rtf", 5, 12, true, false},    {"not-a-zip.docx", 13, 1, false, true},
+        {"bomb.docx", 13, 12, false, false}, {"cut-xml.docx", 13, 3, false, false},
+        {"garbage.doc", 9, 1, false, false}, {"garbage.rtf", 5, 12, false, false},
+        {"nested.html", 4, 1, false, false}, {"odd-utf16.txt", 6, 3, false, false},
     };
     fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx", in + "good.docx");
     MakeDocx(in + "made.docx");
@@ -91,7 +95,8 @@ TEST_F(HostileOffice, HostileDocumentsFailAloneAndTheGoodOnesConvert) {
     std::string doc("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     doc += std::string(16, '\0') + std::string("\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00", 10) + std::string(486, '\0');
     WriteFile(in + "garbage.doc", doc + hostile::Junk(60000, 7));
-    WriteFile(in + "garbage.rtf", "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Arial;}}\\f0 Start " + hostile::Junk(60000, 9));
+    WriteFile(in + "garbage.rtf",
+              "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Arial;}}\\f0 Start " + hostile::Junk(60000, 9));
     std::string nested = "<!DOCTYPE html><html><body>";
     for (int i = 0; i < 100000; ++i) nested += "<div>";
     nested += "deep";
@@ -102,8 +107,8 @@ TEST_F(HostileOffice, HostileDocumentsFailAloneAndTheGoodOnesConvert) {
     std::string job;
     int n = 0;
     for (const Input& input : inputs) {
-        job += JobRow(++n, in + input.name, input.type, work + "/out/" + fs::path(input.name).stem().string() + "." + Ext(input.target),
-                      input.target);
+        job += JobRow(++n, in + input.name, input.type,
+                      work + "/out/" + fs::path(input.name).stem().string() + "." + Ext(input.target), input.target);
     }
     WriteFile(work + "/hostile.zqw", job + kJobEnd);
     const auto before = hostile::Snapshot(work + "/in");
@@ -182,8 +187,10 @@ TEST_F(HungOffice, StoppedOfficeFailsItsDocumentAfterTheTimeOutAndTheRestConvert
     ASSERT_GT(striker.Struck(), 0) << "the office never opened the second document";
     EXPECT_EQ(Marks(), "+-++");
     ASSERT_EQ(LogRows(), 1);
-    EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("time-out"), std::string::npos) << LogCell(1, jobs::LogColumnMessage);
-    for (const char* name : {"h1", "h3", "h4"}) EXPECT_TRUE(LooksLike(12, ReadFile(dir / ("out/" + std::string(name) + ".pdf")))) << name;
+    EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("time-out"), std::string::npos)
+        << LogCell(1, jobs::LogColumnMessage);
+    for (const char* name : {"h1", "h3", "h4"})
+        EXPECT_TRUE(LooksLike(12, ReadFile(dir / ("out/" + std::string(name) + ".pdf")))) << name;
     EXPECT_FALSE(fs::exists(dir / "out/h2.pdf"));
     // The stopped office was ended, not left behind stopped.
     const std::string stat = hostile::ReadProcFile("/proc/" + std::to_string(striker.Struck()) + "/stat");

@@ -25,9 +25,10 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 std::string JobRow(int n, const std::string& action, const std::string& input, int inputType, const std::string& output,
-                   int outputType, const std::string& options = "*^0^FALSE^75^20^0^0^0^", const std::string& param = "") {
-    return options + "\t" + param + "\t" + std::to_string(n) + "\t" + action + "\t" + input + "\t" + std::to_string(inputType) +
-           "\tX\t" + output + "\t" + std::to_string(outputType) + "\tX\t\t\r\n";
+                   int outputType, const std::string& options = "*^0^FALSE^75^20^0^0^0^",
+                   const std::string& param = "") {
+    return options + "\t" + param + "\t" + std::to_string(n) + "\t" + action + "\t" + input + "\t" +
+           std::to_string(inputType) + "\tX\t" + output + "\t" + std::to_string(outputType) + "\tX\t\t\r\n";
 }
 const std::string kJobEnd = "\t\t*\t\t\t\t\t\t\t\t\r\n";
 
@@ -35,10 +36,14 @@ const std::string kJobEnd = "\t\t*\t\t\t\t\t\t\t\t\r\n";
 bool Complete(const std::string& path) {
     const std::string bytes = ReadFile(path);
     const std::string ext = fs::path(path).extension().string();
-    if (ext == ".jpg") return bytes.rfind("\xff\xd8\xff", 0) == 0 && bytes.size() > 4 && bytes.substr(bytes.size() - 2) == "\xff\xd9";
+    if (ext == ".jpg")
+        return bytes.rfind("\xff\xd8\xff", 0) == 0 && bytes.size() > 4 && bytes.substr(bytes.size() - 2) == "\xff\xd9";
     if (ext == ".png") return bytes.rfind("\x89PNG", 0) == 0 && bytes.find("IEND") != std::string::npos;
-    if (ext == ".tif") return bytes.rfind(std::string("II*\0", 4), 0) == 0 || bytes.rfind(std::string("MM\0*", 4), 0) == 0;
-    if (ext == ".pdf") return bytes.rfind("%PDF", 0) == 0 && bytes.find("%%EOF", bytes.size() > 64 ? bytes.size() - 64 : 0) != std::string::npos;
+    if (ext == ".tif")
+        return bytes.rfind(std::string("II*\0", 4), 0) == 0 || bytes.rfind(std::string("MM\0*", 4), 0) == 0;
+    if (ext == ".pdf")
+        return bytes.rfind("%PDF", 0) == 0 &&
+               bytes.find("%%EOF", bytes.size() > 64 ? bytes.size() - 64 : 0) != std::string::npos;
     return !bytes.empty();
 }
 
@@ -48,7 +53,8 @@ std::vector<std::string> OutputsOf(const std::string& folder, const std::string&
     if (!fs::is_directory(folder)) return found;
     for (const std::string& name : testsupport::FolderNames(folder)) {
         const std::string base = fs::path(name).stem().string();
-        if (base == stem || (base.rfind(stem + "-", 0) == 0 && base.size() == stem.size() + 6)) found.push_back(folder + "/" + name);
+        if (base == stem || (base.rfind(stem + "-", 0) == 0 && base.size() == stem.size() + 6))
+            found.push_back(folder + "/" + name);
     }
     return found;
 }
@@ -87,8 +93,8 @@ TEST_F(HostileCorpus, BrokenPdfsFailOneByOneWhileTheGoodOneConvertsToEveryType) 
     for (const Target& target : targets) {
         SCOPED_TRACE(target.ext);
         const std::string out = work + "/out-" + target.ext;
-        const LomfRun run = Run({"/S", "in/*.pdf", "/T" + out + "/*." + target.ext, "/C", target.type, "/5", "20", "/L",
-                                 "run.log", "/P"});
+        const LomfRun run = Run(
+            {"/S", "in/*.pdf", "/T" + out + "/*." + target.ext, "/C", target.type, "/5", "20", "/L", "run.log", "/P"});
         EXPECT_EQ(run.exitCode, 252) << run.err;
         const std::string log = Log();
         EXPECT_FALSE(OutputsOf(out, "good").empty()) << log;
@@ -109,7 +115,8 @@ TEST_F(HostileCorpus, BrokenPdfsFailOneByOneWhileTheGoodOneConvertsToEveryType) 
 
 TEST_F(HostileCorpus, TenThousandEmptyPagesConvert) {
     WriteFile(work + "/in/many.pdf", hostile::EmptyPages(10000));
-    const LomfRun tiff = Run({"/S", "in/many.pdf", "/T", "tif/many.tif", "/C", "3", "/5", "5", "/8", "1", "/L", "run.log", "/P"}, 300);
+    const LomfRun tiff =
+        Run({"/S", "in/many.pdf", "/T", "tif/many.tif", "/C", "3", "/5", "5", "/8", "1", "/L", "run.log", "/P"}, 300);
     EXPECT_EQ(tiff.exitCode, 0) << tiff.err << Log();
     EXPECT_TRUE(Complete(work + "/tif/many.tif"));
 }
@@ -126,8 +133,8 @@ TEST_F(HostileCorpus, PageOfTwoHundredInchesAtFullResolutionEndsWithAResult) {
 }
 
 TEST_F(HostileCorpus, AwkwardFileNamesConvertAndKeepTheirNames) {
-    const std::vector<std::string> stems = {"with spaces", "quote\"double", "quote'single", "-leading", "new\nline",
-                                            "bytes\xff\xfe"};
+    const std::vector<std::string> stems = {"with spaces", "quote\"double", "quote'single",
+                                            "-leading",    "new\nline",     "bytes\xff\xfe"};
     for (const std::string& stem : stems) WriteFile(work + "/in/" + stem + ".pdf", hostile::OnePage());
     const LomfRun run = Run({"/S", "in/*.pdf", "/T", "out/*.png", "/5", "20", "/L", "run.log", "/P"});
     EXPECT_EQ(run.exitCode, 0) << run.err << Log();
@@ -181,10 +188,13 @@ TEST_F(HostileCorpus, HostileJobFilesEndWithADocumentedCode) {
         {"junk.zqw", hostile::Junk(100000), false},
         {"junk-after.zqw", good + hostile::Junk(100000), true},
         {"long-line.zqw", std::string(10 * 1024 * 1024, 'x') + "\r\n" + good + kJobEnd, true},
-        {"long-field.zqw", JobRow(1, "C", work + "/in/" + std::string(10 * 1024 * 1024, 'y') + ".pdf", 12,
-                                  work + "/out/long.jpg", 1) + good + kJobEnd, true},
+        {"long-field.zqw",
+         JobRow(1, "C", work + "/in/" + std::string(10 * 1024 * 1024, 'y') + ".pdf", 12, work + "/out/long.jpg", 1) +
+             good + kJobEnd,
+         true},
         {"few-fields.zqw", "a\tb\tc\r\n\t\t\r\n" + good + "x\r\n" + kJobEnd, true},
-        {"many-fields.zqw", good.substr(0, good.size() - 2) + std::string(50, '\t') + "extra\r\n" + good + kJobEnd, true},
+        {"many-fields.zqw", good.substr(0, good.size() - 2) + std::string(50, '\t') + "extra\r\n" + good + kJobEnd,
+         true},
         {"nul-bytes.zqw", std::string("\0\0\0\t\0\tC\t\0\r\n", 10) + good + kJobEnd, true},
     };
     for (const Case& c : cases) {
@@ -204,7 +214,8 @@ TEST_F(HostileCorpus, HostileJobFilesEndWithADocumentedCode) {
 
 TEST_F(HostileCorpus, JobOfThirtyThousandRowsRunsEveryRow) {
     std::string job = JobRow(1, "C", work + "/in/good.pdf", 12, work + "/out/good.jpg", 1);
-    for (int n = 2; n <= 30000; ++n) job += JobRow(n, "C", work + "/in/missing-" + std::to_string(n) + ".pdf", 12, work + "/out/m.jpg", 1);
+    for (int n = 2; n <= 30000; ++n)
+        job += JobRow(n, "C", work + "/in/missing-" + std::to_string(n) + ".pdf", 12, work + "/out/m.jpg", 1);
     WriteFile(work + "/big.zqw", job + kJobEnd);
     const LomfRun run = Run({"/J", "big.zqw", "/L", "run.log", "/P"}, 300);
     EXPECT_EQ(run.exitCode, 252) << run.err;
@@ -234,7 +245,8 @@ TEST_F(HostileCorpus, HostileSettingsFilesLeaveTheConversionRunning) {
         fs::remove_all(work + "/out");
         WriteFile(work + "/other.INI", bytes);
         WriteFile(Settings() + "/Lomf_SearchHistory.INI", bytes);
-        const LomfRun run = Run({"/S", "in/good.pdf", "/T", "out/good.jpg", "/5", "20", "/I", "other.INI", "/L", "run.log", "/P"});
+        const LomfRun run =
+            Run({"/S", "in/good.pdf", "/T", "out/good.jpg", "/5", "20", "/I", "other.INI", "/L", "run.log", "/P"});
         EXPECT_EQ(run.exitCode, 0) << run.err << Log();
         EXPECT_FALSE(OutputsOf(work + "/out", "good").empty()) << Log();
         EXPECT_EQ(ReadFile(work + "/other.INI"), bytes);
@@ -263,7 +275,8 @@ TEST_F(HostileCorpus, FifosInPlaceOfJobSettingsAndLanguageFilesAreNotWaitedOn) {
     WriteFile(Settings() + "/Lomf_SearchHistory.INI", "[Language]\r\nLanguage_Code=Hostile\r\n");
     ASSERT_EQ(::mkfifo((Settings() + "/Languages/Hostile-'Loomfold'.txt").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((work + "/other.INI").c_str(), 0600), 0);
-    const LomfRun run = Run({"/S", "in/good.pdf", "/T", "out/good.jpg", "/5", "20", "/I", "other.INI", "/L", "run.log", "/P"}, 60);
+    const LomfRun run =
+        Run({"/S", "in/good.pdf", "/T", "out/good.jpg", "/5", "20", "/I", "other.INI", "/L", "run.log", "/P"}, 60);
     EXPECT_EQ(run.exitCode, 0) << run.err << Log();
     EXPECT_FALSE(OutputsOf(work + "/out", "good").empty()) << Log();
 
@@ -338,7 +351,8 @@ TEST_F(HostileCorpus, OutputFolderGoneMidRunFailsTheRestAndKeepsWhatWasWritten) 
     // cleanup looks where the folder was); only files under a target's name count.
     std::size_t written = 0;
     std::string names;
-    for (const std::string& name : OutputsCount(work + "/moved") ? testsupport::FolderNames(work + "/moved") : std::vector<std::string>{}) {
+    for (const std::string& name :
+         OutputsCount(work + "/moved") ? testsupport::FolderNames(work + "/moved") : std::vector<std::string>{}) {
         names += name + " ";
         if (name.size() > 5 && name[0] == 'p' && name.substr(name.size() - 4) == ".png" &&
             name.find_first_not_of("0123456789", 1) == name.size() - 4) {
@@ -387,7 +401,8 @@ TEST_F(HostileCorpus, DiskFullFailsTheItemsThatDoNotFitAndLeavesNoPartialFile) {
     EXPECT_EQ(bmp.rfind("BM", 0), 0u);
     // The size the header gives is the size on disk: the image is whole.
     const std::uint32_t size = static_cast<unsigned char>(bmp[2]) | static_cast<unsigned char>(bmp[3]) << 8 |
-                               static_cast<unsigned char>(bmp[4]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[5])) << 24;
+                               static_cast<unsigned char>(bmp[4]) << 16 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[5])) << 24;
     EXPECT_EQ(size, bmp.size());
 
     // An input moved after its conversion onto the full file system stays where it was, whole,
@@ -395,8 +410,10 @@ TEST_F(HostileCorpus, DiskFullFailsTheItemsThatDoNotFitAndLeavesNoPartialFile) {
     const std::string big = work + "/in/big.pdf";
     WriteFile(big, hostile::OnePage() + "%" + std::string(2 << 20, 'x') + "\n");
     const std::string bigBytes = ReadFile(big);
-    WriteFile(work + "/move.INI", "[frmMain]\r\nbMoveOriginalFileAfterProcessing=TRUE\r\nsMoveFileToFolder=" + full + "/moved\r\n");
-    const LomfRun move = Run({"/S", "in/big.pdf", "/T", "out/big.jpg", "/5", "20", "/I", "move.INI", "/L", "move.log", "/P"});
+    WriteFile(work + "/move.INI",
+              "[frmMain]\r\nbMoveOriginalFileAfterProcessing=TRUE\r\nsMoveFileToFolder=" + full + "/moved\r\n");
+    const LomfRun move =
+        Run({"/S", "in/big.pdf", "/T", "out/big.jpg", "/5", "20", "/I", "move.INI", "/L", "move.log", "/P"});
     EXPECT_TRUE(Complete(work + "/out/big.jpg")) << Log("move.log");
     EXPECT_EQ(ReadFile(big), bigBytes);
     EXPECT_FALSE(fs::exists(full + "/moved/big.pdf"));

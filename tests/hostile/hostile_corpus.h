@@ -27,8 +27,7 @@ inline std::string Junk(std::size_t size, unsigned seed = 23) {
 }
 
 inline std::string OnePage(const std::string& mediaBox = "[0 0 200 200]") {
-    return testsupport::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    return testsupport::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                      "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Contents 4 0 R >>",
                                      "<< /Length 18 >>\nstream\n0 0 1 rg 10 10 80 80 re f\nendstream"});
 }
@@ -60,11 +59,11 @@ inline std::string EncryptedUnknownPassword() {
         hexO += "A5";
         hexU += "3C";
     }
-    return testsupport::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-                                     "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 /O <" + hexO + "> /U <" + hexU + "> >>"},
-                                    "/Encrypt 4 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
+    return testsupport::AssemblePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+         "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 /O <" + hexO + "> /U <" + hexU + "> >>"},
+        "/Encrypt 4 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
 }
 
 // pages empty pages of one inch by one inch, all kids of one node.
@@ -147,8 +146,8 @@ inline std::vector<std::pair<std::string, std::string>> Snapshot(const std::stri
 
 // Runs lomf under a hard limit: a run that is still going after limitSeconds is killed (exit code
 // 137 then), so a hang fails the test instead of stalling the suite.
-inline testsupport::LomfRun RunLomf(const std::vector<std::string>& args, const std::string& home, const std::string& cwd,
-                                    int limitSeconds = 120) {
+inline testsupport::LomfRun RunLomf(const std::vector<std::string>& args, const std::string& home,
+                                    const std::string& cwd, int limitSeconds = 120) {
     std::vector<std::string> all{"-s", "KILL", std::to_string(limitSeconds), LOMF_PATH};
     all.insert(all.end(), args.begin(), args.end());
     return testsupport::RunProgram("/usr/bin/timeout", all, home, cwd);

@@ -13,7 +13,7 @@ namespace hostile {
 
 struct ZipEntry {
     std::string name;
-    std::string block;        // the entry's bytes are this block ...
+    std::string block;         // the entry's bytes are this block ...
     std::uint64_t repeat = 1;  // ... this many times
 };
 
@@ -42,7 +42,9 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
         std::vector<unsigned char> buffer(1 << 16);
         for (std::uint64_t i = 0; i <= entry.repeat; ++i) {
             const bool last = i == entry.repeat;
-            if (!last) crc = crc32(crc, reinterpret_cast<const Bytef*>(entry.block.data()), static_cast<uInt>(entry.block.size()));
+            if (!last)
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(entry.block.data()),
+                            static_cast<uInt>(entry.block.size()));
             z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(const_cast<char*>(entry.block.data()));
             z.avail_in = last ? 0 : static_cast<uInt>(entry.block.size());
             int rc;
@@ -58,10 +60,10 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
         if (size >= 0xffffffffu) return false;
         const std::uint32_t offset = static_cast<std::uint32_t>(archive.size());
         std::string header;
-        Put16(header, 20);  // version needed
-        Put16(header, 0);   // flags
-        Put16(header, 8);   // deflate
-        Put16(header, 0);   // time
+        Put16(header, 20);    // version needed
+        Put16(header, 0);     // flags
+        Put16(header, 8);     // deflate
+        Put16(header, 0);     // time
         Put16(header, 0x21);  // date: 1980-01-01
         Put32(header, static_cast<std::uint32_t>(crc));
         Put32(header, static_cast<std::uint32_t>(packed.size()));

@@ -21,8 +21,10 @@ namespace {
 
 void Save(QWidget& window, const QString& path) {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    if (!window.grab().save(path)) std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    if (!window.grab().save(path))
+        std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
 }
 
 jobs::clsConversionOptions PdfToJpeg(const std::string& input, const std::string& output) {
