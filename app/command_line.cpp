@@ -2,8 +2,6 @@
 #include "platform/text/trim.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <array>
@@ -99,22 +97,12 @@ void ApplyCommandLinePasswords(foundation::MainSettings& settings) {
     }
 }
 
-// The user's decimal separator for the time line ("." when the locale cannot be read).
-std::string DecimalSeparator() {
-    const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-    if (user == static_cast<locale_t>(nullptr)) return ".";
-    const char* radix = ::nl_langinfo_l(RADIXCHAR, user);
-    std::string separator = radix != nullptr && *radix != '\0' ? radix : ".";
-    ::freelocale(user);
-    return separator;
-}
-
 std::string FormatSeconds(double seconds) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.1f", seconds < 0 ? 0.0 : seconds);
     std::string text = buffer;
     const std::size_t dot = text.find('.');
-    if (dot != std::string::npos) text.replace(dot, 1, DecimalSeparator());
+    if (dot != std::string::npos) text.replace(dot, 1, foundation::UserDecimalSeparator());
     return text;
 }
 
