@@ -23,7 +23,7 @@ namespace app {
 // The host of windowless runs, also the job loader's window and prompter: a box's text becomes a
 // line of the run's log file when it has one, else a line on stderr, and it answers as a box
 // without a person does.
-class CommandLineHost final : public engine::HeadlessEngineHost, public jobs::JobWindow, public jobs::JobPrompter {
+class CommandLineHost final : public engine::HeadlessEngineHost, public jobs::WindowlessJobWindow {
 public:
     foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
                                          foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
@@ -32,21 +32,7 @@ public:
 
     // engine::EngineHost and jobs::JobWindow
     void SetCaption(const std::string&) override {}
-    // jobs::JobWindow: the hidden window has no menus, editor or focus.
-    void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
-    void UpdateMenuToolbar() override {}
-    void FillRecentJobMenu() override {}
-    void ConversionJobPause() override { SetRunning(false); }
     bool IsCommandLineMode() const override;
-    void FocusJobGrid() override {}
-    void SelectFirstEditorTab() override {}
-    void EnterJobGridCell() override {}
-    void ClearCurrentActionItemDirty() override {}
-    void UpdateMRUs() override {}
-    // jobs::JobPrompter
-    jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
-        return {};
-    }
 };
 
 class HiddenMainWindow : private foundation::MainSettingsEditor {

@@ -16,7 +16,7 @@ namespace {
 // The job-file loader asks the window for more than the host: during a run it gets the session's
 // host behind the window's face. What only an idle window does (menus, the editor, recent lists)
 // waits for the run loop, which refreshes the window when the run ends.
-class RunJobWindow final : public jobs::JobWindow, public jobs::JobPrompter {
+class RunJobWindow final : public jobs::WindowlessJobWindow {
 public:
     explicit RunJobWindow(EngineSession& session) : host_(session.host), bCommandLineMode_(session.bCommandLineMode) {}
 
@@ -35,20 +35,7 @@ public:
     bool HasPerson() const override { return host_.HasPerson(); }
 
     void SetCaption(const std::string& caption) override { host_.SetCaption(caption); }
-    void ClearStatusPanelPicture(foundation::StatusPanelIndex) override {}
-    void UpdateMenuToolbar() override {}
-    void FillRecentJobMenu() override {}
-    void ConversionJobPause() override { host_.SetRunning(false); }
     bool IsCommandLineMode() const override { return bCommandLineMode_; }
-    void FocusJobGrid() override {}
-    void SelectFirstEditorTab() override {}
-    void EnterJobGridCell() override {}
-    void ClearCurrentActionItemDirty() override {}
-    void UpdateMRUs() override {}
-
-    jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
-        return {};
-    }
 
 private:
     EngineHost& host_;

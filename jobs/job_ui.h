@@ -84,6 +84,26 @@ public:
     virtual void UpdateMRUs() = 0;
 };
 
+// The window and prompter of a face without a window (the command line, the automation service, a
+// job loaded inside a run): nothing to show, focus, refresh or fill; "Pause" clears the run flag; a
+// never-again notice nobody sees answers neither button. The host's own members, the caption and
+// the mode stay with the face.
+class WindowlessJobWindow : public JobWindow, public JobPrompter {
+public:
+    void ClearStatusPanelPicture(StatusPanelIndex) override {}
+    void UpdateMenuToolbar() override {}
+    void FillRecentJobMenu() override {}
+    void ConversionJobPause() override { SetRunning(false); }
+    void FocusJobGrid() override {}
+    void SelectFirstEditorTab() override {}
+    void EnterJobGridCell() override {}
+    void ClearCurrentActionItemDirty() override {}
+    void UpdateMRUs() override {}
+    PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
+        return {};
+    }
+};
+
 // The editor boxes that item validation trims, completes, repairs and points the user at.
 enum class EditorBox {
     cbOriginalFile,             // Convert panel: input
