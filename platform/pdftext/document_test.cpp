@@ -45,7 +45,13 @@ TEST(PdfTextDocument, APageNeedingMoreThanTheMemoryBudgetFailsCleanly) {
     }
     EXPECT_EQ(budget.InUse(), 0u);
 
-    // Within the process's own budget the page converts, cut off at its glyph limit.
+    // Within the process's own budget the page converts, cut off at its glyph limit. MuPDF grows one
+    // text span by reallocating it glyph after glyph; glibc moves such large blocks by remapping
+    // pages, but the address sanitizer's realloc copies every time, and these four million glyphs
+    // then outlast the time-out.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "quadratic under the address sanitizer's realloc; 0.5 s in a normal build";
+#endif
     std::unique_ptr<platform::pdftext::Document> doc;
     ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, doc), 0);
     EXPECT_TRUE(doc->convert(1, 1, false, dir / "out.txt", options));
