@@ -626,7 +626,9 @@ std::string PdfWithBrokenPages(int pageCount, int flatePage, int imagePage) {
 }  // namespace
 
 TEST_F(PdfToImage, ManyWorkersWriteTheSameFilesAndReportTheSameAsOne) {
-    testsupport::WriteFile(dir / "in.pdf", MakePdf(12));
+    // The image on every page is drawn smaller than its pixels: its scaled copy is shared by the
+    // workers.
+    testsupport::WriteFile(dir / "in.pdf", MakePdf(12, 612, 792, 0, true));
     struct Case {
         const char* name;
         const char* target;

@@ -153,6 +153,16 @@ ProblemMark Context::Mark() {
 
 void Context::OnWarning(void* self, const char* message) {
     auto* context = static_cast<Context*>(self);
+    // Threads drawing at once may each decode an image the store did not hold yet; the store keeps
+    // one and says so. Counted, it would fail pages of a repaired file depending on which thread
+    // drew what when.
+    const std::string_view text(message);
+    if (text.starts_with("... repeated ")) {
+        if (context->lastWarningIgnored_) return;
+    } else {
+        context->lastWarningIgnored_ = text.starts_with("found duplicate ") && text.ends_with(" in the store");
+        if (context->lastWarningIgnored_) return;
+    }
     ++context->problems_.warnings;
     if (context->echo_) std::fprintf(stderr, "warning: %s\n", message);
 }

@@ -86,7 +86,8 @@ public:
 
     // The warnings and errors MuPDF has reported on this context so far. Repeats of one message
     // that MuPDF holds back are counted too: the call flushes them first. Two marks around some
-    // work tell whether MuPDF met a problem doing it (Document::LostContent).
+    // work tell whether MuPDF met a problem doing it (Document::LostContent). MuPDF's note that two
+    // threads decoded one image at once is not a problem with the document and is not counted.
     ProblemMark Mark();
 
     // True: MuPDF's messages also go to stderr as "warning: ..." and "error: ...". Default False:
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<Locks> locks_;
     fz_alloc_context allocator_{};
     ProblemMark problems_;
+    bool lastWarningIgnored_ = false;  // so its repeats are not counted either
     bool echo_ = false;
     fz_context* ctx_ = nullptr;
 };

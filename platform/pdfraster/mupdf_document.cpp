@@ -1,12 +1,16 @@
 #include "platform/pdfraster/mupdf_document.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <vector>
 
 #include "platform/mupdf/mupdf.h"
+#include "platform/pdfraster/scaled_images.h"
 
 namespace platform::pdfraster::detail {
 namespace {
@@ -45,14 +49,73 @@ Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int he
     return Outcome::Done;
 }
 
+// What one thread draws a page with: a context cloned from the document's, and the raster of the
+// last page it drew, kept for the next. Pages of one document are mostly one size, and a raster
+// taken fresh for every page costs a page fault per 4 KiB of it; with several threads drawing at
+// once that took as long as drawing the page. The raster asks for huge pages, so even the first
+// page of each thread faults in a few of them rather than thousands of small ones.
+struct Drawing {
+    struct Free {
+        void operator()(unsigned char* block) const { std::free(block); }
+    };
+    // The raster counts against the document's heap budget, as MuPDF's own memory does.
+    explicit Drawing(mupdf::HeapBudget& heap) : budget(heap) {}
+    ~Drawing() { Release(); }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    // A raster of at least bytes, or null when the budget or memory runs out.
+    unsigned char* Raster(std::size_t bytes) {
+        if (bytes > rasterBytes) {
+            Release();
+            const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            if (!budget.Reserve(rounded)) return nullptr;
+            raster.reset(static_cast<unsigned char*>(std::aligned_alloc(kHugePage, rounded)));
+            if (!raster) {
+                budget.Release(rounded);
+                return nullptr;
+            }
+            // Only a hint: without transparent huge pages the raster is made of small ones.
+            ::madvise(raster.get(), rounded, MADV_HUGEPAGE);
+            rasterBytes = rounded;
+        }
+        return raster.get();
+    }
+    // A raster far larger than a page at the usual resolutions is not held between pages.
+    void Trim() {
+        if (rasterBytes > kKeptRasterBytes) Release();
+    }
+    void Release() {
+        raster.reset();
+        budget.Release(rasterBytes);
+        rasterBytes = 0;
+    }
+
+    static constexpr std::size_t kKeptRasterBytes = std::size_t(64) << 20;
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+    mupdf::HeapBudget& budget;
+    std::unique_ptr<mupdf::Context> context;
+    std::unique_ptr<unsigned char[], Free> raster;
+    std::size_t rasterBytes = 0;
+};
+
 struct MuDocument::Impl {
+    explicit Impl(mupdf::HeapBudget& heap) : budget(heap) {}
+    mupdf::HeapBudget& budget;
     // Destroyed in reverse: the idle clones, then the document, then the context they came from.
     std::unique_ptr<mupdf::Context> context;
     std::unique_ptr<mupdf::Document> doc;
     int pageCount = 0;
     // The document and its context serve one thread at a time; drawing happens outside it.
     std::mutex lock;
-    std::vector<std::unique_ptr<mupdf::Context>> idle;
+    std::vector<std::unique_ptr<Drawing>> idle;
+    // Shared by every thread drawing from the document.
+    ScaledImages scaledImages;
+
+    ~Impl() {
+        if (context) scaledImages.Clear(context->get());
+    }
 };
 
 MuDocument::MuDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -67,7 +130,7 @@ Outcome MuDocument::Open(const std::string& path, const std::string& password1, 
 
 Outcome MuDocument::Open(const std::string& path, const std::string& password1, const std::string& password2,
                          mupdf::HeapBudget& budget, std::unique_ptr<MuDocument>& out) {
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<Impl>(budget);
     impl->context = mupdf::Context::Create(budget);
     if (!impl->context) return Outcome::CannotOpen;
     if (mupdf::Document::Open(*impl->context, path, false, impl->doc) != mupdf::OpenStatus::Opened)
@@ -144,7 +207,7 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
     int pixelHeight = 0;
     mupdf::ProblemMark read;
     bool repaired = false;
-    std::unique_ptr<mupdf::Context> drawing;
+    std::unique_ptr<Drawing> drawing;
     {
         std::lock_guard guard(impl_->lock);
         mupdf::Context& context = *impl_->context;
@@ -179,8 +242,9 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
         if (!impl_->idle.empty()) {
             drawing = std::move(impl_->idle.back());
             impl_->idle.pop_back();
-        } else {
-            drawing = impl_->context->CloneCounting();
+        } else if (auto clone = impl_->context->CloneCounting()) {
+            drawing = std::make_unique<Drawing>(impl_->budget);
+            drawing->context = std::move(clone);
         }
         if (!drawing) {
             fz_drop_display_list(ctx, list);
@@ -190,39 +254,49 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
     // The clone goes back for the next page however this one ends.
     struct GiveBack {
         Impl& impl;
-        std::unique_ptr<mupdf::Context>& drawing;
+        std::unique_ptr<Drawing>& drawing;
         ~GiveBack() {
+            drawing->Trim();
             std::lock_guard guard(impl.lock);
             impl.idle.push_back(std::move(drawing));
         }
     } giveBack{*impl_, drawing};
 
-    fz_context* ctx = drawing->get();
+    fz_context* ctx = drawing->context->get();
     const fz_matrix ctm =
         fz_concat(fz_translate(-bounds.x0, -bounds.y0),
                   fz_scale(pixelWidth / (bounds.x1 - bounds.x0), pixelHeight / (bounds.y1 - bounds.y0)));
     RasterTurn turn(std::size_t(pixelWidth) * std::size_t(pixelHeight) * 3);
-    const mupdf::ProblemMark before = drawing->Mark();
+    const mupdf::ProblemMark before = drawing->context->Mark();
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
     volatile bool failed = false;
     fz_var(pixmap);
     fz_var(device);
+    unsigned char* raster = drawing->Raster(std::size_t(pixelWidth) * std::size_t(pixelHeight) * 3);
+    fz_var(raster);
+    if (raster == nullptr) {
+        fz_drop_display_list(ctx, list);
+        return Outcome::RenderFailed;
+    }
+    ScaledImages::Use scaled(impl_->scaledImages);
     fz_try(ctx) {
-        pixmap =
-            fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, pixelWidth, pixelHeight), nullptr, 0);
+        pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, pixelWidth, pixelHeight),
+                                                  nullptr, 0, raster);
         fz_set_pixmap_resolution(ctx, pixmap, resolution, resolution);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        scaled.Attach(device);
         fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
         fz_close_device(ctx, device);
     }
     fz_always(ctx) {
+        scaled.Detach();
         fz_drop_device(ctx, device);
         fz_drop_display_list(ctx, list);
     }
     fz_catch(ctx) { failed = true; }
-    const mupdf::ProblemMark after = drawing->Mark();
+    const mupdf::ProblemMark after = drawing->context->Mark();
     // As mupdf::Document::LostContent, over reading and drawing together.
     const bool lost = read.errors != 0 || after.errors != before.errors ||
                       (repaired && (read.warnings != 0 || after.warnings != before.warnings));

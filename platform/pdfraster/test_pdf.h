@@ -26,25 +26,41 @@ inline Rgb PageColour(int page) { return {(page * 10) % 256, 255 - (page * 10) %
 
 // A PDF of pageCount pages of widthPt x heightPt points, each filled with PageColour(page) and
 // carrying "Page n" in black near its top left corner. A claimedCount above 0 is written as the
-// page tree's count instead of the true one (a cross-reference table that still fits).
-inline std::string MakePdf(int pageCount, double widthPt = 612, double heightPt = 792, long long claimedCount = 0) {
+// page tree's count instead of the true one (a cross-reference table that still fits). With photo,
+// every page also shows one noisy 96 x 64 pixel image in its bottom left corner, 60 x 40 points
+// large, as a letterhead's logo is.
+inline std::string MakePdf(int pageCount, double widthPt = 612, double heightPt = 792, long long claimedCount = 0,
+                           bool photo = false) {
     std::vector<std::string> objects;  // objects[i] is object i + 1
     std::string kids;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     objects.push_back("");  // the page tree, filled in once the kids are known
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    if (photo) {
+        // Object 4, before the pages, which a MakePdf without photo numbers from 4.
+        std::string pixels;
+        for (unsigned i = 0, seed = 11; i < 96 * 64 * 3; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            pixels += char(seed >> 23);
+        }
+        objects.push_back(
+            "<< /Type /XObject /Subtype /Image /Width 96 /Height 64 /ColorSpace /DeviceRGB "
+            "/BitsPerComponent 8 /Length " +
+            std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream");
+    }
     char buffer[512];
     for (int page = 1; page <= pageCount; ++page) {
         const Rgb c = PageColour(page);
         std::snprintf(buffer, sizeof buffer,
-                      "%.4f %.4f %.4f rg 0 0 %.2f %.2f re f 0 g BT /F1 10 Tf 4 %.2f Td (Page %d) Tj ET", c.r / 255.0,
-                      c.g / 255.0, c.b / 255.0, widthPt, heightPt, heightPt - 14, page);
+                      "%.4f %.4f %.4f rg 0 0 %.2f %.2f re f 0 g BT /F1 10 Tf 4 %.2f Td (Page %d) Tj ET%s", c.r / 255.0,
+                      c.g / 255.0, c.b / 255.0, widthPt, heightPt, heightPt - 14, page,
+                      photo ? " q 60.3 0 0 40.2 5.5 5.25 cm /Im0 Do Q" : "");
         const std::string content = buffer;
         const int pageObject = static_cast<int>(objects.size()) + 1;
         std::snprintf(buffer, sizeof buffer,
-                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.2f %.2f] /Resources << /Font << /F1 3 0 R >> >> "
-                      "/Contents %d 0 R >>",
-                      widthPt, heightPt, pageObject + 1);
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.2f %.2f] /Resources << /Font << /F1 3 0 R >> "
+                      "%s>> /Contents %d 0 R >>",
+                      widthPt, heightPt, photo ? "/XObject << /Im0 4 0 R >> " : "", pageObject + 1);
         objects.push_back(buffer);
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
         kids += std::to_string(pageObject) + " 0 R ";

@@ -3,6 +3,7 @@
 // full of junk. Each run must end, say what failed in its log, convert every good file beside the
 // bad ones, and leave the inputs as they were.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 #include <filesystem>
 #include <string>
@@ -333,8 +335,13 @@ TEST_F(HostileCorpus, OutputFolderGoneMidRunFailsTheRestAndKeepsWhatWasWritten) 
     std::thread swapper([&] {
         while (!stop && !fs::exists(work + "/out/p2.png")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (stop) return;
-        fs::rename(work + "/out", work + "/moved");
-        WriteFile(work + "/out", "a file where the folder was");
+        // Swapped in one step: between a rename and a write the program could make the folder
+        // again, as it does for every row.
+        WriteFile(work + "/out.file", "a file where the folder was");
+        if (::renameat2(AT_FDCWD, (work + "/out.file").c_str(), AT_FDCWD, (work + "/out").c_str(),
+                        RENAME_EXCHANGE) != 0)
+            return;
+        fs::rename(work + "/out.file", work + "/moved");
         swapped = true;
     });
     const LomfRun run = Run({"/J", "mid.zqw", "/L", "run.log", "/P"});
