@@ -391,8 +391,11 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
         count = std::min<std::int64_t>(count, std::int64_t(lPageCount) - first + 1);
     }
     std::int32_t failedPage = 0;
-    const std::int32_t result = pdf::pdf_save_pages(lPDFHandle_, Clamp32(first), Clamp32(count), 0, 0, lResolution,
-                                                    lQuality, item.sTargetFile, &failedPage, lWorkers);
+    // The window stays responsive while the pages render. A "Pause" meanwhile takes effect after
+    // this file, which is written whole, as one call always wrote it.
+    const std::int32_t result =
+        pdf::pdf_save_pages(lPDFHandle_, Clamp32(first), Clamp32(count), 0, 0, lResolution, lQuality, item.sTargetFile,
+                            &failedPage, lWorkers, [this] { host_.LetPendingEventsRun(); });
     if (result < 0) {
         SetResult(item, PdfPageCannotSaveOutput);
         if (PageUnreadable(result) && failedPage > 0) item.sErr = UnreadablePagesText({failedPage});

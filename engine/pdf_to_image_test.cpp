@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/imagefile/imagefile.h"
@@ -658,6 +660,29 @@ TEST_F(PdfToImage, ManyWorkersWriteTheSameFilesAndReportTheSameAsOne) {
         for (const auto& [name, bytes] : one.files) EXPECT_TRUE(many.files[name] == bytes) << name << " differs";
         fs::remove_all(dir / "one");
         fs::remove_all(dir / "many");
+    }
+}
+
+TEST_F(PdfToImage, OneTiffOfManyPagesLetsTheWindowRunAndAPauseKeepsTheFileWhole) {
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        testsupport::RecordingEngineHost host;
+        PdfToImageStep step{host};
+        step.lWorkers = workers;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool elsewhere = false;
+        host.onPendingEvents = [&] {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            // "Pause" while the pages render.
+            if (host.pendingEventRuns == 3) host.SetRunning(false);
+        };
+        auto item = Item(8, "out/all.tif", 3, "*^0^FALSE^75^36^0^0^1^");
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);
+        EXPECT_FALSE(elsewhere);
+        EXPECT_GE(host.pendingEventRuns, 8);
+        const std::string pages = RunText("identify -format '%w\\n' '" + dir / "out/all.tif" + "'");
+        EXPECT_EQ(std::count(pages.begin(), pages.end(), '\n'), 8) << pages;
+        fs::remove_all(dir / "out");
     }
 }
 

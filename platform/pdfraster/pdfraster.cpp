@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -135,8 +136,9 @@ public:
     ParallelPages(const ParallelPages&) = delete;
     ParallelPages& operator=(const ParallelPages&) = delete;
 
-    // Waits for page (taken in order, first to last) and hands it over.
-    RenderedPage Take(std::int32_t page) {
+    // Waits for page (taken in order, first to last) and hands it over; meanwhile runs waiting (when
+    // given) on this thread every kWaitSlice.
+    RenderedPage Take(std::int32_t page, const std::function<void()>& waiting) {
         if (threads_.empty()) {
             RenderedPage out;
             try {
@@ -147,7 +149,13 @@ public:
             return out;
         }
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return done_.count(page) != 0; });
+        const auto ready = [&] { return done_.count(page) != 0; };
+        while (!changed_.wait_for(guard, kWaitSlice, ready)) {
+            if (!waiting) continue;
+            guard.unlock();
+            waiting();
+            guard.lock();
+        }
         RenderedPage out = std::move(done_[page]);
         done_.erase(page);
         waitingBytes_ -= out.image.pixels.size();
@@ -159,6 +167,7 @@ public:
 private:
     // Pages waiting beyond this stop the workers from starting any but the one wanted next.
     static constexpr std::size_t kWaitingBytes = std::size_t(512) << 20;
+    static constexpr std::chrono::milliseconds kWaitSlice{40};
 
     void Work() {
         for (;;) {
@@ -259,7 +268,8 @@ std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t 
 
 std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
                             std::int32_t height, std::int32_t resolution, std::int32_t /*quality*/,
-                            const std::string& path, std::int32_t* failedPage, int workers) {
+                            const std::string& path, std::int32_t* failedPage, int workers,
+                            const std::function<void()>& betweenPages) {
     std::shared_ptr<OpenDocument> open = find(handle);
     if (!open) return PdfRasterBadHandle;
     const std::int64_t last = std::int64_t(firstPage) + pageCount - 1;
@@ -275,6 +285,7 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
                 if (failedPage != nullptr) *failedPage = page;
                 return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
             }
+            if (betweenPages) betweenPages();
         }
         return tiff.Finish() ? 0 : PdfRasterWriteFailed;
     }
@@ -288,13 +299,14 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
         });
     });
     for (std::int32_t page = firstPage; page <= last; ++page) {
-        RenderedPage rendered = pages.Take(page);
+        RenderedPage rendered = pages.Take(page, betweenPages);
         std::int32_t result = rendered.result;
         if (result == 0 && !tiff.AppendPage(rendered.image.View())) result = PdfRasterWriteFailed;
         if (result != 0) {
             if (failedPage != nullptr) *failedPage = page;
             return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
         }
+        if (betweenPages) betweenPages();
     }
     return tiff.Finish() ? 0 : PdfRasterWriteFailed;
 }

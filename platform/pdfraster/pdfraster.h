@@ -79,10 +79,13 @@ std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t 
 // a page of the run failed, failedPage (when given) is set to its number (the first in page order).
 // workers above 1 render that many pages at once, a few pages ahead of the one appended next (no
 // more than twice workers, and fewer once the pages waiting hold 512 MB); the file is the same
-// byte for byte. Every thread is done before the call returns.
+// byte for byte. Every thread is done before the call returns. betweenPages, when given, runs on the
+// calling thread after each page is appended and, while a page is still being rendered by the
+// workers, about every 40 ms: a window lets its pending events run there. It must not use handle.
 std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
                             std::int32_t height, std::int32_t resolution, std::int32_t quality, const std::string& path,
-                            std::int32_t* failedPage = nullptr, int workers = 1);
+                            std::int32_t* failedPage = nullptr, int workers = 1,
+                            const std::function<void()>& betweenPages = {});
 
 // Renders page and hands it to receiver, which encodes it (straight from the renderer, no file in
 // between). The view is valid during the call only. 0 when receiver returned True;
