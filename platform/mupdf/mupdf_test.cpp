@@ -138,3 +138,28 @@ TEST(MuPdfLayer, ErrorsAlwaysAndWarningsInRepairedFilesMeanLostContent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Threads decoding one image at once make the store note a duplicate: not a problem with the
+// document, so neither it nor its repeats count; every other warning and its repeats do.
+TEST(MuPdfLayer, TheStoresDuplicateNoteIsNotCountedAsAProblem) {
+    auto context = mu::Context::Create();
+    ASSERT_TRUE(context);
+    fz_context* ctx = context->get();
+    const mu::ProblemMark start = context->Mark();
+    fz_warn(ctx, "found duplicate %s in the store", "fz_image");
+    fz_warn(ctx, "found duplicate %s in the store", "fz_image");
+    fz_warn(ctx, "found duplicate %s in the store", "fz_image");
+    EXPECT_EQ(context->Mark().warnings, start.warnings);
+    fz_warn(ctx, "syntax error in content stream");
+    fz_warn(ctx, "syntax error in content stream");
+    fz_warn(ctx, "found duplicate %s in the store", "fz_image");
+    // The content warning, and its repeat flushed when the next message came.
+    EXPECT_EQ(context->Mark().warnings, start.warnings + 2);
+    fz_warn(ctx, "found duplicate %s in the store", "fz_pixmap");
+    fz_warn(ctx, "found duplicate %s in the store", "fz_pixmap");
+    EXPECT_EQ(context->Mark().warnings, start.warnings + 2);
+}
+
+}  // namespace

@@ -171,6 +171,76 @@ TEST_F(ScaledImagesTest, ThreadsSharingTheCopiesDrawWhatOneThreadDraws) {
     shared.Clear(context_->get());
 }
 
+// An image that claims to be a 300 x 200 JPEG but is not, drawn smaller than its pixels: MuPDF
+// reports the error and pads the image; scaled for a copy, the page has the same pixels and the same
+// error. Each round starts from an empty store and no copies, as the first page to draw the image
+// does: after that MuPDF keeps the padded image and reports nothing more, with copies or without.
+TEST(ScaledImagesBroken, AnImageThatCannotBeDecodedDrawsAndFailsAsWithoutCopies) {
+    const std::string garbage(4000, 'x');
+    const std::string content = "q 60 0 0 40 10 10 cm /Im0 Do Q 0 0 1 rg 100 100 50 50 re f";
+    const std::string pdf = testsupport::AssemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im0 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Filter /DCTDecode /Length " +
+            std::to_string(garbage.size()) + " >>\nstream\n" + garbage + "\nendstream",
+    });
+    testsupport::TempFolder folder;
+    testsupport::WriteFile(folder.path() + "/broken.pdf", pdf);
+    auto context = platform::mupdf::Context::Create();
+    ASSERT_TRUE(context);
+    std::unique_ptr<platform::mupdf::Document> document;
+    ASSERT_EQ(platform::mupdf::Document::Open(*context, folder.path() + "/broken.pdf", true, document),
+              platform::mupdf::OpenStatus::Opened);
+    fz_context* ctx = context->get();
+    // The page drawn without copies, then twice with them; each time its bytes and whether MuPDF
+    // reported an error.
+    std::vector<std::string> rasters;
+    std::vector<bool> reported;
+    for (int round = 0; round < 3; ++round) {
+        fz_empty_store(ctx);
+        ScaledImages images;
+        const platform::mupdf::ProblemMark before = context->Mark();
+        fz_pixmap* pixmap = nullptr;
+        fz_device* device = nullptr;
+        fz_page* page = nullptr;
+        ScaledImages::Use use(images);
+        fz_var(pixmap);
+        fz_var(device);
+        fz_var(page);
+        fz_try(ctx) {
+            page = fz_load_page(ctx, document->Fitz(), 0);
+            pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, 200, 200), nullptr, 0);
+            fz_clear_pixmap_with_value(ctx, pixmap, 255);
+            device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            if (round > 0) use.Attach(device);
+            fz_run_page(ctx, page, device, fz_identity, nullptr);
+            fz_close_device(ctx, device);
+        }
+        fz_always(ctx) {
+            use.Detach();
+            fz_drop_device(ctx, device);
+            fz_drop_page(ctx, page);
+        }
+        fz_catch(ctx) { ADD_FAILURE() << "the page did not draw at all"; }
+        if (pixmap != nullptr) {
+            rasters.emplace_back(reinterpret_cast<const char*>(pixmap->samples), pixmap->stride * pixmap->h);
+        }
+        fz_drop_pixmap(ctx, pixmap);
+        reported.push_back(context->Mark().errors != before.errors);
+        images.Clear(ctx);
+    }
+    ASSERT_EQ(rasters.size(), 3u);
+    EXPECT_TRUE(reported[0]);
+    EXPECT_EQ(reported[1], reported[0]);
+    EXPECT_EQ(reported[2], reported[0]);
+    EXPECT_TRUE(rasters[1] == rasters[0]);
+    EXPECT_TRUE(rasters[2] == rasters[0]);
+}
+
 TEST_F(ScaledImagesTest, ABudgetTooSmallForEveryCopyPushesOutTheOldestAndDrawsTheSame) {
     // Room for about one copy at a time: the pages' different sizes push each other out.
     ScaledImages small(600 << 10);
