@@ -596,7 +596,7 @@ RunOutcome RunWithWorkers(int workers, const std::string& input, const fs::path&
 // A PDF of pageCount letter pages filled with PageColour(page), but for two broken ones: the
 // content of flatePage does not inflate (MuPDF's error comes while the page is read), and
 // imagePage draws an image that is not the JPEG it claims to be (the error comes while drawing).
-std::string PdfWithBrokenPages(int pageCount, int flatePage, int imagePage) {
+std::string PdfWithBrokenPages(int pageCount, int flatePage, const std::vector<int>& imagePages) {
     std::vector<std::string> objects{
         "<< /Type /Catalog /Pages 2 0 R >>", "",
         "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
@@ -609,7 +609,7 @@ std::string PdfWithBrokenPages(int pageCount, int flatePage, int imagePage) {
         std::string content =
             "<< /Length " + std::to_string(std::strlen(fill)) + " >>\nstream\n" + fill + "\nendstream";
         if (page == flatePage) content = "<< /Length 14 /Filter /FlateDecode >>\nstream\ngarbagegarbage\nendstream";
-        if (page == imagePage) {
+        if (std::find(imagePages.begin(), imagePages.end(), page) != imagePages.end()) {
             const std::string draw = std::string(fill) + " q 100 0 0 100 0 0 cm /Im1 Do Q";
             content = "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream";
         }
@@ -720,7 +720,7 @@ TEST_F(PdfToImage, PauseWithManyWorkersLeavesTheStartOfTheListAndTheNextRunGoesO
 }
 
 TEST_F(PdfToImage, BrokenPagesFailAloneInPageOrderWithAnyNumberOfWorkers) {
-    testsupport::WriteFile(dir / "broken.pdf", PdfWithBrokenPages(12, 5, 8));
+    testsupport::WriteFile(dir / "broken.pdf", PdfWithBrokenPages(12, 5, {8}));
     for (int workers : {1, 6}) {
         SCOPED_TRACE(workers);
         const RunOutcome outcome =
@@ -733,6 +733,19 @@ TEST_F(PdfToImage, BrokenPagesFailAloneInPageOrderWithAnyNumberOfWorkers) {
         EXPECT_EQ(outcome.written, expected);
         ASSERT_EQ(outcome.files.size(), expected.size());
         EXPECT_EQ(PageShown(dir / "out/a-00012.png"), 12);
+        fs::remove_all(dir / "out");
+    }
+    // One broken image on several pages: MuPDF reports it only where it was decoded first, which
+    // with workers is any of them; every page showing it fails, however many workers.
+    testsupport::WriteFile(dir / "shared.pdf", PdfWithBrokenPages(12, 0, {3, 4, 5, 6, 7, 8, 9, 11}));
+    for (int workers : {1, 6, 6, 6}) {
+        SCOPED_TRACE(workers);
+        const RunOutcome outcome =
+            RunWithWorkers(workers, dir / "shared.pdf", dir / "out", "a.jpg", 1, "*^0^FALSE^75^36^0^0^0^");
+        EXPECT_EQ(outcome.result, engine::PdfPageCannotSaveOutput);
+        EXPECT_EQ(outcome.sErr, "Unable to save output file. Pages that could not be read: 3, 4, 5, 6, 7, 8, 9, 11");
+        EXPECT_EQ(outcome.written,
+                  (std::vector<std::string>{"a-00001.jpg", "a-00002.jpg", "a-00010.jpg", "a-00012.jpg"}));
         fs::remove_all(dir / "out");
     }
     // A page that cannot be loaded ends the walk with its code whatever the workers had ahead.

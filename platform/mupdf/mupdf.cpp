@@ -71,6 +71,10 @@ bool HasPdfHeader(int fd) {
 
 }  // namespace
 
+bool IsStoreNote(std::string_view message) {
+    return message.starts_with("found duplicate ") && message.ends_with(" in the store");
+}
+
 HeapBudget& HeapBudget::Process() {
     static HeapBudget budget(std::size_t(3) << 30);
     return budget;
@@ -160,7 +164,7 @@ void Context::OnWarning(void* self, const char* message) {
     if (text.starts_with("... repeated ")) {
         if (context->lastWarningIgnored_) return;
     } else {
-        context->lastWarningIgnored_ = text.starts_with("found duplicate ") && text.ends_with(" in the store");
+        context->lastWarningIgnored_ = IsStoreNote(text);
         if (context->lastWarningIgnored_) return;
     }
     ++context->problems_.warnings;

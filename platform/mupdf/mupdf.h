@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -107,6 +108,10 @@ private:
     bool echo_ = false;
     fz_context* ctx_ = nullptr;
 };
+
+// True for MuPDF's note that two threads decoded one image at once ("found duplicate ... in the
+// store"): not a problem with the document.
+bool IsStoreNote(std::string_view message);
 
 // Runs call() inside fz_try; false when MuPDF threw. call must not hold C++ objects with destructors
 // of its own: MuPDF unwinds with longjmp, past any destructor.

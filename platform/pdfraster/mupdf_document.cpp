@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/mupdf/mupdf.h"
-#include "platform/pdfraster/scaled_images.h"
+#include "platform/pdfraster/shared_images.h"
 
 namespace platform::pdfraster::detail {
 namespace {
@@ -111,10 +111,10 @@ struct MuDocument::Impl {
     std::mutex lock;
     std::vector<std::unique_ptr<Drawing>> idle;
     // Shared by every thread drawing from the document.
-    ScaledImages scaledImages;
+    SharedImages sharedImages;
 
     ~Impl() {
-        if (context) scaledImages.Clear(context->get());
+        if (context) sharedImages.Clear(context->get());
     }
 };
 
@@ -279,27 +279,30 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
         fz_drop_display_list(ctx, list);
         return Outcome::RenderFailed;
     }
-    ScaledImages::Use scaled(impl_->scaledImages);
+    SharedImages::Use images(impl_->sharedImages);
     fz_try(ctx) {
         pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, pixelWidth, pixelHeight),
                                                   nullptr, 0, raster);
         fz_set_pixmap_resolution(ctx, pixmap, resolution, resolution);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        scaled.Attach(device);
+        images.Attach(device);
         fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
         fz_close_device(ctx, device);
     }
     fz_always(ctx) {
-        scaled.Detach();
+        images.Detach();
         fz_drop_device(ctx, device);
         fz_drop_display_list(ctx, list);
     }
     fz_catch(ctx) { failed = true; }
     const mupdf::ProblemMark after = drawing->context->Mark();
     // As mupdf::Document::LostContent, over reading and drawing together.
-    const bool lost = read.errors != 0 || after.errors != before.errors ||
-                      (repaired && (read.warnings != 0 || after.warnings != before.warnings));
+    // An image decoded for an earlier page is not decoded again, nor are its problems reported again:
+    // they are counted here, for every page that shows it.
+    const bool lost =
+        read.errors != 0 || after.errors != before.errors || images.InheritedErrors() != 0 ||
+        (repaired && (read.warnings != 0 || after.warnings != before.warnings || images.InheritedWarnings() != 0));
     if (failed || lost) {
         fz_drop_pixmap(ctx, pixmap);
         return failed ? Outcome::RenderFailed : Outcome::Damaged;

@@ -1,6 +1,6 @@
 // Pages drawn from kept copies of their scaled images must come out byte for byte as MuPDF draws
 // them alone, whatever was drawn before, on however many threads, and however small the budget.
-#include "platform/pdfraster/scaled_images.h"
+#include "platform/pdfraster/shared_images.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using platform::pdfraster::detail::ScaledImages;
+using platform::pdfraster::detail::SharedImages;
 
 // An RGB image of 301 x 203 pixels with gradients and noise, so that any difference in scaling
 // shows in the pixels.
@@ -72,7 +72,7 @@ std::string ImagePdf() {
     return testsupport::AssemblePdf(objects);
 }
 
-class ScaledImagesTest : public ::testing::Test {
+class SharedImagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = folder_.path() + "/images.pdf";
@@ -94,13 +94,13 @@ protected:
 
     // Page (0-based) at resolution dpi, drawn from copies when images is given; the bytes of the
     // raster, or "failed".
-    std::string Draw(fz_context* ctx, int page, float dpi, ScaledImages* images) {
+    std::string Draw(fz_context* ctx, int page, float dpi, SharedImages* images) {
         const fz_matrix ctm = fz_scale(dpi / 72, dpi / 72);
         const fz_irect box = fz_round_rect(fz_transform_rect(fz_make_rect(0, 0, 612, 792), ctm));
         fz_pixmap* pixmap = nullptr;
         fz_device* device = nullptr;
         std::string raster;
-        ScaledImages::Use use(images != nullptr ? *images : unused_);
+        SharedImages::Use use(images != nullptr ? *images : unused_);
         fz_var(pixmap);
         fz_var(device);
         fz_try(ctx) {
@@ -126,14 +126,14 @@ protected:
     std::unique_ptr<platform::mupdf::Context> context_;
     std::unique_ptr<platform::mupdf::Document> document_;
     std::vector<fz_display_list*> lists_;
-    ScaledImages unused_;  // never attached: drawn without copies
+    SharedImages unused_;  // never attached: drawn without copies
 };
 
-TEST_F(ScaledImagesTest, PagesComeOutAsMuPdfDrawsThemAloneInAnyOrder) {
+TEST_F(SharedImagesTest, PagesComeOutAsMuPdfDrawsThemAloneInAnyOrder) {
     const float resolutions[] = {37, 72, 96, 150, 300};
     for (float dpi : resolutions) {
-        ScaledImages forward;
-        ScaledImages backward;
+        SharedImages forward;
+        SharedImages backward;
         std::vector<std::string> alone(kPages);
         for (int page = 0; page < kPages; ++page) alone[page] = Draw(context_->get(), page, dpi, nullptr);
         for (int round = 0; round < 2; ++round) {
@@ -150,10 +150,10 @@ TEST_F(ScaledImagesTest, PagesComeOutAsMuPdfDrawsThemAloneInAnyOrder) {
     }
 }
 
-TEST_F(ScaledImagesTest, ThreadsSharingTheCopiesDrawWhatOneThreadDraws) {
+TEST_F(SharedImagesTest, ThreadsSharingTheCopiesDrawWhatOneThreadDraws) {
     const std::string alone = Draw(context_->get(), 0, 72, nullptr);
     const std::string aloneSmall = Draw(context_->get(), 4, 37, nullptr);
-    ScaledImages shared;
+    SharedImages shared;
     std::vector<std::unique_ptr<platform::mupdf::Context>> clones;
     for (int i = 0; i < 8; ++i) clones.push_back(context_->CloneCounting());
     std::vector<int> mismatches(clones.size(), 0);
@@ -171,79 +171,125 @@ TEST_F(ScaledImagesTest, ThreadsSharingTheCopiesDrawWhatOneThreadDraws) {
     shared.Clear(context_->get());
 }
 
-// An image that claims to be a 300 x 200 JPEG but is not, drawn smaller than its pixels: MuPDF
-// reports the error and pads the image; scaled for a copy, the page has the same pixels and the same
-// error. Each round starts from an empty store and no copies, as the first page to draw the image
-// does: after that MuPDF keeps the padded image and reports nothing more, with copies or without.
-TEST(ScaledImagesBroken, AnImageThatCannotBeDecodedDrawsAndFailsAsWithoutCopies) {
-    const std::string garbage(4000, 'x');
+// A 200 x 200 point page drawing image "Im0" 60 x 40 points large, and a blue square.
+std::string PageWithImage(const std::string& imageObject) {
     const std::string content = "q 60 0 0 40 10 10 cm /Im0 Do Q 0 0 1 rg 100 100 50 50 re f";
-    const std::string pdf = testsupport::AssemblePdf({
+    return testsupport::AssemblePdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im0 5 0 R >> >> "
         "/Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-        "/Filter /DCTDecode /Length " +
-            std::to_string(garbage.size()) + " >>\nstream\n" + garbage + "\nendstream",
+        imageObject,
     });
+}
+
+// What drawing a document's first page gave: its pixels, and whether MuPDF reported an error or the
+// shared images told of one.
+struct Drawn {
+    std::string raster;
+    bool reported = false;
+    bool inherited = false;
+};
+
+Drawn DrawFirstPage(platform::mupdf::Context& context, platform::mupdf::Document& document, SharedImages& images,
+                    bool attach) {
+    fz_context* ctx = context.get();
+    Drawn drawn;
+    const platform::mupdf::ProblemMark before = context.Mark();
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    fz_page* page = nullptr;
+    SharedImages::Use use(images);
+    fz_var(pixmap);
+    fz_var(device);
+    fz_var(page);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, document.Fitz(), 0);
+        pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, 200, 200), nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pixmap, 255);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        if (attach) use.Attach(device);
+        fz_run_page(ctx, page, device, fz_identity, nullptr);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+        use.Detach();
+        fz_drop_device(ctx, device);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) { drawn.raster = "failed"; }
+    if (pixmap != nullptr && drawn.raster.empty())
+        drawn.raster.assign(reinterpret_cast<const char*>(pixmap->samples), pixmap->stride * pixmap->h);
+    fz_drop_pixmap(ctx, pixmap);
+    drawn.reported = context.Mark().errors != before.errors;
+    drawn.inherited = use.InheritedErrors() != 0;
+    return drawn;
+}
+
+// An image that claims to be a 300 x 200 JPEG but is not, drawn smaller than its pixels: MuPDF
+// reports the error and pads the image. Drawn from a copy, the page has the same pixels and the same
+// error; drawn again once MuPDF keeps the padded image, MuPDF reports nothing and the shared images
+// tell the page instead.
+TEST(SharedImagesProblems, AnImageThatCannotBeDecodedFailsEveryPageThatDrawsIt) {
+    const std::string garbage(4000, 'x');
     testsupport::TempFolder folder;
-    testsupport::WriteFile(folder.path() + "/broken.pdf", pdf);
+    testsupport::WriteFile(folder.path() + "/broken.pdf",
+                           PageWithImage("<< /Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace "
+                                         "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                                         std::to_string(garbage.size()) + " >>\nstream\n" + garbage + "\nendstream"));
     auto context = platform::mupdf::Context::Create();
     ASSERT_TRUE(context);
     std::unique_ptr<platform::mupdf::Document> document;
     ASSERT_EQ(platform::mupdf::Document::Open(*context, folder.path() + "/broken.pdf", true, document),
               platform::mupdf::OpenStatus::Opened);
     fz_context* ctx = context->get();
-    // The page drawn without copies, then twice with them; each time its bytes and whether MuPDF
-    // reported an error.
-    std::vector<std::string> rasters;
-    std::vector<bool> reported;
-    for (int round = 0; round < 3; ++round) {
-        fz_empty_store(ctx);
-        ScaledImages images;
-        const platform::mupdf::ProblemMark before = context->Mark();
-        fz_pixmap* pixmap = nullptr;
-        fz_device* device = nullptr;
-        fz_page* page = nullptr;
-        ScaledImages::Use use(images);
-        fz_var(pixmap);
-        fz_var(device);
-        fz_var(page);
-        fz_try(ctx) {
-            page = fz_load_page(ctx, document->Fitz(), 0);
-            pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, 200, 200), nullptr, 0);
-            fz_clear_pixmap_with_value(ctx, pixmap, 255);
-            device = fz_new_draw_device(ctx, fz_identity, pixmap);
-            if (round > 0) use.Attach(device);
-            fz_run_page(ctx, page, device, fz_identity, nullptr);
-            fz_close_device(ctx, device);
-        }
-        fz_always(ctx) {
-            use.Detach();
-            fz_drop_device(ctx, device);
-            fz_drop_page(ctx, page);
-        }
-        fz_catch(ctx) { ADD_FAILURE() << "the page did not draw at all"; }
-        if (pixmap != nullptr) {
-            rasters.emplace_back(reinterpret_cast<const char*>(pixmap->samples), pixmap->stride * pixmap->h);
-        }
-        fz_drop_pixmap(ctx, pixmap);
-        reported.push_back(context->Mark().errors != before.errors);
-        images.Clear(ctx);
-    }
-    ASSERT_EQ(rasters.size(), 3u);
-    EXPECT_TRUE(reported[0]);
-    EXPECT_EQ(reported[1], reported[0]);
-    EXPECT_EQ(reported[2], reported[0]);
-    EXPECT_TRUE(rasters[1] == rasters[0]);
-    EXPECT_TRUE(rasters[2] == rasters[0]);
+
+    SharedImages unused;
+    const Drawn alone = DrawFirstPage(*context, *document, unused, false);
+    ASSERT_NE(alone.raster, "failed");
+    EXPECT_TRUE(alone.reported);
+    // MuPDF alone keeps the padded image: the next page drawing it hears nothing.
+    EXPECT_FALSE(DrawFirstPage(*context, *document, unused, false).reported);
+
+    fz_empty_store(ctx);
+    SharedImages images;
+    const Drawn first = DrawFirstPage(*context, *document, images, true);
+    EXPECT_TRUE(first.raster == alone.raster);
+    EXPECT_TRUE(first.reported);
+    EXPECT_FALSE(first.inherited);
+    const Drawn again = DrawFirstPage(*context, *document, images, true);
+    EXPECT_TRUE(again.raster == alone.raster);
+    EXPECT_FALSE(again.reported);
+    EXPECT_TRUE(again.inherited);
+    images.Clear(ctx);
 }
 
-TEST_F(ScaledImagesTest, ABudgetTooSmallForEveryCopyPushesOutTheOldestAndDrawsTheSame) {
+// A sound image drawn again is not reported, nor told of.
+TEST(SharedImagesProblems, ASoundImageTellsOfNothing) {
+    std::string pixels(300 * 200 * 3, '\x80');
+    testsupport::TempFolder folder;
+    testsupport::WriteFile(folder.path() + "/sound.pdf",
+                           PageWithImage("<< /Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace "
+                                         "/DeviceRGB /BitsPerComponent 8 /Length " +
+                                         std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"));
+    auto context = platform::mupdf::Context::Create();
+    ASSERT_TRUE(context);
+    std::unique_ptr<platform::mupdf::Document> document;
+    ASSERT_EQ(platform::mupdf::Document::Open(*context, folder.path() + "/sound.pdf", true, document),
+              platform::mupdf::OpenStatus::Opened);
+    SharedImages images;
+    for (int round = 0; round < 2; ++round) {
+        const Drawn drawn = DrawFirstPage(*context, *document, images, true);
+        EXPECT_FALSE(drawn.reported);
+        EXPECT_FALSE(drawn.inherited);
+    }
+    images.Clear(context->get());
+}
+
+TEST_F(SharedImagesTest, ABudgetTooSmallForEveryCopyPushesOutTheOldestAndDrawsTheSame) {
     // Room for about one copy at a time: the pages' different sizes push each other out.
-    ScaledImages small(600 << 10);
+    SharedImages small(600 << 10);
     for (int round = 0; round < 3; ++round) {
         for (int page = 0; page < kPages; ++page) {
             SCOPED_TRACE("round " + std::to_string(round) + ", page " + std::to_string(page + 1));
