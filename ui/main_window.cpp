@@ -625,6 +625,10 @@ void frmMain::FillRecentJobMenu() {
 
 void frmMain::FocusJobGrid() { fgToDoView->setFocus(); }
 
+void frmMain::Beep() {
+    if (HasPerson()) QApplication::beep();
+}
+
 void frmMain::EnterJobGridCell() {
     if (editor_ && !bIgnoreControlEvents) editor_->EnterJobGridCell();
 }

@@ -232,6 +232,7 @@ public:
 
     // ---- engine::EngineHost and jobs::JobWindow ----
     void SetCaption(const std::string& caption) override { SetFrameCaption(caption); }
+    void Beep() override;
     void ClearStatusPanelPicture(foundation::StatusPanelIndex panel) override;
     void UpdateMenuToolbar() override;
     void FillRecentJobMenu() override;
