@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "jobs/job_files.h"
+#include "jobs/type_catalogues.h"
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/test_support.h"
@@ -225,6 +226,18 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(main.SelectedTab(), 2);
         frame.close();
+    }
+
+    // The window's load reads the extra Word save formats from its settings file.
+    void theLoadReadsTheExtraWordFormats() {
+        platform::ini::WriteProfileString(ini, jobs::kWordConvertTypeExtensionsSection, "23", "ODT");
+        ui::FrameWindow frame({ini, false});
+        QCOMPARE(jobs::GetExtensionForWordFormat(23, true), std::string("*.ODT"));
+        frame.close();
+        const std::string other = folder / "other.INI";
+        ui::FrameWindow second({other, false});
+        QCOMPARE(jobs::GetExtensionForWordFormat(23, true), std::string());
+        second.close();
     }
 
     void menusToolbarAndTabsFollowTheState() {

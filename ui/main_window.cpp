@@ -24,6 +24,7 @@
 
 #include "foundation/help_file.h"
 #include "foundation/translator.h"
+#include "jobs/type_catalogues.h"
 #include "jobs/validation.h"
 #include "platform/pdfraster/pdfraster.h"
 #include "ui/about_box.h"
@@ -534,6 +535,7 @@ void frmMain::Load() {
     jobs::SetUpToDoGrid(fgToDo);
     jobs::SetUpLogGrid(fgLog);
     settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
+    jobs::LoadAdditionalFilesConversionTypes(options_.sIniFile);
     bIgnoreControlEvents = false;
     jobs::SelectWholeRow(fgToDo);
     session.lResumeRow = 0;
