@@ -287,10 +287,8 @@ void frmMain::BuildMenus() {
                             [this] { ConversionJobPause(); });
     commands.mnuRewindConversionJob = add(mnuConversion, "mnuRewindConversionJob", "&Rewind Conversion Job",
                                           QKeySequence(Qt::Key_F4), [this] { runLoop.ConversionJobRewind(); });
-    add(mnuConversion, "mnuScheduleConversionJob", "Schedule a Conversion Job", QKeySequence(Qt::Key_F8), [this] {
-        if (hooks_.showScheduler) hooks_.showScheduler(*this);
-        UpdateMenuToolbar();
-    });
+    add(mnuConversion, "mnuScheduleConversionJob", "Schedule a Conversion Job", QKeySequence(Qt::Key_F8),
+        [this] { ShowScheduler(); });
 
     mnuHelp = menuBar->addMenu("&Help");
     mnuHelp->setObjectName("mnuHelp");
@@ -548,6 +546,7 @@ void frmMain::Load() {
     frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
         runLoop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
     };
+    frmSched_->ScheduleEndedEvent = [this] { runLoop.RestoreCaptionUnlessScheduled(); };
     frmSched_->SetUpScheduler(options_.sIniFile);
     // Only a person's program keeps a scheduler armed; a command line or the automation service
     // would otherwise start unattended runs of its own.
@@ -623,6 +622,12 @@ void frmMain::UpdateMenuToolbar() { ApplyCommandState(ComputeCommandState(Comman
 void frmMain::FillRecentJobMenu() {
     if (options_.bCommandLineMode) return;
     FillMRUMenu(*mnuFile, *mnuMRU, mruFileOpen, bIgnoreControlEvents);
+}
+
+void frmMain::ShowScheduler() {
+    if (hooks_.showScheduler) hooks_.showScheduler(*this);
+    UpdateMenuToolbar();
+    runLoop.RestoreCaptionUnlessScheduled();
 }
 
 void frmMain::FocusJobGrid() { fgToDoView->setFocus(); }

@@ -192,6 +192,9 @@ public:
     // ---- commands ----
     // Starts a run exactly as "Begin" does.
     void StartConversionJob();
+    // Conversion > "Schedule a Conversion Job": the scheduler window, modal; once it is closed the
+    // commands follow the schedule, and with none armed the caption is the program's title again.
+    void ShowScheduler();
     // The tab strip's selection by number (1 "Select Files/Folders", 2 "Log"), as a click on it.
     void SelectTab(int tab);
     int SelectedTab() const;
