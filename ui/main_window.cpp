@@ -149,7 +149,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     connect(&Timer1, &QTimer::timeout, this, [this] { runLoop.Timer1_Timer(); });
 
     // Ctrl+Tab and Ctrl+Shift+Tab move between the tabs with wrap-around, whichever control has
-    // the focus.
+    // the focus (the grids leave Tab to the window, see MakeGridView).
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     next->setContext(Qt::WidgetWithChildrenShortcut);
     connect(next, &QShortcut::activated, this, [this] { SelectTab(SelectedTab() % ts->count() + 1); });
@@ -391,6 +391,10 @@ QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Ctrl+Shift+Tab belong to the window: a grid that walked its cells with them would
+    // enter every row on the way (each entry reloads the editor) and never let the tab change.
+    view->setTabKeyNavigation(false);
+    view->setItemDelegateForColumn(jobs::TaskColumnPass, new CentredPictureDelegate(view));
     view->setWordWrap(false);
     view->verticalHeader()->hide();
     // Fixed row heights: a view of 30,000 rows never measures its rows.
