@@ -8,6 +8,7 @@
 #include "foundation/utilities.h"
 #include "jobs/job_commands.h"
 #include "jobs/job_files.h"
+#include "jobs/type_catalogues.h"
 #include "platform/office/office.h"
 #include "platform/pdfraster/pdfraster.h"
 
@@ -43,6 +44,7 @@ void HiddenMainWindow::SyncModes() {
 
 void HiddenMainWindow::ReadIniFile() {
     settings.ReadIniFile(sIniFile, bCommandLineMode, *this);
+    jobs::LoadAdditionalFilesConversionTypes(sIniFile);
     glnMeasurement = settings.glnMeasurement;
 }
 

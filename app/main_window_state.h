@@ -45,7 +45,7 @@ public:
     HiddenMainWindow& operator=(const HiddenMainWindow&) = delete;
 
     // Reads the main window's settings from sIniFile (the recent lists and column widths only
-    // outside command-line mode).
+    // outside command-line mode) and the extra Word save formats of the same file.
     void ReadIniFile();
     // Opens a job file into the job grid (path tokens expanded) and empties the log grid. False
     // when the file is missing or could not be read whole.

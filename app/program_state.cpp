@@ -10,7 +10,6 @@ bool bIgnoreControlEvents = false;
 std::int16_t glnMeasurement = 0;
 std::int32_t lLastTXError = 0;
 std::string sLastTXError;
-std::map<std::string, std::string> clnWordConvertTypeExtensions;
 std::string sLastCommandLineError;
 bool gbPostErrorLevel = false;
 

@@ -9,6 +9,7 @@
 
 #include "foundation/settings_location.h"
 #include "foundation/translator.h"
+#include "jobs/type_catalogues.h"
 
 namespace app {
 
@@ -39,8 +40,9 @@ extern std::int16_t glnMeasurement;
 // The word-processing control's last reported error (-1234: a load failed without one).
 extern std::int32_t lLastTXError;
 extern std::string sLastTXError;
-// Extensions of the extra Word save formats, keyed by the format code as decimal text.
-extern std::map<std::string, std::string> clnWordConvertTypeExtensions;
+// Extensions of the extra Word save formats, keyed by the format code as decimal text (kept by the
+// type catalogues, which look codes up there).
+using jobs::clnWordConvertTypeExtensions;
 // Error text of the last runner call that ended with -4.
 extern std::string sLastCommandLineError;
 // The result of this command-line run becomes the process's exit code (/P).

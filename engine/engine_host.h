@@ -23,12 +23,15 @@ class EngineHost : public virtual foundation::Host {
 public:
     // Sets the frame window's caption; a host without a frame drops it.
     virtual void SetCaption(const std::string& text) = 0;
+    // Sounds the system beep; a host without a person stays silent.
+    virtual void Beep() = 0;
 };
 
-// No person, no window: see foundation::HeadlessHost; the caption is dropped.
+// No person, no window: see foundation::HeadlessHost; the caption and the beep are dropped.
 class HeadlessEngineHost : public EngineHost, public virtual foundation::HeadlessHost {
 public:
     void SetCaption(const std::string&) override {}
+    void Beep() override {}
 };
 
 // Milliseconds of a clock that never jumps, for run times (lTotalTimeStart and its differences).

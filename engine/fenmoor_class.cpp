@@ -70,12 +70,19 @@ std::string clsFenmoor::SearchAndReplaceErrorString(foundation::Host& host, std:
     if (lErrorCode == 0) return "";
     if (lErrorCode > 0 && lErrorCode < static_cast<std::int32_t>(kExpressionErrors.size()))
         return host.Translate(kExpressionErrors[static_cast<std::size_t>(lErrorCode)]);
-    if (lErrorCode == FILE_RENAME_ERROR) return host.Translate("FILE_RENAME_ERROR");
-    if (lErrorCode == THREAD_NOT_ACTIVE) return host.Translate("THREAD_NOT_ACTIVE");
-    return "";
+    switch (lErrorCode) {
+        case FILE_RENAME_ERROR: return host.Translate("FILE_RENAME_ERROR");
+        case THREAD_NOT_ACTIVE: return host.Translate("THREAD_NOT_ACTIVE");
+        case THREAD_KILLED: return host.Translate("THREAD_KILLED");
+        case INPUT_FILE_ERROR: return host.Translate("INPUT_FILE_ERROR");
+        case THREAD_MAX: return host.Translate("THREAD_MAX");
+        case THREAD_CREATION_ERROR: return host.Translate("THREAD_CREATION_ERROR");
+        case INVALID_RECORD_NUMBER: return host.Translate("INVALID_RECORD_NUMBER");
+        default: return "";
+    }
 }
 
-bool clsFenmoor::SaveDataToTabFile(foundation::Host& host, const std::string& sReportPath) const {
+bool clsFenmoor::SaveDataToTabFile(EngineHost& host, const std::string& sReportPath) const {
     try {
         const std::int32_t count = GetSearchCountInfo(kSlot);
         std::string report;
@@ -86,14 +93,15 @@ bool clsFenmoor::SaveDataToTabFile(foundation::Host& host, const std::string& sR
             report = host.Translate("No matches found.") + "\r\n";
         }
         for (std::int32_t record = 0; record < count; ++record) {
-            // A record that cannot be read is written all the same, with what came back.
+            // A record that cannot be read is written all the same, with what came back; the beep
+            // tells the person at the window that the report has a gap.
             std::int32_t line = 0;
             std::int32_t column = 0;
-            GetRecordLocusInfo(kSlot, record, line, column);
             std::string text;
             std::string path;
-            GetRecordTextInfo(text, kSlot, record);
-            GetRecordPathInfo(path, kSlot, record);
+            if (GetRecordLocusInfo(kSlot, record, line, column) != 0) host.Beep();
+            if (GetRecordTextInfo(text, kSlot, record) != 0) host.Beep();
+            if (GetRecordPathInfo(path, kSlot, record) != 0) host.Beep();
             report += std::to_string(record) + "\t" + std::to_string(line) + "\t" + std::to_string(column) + "\t" +
                       text + "\t" + path + "\r\n";
         }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/host.h"
+#include "engine/engine_host.h"
 
 namespace engine {
 
@@ -37,16 +37,19 @@ public:
     std::int32_t SearchAndReplace(foundation::Host& host, const std::string& sFileIn, const std::string& sFileOut,
                                   const std::string& sFindString, const std::string& ReplaceWith);
 
-    // The text of a result code, translated by host: "" for 0, the expression errors 1 to 17,
-    // "FILE_RENAME_ERROR" for -1, "THREAD_NOT_ACTIVE" for -2; "" for any other code.
+    // The text of a result code, translated by host: "" for 0, the expression errors 1 to 17, and
+    // the library's names of its own codes: "FILE_RENAME_ERROR" (-1), "THREAD_NOT_ACTIVE" (-2),
+    // "THREAD_KILLED" (-3), "INPUT_FILE_ERROR" (-4), "THREAD_MAX" (-9), "THREAD_CREATION_ERROR"
+    // (-14), "INVALID_RECORD_NUMBER" (-22); "" for any other code.
     std::string SearchAndReplaceErrorString(foundation::Host& host, std::int32_t lErrorCode) const;
 
     // Writes the records of slot 0 to sReportPath: the header, translated by host, "Record", "Line",
     // "Column", "Text Found", "File" and one line per record (number, line, column, matched text,
     // path; with byte offsets the offset twice), or only "No matches found." (translated). Fields
-    // are separated by TAB, lines end with CR LF. The report replaces an earlier one whole or not
-    // at all. True when written.
-    bool SaveDataToTabFile(foundation::Host& host, const std::string& sReportPath) const;
+    // are separated by TAB, lines end with CR LF. A record the library cannot give back whole is
+    // written with what came back, and host beeps once for every answer that failed. The report
+    // replaces an earlier one whole or not at all. True when written.
+    bool SaveDataToTabFile(EngineHost& host, const std::string& sReportPath) const;
 
     // Forwarders to the library: its answers unchanged.
     std::int32_t GetRecordPathInfo(std::string& RecordPath, std::int32_t Thread, std::int32_t RecordNumber) const;

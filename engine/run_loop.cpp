@@ -320,6 +320,10 @@ void RunLoop::frmSched_DisplayTimeRemainingEvent(long lngDays, long lngHours, lo
     session_.host.SetCaption(TimeRemainingCaption(lngDays, lngHours, lngMinutes, lngSeconds, session_.host));
 }
 
+void RunLoop::RestoreCaptionUnlessScheduled() {
+    if (!bSchedularEnabled()) session_.host.SetCaption(kIdleCaption);
+}
+
 bool RunLoop::bSchedularEnabled() const { return window_.bSchedulerArmed(); }
 
 bool RunLoop::bIsWordInstalled() {

@@ -129,6 +129,9 @@ public:
     // The scheduler's events. A run that is due while another is going on is refused (False).
     bool frmSched_RunTheJobEvent(const std::string& strTimerFile);
     void frmSched_DisplayTimeRemainingEvent(long lngDays, long lngHours, long lngMinutes, long lngSeconds);
+    // Wherever a schedule may have ended (the scheduler window's "&End", the window closed): with
+    // no schedule armed the countdown in the caption gives way to the program's title.
+    void RestoreCaptionUnlessScheduled();
 
     // The scheduler's timer runs; False when it cannot be asked.
     bool bSchedularEnabled() const;

@@ -230,7 +230,7 @@ TEST(clsFenmoor, ResultTextsAndANewObjectsSwitches) {
                  {-1, "FILE_RENAME_ERROR"},
                  {-2, "THREAD_NOT_ACTIVE"},
                  {99, ""},
-                 {-4, ""}};
+                 {-4, "INPUT_FILE_ERROR"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(fenmoor.SearchAndReplaceErrorString(host, c.code), c.text);

@@ -184,7 +184,7 @@ std::optional<std::string> DecodeLanguageFile(const std::string& bytes, int form
     return platform::shell::DecodeLegacyText(bytes);
 }
 
-// Fills the dictionary from the decoded text; False at the first line with broken quoting.
+// Fills the dictionary from the decoded text. Always True: every line of text reads as something.
 bool ParseLanguageText(std::string_view text, std::unordered_map<std::string, std::string>& dic) {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -197,23 +197,25 @@ bool ParseLanguageText(std::string_view text, std::unordered_map<std::string, st
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
         if (line.substr(0, 5) == "\"****") break;
         if (line.substr(0, 2) == "\"!") continue;
-        // Every other line is quoted at both ends; anything else is not a language file line.
-        if (line.size() < 2 || line.front() != '"' || line.back() != '"') return false;
-
+        // Lines are read by position: the first and last characters stand for the quotes, so a
+        // line that lost a quote to a hand edit still reads, and one slip never costs the whole
+        // language.
         std::string english;
         std::string translation;
         const std::size_t comma = line.find("\",\"");
         if (comma != std::string_view::npos) {
-            english = std::string(line.substr(1, comma - 1));
+            english = comma == 0 ? std::string() : std::string(line.substr(1, comma - 1));
             std::string_view second = line.substr(comma + 3);
             const std::size_t next = second.find("\",\"");
             if (next != std::string_view::npos) second = second.substr(0, next);
             // The second field loses its last character, the closing quote of a two-field line.
             translation = std::string(second.substr(0, second.empty() ? 0 : second.size() - 1));
         } else {
-            english = std::string(line.substr(1, line.size() - 2));
+            english = line.size() < 2 ? std::string() : std::string(line.substr(1, line.size() - 2));
             translation = english;
         }
+        // A line too short to hold a text (a lone quote) has nothing to add.
+        if (english.empty()) continue;
         dic.emplace(std::move(english), std::move(translation));
     }
     return true;

@@ -240,6 +240,33 @@ TEST_F(TranslatorTest, ReadsTheLineRulesOfALanguageFile) {
     EXPECT_EQ(file.substr(file.rfind("\"****")), "\"****\r\n\"Hidden\",\"Versteckt\"\r\n\"Hidden\"\r\n\"Hidden\"\r\n");
 }
 
+// A hand edit that loses a quote costs that line its first or last character, never the language.
+TEST_F(TranslatorTest, ALineWithoutItsQuotesIsReadByPositionAndTheRestStaysTranslated) {
+    const std::string file =
+        "\"Open\",\"Oeffnen\"\r\n"
+        "Close\r\n"
+        "\"Save\r\n"
+        "\"\r\n"
+        "Quit\",\"Beenden\"\r\n"
+        "\"Print\",\"Drucken\r\n"
+        "\",\"Leer\"\r\n"
+        "\"Exit\",\"Ende\"\r\n";
+    WriteFile(german, file);
+    StoreLanguage("German");
+    Restart();
+    EXPECT_EQ(sLanguageName, "German");
+    EXPECT_TRUE(windows.boxes.empty());
+    EXPECT_EQ(StoredLanguage(), "German");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"Open", "Oeffnen"}, {"Exit", "Ende"},  // the lines around the broken ones
+        {"los", "los"},      {"Sav", "Sav"},   {"uit", "Beenden"}, {"Print", "Drucke"},
+    };
+    for (const auto& [english, expected] : cases) EXPECT_EQ(Translate(english), expected) << english;
+    // The texts read from the broken lines are known: nothing was learned.
+    EXPECT_EQ(ReadFile(german), file);
+}
+
 TEST_F(TranslatorTest, FindsTheFileInAnyLetterCaseAndAppendsToThatFile) {
     const std::string other = data + "/Languages/german-'LOOMFOLD'.TXT";
     WriteFile(other, "\"Open\",\"Oeffnen\"\r\n");
@@ -312,10 +339,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"FirstLineNotQuoted", "Open,Oeffnen\r\n", "Unable to read Language file"},
         BadFileCase{"Binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "Unable to read Language file"},
         BadFileCase{"Utf8MarkIsNoQuote", "\xEF\xBB\xBF\"Open\",\"Oeffnen\"\r\n", "Unable to read Language file"},
-        BadFileCase{"UnquotedLine", "\"Open\",\"Oeffnen\"\r\nClose\r\n", "Unable to process Language file"},
-        BadFileCase{"LineMissingClosingQuote", "\"Open\",\"Oeffnen\"\r\n\"Close\r\n",
-                    "Unable to process Language file"},
-        BadFileCase{"LoneQuote", "\"Open\",\"Oeffnen\"\r\n\"\r\n", "Unable to process Language file"},
         BadFileCase{"BinaryAfterAQuote", std::string("\"Open\",\"Oeffnen\"\r\n\"\0\x01\x02\"\r\n", 24),
                     "Unable to process Language file"},
         BadFileCase{"Utf16OddLength", kUtf16Mark + Utf16("\"Open\",\"Oeffnen\"\r\n") + "x",

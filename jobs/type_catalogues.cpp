@@ -1,7 +1,9 @@
 #include "jobs/type_catalogues.h"
 
 #include <array>
+#include <charconv>
 
+#include "platform/ini/ini.h"
 #include "platform/shell/encoding.h"
 
 namespace jobs {
@@ -171,9 +173,30 @@ std::string GetExtensionForSpecialProcessType(std::int32_t lType, bool bWildcard
     return WithWildcard(Lookup(lType, &ExtensionRow::special), bWildcard);
 }
 
+std::map<std::string, std::string> clnWordConvertTypeExtensions;
+
 std::string GetExtensionForWordFormat(std::int32_t lType, bool bWildcard) {
     const char* extension = Lookup(lType, &ExtensionRow::word);
-    return extension ? WithWildcard(extension, bWildcard) : "";
+    if (extension) return WithWildcard(extension, bWildcard);
+    const auto extra = clnWordConvertTypeExtensions.find(std::to_string(lType));
+    if (extra == clnWordConvertTypeExtensions.end()) return "";
+    return WithWildcard(extra->second.c_str(), bWildcard);
+}
+
+void LoadAdditionalFilesConversionTypes(const std::string& sIniFile) {
+    clnWordConvertTypeExtensions.clear();
+    if (sIniFile.empty()) return;
+    for (const std::string& key : platform::ini::GetProfileSectionKeys(sIniFile, kWordConvertTypeExtensionsSection)) {
+        std::int32_t code = 0;
+        const char* end = key.data() + key.size();
+        const auto parsed = std::from_chars(key.data(), end, code);
+        if (key.empty() || parsed.ec != std::errc() || parsed.ptr != end) continue;
+        const std::string extension =
+            platform::ini::GetProfileString(sIniFile, kWordConvertTypeExtensionsSection, key, "");
+        if (extension.empty() || extension.find_first_of("/\\") != std::string::npos) continue;
+        // "07" and "7" name one format; the first key of it wins, as the first key of a name does.
+        clnWordConvertTypeExtensions.emplace(std::to_string(code), extension);
+    }
 }
 
 std::optional<std::string> FindTheTargetExtension(std::int32_t lTypeNum) {

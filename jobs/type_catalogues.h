@@ -31,9 +31,24 @@ std::string GetExtensionForImageType(std::int32_t lType, bool bWildcard);
 std::string GetExtensionForTXFormat(std::int32_t lType, bool bWildcard);
 std::string GetExtensionForSpecialProcessType(std::int32_t lType, bool bWildcard);
 
-// Extension of a Microsoft Word save format; with bWildcard "*." followed by it. A code without an
-// extension gives "" with or without bWildcard.
+// Extension of a Microsoft Word save format; with bWildcard "*." followed by it. A code the built-in
+// table has no extension for is looked up in clnWordConvertTypeExtensions; a code found in neither
+// gives "" with or without bWildcard.
 std::string GetExtensionForWordFormat(std::int32_t lType, bool bWildcard);
+
+// The section of the settings INI that names extra Word save formats, one key per format: the
+// format code in decimal, its extension as the value (for example "23=ODT").
+inline constexpr const char* kWordConvertTypeExtensionsSection = "WordConvertTypeExtensions";
+
+// Extensions of the extra Word save formats, keyed by the format code as decimal text. Empty until
+// LoadAdditionalFilesConversionTypes fills it. Program-wide; the program's main thread only.
+extern std::map<std::string, std::string> clnWordConvertTypeExtensions;
+
+// Makes clnWordConvertTypeExtensions anew from section kWordConvertTypeExtensionsSection of the
+// settings INI sIniFile. A key that is not a whole decimal number, an empty value and a value
+// holding "/" or a backslash (no extension; it would move the target to another folder) are left out. A
+// missing file or section leaves the collection empty.
+void LoadAdditionalFilesConversionTypes(const std::string& sIniFile);
 
 // Lower-case image extension of output codes 1 to 12 and 14; no value for any other code.
 std::optional<std::string> FindTheTargetExtension(std::int32_t lTypeNum);

@@ -9,6 +9,7 @@
 
 #include "foundation/host.h"
 #include "testsupport/recording_host.h"
+#include "testsupport/test_support.h"
 
 namespace {
 
@@ -53,6 +54,49 @@ TEST(TypeCataloguesTest, FindTheExtensionsGiveLowerCaseOrNoValue) {
         EXPECT_EQ(FindTheTargetExtension(c.type), c.target) << c.type;
         EXPECT_EQ(FindTheExtension(c.type), c.document) << c.type;
     }
+}
+
+// Extra Word save formats come from the settings INI; the built-in table keeps its own codes.
+TEST(TypeCataloguesTest, ExtraWordFormatsAreReadFromTheSettingsAndLookedUpByCode) {
+    testsupport::TempFolder folder;
+    const std::string ini = folder / "Lomf_SearchHistory.INI";
+    testsupport::WriteFile(ini,
+                           "[frmMain]\r\n23=NOT\r\n"
+                           "[wordconverttypeextensions]\r\n"
+                           "23=ODT\r\n"
+                           "030 = \" sev \"\r\n"
+                           "30=SECOND\r\n"
+                           "1=FOO\r\n"
+                           "12=XYZ\r\n"
+                           "-5=NEG\r\n"
+                           "x=BAD\r\n"
+                           "24x=BAD\r\n"
+                           "25=\r\n"
+                           "26=../up\r\n"
+                           "27=a\\b\r\n");
+    LoadAdditionalFilesConversionTypes(ini);
+    const struct {
+        std::int32_t code;
+        bool wildcard;
+        const char* expected;
+    } cases[] = {
+        {23, false, "ODT"},  {23, true, "*.ODT"}, {30, false, " sev "}, {1, true, "*.FOO"}, {-5, false, "NEG"},
+        {12, false, "DOCX"},  // the table's own code
+        {24, true, ""},      {25, true, ""},      {26, false, ""},      {27, false, ""},    {99, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(GetExtensionForWordFormat(c.code, c.wildcard), c.expected);
+        EXPECT_EQ(GetExtensionForFileType(c.code, c.wildcard, ExtensionTableWord), c.expected);
+    }
+    // Only the Word table learns them.
+    EXPECT_EQ(GetExtensionForTXFormat(23, false), "");
+
+    // Loading again starts afresh: a file without the section leaves no extra format behind.
+    testsupport::WriteFile(ini, "[frmMain]\r\n");
+    LoadAdditionalFilesConversionTypes(ini);
+    EXPECT_EQ(GetExtensionForWordFormat(23, false), "");
+    EXPECT_TRUE(clnWordConvertTypeExtensions.empty());
 }
 
 // Records what a fill routine does to its list, and the event flag while it does it.
@@ -185,11 +229,18 @@ TEST(TypeCataloguesTest, CharacterPickerHasOneEntryPerCharacterCode) {
     RecordingList picker(ignoreEvents);
     FillInCharacterSelectionListBox(picker, ignoreEvents);
     ASSERT_EQ(picker.texts.size(), 256u);
-    const std::pair<std::size_t, const char*> samples[] = {
-        {0, "ASCII Char"},    {1, "[1] SOH"},      {9, "[9] TAB"}, {10, "[10] LF"},      {31, "[31] US"},
-        {32, "[32] Space"},   {33, "[33]!"},       {65, "[65]A"},  {128, "[128]\u20ac"},  // the euro sign of the legacy
-                                                                                          // code page
-        {233, "[233]\u00e9"}, {255, "[255]\u00ff"}};
+    const std::pair<std::size_t, const char*> samples[] = {{0, "ASCII Char"},
+                                                           {1, "[1] SOH"},
+                                                           {9, "[9] TAB"},
+                                                           {10, "[10] LF"},
+                                                           {31, "[31] US"},
+                                                           {32, "[32] Space"},
+                                                           {33, "[33]!"},
+                                                           {65, "[65]A"},
+                                                           {128, "[128]\u20ac"},  // the euro sign of the legacy
+                                                                                  // code page
+                                                           {233, "[233]\u00e9"},
+                                                           {255, "[255]\u00ff"}};
     for (const auto& [position, text] : samples) EXPECT_EQ(picker.texts[position], text);
     for (const auto& data : picker.data) EXPECT_EQ(data, std::nullopt);
     EXPECT_EQ(picker.selected, 0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "jobs/job_files.h"
+#include "jobs/type_catalogues.h"
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/test_support.h"
@@ -224,6 +225,92 @@ private slots:
         // Tab alone moves the focus, never the tab.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(main.SelectedTab(), 2);
+        frame.close();
+    }
+
+    // The window's load reads the extra Word save formats from its settings file.
+    void theLoadReadsTheExtraWordFormats() {
+        platform::ini::WriteProfileString(ini, jobs::kWordConvertTypeExtensionsSection, "23", "ODT");
+        ui::FrameWindow frame({ini, false});
+        QCOMPARE(jobs::GetExtensionForWordFormat(23, true), std::string("*.ODT"));
+        frame.close();
+        const std::string other = folder / "other.INI";
+        ui::FrameWindow second({other, false});
+        QCOMPARE(jobs::GetExtensionForWordFormat(23, true), std::string());
+        second.close();
+    }
+
+    // The grids keep no key of the window's own: Tab leaves a grid for the next control without
+    // moving its current row, and Ctrl+Shift+Tab (as Backtab or as Tab, whichever a keyboard
+    // sends) selects the previous tab from either grid.
+    void gridsLetTabLeaveAndCtrlShiftTabSelectThePreviousTab() {
+        ui::FrameWindow frame({ini, false});
+        frame.ShowFromSettings();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        ui::frmMain& main = frame.Main();
+        for (const char* name : {"a", "b", "c"})
+            jobs::AddItemToGrid(
+                PdfToJpeg(Pdf(std::string(name) + ".pdf"), folder / ("out/" + std::string(name) + ".jpg")),
+                main.fgToDo);
+        main.fgToDoView->setFocus();
+        main.fgToDoView->setCurrentIndex(main.fgToDoModel->index(1, jobs::TaskColumnInput));
+        QCOMPARE(main.fgToDo.Row(), 2L);
+
+        for (const Qt::Key key : {Qt::Key_Backtab, Qt::Key_Tab}) {
+            main.SelectTab(1);
+            main.fgToDoView->setFocus();
+            QTest::keyClick(main.fgToDoView, key, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(main.SelectedTab(), 2);
+            main.fgLogView->setFocus();
+            QVERIFY(main.fgLogView->hasFocus());
+            QTest::keyClick(main.fgLogView, key, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(main.SelectedTab(), 1);
+            QCOMPARE(main.fgToDo.Row(), 2L);
+        }
+        main.fgToDoView->setFocus();
+        QTest::keyClick(main.fgToDoView, Qt::Key_Tab);
+        QVERIFY(!main.fgToDoView->hasFocus());
+        QCOMPARE(main.fgToDo.Row(), 2L);
+        QCOMPARE(main.fgToDoView->currentIndex().row(), 1);
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    // The pass mark's picture sits in the middle of its cell.
+    void passMarkIsCentredInItsCell() {
+        ui::FrameWindow frame({ini, false});
+        frame.ShowFromSettings();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        ui::frmMain& main = frame.Main();
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("m.pdf"), folder / "out/m.jpg"), main.fgToDo);
+        main.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
+        main.fgToDoView->horizontalHeader()->resizeSection(jobs::TaskColumnPass, 90);
+        main.fgToDoView->clearSelection();
+        QApplication::processEvents();
+        const QRect cell = main.fgToDoView->visualRect(main.fgToDoModel->index(0, jobs::TaskColumnPass));
+        QVERIFY(cell.width() >= 80);
+        const QImage shot = main.fgToDoView->viewport()->grab().toImage();
+        // Inside the grid lines, whatever differs from the cell's background belongs to the picture.
+        const QRect inner = cell.adjusted(2, 2, -3, -3);
+        const QRgb background = shot.pixel(inner.topLeft());
+        int left = inner.right(), right = inner.left(), top = inner.bottom(), bottom = inner.top();
+        for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                if (shot.pixel(x, y) == background) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        QVERIFY2(left <= right, "no picture drawn");
+        QVERIFY2(std::abs((left + right) - (cell.left() + cell.right())) <= 3,
+                 qPrintable(
+                     QString("picture %1..%2 in cell %3..%4").arg(left).arg(right).arg(cell.left()).arg(cell.right())));
+        QVERIFY2(std::abs((top + bottom) - (cell.top() + cell.bottom())) <= 3,
+                 qPrintable(
+                     QString("picture %1..%2 in cell %3..%4").arg(top).arg(bottom).arg(cell.top()).arg(cell.bottom())));
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
     }
 

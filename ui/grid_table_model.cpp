@@ -1,8 +1,10 @@
 #include "ui/grid_table_model.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 
 namespace ui {
 namespace {
@@ -118,5 +120,23 @@ void GridTableModel::CellsChanged(long first, long last, int firstCol, int lastC
 
 void GridTableModel::CurrentCellChanged() { emit currentCellChanged(); }
 void GridTableModel::ColumnsChanged() { emit columnsChanged(); }
+
+void CentredPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    // The style lays a picture out at the start of the cell, beside a text; this cell has no text.
+    const QIcon picture = cell.icon;
+    cell.icon = QIcon();
+    cell.features &= ~QStyleOptionViewItem::HasDecoration;
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    if (picture.isNull()) return;
+    const QRect place = QStyle::alignedRect(cell.direction, Qt::AlignCenter, cell.decorationSize, cell.rect);
+    const QIcon::Mode mode = !(cell.state & QStyle::State_Enabled)   ? QIcon::Disabled
+                             : (cell.state & QStyle::State_Selected) ? QIcon::Selected
+                                                                     : QIcon::Normal;
+    picture.paint(painter, place, Qt::AlignCenter, mode, QIcon::Off);
+}
 
 }  // namespace ui

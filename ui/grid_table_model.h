@@ -9,6 +9,7 @@
 // Main thread only.
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QStyledItemDelegate>
 
 #include "jobs/job_grid.h"
 
@@ -56,6 +57,14 @@ signals:
 
 private:
     jobs::Grid& grid_;
+};
+
+// Draws a cell's picture in the middle of the cell (the pass column's marks); the cell's
+// background, selection and focus are drawn as for any other cell.
+class CentredPictureDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 }  // namespace ui

@@ -24,6 +24,7 @@
 
 #include "foundation/help_file.h"
 #include "foundation/translator.h"
+#include "jobs/type_catalogues.h"
 #include "jobs/validation.h"
 #include "platform/pdfraster/pdfraster.h"
 #include "ui/about_box.h"
@@ -148,7 +149,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     connect(&Timer1, &QTimer::timeout, this, [this] { runLoop.Timer1_Timer(); });
 
     // Ctrl+Tab and Ctrl+Shift+Tab move between the tabs with wrap-around, whichever control has
-    // the focus.
+    // the focus (the grids leave Tab to the window, see MakeGridView).
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     next->setContext(Qt::WidgetWithChildrenShortcut);
     connect(next, &QShortcut::activated, this, [this] { SelectTab(SelectedTab() % ts->count() + 1); });
@@ -286,10 +287,8 @@ void frmMain::BuildMenus() {
                             [this] { ConversionJobPause(); });
     commands.mnuRewindConversionJob = add(mnuConversion, "mnuRewindConversionJob", "&Rewind Conversion Job",
                                           QKeySequence(Qt::Key_F4), [this] { runLoop.ConversionJobRewind(); });
-    add(mnuConversion, "mnuScheduleConversionJob", "Schedule a Conversion Job", QKeySequence(Qt::Key_F8), [this] {
-        if (hooks_.showScheduler) hooks_.showScheduler(*this);
-        UpdateMenuToolbar();
-    });
+    add(mnuConversion, "mnuScheduleConversionJob", "Schedule a Conversion Job", QKeySequence(Qt::Key_F8),
+        [this] { ShowScheduler(); });
 
     mnuHelp = menuBar->addMenu("&Help");
     mnuHelp->setObjectName("mnuHelp");
@@ -392,6 +391,10 @@ QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Ctrl+Shift+Tab belong to the window: a grid that walked its cells with them would
+    // enter every row on the way (each entry reloads the editor) and never let the tab change.
+    view->setTabKeyNavigation(false);
+    view->setItemDelegateForColumn(jobs::TaskColumnPass, new CentredPictureDelegate(view));
     view->setWordWrap(false);
     view->verticalHeader()->hide();
     // Fixed row heights: a view of 30,000 rows never measures its rows.
@@ -534,6 +537,7 @@ void frmMain::Load() {
     jobs::SetUpToDoGrid(fgToDo);
     jobs::SetUpLogGrid(fgLog);
     settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
+    jobs::LoadAdditionalFilesConversionTypes(options_.sIniFile);
     bIgnoreControlEvents = false;
     jobs::SelectWholeRow(fgToDo);
     session.lResumeRow = 0;
@@ -546,6 +550,7 @@ void frmMain::Load() {
     frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
         runLoop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
     };
+    frmSched_->ScheduleEndedEvent = [this] { runLoop.RestoreCaptionUnlessScheduled(); };
     frmSched_->SetUpScheduler(options_.sIniFile);
     // Only a person's program keeps a scheduler armed; a command line or the automation service
     // would otherwise start unattended runs of its own.
@@ -623,7 +628,17 @@ void frmMain::FillRecentJobMenu() {
     FillMRUMenu(*mnuFile, *mnuMRU, mruFileOpen, bIgnoreControlEvents);
 }
 
+void frmMain::ShowScheduler() {
+    if (hooks_.showScheduler) hooks_.showScheduler(*this);
+    UpdateMenuToolbar();
+    runLoop.RestoreCaptionUnlessScheduled();
+}
+
 void frmMain::FocusJobGrid() { fgToDoView->setFocus(); }
+
+void frmMain::Beep() {
+    if (HasPerson()) QApplication::beep();
+}
 
 void frmMain::EnterJobGridCell() {
     if (editor_ && !bIgnoreControlEvents) editor_->EnterJobGridCell();

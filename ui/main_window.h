@@ -192,6 +192,9 @@ public:
     // ---- commands ----
     // Starts a run exactly as "Begin" does.
     void StartConversionJob();
+    // Conversion > "Schedule a Conversion Job": the scheduler window, modal; once it is closed the
+    // commands follow the schedule, and with none armed the caption is the program's title again.
+    void ShowScheduler();
     // The tab strip's selection by number (1 "Select Files/Folders", 2 "Log"), as a click on it.
     void SelectTab(int tab);
     int SelectedTab() const;
@@ -232,6 +235,7 @@ public:
 
     // ---- engine::EngineHost and jobs::JobWindow ----
     void SetCaption(const std::string& caption) override { SetFrameCaption(caption); }
+    void Beep() override;
     void ClearStatusPanelPicture(foundation::StatusPanelIndex panel) override;
     void UpdateMenuToolbar() override;
     void FillRecentJobMenu() override;

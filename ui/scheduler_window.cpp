@@ -634,6 +634,7 @@ void frmScheduler::StopScheduler() {
     DisableTimer1();
     if (isVisible()) cmdDone->setFocus();
     ResetSchedulerForm();
+    if (ScheduleEndedEvent) ScheduleEndedEvent();
 }
 
 void frmScheduler::DisableTimer1() {

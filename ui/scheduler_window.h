@@ -11,11 +11,12 @@
 //     falls due, or a run that returns False, is skipped: the status bar's file panel and stderr
 //     get a line, and the schedule goes on.
 //   - DisplayTimeRemainingEvent -> engine::RunLoop::frmSched_DisplayTimeRemainingEvent (caption).
+//   - ScheduleEndedEvent ("&End") -> engine::RunLoop::RestoreCaptionUnlessScheduled.
 //   - bSchedulerArmed() answers engine::RunLoopWindow::bSchedulerArmed (bSchedularEnabled);
 //     RunLoopWindow::StopScheduler (the pause) calls DisableTimer1() and ResetSchedulerForm().
 //   - its load: SetUpScheduler(sIniFile); when bPersistRunning, SetUpScheduler again and
 //     cmdStartTimer_Click(). "Schedule a Conversion Job": SetUpScheduler, exec(), then
-//     UpdateMenuToolbar. Its unload: Form_Unload().
+//     UpdateMenuToolbar and, with nothing armed, the caption back. Its unload: Form_Unload().
 //
 // Armed only in the windowed program: with a host that has no person (command line, automation
 // service) cmdStartTimer_Click does nothing and Form_Unload saves nothing.
@@ -88,7 +89,7 @@ public:
     void SetUpScheduler(const std::string& G_IniFilePath);
     // "&Begin": arms the schedule from the window's choices, or shows why it cannot.
     void cmdStartTimer_Click();
-    // "&End": disarms and resets the window.
+    // "&End": disarms, resets the window and raises ScheduleEndedEvent.
     void StopScheduler();
     // Enables "&Begin" and every input, disables "&End"; leaves the timer alone.
     void ResetSchedulerForm();
@@ -104,6 +105,8 @@ public:
 
     std::function<bool(const std::string& strTimerFile)> RunTheJobEvent;
     std::function<void(long lngDays, long lngHours, long lngMinutes, long lngSeconds)> DisplayTimeRemainingEvent;
+    // "&End" has disarmed the schedule.
+    std::function<void()> ScheduleEndedEvent;
 
     // The clock; tests give their own.
     jobs::SchedulerTiming& Timing() { return timing_; }

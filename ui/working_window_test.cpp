@@ -458,6 +458,38 @@ private slots:
         frame.close();
     }
 
+    // A schedule ended in its own window ("&End", then "&Done"): the countdown leaves the caption
+    // at once, and a caption still counting when the window closes over no schedule goes too.
+    void endingTheScheduleInItsWindowGivesTheCaptionBack() {
+        const std::string job = Text("end/job.ZQW", "");
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        ArmTimeBased(main, job, "3600");
+        QVERIFY(main.bSchedulerArmed());
+        QTRY_VERIFY_WITH_TIMEOUT(frame.windowTitle().endsWith("before next run."), 3000);
+
+        QString captionAfterEnd;
+        WhenShown<ui::frmScheduler>([&frame, &captionAfterEnd](ui::frmScheduler& scheduler) {
+            scheduler.cmdEndTimer->click();
+            captionAfterEnd = frame.windowTitle();
+            scheduler.cmdDone->click();
+        });
+        Action(main, "mnuScheduleConversionJob")->trigger();
+        QVERIFY(!main.bSchedulerArmed());
+        QCOMPARE(captionAfterEnd, QString("'Loomfold'"));
+        QCOMPARE(frame.windowTitle(), QString("'Loomfold'"));
+        QVERIFY(main.commands.keyConvert->isEnabled());
+
+        main.SetCaption("1 seconds before next run.");
+        WhenShown<ui::frmScheduler>([](ui::frmScheduler& scheduler) { scheduler.reject(); });
+        Action(main, "mnuScheduleConversionJob")->trigger();
+        QCOMPARE(frame.windowTitle(), QString("'Loomfold'"));
+        QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
+        frame.close();
+    }
+
     // A scheduled job file gone by the time its run falls due: the run is skipped with a status
     // text, the loaded job is not run in its place, and the schedule goes on.
     void aMissingScheduledJobSkipsItsRunWithAStatusText() {

@@ -5,6 +5,8 @@
 #include "libs/tabulane/todo_list.h"
 
 #include <cctype>
+#include <map>
+#include <string>
 
 using namespace tabulane;
 
@@ -178,18 +180,58 @@ int32_t PadCSVFileForFixedLengthFields(const char* sSourceFile, const char* sTar
 
 namespace {
 
-// The three concatenations read a process-wide list of sources that no export fills. With nothing
-// to concatenate, creating or emptying the target would only destroy what it held.
-int32_t concatenateSourceList(const char* sTargetFile) {
-    return text(sTargetFile).empty() ? kOutputFailed : kInputFailed;
+// The sources of the three concatenations, by index from 0; the list lives as long as the library
+// is loaded. No export fills it.
+std::map<int32_t, std::string>& sourceList() {
+    static std::map<int32_t, std::string> list;
+    return list;
+}
+
+enum class FirstLines { KeepFirstFileOnly, KeepAll, SkipAll };
+
+// Writes the sources of the list one after the other into a new target. The new content replaces
+// the target only when every source was read whole, so a failure leaves the old target as it was;
+// an empty list makes an empty target.
+int32_t concatenateSourceList(const char* sTargetFile, FirstLines firstLines) {
+    return guarded(kOutputFailed, [&] {
+        const std::string target(text(sTargetFile));
+        if (target.empty()) return kOutputFailed;
+        TargetReplacement replacement;
+        if (!replacement.create(target)) return kOutputFailed;
+        TextWriter out(replacement.fd());
+        const std::map<int32_t, std::string>& sources = sourceList();
+        const int32_t count = static_cast<int32_t>(sources.size());
+        for (int32_t index = 0; index < count; ++index) {
+            const auto entry = sources.find(index);
+            const std::string source = entry == sources.end() ? std::string() : entry->second;
+            UniqueFd in;
+            if (source.empty() || openSource(source, in) != SourceState::Open) return kInputFailed;
+            TextReader reader(in.Get());
+            const bool skipFirstLine =
+                firstLines == FirstLines::SkipAll || (firstLines == FirstLines::KeepFirstFileOnly && index > 0);
+            // The whole first line goes, however long: a header longer than one piece leaves no tail.
+            if (skipFirstLine) {
+                int c = 0;
+                while ((c = reader.get()) >= 0 && c != '\n') continue;
+            }
+            copyText(reader, out);
+            if (reader.failed()) return kInputFailed;
+        }
+        if (!out.finish()) return kOutputFailed;
+        return replacement.commit() ? kOk : kOutputFailed;
+    });
 }
 
 }  // namespace
 
 extern "C" {
 
-int32_t ConcatenateSpreadsheet(const char* sTargetFile) { return concatenateSourceList(sTargetFile); }
-int32_t ConcatenateAll(const char* sTargetFile) { return concatenateSourceList(sTargetFile); }
-int32_t ConcatenateAllSkipFirstLine(const char* sTargetFile) { return concatenateSourceList(sTargetFile); }
+int32_t ConcatenateSpreadsheet(const char* sTargetFile) {
+    return concatenateSourceList(sTargetFile, FirstLines::KeepFirstFileOnly);
+}
+int32_t ConcatenateAll(const char* sTargetFile) { return concatenateSourceList(sTargetFile, FirstLines::KeepAll); }
+int32_t ConcatenateAllSkipFirstLine(const char* sTargetFile) {
+    return concatenateSourceList(sTargetFile, FirstLines::SkipAll);
+}
 
 }  // extern "C"

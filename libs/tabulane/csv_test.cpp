@@ -258,9 +258,6 @@ TEST(TabulaneCsvFile, RefusedArgumentsTouchNoFile) {
         {"pad without list", [&] { return PadCSVFileForFixedLengthFields(s, t, 5, "0", 1, nullptr); }, -6},
         {"empty CSV delimiter", [&] { return CSVFileChangeDelimitationChar(s, t, ""); }, -6},
         {"empty text delimiter", [&] { return TXTFileChangeDelimitationChar(s, t, ",", nullptr); }, -6},
-        {"spreadsheet concatenation of an empty list", [&] { return ConcatenateSpreadsheet(t); }, -3},
-        {"concatenate all of an empty list", [&] { return ConcatenateAll(t); }, -3},
-        {"concatenate all but first lines of an empty list", [&] { return ConcatenateAllSkipFirstLine(t); }, -3},
         {"concatenation without target", [] { return ConcatenateAll(""); }, -2},
     };
     for (const Case& c : cases) {
@@ -271,6 +268,41 @@ TEST(TabulaneCsvFile, RefusedArgumentsTouchNoFile) {
     EXPECT_EQ(CropCSVFileToSpecificRows(s, (dir / "new.csv").c_str(), "*"), 0);
     EXPECT_FALSE(fs::exists(dir / "new.csv"));
     EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
+}
+
+// No export fills the concatenations' source list: each makes the named target anew and empty, as
+// concatenating nothing into a file does, and refuses a target it cannot write.
+TEST(TabulaneConcatenation, AnEmptySourceListMakesTheTargetEmpty) {
+    TempFolder dir;
+    const std::string blocker = dir / "file";
+    WriteFile(blocker, "x\n");
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char* name;
+        int32_t (*concatenate)(const char*);
+    } exports[] = {{"ConcatenateSpreadsheet", ConcatenateSpreadsheet},
+                   {"ConcatenateAll", ConcatenateAll},
+                   {"ConcatenateAllSkipFirstLine", ConcatenateAllSkipFirstLine}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        const std::string old = dir / (std::string(e.name) + ".csv");
+        WriteFile(old, "a,b\r\n1,2\r\n");
+        EXPECT_EQ(e.concatenate(old.c_str()), 0);
+        EXPECT_EQ(ReadFile(old), "");
+        const std::string fresh = dir / (std::string(e.name) + "-new.csv");
+        EXPECT_EQ(e.concatenate(fresh.c_str()), 0);
+        EXPECT_TRUE(fs::is_regular_file(fresh));
+        EXPECT_EQ(ReadFile(fresh), "");
+
+        EXPECT_EQ(e.concatenate(""), -2);
+        EXPECT_EQ(e.concatenate(nullptr), -2);
+        EXPECT_EQ(e.concatenate((blocker + "/below.csv").c_str()), -2);
+        EXPECT_EQ(e.concatenate((dir / "folder").c_str()), -2);
+        EXPECT_TRUE(fs::is_directory(dir / "folder"));
+        EXPECT_EQ(ReadFile(blocker), "x\n");
+    }
+    // Nothing half-made is left behind.
+    EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u + 2u * std::size(exports));
 }
 
 }  // namespace

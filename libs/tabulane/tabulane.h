@@ -170,8 +170,13 @@ TABULANE_API int32_t FillToDoItemsArray(const char* sToDoList, int32_t* ToDoItem
 TABULANE_API int32_t bIsValidToDo(const int32_t* ToDoItems, int32_t lNumber, int32_t lItemCount);
 
 /* ---- Concatenations over the library's source list ---------------------------------------
- * No export fills that list, so these give -3 and leave the target untouched (-2 for an empty
- * target path). */
+ * Each makes sTargetFile anew from the files of a process-wide list of sources, in index order:
+ * ConcatenateSpreadsheet keeps the first line of the first source only (one header line in all),
+ * ConcatenateAll keeps every line, ConcatenateAllSkipFirstLine drops the first line of every
+ * source. No export fills the list, so today each writes an empty target (created when missing,
+ * emptied when it held something) and returns 0. -2 for an empty target path or a target that
+ * cannot be written, -3 for a listed source that cannot be read; on a failure the target is left
+ * as it was. */
 TABULANE_API int32_t ConcatenateSpreadsheet(const char* sTargetFile);
 TABULANE_API int32_t ConcatenateAll(const char* sTargetFile);
 TABULANE_API int32_t ConcatenateAllSkipFirstLine(const char* sTargetFile);

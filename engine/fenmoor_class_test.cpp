@@ -1,0 +1,105 @@
+// The program's face of the search-and-replace library: the texts of the library's result codes,
+// as an item's message shows them, and the report of a run whose records cannot all be read back.
+#include "engine/fenmoor_class.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/special_processes.h"
+#include "jobs/job_grid.h"
+#include "testsupport/engine_host.h"
+#include "testsupport/test_support.h"
+
+namespace engine {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+TEST(clsFenmoorResultTexts, EveryCodeOfTheLibraryHasItsTranslatedName) {
+    testsupport::RecordingEngineHost host;
+    host.translate = [](const std::string& text) { return "<" + text + ">"; };
+    const clsFenmoor fenmoor;
+    const struct {
+        std::int32_t code;
+        const char* text;
+    } cases[] = {
+        {0, ""},
+        {3, "<pattern error>"},
+        {-1, "<FILE_RENAME_ERROR>"},
+        {-2, "<THREAD_NOT_ACTIVE>"},
+        {-3, "<THREAD_KILLED>"},
+        {-4, "<INPUT_FILE_ERROR>"},
+        {-9, "<THREAD_MAX>"},
+        {-14, "<THREAD_CREATION_ERROR>"},
+        {-22, "<INVALID_RECORD_NUMBER>"},
+        // Codes between the library's own stay without a text.
+        {-5, ""},
+        {-10, ""},
+        {-21, ""},
+        {18, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(fenmoor.SearchAndReplaceErrorString(host, c.code), c.text);
+    }
+}
+
+class FenmoorItemTest : public ::testing::Test {
+protected:
+    testsupport::TempFolder folder;
+    testsupport::RecordingEngineHost host;
+    foundation::MainSettings settings;
+    bool ignoreEvents = false;
+    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents, host};
+    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents, host};
+    TextControlWrapper textControls{host, settings};
+    PdfToImageStep pdfToImage{host};
+    EngineSession session{host, settings, toDo, log, textControls, pdfToImage};
+};
+
+// An in-place search on a text input that is not there: the library answers -4, and the item's
+// message names it instead of staying empty.
+TEST_F(FenmoorItemTest, AnInPlaceSearchOnAnInputThatCannotBeOpenedSaysSo) {
+    const std::string missing = folder / "missing.txt";
+    jobs::clsConversionOptions item;
+    item.sActionToDo = "S56";
+    item.lSpecialProcess = jobs::SpecialProcessSearchAndReplace;
+    item.sOriginalFile = missing;
+    item.sTargetFile = missing;
+    item.lOriginalFileType = 1;
+    item.lTargetFileType = 1;
+    item.sFindString = "old";
+    item.sReplaceString = "new";
+    EXPECT_EQ(PerformSpecializedItem(session, item), -4);
+    EXPECT_EQ(item.sErr, "INPUT_FILE_ERROR");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// The records of the run are let go between the count and the reads (the translator runs in
+// between): every record is still written, with what came back, and each failed answer beeps.
+TEST_F(FenmoorItemTest, RecordsThatCannotBeReadBackAreWrittenAndBeep) {
+    const std::string text = folder / "in.txt";
+    const std::string report = folder / "report.tsv";
+    WriteFile(text, "one two\r\ntwo\r\n");
+    clsFenmoor& fenmoor = session.cFenmoor;
+    ASSERT_EQ(fenmoor.SearchAndReplace(host, text, text, "two", "2"), 0);
+    ASSERT_EQ(fenmoor.GetSearchCountInfo(0), 2);
+
+    ASSERT_TRUE(fenmoor.SaveDataToTabFile(host, report));
+    EXPECT_EQ(host.beeps, 0);
+    EXPECT_EQ(ReadFile(report),
+              "Record\tLine\tColumn\tText Found\tFile\r\n0\t0\t4\ttwo\t" + text + "\r\n1\t1\t0\ttwo\t" + text + "\r\n");
+
+    host.translate = [&fenmoor](const std::string& word) {
+        if (word == "File") fenmoor.CleanUp();
+        return word;
+    };
+    ASSERT_TRUE(fenmoor.SaveDataToTabFile(host, report));
+    EXPECT_EQ(host.beeps, 6) << "locus, text and path of two records";
+    EXPECT_EQ(ReadFile(report), "Record\tLine\tColumn\tText Found\tFile\r\n0\t0\t0\t\t\r\n1\t0\t0\t\t\r\n");
+}
+
+}  // namespace
+}  // namespace engine
