@@ -1,8 +1,9 @@
 // Runs the rasterising step once on a PDF, as a command-line run would: no window, never paused.
 //
-//   pdfraster_bench <input.pdf> <target> <type> <quality> <resolution>
+//   pdfraster_bench <input.pdf> <target> <type> <quality> <resolution> [single]
 //
-// type is the job's image output code (1 JPEG, 8 PNG, ...). Prints the number of files written;
+// type is the job's image output code (1 JPEG, 8 PNG, ...); single 1 writes every page into one
+// file (a multi-page TIFF). Prints the number of files written;
 // exits 1 when the step fails.
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s <input.pdf> <target> <type> <quality> <resolution>\n", argv[0]);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s <input.pdf> <target> <type> <quality> <resolution> [single]\n", argv[0]);
         return 2;
     }
     platform::pdfraster::pdf_init();
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     item.sOriginalFile = argv[1];
     item.sTargetFile = argv[2];
     item.lTargetFileType = std::atoi(argv[3]);
-    item.sExtraParams = std::string("*^0^FALSE^") + argv[4] + "^" + argv[5] + "^0^0^0^";
+    item.sExtraParams = std::string("*^0^FALSE^") + argv[4] + "^" + argv[5] + "^0^0^" + (argc == 7 ? argv[6] : "0") + "^";
     int result = 0;
     {
         engine::PdfToImageStep step(host);

@@ -3,9 +3,10 @@
 # every page) at 150 dpi: to JPEG quality 85 and to PNG through our rasterising step, against
 # Poppler's pdftoppm (JPEG and PNG) and mutool draw (PNG), each as its own process per run, and
 # pdftoppm to JPEG split across all cores (one process per core on an equal share of the pages, as
-# a user could run it by hand). Prints the worker count our step used, the median wall time and the
-# median peak memory of each, and the ratios ours/peer. The PDF must have at least 50 pages and
-# every tool must write one image per page, or the run fails.
+# a user could run it by hand). Our multi-page TIFF of every page is compared with the same step on
+# one worker. Prints the worker count our step used, the median wall time and the median peak memory
+# of each, and the ratios ours/peer. The PDF must have at least 50 pages and every tool must write
+# one image per page (the multi-page TIFF one file), or the run fails.
 #
 #   bench/pdfraster/run.sh
 #
@@ -67,7 +68,8 @@ pdf_pages="$(mutool info "$work/input.pdf" 2>/dev/null | awk '/^Pages:/ { print 
 
 # ---- Timing ---------------------------------------------------------------------------------------
 # Runs a command in a fresh output folder; appends its wall seconds to $work/<name>.time and its peak
-# resident memory (KiB) to $work/<name>.mem, and checks it wrote one image per page.
+# resident memory (KiB) to $work/<name>.mem, and checks it wrote one image per page (or, with
+# EXPECT_FILES set, that many files).
 measure() {
   local name="$1"
   shift
@@ -82,7 +84,7 @@ measure() {
   tail -n 1 "$work/rss" >>"$work/$name.mem"
   local written
   written="$(find "$work/out" -type f | wc -l)"
-  [[ "$written" -eq "$pdf_pages" ]] || fail "$name wrote $written files for $pdf_pages pages"
+  [[ "$written" -eq "${EXPECT_FILES:-$pdf_pages}" ]] || fail "$name wrote $written files for $pdf_pages pages"
 }
 
 median_of() { bench_median_file "$1"; }
@@ -112,6 +114,9 @@ for ((i = 0; i < runs; i++)); do
   measure pdftoppm_png pdftoppm -r 150 -png "$work/input.pdf" "$work/out/page"
   # mutool warns on stderr about colour management it was built without.
   measure mutool_png mutool draw -q -r 150 -o "$work/out/x%d.png" "$work/input.pdf"
+  EXPECT_FILES=1 measure ours_tiff_multi "$driver" "$work/input.pdf" "$work/out/pages.tif" 3 85 150 1
+  EXPECT_FILES=1 LOOMFOLD_RASTER_WORKERS=1 measure ours_tiff_multi_one_worker \
+    "$driver" "$work/input.pdf" "$work/out/pages.tif" 3 85 150 1
 done
 
 echo "pages: $pdf_pages"
@@ -119,7 +124,8 @@ echo "runs: $runs"
 echo "workers: $workers"
 echo "cores: $cores"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-for name in ours_jpeg pdftoppm_jpeg pdftoppm_parallel_jpeg ours_png pdftoppm_png mutool_png; do
+for name in ours_jpeg pdftoppm_jpeg pdftoppm_parallel_jpeg ours_png pdftoppm_png mutool_png ours_tiff_multi \
+  ours_tiff_multi_one_worker; do
   printf '%s seconds: %.3f\n' "$name" "$(median_of "$work/$name.time")"
   printf '%s peak MiB: %.1f\n' "$name" "$(awk -v k="$(median_of "$work/$name.mem")" 'BEGIN { print k / 1024 }')"
 done
@@ -137,3 +143,5 @@ ratio ours_png pdftoppm_png time
 ratio ours_png pdftoppm_png mem
 ratio ours_png mutool_png time
 ratio ours_png mutool_png mem
+ratio ours_tiff_multi ours_tiff_multi_one_worker time
+ratio ours_tiff_multi ours_tiff_multi_one_worker mem

@@ -106,6 +106,47 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// One TIFF page compressed ahead of its turn, for TiffWriter::AppendEncodedPage. Compressing is
+// the costly part of writing a page and needs no writer, so several threads may each compress a
+// run of one page's strips at once (each into a piece of its own) while one writer appends whole
+// pages in order. A page cut into pieces and joined again holds exactly the strips one Encode of
+// the whole page gives, so the file does not depend on how the work was shared. Only the lossless
+// byte-oriented compressions can be encoded ahead (None, LZW, Deflate); the others need the
+// writer's own codec state.
+class EncodedTiffPage {
+public:
+    EncodedTiffPage();
+    ~EncodedTiffPage();
+    EncodedTiffPage(EncodedTiffPage&&) noexcept;
+    EncodedTiffPage& operator=(EncodedTiffPage&&) noexcept;
+
+    static bool CanEncode(TiffCompression compression);
+
+    // The number of strips the page is cut into under compression (0 for an empty page).
+    static int StripCount(int width, int height, TiffCompression compression);
+
+    // Compresses strips firstStrip .. firstStrip + stripCount - 1 of page into this object, which
+    // then holds that run alone. False (LastError set, the object emptied) when the compression
+    // cannot be encoded ahead, the run lies outside the page, the view is inconsistent or memory
+    // runs out. Any thread; the object must not be shared while it runs.
+    bool Encode(const BitmapView& page, TiffCompression compression, int firstStrip, int stripCount);
+
+    // Appends the strips of next, the run that follows this object's own on the same page. False
+    // when next is not that run; next is left empty either way.
+    bool Join(EncodedTiffPage&& next);
+
+    // True when the object holds every strip of its page.
+    bool IsWhole() const;
+    // Bytes of compressed data held.
+    std::size_t Bytes() const;
+    const std::string& LastError() const;
+
+private:
+    friend class TiffWriter;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A multi-page TIFF written page by page. Pages go into a temporary file beside the target; Finish
 // renames it over the target. Destroying the writer, or a failed call, before Finish discards the
 // temporary file and leaves the target as it was.
@@ -122,6 +163,10 @@ public:
 
     // Adds one page. After a failure the writer is closed and the file discarded.
     bool AppendPage(const BitmapView& page);
+
+    // Adds a page compressed ahead (whole, and with the compression the writer was opened with).
+    // After a failure the writer is closed and the file discarded.
+    bool AppendEncodedPage(const EncodedTiffPage& page);
 
     // Completes the file and puts it in place. False (and the file discarded) when no page was
     // added or the file cannot be completed.

@@ -19,6 +19,7 @@ namespace {
 
 using platform::imagefile::Bitmap;
 using platform::imagefile::BitmapView;
+using platform::imagefile::EncodedTiffPage;
 using platform::imagefile::ImageFile;
 using platform::imagefile::ImageType;
 using platform::imagefile::TiffCompression;
@@ -384,6 +385,87 @@ TEST(TiffWriterTest, UnfinishedOrEmptyFilesLeaveTheTargetAsItWas) {
     ASSERT_TRUE(broken.AppendPage(page.View()));
     EXPECT_FALSE(broken.AppendPage(BitmapView{}));  // a bad page ends the file
     EXPECT_FALSE(broken.Finish());
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"run.tif"});
+}
+
+// A page compressed in runs of strips, as the rasteriser's workers share it out.
+EncodedTiffPage EncodeInRuns(const BitmapView& page, TiffCompression compression, const std::vector<int>& runLengths) {
+    EncodedTiffPage whole;
+    int first = 0;
+    for (int length : runLengths) {
+        EncodedTiffPage run;
+        EXPECT_TRUE(run.Encode(page, compression, first, length)) << run.LastError();
+        if (first == 0) {
+            whole = std::move(run);
+        } else {
+            EXPECT_TRUE(whole.Join(std::move(run))) << whole.LastError();
+        }
+        first += length;
+    }
+    return whole;
+}
+
+TEST(EncodedTiffPageTest, PagesCompressedInAnyRunsGiveTheFileTheWriterWrites) {
+    TempFolder folder;
+    // 300 pixels a row and 900 rows: about 290 rows a strip, so four strips, the last one short.
+    const TestImage tall(300, 900);
+    const TestImage small(37, 23);
+    for (TiffCompression compression : {TiffCompression::Lzw, TiffCompression::Deflate, TiffCompression::None}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        ASSERT_EQ(EncodedTiffPage::StripCount(tall.width, tall.height, compression), 4);
+        const std::string reference = folder / "reference.tif";
+        TiffWriter plain;
+        ASSERT_TRUE(plain.Open(reference, compression));
+        ASSERT_TRUE(plain.AppendPage(tall.View()));
+        ASSERT_TRUE(plain.AppendPage(small.View()));
+        ASSERT_TRUE(plain.Finish());
+        for (const std::vector<int>& runs : {std::vector<int>{4}, {1, 1, 1, 1}, {3, 1}, {1, 3}}) {
+            const std::string path = folder / "encoded.tif";
+            TiffWriter writer;
+            ASSERT_TRUE(writer.Open(path, compression));
+            const EncodedTiffPage first = EncodeInRuns(tall.View(), compression, runs);
+            EXPECT_TRUE(first.IsWhole());
+            ASSERT_TRUE(writer.AppendEncodedPage(first)) << writer.LastError();
+            ASSERT_TRUE(writer.AppendEncodedPage(EncodeInRuns(small.View(), compression, {1})));
+            ASSERT_TRUE(writer.Finish()) << writer.LastError();
+            EXPECT_EQ(ReadFile(path), ReadFile(reference));
+        }
+        EXPECT_EQ(DecodeWithMagick(reference + "[0]"), tall.Packed());
+        EXPECT_EQ(DecodeWithMagick(reference + "[1]"), small.Packed());
+    }
+}
+
+TEST(EncodedTiffPageTest, RunsThatDoNotMakeAWholePageAreRefused) {
+    TempFolder folder;
+    const TestImage page(300, 900);
+    EncodedTiffPage run;
+    // Compressions that need the writer's own codec state cannot be compressed ahead.
+    EXPECT_FALSE(run.Encode(page.View(), TiffCompression::Jpeg, 0, 1));
+    EXPECT_FALSE(run.Encode(page.View(), TiffCompression::CcittFax4, 0, 1));
+    EXPECT_FALSE(run.Encode(page.View(), TiffCompression::Lzw, 3, 2));  // past the last strip
+    EXPECT_FALSE(run.Encode(page.View(), TiffCompression::Lzw, -1, 1));
+    EXPECT_FALSE(run.Encode(BitmapView{}, TiffCompression::Lzw, 0, 1));
+    EXPECT_FALSE(run.LastError().empty());
+
+    EncodedTiffPage head;
+    ASSERT_TRUE(head.Encode(page.View(), TiffCompression::Lzw, 0, 1));
+    EncodedTiffPage gap;
+    ASSERT_TRUE(gap.Encode(page.View(), TiffCompression::Lzw, 2, 2));
+    EXPECT_FALSE(head.Join(std::move(gap)));  // strip 1 is missing
+    EXPECT_FALSE(head.IsWhole());
+
+    // A page missing strips, or of another compression, ends the file and leaves the target alone.
+    const std::string path = folder / "run.tif";
+    WriteFile(path, "old");
+    TiffWriter partial;
+    ASSERT_TRUE(partial.Open(path, TiffCompression::Lzw));
+    EXPECT_FALSE(partial.AppendEncodedPage(head));
+    EXPECT_FALSE(partial.Finish());
+    TiffWriter otherCompression;
+    ASSERT_TRUE(otherCompression.Open(path, TiffCompression::Deflate));
+    EXPECT_FALSE(otherCompression.AppendEncodedPage(EncodeInRuns(page.View(), TiffCompression::Lzw, {4})));
+    EXPECT_FALSE(otherCompression.Finish());
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"run.tif"});
 }

@@ -74,6 +74,92 @@ void PackBilevelRow(const std::uint8_t* rgb, int width, std::uint8_t* bits) {
     }
 }
 
+// Strips of about 256 KiB: long enough for LZW and Deflate to find their runs.
+std::uint32_t RowsPerStrip(int width, TiffCompression compression) {
+    const bool bilevel = IsBilevel(compression);
+    const std::uint64_t rowBytes = bilevel ? (std::uint64_t{static_cast<std::uint32_t>(width)} + 7) / 8
+                                           : std::uint64_t{static_cast<std::uint32_t>(width)} * 3;
+    auto rowsPerStrip =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (256 * 1024) / std::max<std::uint64_t>(1, rowBytes)));
+    if (compression == TiffCompression::Jpeg) {
+        rowsPerStrip = std::max<std::uint32_t>(16, rowsPerStrip / 16 * 16);
+    }
+    return rowsPerStrip;
+}
+
+bool SetTiffPageTags(TIFF* tiff, int width, int height, double dpiX, double dpiY, TiffCompression compression,
+                     int quality) {
+    const bool bilevel = IsBilevel(compression);
+    bool ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
+              TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
+              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
+              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(tiff, TIFFTAG_COMPRESSION, TiffCompressionTag(compression)) &&
+              TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(detail::RecordedDpi(dpiX))) &&
+              TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(detail::RecordedDpi(dpiY))) &&
+              TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (bilevel) {
+        ok = ok && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1) && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    } else {
+        ok = ok && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        if (compression == TiffCompression::Jpeg) {
+            ok = ok && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR) &&
+                 TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) &&
+                 TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, std::clamp(quality, 1, 100));
+        } else {
+            ok = ok && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            if (compression == TiffCompression::Lzw || compression == TiffCompression::Deflate) {
+                ok = ok && TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+            }
+        }
+    }
+    return ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(width, compression));
+}
+
+// A file in memory for libtiff, which compresses a page's strips into it. The callbacks run inside
+// libtiff's C code, so they report failure by their result and never throw.
+struct MemoryFile {
+    std::vector<std::uint8_t> data;
+    std::uint64_t position = 0;
+};
+
+tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (size < 0 || file->position >= file->data.size()) return 0;
+    const auto count =
+        static_cast<tmsize_t>(std::min<std::uint64_t>(std::uint64_t(size), file->data.size() - file->position));
+    std::memcpy(buffer, file->data.data() + file->position, static_cast<std::size_t>(count));
+    file->position += static_cast<std::uint64_t>(count);
+    return count;
+}
+
+tmsize_t MemoryWrite(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (size < 0) return -1;
+    try {
+        const std::uint64_t end = file->position + static_cast<std::uint64_t>(size);
+        if (end > file->data.size()) file->data.resize(end);
+    } catch (...) {
+        return -1;
+    }
+    std::memcpy(file->data.data() + file->position, buffer, static_cast<std::size_t>(size));
+    file->position += static_cast<std::uint64_t>(size);
+    return size;
+}
+
+toff_t MemorySeek(thandle_t handle, toff_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    const std::uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->data.size() : 0;
+    file->position = base + offset;
+    return file->position;
+}
+
+int MemoryClose(thandle_t) { return 0; }
+toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->data.size(); }
+int MemoryMap(thandle_t, void**, toff_t*) { return 0; }
+void MemoryUnmap(thandle_t, void*, toff_t) {}
+
 }  // namespace
 
 struct TiffWriter::Impl {
@@ -105,39 +191,17 @@ struct TiffWriter::Impl {
     }
 
     bool SetPageTags(const BitmapView& page) {
-        const bool bilevel = IsBilevel(compression);
-        const std::uint64_t rowBytes = bilevel ? (std::uint64_t{static_cast<std::uint32_t>(page.width)} + 7) / 8
-                                               : std::uint64_t{static_cast<std::uint32_t>(page.width)} * 3;
-        // Strips of about 256 KiB: long enough for LZW and Deflate to find their runs.
-        std::uint32_t rowsPerStrip = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (256 * 1024) / rowBytes));
-        if (compression == TiffCompression::Jpeg) {
-            rowsPerStrip = std::max<std::uint32_t>(16, rowsPerStrip / 16 * 16);
-        }
-        bool ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
-                  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(page.width)) &&
-                  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(page.height)) &&
-                  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                  TIFFSetField(tiff, TIFFTAG_COMPRESSION, TiffCompressionTag(compression)) &&
-                  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(detail::RecordedDpi(page.dpiX))) &&
-                  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(detail::RecordedDpi(page.dpiY))) &&
-                  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        if (bilevel) {
-            ok = ok && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1) && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) &&
-                 TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        } else {
-            ok = ok && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-            if (compression == TiffCompression::Jpeg) {
-                ok = ok && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR) &&
-                     TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) &&
-                     TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, std::clamp(quality, 1, 100));
-            } else {
-                ok = ok && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-                if (compression == TiffCompression::Lzw || compression == TiffCompression::Deflate) {
-                    ok = ok && TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-                }
-            }
-        }
-        return ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        return SetTiffPageTags(tiff, page.width, page.height, page.dpiX, page.dpiY, compression, quality);
+    }
+
+    // Opens the file for its first page; a page that alone nears classic TIFF's 32-bit offsets
+    // starts a BigTIFF file instead.
+    bool OpenHandleFor(int width, int height) {
+        if (tiff != nullptr) return true;
+        const std::uint64_t rawBytes =
+            std::uint64_t{static_cast<std::uint32_t>(width)} * static_cast<std::uint32_t>(height) * 3;
+        tiff = OpenTiff(staged.Path(), rawBytes >= (std::uint64_t{1} << 31) ? "w8" : "w", libraryError);
+        return tiff != nullptr;
     }
 };
 
@@ -184,15 +248,8 @@ bool TiffWriter::AppendPage(const BitmapView& page) {
             return w.Fail(viewError);
         }
         const bool bilevel = IsBilevel(w.compression);
-        if (w.tiff == nullptr) {
-            // Classic TIFF counts offsets in 32 bits; a first page that alone nears that limit
-            // starts a BigTIFF file instead.
-            const std::uint64_t rawBytes =
-                std::uint64_t{static_cast<std::uint32_t>(page.width)} * static_cast<std::uint32_t>(page.height) * 3;
-            w.tiff = OpenTiff(w.staged.Path(), rawBytes >= (std::uint64_t{1} << 31) ? "w8" : "w", w.libraryError);
-            if (w.tiff == nullptr) {
-                return w.Fail("Cannot create the TIFF file");
-            }
+        if (!w.OpenHandleFor(page.width, page.height)) {
+            return w.Fail("Cannot create the TIFF file");
         }
         if (!w.SetPageTags(page)) {
             return w.Fail("Cannot describe the TIFF page");
@@ -220,6 +277,197 @@ bool TiffWriter::AppendPage(const BitmapView& page) {
     } catch (const std::bad_alloc&) {
         return w.Fail("Not enough memory to write the TIFF page");
     }
+}
+
+struct EncodedTiffPage::Impl {
+    // A run of strips as libtiff wrote it into memory: the buffer is kept whole (header and
+    // directory included), so no strip is copied after it was compressed.
+    struct Run {
+        std::vector<std::uint8_t> file;
+        std::vector<std::uint64_t> offsets;
+        std::vector<std::uint64_t> lengths;
+    };
+    int width = 0;
+    int height = 0;
+    double dpiX = 0;
+    double dpiY = 0;
+    TiffCompression compression = TiffCompression::Lzw;
+    int firstStrip = 0;
+    int strips = 0;  // held, over every run
+    std::size_t bytes = 0;
+    std::vector<Run> runs;
+    std::string lastError;
+
+    void Clear() {
+        runs = {};
+        width = height = firstStrip = strips = 0;
+        bytes = 0;
+    }
+    bool Fail(const std::string& what) {
+        Clear();
+        lastError = what;
+        return false;
+    }
+};
+
+EncodedTiffPage::EncodedTiffPage() : impl_(std::make_unique<Impl>()) {}
+EncodedTiffPage::~EncodedTiffPage() = default;
+EncodedTiffPage::EncodedTiffPage(EncodedTiffPage&&) noexcept = default;
+EncodedTiffPage& EncodedTiffPage::operator=(EncodedTiffPage&&) noexcept = default;
+
+bool EncodedTiffPage::CanEncode(TiffCompression compression) {
+    return compression == TiffCompression::None || compression == TiffCompression::Lzw ||
+           compression == TiffCompression::Deflate;
+}
+
+int EncodedTiffPage::StripCount(int width, int height, TiffCompression compression) {
+    if (width <= 0 || height <= 0) return 0;
+    const std::uint32_t rows = RowsPerStrip(width, compression);
+    return static_cast<int>((static_cast<std::uint32_t>(height) + rows - 1) / rows);
+}
+
+bool EncodedTiffPage::Encode(const BitmapView& page, TiffCompression compression, int firstStrip, int stripCount) {
+    Impl& e = *impl_;
+    e.Clear();
+    e.lastError.clear();
+    if (!CanEncode(compression)) return e.Fail("This TIFF compression cannot be encoded ahead");
+    std::string viewError;
+    if (!detail::CheckView(page, viewError)) return e.Fail(viewError);
+    const int strips = StripCount(page.width, page.height, compression);
+    if (firstStrip < 0 || stripCount < 1 || firstStrip > strips - stripCount) {
+        return e.Fail("The strips asked for lie outside the page");
+    }
+    const std::uint32_t rowsPerStrip = RowsPerStrip(page.width, compression);
+    const auto firstRow = static_cast<int>(static_cast<std::uint64_t>(firstStrip) * rowsPerStrip);
+    const int rows = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(page.height - firstRow),
+                                                              std::uint64_t(stripCount) * rowsPerStrip));
+    try {
+        // The run is written as a page of its own, as tall as the run, into memory: with the same
+        // rows per strip its strips are the whole page's strips, byte for byte.
+        MemoryFile file;
+        Impl::Run run;
+        std::string libraryError;
+        const auto failed = [&](const std::string& what) {
+            return e.Fail(libraryError.empty() ? what : what + ": " + libraryError);
+        };
+        {
+            std::unique_ptr<TIFFOpenOptions, TiffOptionsDeleter> options(TIFFOpenOptionsAlloc());
+            if (!options) return e.Fail("Not enough memory to encode the TIFF page");
+            TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepTiffError, &libraryError);
+            TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreTiffWarning, nullptr);
+            struct Closer {
+                void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+            };
+            std::unique_ptr<TIFF, Closer> tiff(TIFFClientOpenExt("memory", "w8", &file, MemoryRead, MemoryWrite,
+                                                                 MemorySeek, MemoryClose, MemorySize, MemoryMap,
+                                                                 MemoryUnmap, options.get()));
+            if (!tiff) return failed("Cannot encode the TIFF page");
+            if (!SetTiffPageTags(tiff.get(), page.width, rows, page.dpiX, page.dpiY, compression, 75)) {
+                return failed("Cannot describe the TIFF page");
+            }
+            // libtiff may encode in place (the predictor differences the row it is given), so each
+            // row goes through a scratch copy and the caller's pixels stay untouched.
+            const std::size_t rowBytes = static_cast<std::size_t>(page.width) * 3;
+            std::vector<std::uint8_t> row(rowBytes);
+            for (int r = 0; r < rows; ++r) {
+                std::memcpy(row.data(), detail::Row(page, firstRow + r), rowBytes);
+                if (TIFFWriteScanline(tiff.get(), row.data(), static_cast<std::uint32_t>(r), 0) < 0) {
+                    return failed("Cannot encode the TIFF page");
+                }
+            }
+            if (!TIFFFlushData(tiff.get())) return failed("Cannot encode the TIFF page");
+            run.offsets.resize(static_cast<std::size_t>(stripCount));
+            run.lengths.resize(static_cast<std::size_t>(stripCount));
+            for (int strip = 0; strip < stripCount; ++strip) {
+                run.offsets[strip] = TIFFGetStrileOffset(tiff.get(), static_cast<std::uint32_t>(strip));
+                run.lengths[strip] = TIFFGetStrileByteCount(tiff.get(), static_cast<std::uint32_t>(strip));
+            }
+        }
+        for (int strip = 0; strip < stripCount; ++strip) {
+            if (run.lengths[strip] == 0 || run.offsets[strip] + run.lengths[strip] > file.data.size()) {
+                return failed("Cannot encode the TIFF page");
+            }
+            e.bytes += run.lengths[strip];
+        }
+        run.file = std::move(file.data);
+        e.runs.push_back(std::move(run));
+    } catch (const std::bad_alloc&) {
+        return e.Fail("Not enough memory to encode the TIFF page");
+    }
+    e.width = page.width;
+    e.height = page.height;
+    e.dpiX = page.dpiX;
+    e.dpiY = page.dpiY;
+    e.compression = compression;
+    e.firstStrip = firstStrip;
+    e.strips = stripCount;
+    return true;
+}
+
+bool EncodedTiffPage::Join(EncodedTiffPage&& next) {
+    Impl& e = *impl_;
+    Impl& n = *next.impl_;
+    const bool follows = e.strips > 0 && n.strips > 0 && e.width == n.width && e.height == n.height &&
+                         e.compression == n.compression && n.firstStrip == e.firstStrip + e.strips;
+    bool joined = false;
+    if (follows) {
+        try {
+            for (Impl::Run& run : n.runs) e.runs.push_back(std::move(run));
+            e.strips += n.strips;
+            e.bytes += n.bytes;
+            joined = true;
+        } catch (const std::bad_alloc&) {
+            e.Fail("Not enough memory to encode the TIFF page");
+        }
+    } else {
+        e.lastError = "The strips do not follow on";
+    }
+    n.Clear();
+    return joined;
+}
+
+bool EncodedTiffPage::IsWhole() const {
+    const Impl& e = *impl_;
+    return e.firstStrip == 0 && e.strips > 0 && e.strips == StripCount(e.width, e.height, e.compression);
+}
+
+std::size_t EncodedTiffPage::Bytes() const { return impl_->bytes; }
+
+const std::string& EncodedTiffPage::LastError() const { return impl_->lastError; }
+
+bool TiffWriter::AppendEncodedPage(const EncodedTiffPage& page) {
+    Impl& w = *impl_;
+    w.lastError.clear();
+    if (!w.open) {
+        w.lastError = "No TIFF file is being written";
+        return false;
+    }
+    const EncodedTiffPage::Impl& e = *page.impl_;
+    if (!page.IsWhole() || e.compression != w.compression) {
+        return w.Fail("The encoded TIFF page is not whole or not of this file's compression");
+    }
+    if (!w.OpenHandleFor(e.width, e.height)) {
+        return w.Fail("Cannot create the TIFF file");
+    }
+    if (!SetTiffPageTags(w.tiff, e.width, e.height, e.dpiX, e.dpiY, w.compression, w.quality)) {
+        return w.Fail("Cannot describe the TIFF page");
+    }
+    // libtiff takes the strips as they are; it only reads from the buffers it is given.
+    std::uint32_t strip = 0;
+    for (const EncodedTiffPage::Impl::Run& run : e.runs) {
+        auto* file = const_cast<std::uint8_t*>(run.file.data());
+        for (std::size_t i = 0; i < run.lengths.size(); ++i, ++strip) {
+            const auto length = static_cast<tmsize_t>(run.lengths[i]);
+            if (TIFFWriteRawStrip(w.tiff, strip, file + run.offsets[i], length) != length) {
+                return w.Fail("Cannot write the TIFF page");
+            }
+        }
+    }
+    if (!TIFFWriteDirectory(w.tiff)) {
+        return w.Fail("Cannot write the TIFF page");
+    }
+    ++w.pages;
+    return true;
 }
 
 bool TiffWriter::Finish() {

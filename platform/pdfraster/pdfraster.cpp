@@ -2,9 +2,11 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -94,26 +96,113 @@ imagefile::ImageFile& encoder() {
     return instance;
 }
 
-// A page rendered ahead of its turn: its code, and its pixels when that is 0.
+// A page rendered ahead of its turn: its code, and its compressed strips when that is 0.
 struct RenderedPage {
     std::int32_t result = PdfRasterRenderFailed;
-    imagefile::Bitmap image;
+    imagefile::EncodedTiffPage encoded;
+};
 
-    void Keep(const BitmapView& view) {
-        image.width = view.width;
-        image.height = view.height;
-        image.stride = std::size_t(view.width) * 3;
-        image.dpiX = view.dpiX;
-        image.dpiY = view.dpiY;
-        image.pixels.resize(image.stride * std::size_t(view.height));
-        for (int row = 0; row < view.height; ++row)
-            std::memcpy(image.pixels.data() + image.stride * row, view.pixels + view.stride * row, image.stride);
+// Threads that compress runs of a page's strips for whichever thread renders pages. The thread that
+// hands a page over compresses runs too, so its work finishes even when no pool thread could start.
+class StripEncoders {
+public:
+    explicit StripEncoders(int threads) {
+        try {
+            for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+        } catch (...) {}
     }
+    ~StripEncoders() {
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    StripEncoders(const StripEncoders&) = delete;
+    StripEncoders& operator=(const StripEncoders&) = delete;
+
+    int Threads() const { return static_cast<int>(threads_.size()); }
+
+    // Compresses view into out in runs of strips shared with the pool; false when a run failed.
+    bool Encode(const BitmapView& view, imagefile::TiffCompression compression, imagefile::EncodedTiffPage& out) {
+        const int strips = imagefile::EncodedTiffPage::StripCount(view.width, view.height, compression);
+        const int runs = std::max(1, std::min(strips, Threads() + 1));
+        std::vector<imagefile::EncodedTiffPage> pieces(static_cast<std::size_t>(runs));
+        std::vector<char> encoded(static_cast<std::size_t>(runs), 0);
+        Batch batch;
+        batch.remaining = runs;
+        {
+            std::lock_guard guard(lock_);
+            for (int i = 0; i < runs; ++i) {
+                const int first = static_cast<int>(std::int64_t(strips) * i / runs);
+                const int last = static_cast<int>(std::int64_t(strips) * (i + 1) / runs);
+                queue_.push_back(
+                    {[&, i, first, last] { encoded[i] = pieces[i].Encode(view, compression, first, last - first); },
+                     &batch});
+            }
+        }
+        changed_.notify_all();
+        // Help until this page's runs are done; a run of another page taken meanwhile is finished too.
+        std::unique_lock guard(lock_);
+        while (batch.remaining > 0) {
+            if (queue_.empty()) {
+                changed_.wait(guard);
+                continue;
+            }
+            RunOne(guard);
+        }
+        guard.unlock();
+        for (int i = 0; i < runs; ++i) {
+            if (!encoded[i]) return false;
+            if (i == 0) {
+                out = std::move(pieces[0]);
+            } else if (!out.Join(std::move(pieces[i]))) {
+                return false;
+            }
+        }
+        return out.IsWhole();
+    }
+
+private:
+    struct Batch {
+        int remaining = 0;
+    };
+    struct Task {
+        std::function<void()> run;
+        Batch* batch;
+    };
+
+    // Runs the front task with the lock released; called and returns with it held.
+    void RunOne(std::unique_lock<std::mutex>& guard) {
+        Task task = std::move(queue_.front());
+        queue_.pop_front();
+        guard.unlock();
+        task.run();
+        guard.lock();
+        --task.batch->remaining;
+        changed_.notify_all();
+    }
+
+    void Work() {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            changed_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            RunOne(guard);
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Task> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };
 
 // Renders the pages first..last on worker threads, at most a few pages ahead of the one the caller
-// takes next, and a page past that only while the pages waiting hold little memory. Workers stop
-// taking pages when the object goes, and it waits for them: none outlives it.
+// takes next, and a page past that only while the compressed pages waiting hold little memory.
+// Workers stop taking pages when the object goes, and it waits for them: none outlives it.
 class ParallelPages {
 public:
     using Render = std::function<std::int32_t(std::int32_t page, RenderedPage& out)>;
@@ -158,15 +247,15 @@ public:
         }
         RenderedPage out = std::move(done_[page]);
         done_.erase(page);
-        waitingBytes_ -= out.image.pixels.size();
+        waitingBytes_ -= out.encoded.Bytes();
         wanted_ = page + 1;
         changed_.notify_all();
         return out;
     }
 
 private:
-    // Pages waiting beyond this stop the workers from starting any but the one wanted next.
-    static constexpr std::size_t kWaitingBytes = std::size_t(512) << 20;
+    // Compressed pages waiting beyond this stop the workers from starting any but the one wanted next.
+    static constexpr std::size_t kWaitingBytes = std::size_t(64) << 20;
     static constexpr std::chrono::milliseconds kWaitSlice{40};
 
     void Work() {
@@ -190,7 +279,7 @@ private:
             }
             {
                 std::lock_guard guard(lock_);
-                waitingBytes_ += out.image.pixels.size();
+                waitingBytes_ += out.encoded.Bytes();
                 done_[page] = std::move(out);
             }
             changed_.notify_all();
@@ -275,37 +364,48 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
     const std::int64_t last = std::int64_t(firstPage) + pageCount - 1;
     if (pageCount < 1 || firstPage < 1 || last > open->doc->PageCount()) return PdfRasterBadPage;
 
+    constexpr auto kCompression = imagefile::TiffCompression::Lzw;
     imagefile::TiffWriter tiff;
-    if (!tiff.Open(path, imagefile::TiffCompression::Lzw)) return PdfRasterWriteFailed;
+    if (!tiff.Open(path, kCompression)) return PdfRasterWriteFailed;
+    const auto appended = [&](std::int32_t page, std::int32_t result) {
+        if (result == 0) return true;
+        if (failedPage != nullptr) *failedPage = page;
+        return false;
+    };
+    const auto code = [](std::int32_t result) {
+        return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
+    };
     if (workers <= 1 || pageCount == 1) {
+        // Compressed whole and appended as the workers' pages are, so the file does not depend on
+        // the worker count.
         for (std::int32_t page = firstPage; page <= last; ++page) {
-            const std::int32_t result = render(handle, page, width, height, resolution,
-                                               [&](const BitmapView& view) { return tiff.AppendPage(view); });
-            if (result != 0) {
-                if (failedPage != nullptr) *failedPage = page;
-                return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
-            }
+            const std::int32_t result = render(handle, page, width, height, resolution, [&](const BitmapView& view) {
+                imagefile::EncodedTiffPage encoded;
+                return encoded.Encode(view, kCompression, 0,
+                                      imagefile::EncodedTiffPage::StripCount(view.width, view.height, kCompression)) &&
+                       tiff.AppendEncodedPage(encoded);
+            });
+            if (!appended(page, result)) return code(result);
             if (betweenPages) betweenPages();
         }
         return tiff.Finish() ? 0 : PdfRasterWriteFailed;
     }
 
-    // Pages render ahead on the workers and wait, copied, for their turn; this thread alone appends
-    // them, in page order, so the file is the one a single thread writes.
-    ParallelPages pages(firstPage, static_cast<std::int32_t>(last), workers, [&](std::int32_t page, RenderedPage& out) {
-        return render(handle, page, width, height, resolution, [&](const BitmapView& view) {
-            out.Keep(view);
-            return true;
-        });
+    // Compressing a page's strips costs several times what drawing it does, and a page's full raster
+    // is what memory goes on: so one thread draws the pages, every worker compresses runs of their
+    // strips straight from its raster, and only the compressed pages wait, for this thread to append
+    // them in page order. Memory stays near one worker's whatever the worker count, and the file is
+    // the one a single thread writes.
+    StripEncoders encoders(workers - 1);
+    ParallelPages pages(firstPage, static_cast<std::int32_t>(last), 1, [&](std::int32_t page, RenderedPage& out) {
+        return render(handle, page, width, height, resolution,
+                      [&](const BitmapView& view) { return encoders.Encode(view, kCompression, out.encoded); });
     });
     for (std::int32_t page = firstPage; page <= last; ++page) {
         RenderedPage rendered = pages.Take(page, betweenPages);
         std::int32_t result = rendered.result;
-        if (result == 0 && !tiff.AppendPage(rendered.image.View())) result = PdfRasterWriteFailed;
-        if (result != 0) {
-            if (failedPage != nullptr) *failedPage = page;
-            return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
-        }
+        if (result == 0 && !tiff.AppendEncodedPage(rendered.encoded)) result = PdfRasterWriteFailed;
+        if (!appended(page, result)) return code(result);
         if (betweenPages) betweenPages();
     }
     return tiff.Finish() ? 0 : PdfRasterWriteFailed;

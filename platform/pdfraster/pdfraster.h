@@ -77,9 +77,10 @@ std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t 
 // PdfRasterBadPage when the run does not lie inside the document or pageCount is below 1; other
 // codes as pdf_save_page. A failure leaves no file under path (or the earlier one untouched); when
 // a page of the run failed, failedPage (when given) is set to its number (the first in page order).
-// workers above 1 render that many pages at once, a few pages ahead of the one appended next (no
-// more than twice workers, and fewer once the pages waiting hold 512 MB); the file is the same
-// byte for byte. Every thread is done before the call returns. betweenPages, when given, runs on the
+// workers above 1 compress each page's strips on that many threads while the next pages are drawn
+// one at a time, a page or two ahead of the one appended next (fewer once the compressed pages
+// waiting hold 64 MB), so memory stays near one thread's; the file is the same byte for byte.
+// Every thread is done before the call returns. betweenPages, when given, runs on the
 // calling thread after each page is appended and, while a page is still being rendered by the
 // workers, about every 40 ms: a window lets its pending events run there. It must not use handle.
 std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::int32_t pageCount, std::int32_t width,
