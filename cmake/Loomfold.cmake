@@ -91,3 +91,19 @@ function(loomfold_add_subfolders)
   endforeach()
 endfunction()
 include(GoogleTest)
+
+# loomfold_install_control(<target> DESCRIPTION <text> HEADERS <header>...)
+# A control library's public side: its headers under include/loomfold/<folder>/ and a pkg-config
+# file <target>.pc that finds them and the library wherever the install prefix was put
+# (cmake --install --prefix may differ from the prefix the build was configured with).
+function(loomfold_install_control target)
+  cmake_parse_arguments(C "" "DESCRIPTION" "HEADERS" ${ARGN})
+  file(RELATIVE_PATH _folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  install(FILES ${C_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/loomfold/${_folder}")
+  file(RELATIVE_PATH LOOMFOLD_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" LOOMFOLD_PC_TO_PREFIX "${LOOMFOLD_PC_TO_PREFIX}")
+  set(PC_NAME ${target})
+  set(PC_DESCRIPTION "${C_DESCRIPTION}")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/control.pc.in" "${CMAKE_CURRENT_BINARY_DIR}/${target}.pc" @ONLY)
+  install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${target}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endfunction()

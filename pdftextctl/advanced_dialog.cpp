@@ -21,6 +21,7 @@
 
 #include "foundation/utilities.h"
 #include "pdftextctl/dialog_host.h"
+#include "pdftextctl/thresholds.h"
 #include "ui/form_helpers.h"
 #include "ui/pickers.h"
 

@@ -1,5 +1,7 @@
 #include "pdftextctl/advanced_dialog.h"
 
+#include "pdftextctl/thresholds.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,11 @@
 // libpagesift.so.1 from outside: what it exports, and the pagesift program as a black box.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pdftextctl/siftx.h"
@@ -28,23 +30,36 @@ std::string ThreePagePdf() {
     return testsupport::AssemblePdf(objects);
 }
 
-TEST(PagesiftLibrary, ExportsOnlyTheControlClass) {
+TEST(PagesiftLibrary, ExportsOnlyTheControlClassAndTheDispatchEntryUnderItsVersion) {
     const std::string library = PAGESIFT_LIBRARY_FILE;
     EXPECT_TRUE(library.ends_with("/libpagesift.so.1.0.0")) << library;
     const auto nm = testsupport::RunTool("nm -D --defined-only -C '" + library + "'");
     ASSERT_EQ(nm.exitCode, 0);
     std::istringstream lines(nm.output);
-    int members = 0;
+    std::set<std::string> names;
     for (std::string line; std::getline(lines, line);) {
-        // "<address> <type> <name>", the name possibly holding blanks.
+        // "<address> <type> <name>@@<version>", the name possibly holding blanks.
         const auto type = line.find(' ');
         ASSERT_NE(type, std::string::npos) << line;
-        if (line.compare(type + 1, 1, "A") == 0) continue;  // the version node
-        const std::string name = line.substr(type + 3);
-        EXPECT_EQ(name.rfind("pdftextctl::Siftx::", 0), 0u) << name;
-        ++members;
+        std::string name = line.substr(type + 3);
+        if (line.compare(type + 1, 1, "A") == 0) {
+            EXPECT_EQ(name, "PAGESIFT_1");
+            continue;
+        }
+        ASSERT_TRUE(name.ends_with("@@PAGESIFT_1")) << "unversioned export: " << name;
+        name.resize(name.size() - std::string_view("@@PAGESIFT_1").size());
+        const bool member = name.starts_with("pdftextctl::Siftx::");
+        const bool classData = name == "typeinfo for pdftextctl::Siftx" ||
+                               name == "typeinfo name for pdftextctl::Siftx" || name == "vtable for pdftextctl::Siftx";
+        EXPECT_TRUE(member || classData || name == "PagesiftCreateDispatch") << "exported beyond the class: " << name;
+        names.insert(name);
     }
-    EXPECT_GT(members, 20);
+    EXPECT_GT(names.size(), 20u);
+    for (const char* expected :
+         {"PagesiftCreateDispatch", "vtable for pdftextctl::Siftx",
+          "pdftextctl::Siftx::Advise(platform::dispatch::Dispatchable*)", "pdftextctl::Siftx::ConvertPDFToFile()"}) {
+        EXPECT_TRUE(names.count(expected)) << "missing export: " << expected;
+    }
 }
 
 TEST(PagesiftLibrary, DialogsShowNothingWithoutAnApplication) {
@@ -129,6 +144,317 @@ TEST_F(PagesiftProgram, TakesPasswordsFromTheEnvironmentAndKeepsThemOutOfTheSett
     const std::string settings = testsupport::ReadFile(folder / "config/Brimwell, Inc/Pagyx/Pagyx.INI");
     EXPECT_NE(settings.find("msInputFile=locked.pdf"), std::string::npos) << settings;
     EXPECT_EQ(settings.find("userpw"), std::string::npos);
+}
+
+TEST_F(PagesiftProgram, OptionsApplyToTheirRunAloneAndLeaveTheSavedSettings) {
+    testsupport::WriteFile(folder / "three.pdf", ThreePagePdf());
+    const std::string root = folder / "config/Brimwell, Inc/Pagyx/Pagyx.INI";
+    ASSERT_EQ(Run("three.pdf out.txt").exitCode, 0);
+    ASSERT_TRUE(platform::ini::WriteProfileString(root, "Properties", "md_tsFlowMaxDeltaY", "3"));
+    ASSERT_TRUE(platform::ini::WriteProfileString(root, "Properties", "msPageBreakString", "[saved]"));
+    const auto saved = [&](const char* key) {
+        return platform::ini::GetProfileString(root, "Properties", key, "<missing>");
+    };
+
+    const auto run =
+        Run("--page-break='<PB>' --tsFlowMaxDeltaY=7 --tsFlowMaxDeltaY=8 --ignore-protect=false three.pdf out.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(testsupport::ReadFile(folder / "out.txt"), "one\n\n<PB>two\n\n<PB>three\n\n<PB>");
+    EXPECT_EQ(saved("msPageBreakString"), "[saved]");
+    EXPECT_EQ(saved("md_tsFlowMaxDeltaY"), "3");
+    EXPECT_EQ(saved("mbIgnoreProtect"), "TRUE");
+    EXPECT_EQ(saved("msInputFile"), "three.pdf");
+
+    // The next run without options uses the saved page-break string again.
+    ASSERT_EQ(Run("three.pdf out.txt").exitCode, 0);
+    EXPECT_EQ(testsupport::ReadFile(folder / "out.txt"), "one\n\n[saved]two\n\n[saved]three\n\n[saved]");
+}
+
+// ---- The dispatch face _Siftx, as a host that binds late meets it ----
+
+namespace pd = platform::dispatch;
+using pdftextctl::Siftx;
+
+// An event sink that records OnError and answers with what the test set.
+class RecordingSink final : public pd::Dispatchable {
+public:
+    std::optional<pd::DispId> GetIdOfName(std::string_view) const override { return std::nullopt; }
+    pd::InvokeResult Invoke(pd::DispId id, pd::InvokeKind kind, std::vector<pd::Variant>& args) override {
+        EXPECT_EQ(id, pdftextctl::dispid::OnError);
+        EXPECT_EQ(kind, pd::InvokeKind::Method);
+        EXPECT_EQ(args.size(), 2u);
+        events.push_back(std::to_string(std::get<std::int32_t>(args[0])) + " " + std::get<std::string>(args[1]));
+        if (newCode) args[0] = *newCode;
+        if (newText) args[1] = *newText;
+        return {};
+    }
+    std::vector<std::string> events;
+    std::optional<std::int32_t> newCode;
+    std::optional<std::string> newText;
+};
+
+class SiftxDispatch : public ::testing::Test {
+protected:
+    pd::InvokeResult Call(pd::Dispatchable& target, std::string_view name, pd::InvokeKind kind,
+                          std::vector<pd::Variant> args = {}) {
+        return target.Invoke(name, kind, args);
+    }
+    pd::InvokeResult Call(pd::Dispatchable& target, pd::DispId id, pd::InvokeKind kind,
+                          std::vector<pd::Variant> args = {}) {
+        return target.Invoke(id, kind, args);
+    }
+    testsupport::TempFolder folder;
+    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", folder / "config"};
+};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+TEST_F(SiftxDispatch, EveryMemberAnswersByIdentifierAndByNameInSlotOrder) {
+    namespace id = pdftextctl::dispid;
+    enum Kind { Method, Text, Long, Double, Boolean };
+    struct Member {
+        const char* name;
+        pd::DispId id;
+        Kind kind;
+    };
+    // The interface in its slot order.
+    const Member members[] = {
+        {"RestoreDefaultTextSettings", id::RestoreDefaultTextSettings, Method},
+        {"ShowConvertPDFDialog", id::ShowConvertPDFDialog, Method},
+        {"ShowConvertPDFAdvancedDialog", id::ShowConvertPDFAdvancedDialog, Method},
+        {"ConvertPDFToFile", id::ConvertPDFToFile, Method},
+        {"GetNumberOfPages", id::GetNumberOfPages, Method},
+        {"SaveSettingsUser", id::SaveSettingsUser, Method},
+        {"LoadSettingsUser", id::LoadSettingsUser, Method},
+        {"LogFileEnable", id::LogFileEnable, Boolean},
+        {"PageBreakString", id::PageBreakString, Text},
+        {"InputFile", id::InputFile, Text},
+        {"OutputFile", id::OutputFile, Text},
+        {"PasswordUser", id::PasswordUser, Text},
+        {"PasswordOwner", id::PasswordOwner, Text},
+        {"ErrorString", id::ErrorString, Text},
+        {"StateFileUser", id::StateFileUser, Text},
+        {"IgnoreProtect", id::IgnoreProtect, Text},
+        {"FirstPage", id::FirstPage, Long},
+        {"LastPage", id::LastPage, Long},
+        {"TargetFileType", id::TargetFileType, Long},
+        {"tsWordMinSpaceWidth", id::tsWordMinSpaceWidth, Double},
+        {"tsWordMaxSpaceWidth", id::tsWordMaxSpaceWidth, Double},
+        {"tsWordDefMinSpaceWidth", id::tsWordDefMinSpaceWidth, Double},
+        {"tsWordDefMaxSpaceWidth", id::tsWordDefMaxSpaceWidth, Double},
+        {"tsSetDupMaxDeltaX", id::tsSetDupMaxDeltaX, Double},
+        {"tsSetDupMaxDeltaY", id::tsSetDupMaxDeltaY, Double},
+        {"tsLineOverlapSlack", id::tsLineOverlapSlack, Double},
+        {"tsLineMaxBaselineDelta", id::tsLineMaxBaselineDelta, Double},
+        {"tsLineMaxFontSizeRatio", id::tsLineMaxFontSizeRatio, Double},
+        {"tsLineMinDeltaX", id::tsLineMinDeltaX, Double},
+        {"tsLineMinSubscriptOverlap", id::tsLineMinSubscriptOverlap, Double},
+        {"tsLineMinSuperscriptOverlap", id::tsLineMinSuperscriptOverlap, Double},
+        {"tsLineMinSuperscriptFontSizeRatio", id::tsLineMinSuperscriptFontSizeRatio, Double},
+        {"tsLineMaxSuperscriptFontSizeRatio", id::tsLineMaxSuperscriptFontSizeRatio, Double},
+        {"tsLineMinSubscriptFontSizeRatio", id::tsLineMinSubscriptFontSizeRatio, Double},
+        {"tsLineMaxSubscriptFontSizeRatio", id::tsLineMaxSubscriptFontSizeRatio, Double},
+        {"tsLineMaxSubscriptDeltaX", id::tsLineMaxSubscriptDeltaX, Double},
+        {"tsLineMaxSuperscriptDeltaX", id::tsLineMaxSuperscriptDeltaX, Double},
+        {"tsBlockMaxSpacing", id::tsBlockMaxSpacing, Double},
+        {"tsBlockMaxFontSizeRatio", id::tsBlockMaxFontSizeRatio, Double},
+        {"tsBlockkOverlapSlack", id::tsBlockkOverlapSlack, Double},
+        {"tsFlowMaxDeltaY", id::tsFlowMaxDeltaY, Double},
+    };
+    Siftx control;
+    std::set<pd::DispId> ids;
+    pd::DispId previous = 0;
+    for (std::size_t i = 0; i < std::size(members); ++i) {
+        const Member& m = members[i];
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(control.GetIdOfName(m.name), m.id);
+        EXPECT_EQ(control.GetIdOfName(Lower(m.name)), m.id);
+        EXPECT_GT(m.id, previous) << "out of slot order";
+        previous = m.id;
+        ids.insert(m.id);
+        // A put by identifier reads back by name, a put by name by identifier, and the class sees it.
+        const auto value = [&](int round) -> pd::Variant {
+            switch (m.kind) {
+                case Text: return folder / (std::string(m.name) + std::to_string(round));
+                case Long: return static_cast<std::int32_t>(100 * round + static_cast<int>(i));
+                case Double: return 0.25 * round + static_cast<double>(i);
+                case Boolean: return round % 2 == 1;
+                case Method: return {};
+            }
+            return {};
+        };
+        if (m.kind == Method) continue;
+        for (int round = 1; round <= 2; ++round) {
+            pd::Variant put = value(round);
+            if (std::string_view(m.name) == "IgnoreProtect") put = std::string(round == 1 ? "false" : "TRUE");
+            if (round == 1) {
+                ASSERT_TRUE(Call(control, m.id, pd::InvokeKind::PropertyPut, {put}).ok());
+            } else {
+                ASSERT_TRUE(Call(control, m.name, pd::InvokeKind::PropertyPut, {put}).ok());
+            }
+            const auto got = round == 1 ? Call(control, m.name, pd::InvokeKind::PropertyGet)
+                                        : Call(control, m.id, pd::InvokeKind::PropertyGet);
+            ASSERT_TRUE(got.ok()) << got.description;
+            if (std::string_view(m.name) == "IgnoreProtect") {
+                EXPECT_EQ(got.value, pd::Variant(std::string(round == 1 ? "False" : "True")));
+            } else {
+                EXPECT_EQ(got.value, put);
+            }
+        }
+        if (m.kind == Double) {
+            pdftextctl::Threshold which{};
+            ASSERT_TRUE(Siftx::ThresholdNamed(m.name, which));
+            EXPECT_EQ(control.GetThreshold(which), 0.5 + static_cast<double>(i));
+        }
+    }
+    EXPECT_EQ(ids.size(), std::size(members));
+    EXPECT_EQ(control.InputFile(), folder / "InputFile2");
+    EXPECT_EQ(control.TargetFileType(), 218);
+    EXPECT_FALSE(control.GetIdOfName("OnError"));
+    EXPECT_EQ(Call(control, "NoSuchMember", pd::InvokeKind::PropertyGet).status, pd::kDispUnknownName);
+
+    // The methods, by identifier and by name.
+    EXPECT_TRUE(Call(control, id::RestoreDefaultTextSettings, pd::InvokeKind::Method).ok());
+    EXPECT_EQ(control.GetThreshold(pdftextctl::Threshold::tsLineMinDeltaX), -0.5);
+    EXPECT_EQ(control.InputFile(), folder / "InputFile2");
+    EXPECT_TRUE(Call(control, "ShowConvertPDFDialog", pd::InvokeKind::Method).ok());
+    EXPECT_TRUE(Call(control, id::ShowConvertPDFAdvancedDialog, pd::InvokeKind::Method).ok());
+    control.SetStateFileUser(folder / "user.INI");
+    EXPECT_EQ(Call(control, "SaveSettingsUser", pd::InvokeKind::Method).value, pd::Variant(true));
+    EXPECT_TRUE(std::filesystem::exists(folder / "user.INI"));
+    control.SetInputFile(" ");
+    EXPECT_EQ(Call(control, id::LoadSettingsUser, pd::InvokeKind::Method).value, pd::Variant(true));
+    EXPECT_EQ(control.InputFile(), folder / "InputFile2");
+    control.SetInputFile("   ");
+    EXPECT_EQ(Call(control, "ConvertPDFToFile", pd::InvokeKind::Method).value, pd::Variant(std::int32_t{0}));
+    EXPECT_EQ(Call(control, id::GetNumberOfPages, pd::InvokeKind::Method).value, pd::Variant(std::int32_t{0}));
+}
+
+TEST_F(SiftxDispatch, IgnoreProtectTakesTextAndRefusesAnyOtherWordAsATypeMismatch) {
+    Siftx control;
+    const struct {
+        pd::Variant put;
+        const char* expected;
+    } cases[] = {
+        {std::string("false"), "False"}, {std::string("tRuE"), "True"}, {std::string("0"), "False"},
+        {std::string("-1"), "True"},     {std::int32_t{0}, "False"},    {true, "True"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ASSERT_TRUE(Call(control, "IgnoreProtect", pd::InvokeKind::PropertyPut, {c.put}).ok());
+        EXPECT_EQ(Call(control, "IgnoreProtect", pd::InvokeKind::PropertyGet).value,
+                  pd::Variant(std::string(c.expected)));
+    }
+    for (const char* word : {"maybe", "", "yes"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(Call(control, "IgnoreProtect", pd::InvokeKind::PropertyPut, {std::string(word)}).status,
+                  pd::kDispTypeMismatch);
+        EXPECT_EQ(control.IgnoreProtect(), "True");
+    }
+    EXPECT_EQ(Call(control, "FirstPage", pd::InvokeKind::PropertyPut, {std::string("two")}).status,
+              pd::kDispTypeMismatch);
+    EXPECT_EQ(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {std::string("x")}).status,
+              pd::kDispTypeMismatch);
+}
+
+TEST_F(SiftxDispatch, OnErrorReachesTheSinkWithBothArgumentsByReference) {
+    testsupport::WriteFile(folder / "three.pdf", ThreePagePdf());
+    Siftx control;
+    RecordingSink sink;
+    ASSERT_TRUE(control.Advise(&sink));
+    control.SetOutputFile(folder / "out.txt");
+    const std::string missing = folder / "missing.pdf";
+    const std::string openText = "Pagyx\\OpenPDF: File is invalid or could not open\n  " + missing;
+    const struct {
+        const char* what;
+        std::string input;
+        long lastPage;
+        long type;
+        long result;  // what the method returns when the sink sets lErr to 5 and sErr to "changed"
+        std::string errorString;
+        std::string event;
+    } cases[] = {
+        // An open failure: both reach the method, sErr is ErrorString itself.
+        {"open failure", missing, 0, 1, 5, "changed", "-2 " + openText},
+        // The page range: lErr reaches the result, sErr is a copy.
+        {"page range", folder / "three.pdf", 4, 1, 5, "Pagyx: Invalid arguments", "-9 Pagyx: Invalid arguments"},
+        {"conversion", folder / "three.pdf", 0, 3, 5, "changed", "-11 Pagyx: Failed to convert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.events.clear();
+        sink.newCode = 5;
+        sink.newText = "changed";
+        control.SetInputFile(c.input);
+        control.SetLastPage(c.lastPage);
+        control.SetTargetFileType(c.type);
+        EXPECT_EQ(Call(control, "ConvertPDFToFile", pd::InvokeKind::Method).value,
+                  pd::Variant(static_cast<std::int32_t>(c.result)));
+        EXPECT_EQ(control.ErrorString(), c.errorString);
+        EXPECT_EQ(sink.events, std::vector<std::string>{c.event});
+    }
+    // A sink that changes nothing leaves the failure as it was; the class's handler runs first.
+    sink.events.clear();
+    sink.newCode.reset();
+    sink.newText.reset();
+    control.SetOnError([](long& lErr, std::string& sErr) {
+        lErr = -100;
+        sErr += " (seen)";
+    });
+    control.SetInputFile(missing);
+    EXPECT_EQ(Call(control, pdftextctl::dispid::GetNumberOfPages, pd::InvokeKind::Method).value,
+              pd::Variant(std::int32_t{-100}));
+    EXPECT_EQ(sink.events, std::vector<std::string>{"-100 " + openText + " (seen)"});
+    // Disconnected, and for a blank input, no event at all.
+    control.SetOnError({});
+    control.SetInputFile(" ");
+    EXPECT_EQ(Call(control, "ConvertPDFToFile", pd::InvokeKind::Method).value, pd::Variant(std::int32_t{0}));
+    EXPECT_TRUE(control.Advise(nullptr));
+    control.SetInputFile(missing);
+    EXPECT_EQ(Call(control, "ConvertPDFToFile", pd::InvokeKind::Method).value, pd::Variant(std::int32_t{-2}));
+    EXPECT_EQ(sink.events.size(), 1u);
+}
+
+TEST_F(SiftxDispatch, ARealPdfConvertsThroughTheEntryAsThroughTheClass) {
+    EXPECT_EQ(PagesiftCreateDispatch(nullptr), nullptr);
+    EXPECT_EQ(PagesiftCreateDispatch("Quillfast2.Quillfast2Ctrl"), nullptr);
+    testsupport::WriteFile(folder / "three.pdf", ThreePagePdf());
+    for (long type : {1L, 2L}) {
+        SCOPED_TRACE(type);
+        const std::string byClass = folder / ("class" + std::to_string(type));
+        const std::string byDispatch = folder / ("dispatch" + std::to_string(type));
+        {
+            Siftx control;
+            control.SetInputFile(folder / "three.pdf");
+            control.SetOutputFile(byClass);
+            control.SetFirstPage(2);
+            control.SetLastPage(3);
+            control.SetTargetFileType(type);
+            control.SetPageBreakString("<PB>");
+            control.SetThreshold(pdftextctl::Threshold::tsWordMinSpaceWidth, 0.5);
+            ASSERT_EQ(control.ConvertPDFToFile(), 0) << control.ErrorString();
+        }
+        auto host = pdftextctl::PagesiftCreateObject("PAGESIFT.SIFTX");
+        ASSERT_NE(host, nullptr);
+        for (const auto& [name, value] :
+             std::vector<std::pair<const char*, pd::Variant>>{{"InputFile", folder / "three.pdf"},
+                                                              {"OutputFile", byDispatch},
+                                                              {"FirstPage", std::int32_t{2}},
+                                                              {"LastPage", std::string("3")},
+                                                              {"TargetFileType", static_cast<std::int32_t>(type)},
+                                                              {"PageBreakString", std::string("<PB>")},
+                                                              {"tsWordMinSpaceWidth", 0.5}}) {
+            ASSERT_TRUE(Call(*host, name, pd::InvokeKind::PropertyPut, {value}).ok()) << name;
+        }
+        EXPECT_EQ(Call(*host, "GetNumberOfPages", pd::InvokeKind::Method).value, pd::Variant(std::int32_t{3}));
+        EXPECT_EQ(Call(*host, "ConvertPDFToFile", pd::InvokeKind::Method).value, pd::Variant(std::int32_t{0}));
+        const std::string expected = testsupport::ReadFile(byClass);
+        EXPECT_NE(expected.find("two"), std::string::npos);
+        EXPECT_EQ(testsupport::ReadFile(byDispatch), expected);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // pagesift: converts a PDF to a text or HTML file through the Siftx control, from the command line.
 // The control is loaded as any host loads it, so the layout thresholds, the page-break string and
 // the protection flag saved by the dialogs apply; the input, output, page range and type belong to
-// one run and start from their initial values. The options given here override both, the control's
-// result becomes the exit status, and the control's end keeps its settings as it always does.
+// one run and start from their initial values. The options given here override both for this run
+// alone: the saved thresholds, page-break string and protection flag are put back before the control
+// ends and keeps its settings as it always does. The control's result becomes the exit status.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -26,7 +27,8 @@ constexpr const char* kUsage =
     "  --ignore-protect=VALUE  True or False (any case) or a number\n"
     "  --pages                 print the number of pages instead of converting\n"
     "  --NAME=VALUE            one of the 22 layout thresholds, such as --tsWordMinSpaceWidth=0.2\n"
-    "Thresholds, the page-break string and the protection flag default to the saved settings.\n"
+    "Thresholds, the page-break string and the protection flag default to the saved settings;\n"
+    "the options change them for this run only.\n"
     "Passwords are read from the environment, never from the command line, where other users could\n"
     "see them: PAGESIFT_PASSWORD_USER and PAGESIFT_PASSWORD_OWNER.\n";
 
@@ -113,6 +115,13 @@ int main(int argc, char** argv) {
 
     pdftextctl::Siftx control;
     control.ReadProperties();
+    // The saved settings this run overrides, put back before the control ends and keeps its
+    // settings: an option given here applies to this run alone.
+    const std::string savedIgnoreProtect = control.IgnoreProtect();
+    const std::string savedPageBreak = control.PageBreakString();
+    std::vector<std::pair<pdftextctl::Threshold, double>> savedThresholds;
+    for (const auto& [which, value] : options.thresholds)
+        savedThresholds.emplace_back(which, control.GetThreshold(which));
     if (options.ignoreProtect && !control.SetIgnoreProtect(*options.ignoreProtect)) {
         return Usage("--ignore-protect: type mismatch: " + *options.ignoreProtect);
     }
@@ -132,6 +141,10 @@ int main(int argc, char** argv) {
     const long result = options.countPages ? control.GetNumberOfPages() : control.ConvertPDFToFile();
     control.SetPasswordUser(savedUser);
     control.SetPasswordOwner(savedOwner);
+    control.SetIgnoreProtect(savedIgnoreProtect);
+    if (options.pageBreak) control.SetPageBreakString(savedPageBreak);
+    for (auto it = savedThresholds.rbegin(); it != savedThresholds.rend(); ++it)
+        control.SetThreshold(it->first, it->second);
     std::printf("Result: %ld\nErrorString: %s\n", result, control.ErrorString().c_str());
     std::fflush(stdout);
     if (options.countPages) return result < 0 ? static_cast<int>(256 + result) : 0;

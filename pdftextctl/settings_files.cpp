@@ -1,5 +1,6 @@
 // The control's two settings files: the root file that names the user settings file, and the user
 // settings file with the conversion settings and the thresholds.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "foundation/utilities.h"
 #include "pdftextctl/siftx.h"
 #include "pdftextctl/siftx_detail.h"
+#include "pdftextctl/thresholds.h"
 #include "platform/ini/ini.h"
 #include "platform/protect/protect.h"
 #include "platform/text/trim.h"
@@ -88,17 +90,44 @@ bool Siftx::ParseNumberForLocale(std::string_view text, double& value) {
 
 std::string Siftx::DoubleToStringForLocale(double value) {
     if (value == 0 || !std::isfinite(value)) return "0";
-    char buffer[64];
-    std::string text;
-    for (int precision = 1; precision <= 15; ++precision) {
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-        text.assign(buffer, result.ptr);
+    // The fewest significant digits (at most 15) that read back as the value...
+    char buffer[400];
+    int digits = 15;
+    for (int precision = 1; precision < 15; ++precision) {
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
         double back = 0;
-        std::from_chars(text.data(), text.data() + text.size(), back);
-        if (back == value) break;
+        std::from_chars(buffer, result.ptr, back);
+        if (back == value) {
+            digits = precision;
+            break;
+        }
     }
-    ReplaceAll(text, ".", foundation::UserDecimalSeparator());
-    return text;
+    // ...in plain decimals ("10", "110", "0.0001"); only a value below 0.0001 or beyond 15 digits
+    // before the point takes an exponent ("1e-07"), as a general number format writes it.
+    const auto scientific =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+    std::string written(buffer, scientific.ptr);
+    const auto e = written.find('e');
+    int exponent = 0;
+    std::from_chars(written.data() + e + 1 + (written[e + 1] == '+'), written.data() + written.size(), exponent);
+    if (exponent >= -4 && exponent < 15) {
+        const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                         std::max(0, digits - 1 - exponent));
+        written.assign(buffer, fixed.ptr);
+        // Fifteen digits that still do not read back exactly: "0.300000000000000" is "0.3".
+        if (written.find('.') != std::string::npos) {
+            written.erase(written.find_last_not_of('0') + 1);
+            if (written.back() == '.') written.pop_back();
+        }
+    } else if (const auto point = written.find('.'); point != std::string::npos && point < e) {
+        std::size_t end = e;
+        while (written[end - 1] == '0') --end;
+        if (written[end - 1] == '.') --end;
+        written.erase(end, e - end);
+    }
+    ReplaceAll(written, ".", foundation::UserDecimalSeparator());
+    return written;
 }
 
 // The key lies beside the root settings file, which stays put while user settings files come and go.
@@ -130,9 +159,11 @@ bool Siftx::LoadSettingsUser() { return ReadSettingsFromStateFile(); }
 bool Siftx::WriteSettingsToStateFile() {
     const std::string& file = stateFileUser_;
     const std::string keyFolder = KeyFolder();
-    bool anyWritten = false;
+    // A value the file cannot hold (a page-break string with a line end) fails the save: reporting
+    // success would let the next run quietly lose it.
+    bool allWritten = true;
     auto put = [&](const char* key, const std::string& value) {
-        anyWritten = platform::ini::WriteProfileString(file, kProperties, key, value) || anyWritten;
+        allWritten = platform::ini::WriteProfileString(file, kProperties, key, value) && allWritten;
     };
     // A password that cannot be sealed is not kept at all rather than kept in clear.
     auto sealed = [&](const std::string& clear) { return platform::protect::Seal(clear, keyFolder); };
@@ -148,7 +179,7 @@ bool Siftx::WriteSettingsToStateFile() {
     for (Threshold which : ThresholdKeyOrder()) {
         put(("md_" + std::string(InfoOf(which).name)).c_str(), DoubleToStringForLocale(GetThreshold(which)));
     }
-    return anyWritten;
+    return allWritten;
 }
 
 bool Siftx::ReadSettingsFromStateFile() {

@@ -10,6 +10,7 @@
 
 #include "foundation/settings_location.h"
 #include "pdftextctl/siftx.h"
+#include "pdftextctl/thresholds.h"
 #include "platform/ini/ini.h"
 #include "platform/protect/protect.h"
 #include "testsupport/recording_text_library.h"
@@ -259,7 +260,32 @@ TEST_F(SettingsFilesTest, NumbersReadUnderEitherSeparator) {
         }
     };
     check("C");
-    EXPECT_EQ(Siftx::DoubleToStringForLocale(0.15), "0.15");
+    // The shortest plain decimal text that reads back as the value, never an exponent.
+    struct Written {
+        double value;
+        const char* text;
+    } written[] = {
+        {10, "10"},
+        {110, "110"},
+        {2.0, "2"},
+        {0.0, "0"},
+        {-0.5, "-0.5"},
+        {0.15, "0.15"},
+        {1e-7, "1e-07"},
+        {-1234.5, "-1234.5"},
+        {1e14, "100000000000000"},
+        {0.1 + 0.2, "0.3"},
+        {1.01, "1.01"},
+        {0.0001, "0.0001"},
+        {1e15, "1e+15"},
+        {123456789012.25, "123456789012.25"},
+    };
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.text);
+        EXPECT_EQ(Siftx::DoubleToStringForLocale(w.value), w.text);
+        EXPECT_EQ(Siftx::StringToDoubleForLocale(Siftx::DoubleToStringForLocale(w.value)),
+                  w.value == 0.1 + 0.2 ? 0.3 : w.value);
+    }
 
     // Only the C locales are installed here: build a German one for this part alone.
     testsupport::TempFolder locales;
@@ -273,6 +299,29 @@ TEST_F(SettingsFilesTest, NumbersReadUnderEitherSeparator) {
     EXPECT_EQ(Siftx::DoubleToStringForLocale(0.15), "0,15");
     EXPECT_EQ(Siftx::DoubleToStringForLocale(-0.5), "-0,5");
     EXPECT_EQ(Siftx::DoubleToStringForLocale(2.0), "2");
+    EXPECT_EQ(Siftx::DoubleToStringForLocale(110), "110");
+    EXPECT_EQ(Siftx::DoubleToStringForLocale(0.0001), "0,0001");
+}
+
+TEST_F(SettingsFilesTest, ThresholdsAreWrittenAsPlainDecimalsAndALineEndInThePageBreakFailsTheSave) {
+    const std::string user = folder / "user.INI";
+    auto control = Control();
+    control->SetStateFileUser(user);
+    control->SetThreshold(Threshold::tsBlockMaxSpacing, 10);
+    control->SetThreshold(Threshold::tsFlowMaxDeltaY, 110);
+    control->SetPageBreakString("\f-- page --");
+    EXPECT_TRUE(control->SaveSettingsUser());
+    EXPECT_EQ(Get(user, "md_tsBlockMaxSpacing"), "10");
+    EXPECT_EQ(Get(user, "md_tsFlowMaxDeltaY"), "110");
+    EXPECT_EQ(Get(user, "msPageBreakString"), "\f-- page --");
+    // An INI line cannot hold a line end: the save says it did not keep the settings.
+    for (const char* pageBreak : {"\r\n", "end\npage", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(pageBreak)));
+        control->SetPageBreakString(pageBreak);
+        EXPECT_FALSE(control->SaveSettingsUser());
+        EXPECT_EQ(Get(user, "msPageBreakString"), "\f-- page --");
+    }
+    control->SetPageBreakString("<PB>");
 }
 
 }  // namespace

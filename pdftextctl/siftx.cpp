@@ -10,6 +10,7 @@
 #include "foundation/settings_location.h"
 #include "pdftextctl/siftx_detail.h"
 #include "pdftextctl/text_library.h"
+#include "pdftextctl/thresholds.h"
 
 namespace pdftextctl {
 namespace {
@@ -74,7 +75,8 @@ void RegisterDialogOpeners(DialogOpener convertDialog, DialogOpener advancedDial
 
 Siftx::Siftx() : Siftx(ZqwTextLibrary()) {}
 
-Siftx::Siftx(std::shared_ptr<TextLibrary> library) : library_(std::move(library)) {
+Siftx::Siftx(std::shared_ptr<TextLibrary> library)
+    : library_(std::move(library)), face_(std::make_unique<detail::SiftxDispatchFace>(*this)) {
     detail::RootSettingsIniSlot() = foundation::GetSettingsIniPath(foundation::SettingsProductPdfTextControl);
     stateFileUser_ = RootSettingsIni();
     RestoreDefaultTextSettings();
@@ -154,6 +156,13 @@ bool Siftx::SetIgnoreProtect(std::string_view value) {
 
 void Siftx::RaiseOnError(long& lErr, std::string& sErr) {
     if (onError_) onError_(lErr, sErr);
+    if (eventSink_ == nullptr) return;
+    // The sink gets the two by reference, as the handler does: what it leaves in them counts.
+    std::vector<platform::dispatch::Variant> args{
+        static_cast<std::int32_t>(std::clamp<long>(lErr, INT32_MIN, INT32_MAX)), sErr};
+    eventSink_->Invoke(dispid::OnError, platform::dispatch::InvokeKind::Method, args);
+    if (const auto code = platform::dispatch::ToLong(args[0])) lErr = *code;
+    sErr = platform::dispatch::ToText(args[1]);
 }
 
 bool Siftx::OpenFailure(int status, long& result, std::string& text) const {

@@ -14,22 +14,35 @@
 // (StateFileUser, by default the root file itself), which holds [Properties] with 31 keys, the
 // convert dialog's recent lists and its list position. Passwords are kept sealed for the user.
 //
+// Dispatch face: the control answers its interface _Siftx by identifier (pdftextctl/siftx_dispids.h)
+// or by name, and raises OnError to a sink connected with Advise as well as to the handler set with
+// SetOnError. PagesiftCreateDispatch below makes one for a host that binds by name.
+//
 // Threads: an instance, its handler and its dialogs belong to the thread that made it; the library
 // settings and RootSettingsIni are kept per thread. Nothing here throws to the host except what the
-// host's own OnError handler throws.
+// host's own OnError handler or event sink throws.
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "pdftextctl/thresholds.h"
+#include "pdftextctl/siftx_dispids.h"
+#include "pdftextctl/siftx_thresholds.h"
+#include "platform/dispatch/dispatchable.h"
 
 namespace pdftextctl {
 
-class TextLibrary;
+inline constexpr const char* kSiftxProgId = "Pagesift.Siftx";
 
-class Siftx {
+class TextLibrary;
+namespace detail {
+class SiftxDispatchFace;
+}
+
+class Siftx final : public platform::dispatch::Dispatchable {
 public:
     // OnError(lErr, sErr). For the open failures and -11, lErr is the variable the method returns and
     // sErr is ErrorString itself, so a handler that changes them changes the result and ErrorString;
@@ -44,7 +57,7 @@ public:
     explicit Siftx(std::shared_ptr<TextLibrary> library);
     // The control ends: writes the pointer and all settings (SaveStateFilePointer, SaveSettingsUser),
     // ignoring failures.
-    ~Siftx();
+    ~Siftx() override;
     Siftx(const Siftx&) = delete;
     Siftx& operator=(const Siftx&) = delete;
 
@@ -81,7 +94,8 @@ public:
     // RootSettingsIni from the settings location; StateFileUser from its "msStateFileUser", or the
     // root settings file when that names no existing file.
     void LoadStateFilePointer();
-    // The 31 keys into [Properties] of StateFileUser, in their order; true when any write succeeded.
+    // The 31 keys into [Properties] of StateFileUser, in their order; true when every key was written
+    // (a value with CR or LF, which an INI line cannot hold, is not, and makes the result false).
     // Numbers are written shortest-exact (at most 15 significant digits) with the user's decimal
     // separator; passwords sealed.
     bool WriteSettingsToStateFile();
@@ -141,6 +155,20 @@ public:
     // The handler raised for every failure the two converting methods return; empty for none.
     void SetOnError(ErrorHandler handler) { onError_ = std::move(handler); }
 
+    // ---- The dispatch face: every member of _Siftx by its identifier or name ----
+    // Methods and gets return the member's value (Long, Boolean, String or Double; Empty for the
+    // methods without a result). A put takes the value as its last argument, converted as automation
+    // converts; IgnoreProtect's put fails with kDispTypeMismatch on a text that is no Boolean, and a
+    // value that does not convert fails the same way.
+    std::optional<platform::dispatch::DispId> GetIdOfName(std::string_view name) const override;
+    platform::dispatch::InvokeResult Invoke(platform::dispatch::DispId id, platform::dispatch::InvokeKind kind,
+                                            std::vector<platform::dispatch::Variant>& args) override;
+    using platform::dispatch::Dispatchable::Invoke;
+    // OnError reaches the sink as a Method call dispid::OnError with args {lErr (Long), sErr
+    // (String)}, after the SetOnError handler. Both are by reference: what the sink leaves in them is
+    // read back, under the same rule as for the handler. Always true.
+    bool Advise(platform::dispatch::Dispatchable* sink) override;
+
 private:
     void RaiseOnError(long& lErr, std::string& sErr);
     // The open-failure result and text of a library status; false for status 0.
@@ -149,6 +177,8 @@ private:
 
     std::shared_ptr<TextLibrary> library_;
     ErrorHandler onError_;
+    platform::dispatch::Dispatchable* eventSink_ = nullptr;
+    std::unique_ptr<detail::SiftxDispatchFace> face_;
     std::string stateFileUser_;
     std::string pageBreakString_;
     std::string inputFile_ = " ";
@@ -164,4 +194,15 @@ private:
     std::array<double, kThresholdCount> thresholds_{};
 };
 
+}  // namespace pdftextctl
+
+// The dispatch entry, for hosts that bind late: a new control (created new, as Siftx() makes it)
+// when progId is "Pagesift.Siftx" (any letter case), else null. The caller owns the object and
+// deletes it through the Dispatchable pointer; PagesiftCreateObject below does that for C++ callers.
+extern "C" platform::dispatch::Dispatchable* PagesiftCreateDispatch(const char* progId);
+
+namespace pdftextctl {
+inline std::unique_ptr<platform::dispatch::Dispatchable> PagesiftCreateObject(const char* progId) {
+    return std::unique_ptr<platform::dispatch::Dispatchable>(PagesiftCreateDispatch(progId));
+}
 }  // namespace pdftextctl

@@ -10,6 +10,7 @@
 
 #include "foundation/settings_location.h"
 #include "pdftextctl/text_library.h"
+#include "pdftextctl/thresholds.h"
 #include "testsupport/recording_text_library.h"
 #include "testsupport/test_pdf.h"
 #include "testsupport/test_support.h"

@@ -1,40 +1,14 @@
 #pragma once
-// The 22 layout thresholds of the PDF-to-text control: their names, defaults, the library setter
-// that receives each, the tab of the advanced settings dialog that shows it, and the three orders
-// the control uses (declared, sent before a conversion, kept in a settings file). No Qt, no I/O.
+// Private to the control. The 22 layout thresholds' names, defaults, the library setter that
+// receives each, the tab of the advanced settings dialog that shows it, and the three orders the
+// control uses (declared, sent before a conversion, kept in a settings file). No Qt, no I/O.
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "pdftextctl/siftx_thresholds.h"
+
 namespace pdftextctl {
-
-// In declared order.
-enum class Threshold : int {
-    tsWordMinSpaceWidth,
-    tsWordMaxSpaceWidth,
-    tsWordDefMinSpaceWidth,
-    tsWordDefMaxSpaceWidth,
-    tsSetDupMaxDeltaY,
-    tsSetDupMaxDeltaX,
-    tsLineOverlapSlack,
-    tsLineMaxBaselineDelta,
-    tsLineMaxFontSizeRatio,
-    tsLineMinDeltaX,
-    tsLineMinSubscriptOverlap,
-    tsLineMinSuperscriptOverlap,
-    tsLineMinSubscriptFontSizeRatio,
-    tsLineMinSuperscriptFontSizeRatio,
-    tsLineMaxSubscriptFontSizeRatio,
-    tsLineMaxSuperscriptFontSizeRatio,
-    tsLineMaxSubscriptDeltaX,
-    tsLineMaxSuperscriptDeltaX,
-    tsBlockMaxSpacing,
-    tsBlockMaxFontSizeRatio,
-    tsBlockkOverlapSlack,  // two k in a row, in its settings key too
-    tsFlowMaxDeltaY,
-};
-
-inline constexpr std::size_t kThresholdCount = 22;
 
 struct ThresholdInfo {
     Threshold which;

@@ -1,4 +1,5 @@
-// The library's dynamic symbol table must hold exactly the control's class and the dispatch entry:
+// The library's dynamic symbol table must hold exactly the control's class and the dispatch entry,
+// all under the library's symbol version:
 // hosts bind those, and anything else visible could capture a same-named symbol of theirs (the
 // office layer, the foundation and UNO's helpers are linked in).
 #include <gtest/gtest.h>
@@ -16,17 +17,32 @@ TEST(Quillfast2Exports, DynamicSymbolTableHoldsOnlyTheClassAndTheDispatchEntry) 
     EXPECT_TRUE(library.ends_with("/libquillfast2.so.1")) << library;
     const auto nm = testsupport::RunTool("nm -DC --defined-only '" + library + "'");
     ASSERT_EQ(nm.exitCode, 0);
+    // Every export carries the library's version, so a host built against it binds that version.
     std::set<std::string> names;
+    std::set<std::string> nodes;
     std::istringstream lines(nm.output);
     for (std::string line; std::getline(lines, line);) {
-        // "<address> <type> <demangled name>"
+        // "<address> <type> <demangled name>@@<version>"
         const auto first = line.find(' ');
         const auto second = line.find(' ', first + 1);
-        if (second != std::string::npos) names.insert(line.substr(second + 1));
+        if (second == std::string::npos) continue;
+        std::string name = line.substr(second + 1);
+        if (line.compare(first + 1, 1, "A") == 0) {
+            nodes.insert(name);
+            continue;
+        }
+        const auto version = name.rfind("@@");
+        EXPECT_NE(version, std::string::npos) << "unversioned export: " << name;
+        if (version == std::string::npos) continue;
+        EXPECT_EQ(name.substr(version + 2), "QUILLFAST2_1") << name;
+        names.insert(name.substr(0, version));
     }
+    EXPECT_EQ(nodes, std::set<std::string>{"QUILLFAST2_1"});
     std::set<std::string> outside;
     for (const auto& name : names) {
-        const bool member = name.starts_with("wordctl::Quillfast2Ctrl::");
+        // The implementation behind the class is no member of its interface.
+        const bool member =
+            name.starts_with("wordctl::Quillfast2Ctrl::") && !name.starts_with("wordctl::Quillfast2Ctrl::Impl");
         const bool classData = name == "typeinfo for wordctl::Quillfast2Ctrl" ||
                                name == "typeinfo name for wordctl::Quillfast2Ctrl" ||
                                name == "vtable for wordctl::Quillfast2Ctrl";

@@ -13,6 +13,7 @@
 
 #include "foundation/settings_location.h"
 #include "foundation/utilities.h"
+#include "platform/dispatch/dispatch.h"
 #include "platform/fileio/fileio.h"
 #include "wordctl/word_app.h"
 #include "wordctl/word_facts.h"
@@ -71,7 +72,8 @@ pd::InvokeResult Ok(pd::Variant value = {}) { return {pd::kDispOk, std::move(val
 
 }  // namespace
 
-struct Quillfast2Ctrl::Impl {
+// Hidden: the class's members are the library's exports, its implementation is not.
+struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     struct WordFactsCache {
         bool versionKnown = false;
         double version = 0;

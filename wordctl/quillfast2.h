@@ -39,7 +39,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dispatch/dispatch.h"
+#include "platform/dispatch/dispatchable.h"
 #include "wordctl/quillfast2_dispids.h"
 
 #define QUILLFAST2_API __attribute__((visibility("default")))

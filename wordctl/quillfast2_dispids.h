@@ -1,7 +1,7 @@
 #pragma once
 // The dispatch identifiers of the Word control's interface _Quillfast2Ctrl and its event, for hosts
 // that call it late-bound. Header only: naming them needs no link to the control.
-#include "platform/dispatch/dispatch.h"
+#include "platform/dispatch/dispatchable.h"
 
 namespace wordctl {
 

@@ -233,6 +233,55 @@ TEST_F(Quillfast2Test, APasswordProtectedDocumentOpensOnlyWithItsPassword) {
     EXPECT_TRUE(warm->ErrorString().starts_with("5174:")) << warm->ErrorString();
 }
 
+TEST_F(Quillfast2Test, AFileThatIsNoDocumentFailsAsWordFailsIt) {
+    TempFolder out;
+    std::string noise;
+    for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"noise.docx", noise}, {"noise.doc", noise}, {"noise.rtf", noise}, {"noise.odt", noise},
+        {"empty.docx", ""},    {"empty.doc", ""},    {"empty.rtf", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(out / c.name, c.bytes);
+        Events events;
+        events.Attach(*warm);
+        EXPECT_EQ(warm->OpenWordSaveAs(out / c.name, out / "out.pdf", 17), -10);
+        EXPECT_EQ(warm->ErrorString(), kUnableToOpen);
+        EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+        EXPECT_FALSE(std::filesystem::exists(out / "out.pdf"));
+    }
+    // A real document under a name of another Word type still converts, as in Word; and plain text
+    // named as text is a document.
+    std::filesystem::copy_file(*folder / "plain.rtf", out / "named.doc");
+    WriteFile(out / "notes.txt", "Marigold harbour notes");
+    for (const char* name : {"named.doc", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(warm->OpenWordSaveAs(out / name, out / "out.pdf", 17), 0) << warm->ErrorString();
+        EXPECT_NE(PdfText(out / "out.pdf").find("Marigold harbour"), std::string::npos);
+    }
+}
+
+TEST_F(Quillfast2Test, AnEncryptedWord97DocumentIsProtectedAndKeepsTheErrorString) {
+    TempFolder out;
+    const auto locked = out / "locked.doc";
+    warm->SetOutputFile_PassWord(kSecret);
+    ASSERT_EQ(warm->OpenWordSaveAs(docx, locked, 0), 0) << warm->ErrorString();
+    warm->SetOutputFile_PassWord("");
+    ASSERT_TRUE(ReadFile(locked).starts_with("\xD0\xCF\x11\xE0"));
+    warm->SetErrorString("unchanged");
+    EXPECT_TRUE(warm->WordDocIsPasswordProtected(locked));
+    EXPECT_EQ(warm->ErrorString(), "unchanged");
+    EXPECT_EQ(warm->OpenWordSaveAs(locked, out / "no.pdf", 17), -10);
+    EXPECT_EQ(warm->ErrorString(), kUnableToOpen);
+    warm->SetInputFile_PassWord(kSecret);
+    ASSERT_EQ(warm->OpenWordSaveAs(locked, out / "yes.pdf", 17), 0) << warm->ErrorString();
+    EXPECT_NE(PdfText(out / "yes.pdf").find("Marigold harbour report"), std::string::npos);
+}
+
 TEST_F(Quillfast2Test, TestSaveAsPdfLeavesNothingInTheTemporaryFolder) {
     TempFolder temp;
     testsupport::ScopedEnv tmpdir("TMPDIR", temp.path());

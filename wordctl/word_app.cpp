@@ -14,11 +14,13 @@
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/ErrorCodeRequest.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
@@ -57,6 +59,10 @@ Sequence<css::beans::PropertyValue> Seq(const std::vector<css::beans::PropertyVa
     return Sequence<css::beans::PropertyValue>(props.data(), static_cast<sal_Int32>(props.size()));
 }
 
+// The office's error code for a wrong or missing password in an import filter (its "Svx" area,
+// number 15), as the ErrCode of an ErrorCodeRequest.
+constexpr sal_Int32 kOfficeErrWrongPassword = (8 << 13) | 15;
+
 // Answers every question the office asks while loading with "abort", so a load never waits for a
 // person; notes whether the question was for a password.
 class RefusingInteractionHandler : public ::cppu::WeakImplHelper1<css::task::XInteractionHandler> {
@@ -66,6 +72,10 @@ public:
         if (request->getRequest().isExtractableTo(::cppu::UnoType<css::task::PasswordRequest>::get())) {
             passwordAsked = true;
         }
+        // The binary Word filter does not ask for a password when the one given is wrong: it reports
+        // its wrong-password error instead.
+        css::task::ErrorCodeRequest error;
+        if ((request->getRequest() >>= error) && error.ErrCode == kOfficeErrWrongPassword) passwordAsked = true;
         const auto continuations = request->getContinuations();
         for (const auto& continuation : continuations) {
             Reference<css::task::XInteractionAbort> abort(continuation, UNO_QUERY);
@@ -201,6 +211,13 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     if (!web && !foundation::IsExistingFile(source)) {
         return {kWordErrFileNotFound, "This file could not be found: " + source};
     }
+    // The office reads any bytes as plain text when nothing else fits, and would open an empty file
+    // as a new document; Word refuses both when the name promises a document.
+    const bool structured = !web && DeclaresStructuredDocument(source);
+    std::error_code sizeError;
+    if (structured && std::filesystem::file_size(source, sizeError) == 0 && !sizeError) {
+        return {kWordErrCannotOpen, "Word found no content in " + source};
+    }
     const OUString url = web ? office::ToOUString(source)
                              : office::FileUrl(std::filesystem::absolute(std::filesystem::path(source)).string());
     const rtl::Reference<RefusingInteractionHandler> handler(new RefusingInteractionHandler);
@@ -220,6 +237,7 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     const auto args = Seq(props);
     std::string refusal;
     bool notText = false;
+    bool notDocument = false;
     std::string text;
     const int code = m.Call(
         [&](const Reference<css::frame::XDesktop2>& desktop, auto&) {
@@ -232,7 +250,17 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
             } catch (const css::lang::IllegalArgumentException& e) {
                 refusal = office::ToUtf8(e.Message);
             }
-            if (!Reference<css::text::XTextDocument>(component, UNO_QUERY).is()) {
+            if (structured && component.is()) {
+                Reference<css::frame::XModel> model(component, UNO_QUERY);
+                OUString filter;
+                if (model.is()) {
+                    for (const auto& arg : model->getArgs()) {
+                        if (arg.Name == "FilterName") arg.Value >>= filter;
+                    }
+                }
+                notDocument = IsPlainTextFilter(office::ToUtf8(filter));
+            }
+            if (notDocument || !Reference<css::text::XTextDocument>(component, UNO_QUERY).is()) {
                 notText = component.is();
                 Reference<css::util::XCloseable> closeable(component, UNO_QUERY);
                 if (closeable.is()) closeable->close(true);
@@ -244,6 +272,7 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     if (code != 0) return OfficeFailure(code, text);
     if (m.document.is()) return {};
     if (handler->passwordAsked) return {kWordErrPassword, "The password is incorrect. Word cannot open the document."};
+    if (notDocument) return {kWordErrCannotOpen, "Word found unreadable content in " + source};
     if (notText) return {kWordErrCannotOpen, "Word cannot open this kind of document: " + source};
     return {kWordErrCannotOpen,
             "Word was unable to read this document: " + source + (refusal.empty() ? "" : " (" + refusal + ")")};

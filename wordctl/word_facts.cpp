@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <limits>
 
@@ -66,6 +67,19 @@ std::optional<SaveFilter> SaveFilterOfFormat(std::int32_t wordFormat) {
 bool IsWebAddress(std::string_view path) {
     return StartsWithNoCase(path, "http://") || StartsWithNoCase(path, "https://");
 }
+
+bool DeclaresStructuredDocument(std::string_view path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* structured : {"doc", "dot", "docx", "docm", "dotx", "dotm", "rtf", "odt", "ott"}) {
+        if (extension == structured) return true;
+    }
+    return false;
+}
+
+bool IsPlainTextFilter(std::string_view filterName) { return filterName == "Text" || filterName == "Text (encoded)"; }
 
 bool LooksLikeWholePdf(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

@@ -59,6 +59,15 @@ std::optional<SaveFilter> SaveFilterOfFormat(std::int32_t wordFormat);
 // at the start. Every other text, "macro:" or "vnd.sun.star.script:" included, is a local path.
 bool IsWebAddress(std::string_view path);
 
+// True for a path whose extension names a document with a structure of its own (Word's DOC, DOT,
+// DOCX, DOCM, DOTX, DOTM, RTF, OpenDocument ODT and OTT, any letter case): such a file that the
+// office can read only as plain text, or an empty one, is no document, and Word refuses it.
+bool DeclaresStructuredDocument(std::string_view path);
+
+// True for the office's plain-text import filters, its fallback for bytes it recognises as nothing
+// else.
+bool IsPlainTextFilter(std::string_view filterName);
+
 // True for a file that begins as a PDF and carries the end-of-file marker near its end: a PDF the
 // office was cut off while writing lacks the marker. False when the file cannot be read.
 bool LooksLikeWholePdf(const std::string& path);

@@ -66,6 +66,25 @@ TEST(WordFacts, SaveFormatsMapToOfficeFilters) {
     }
 }
 
+TEST(WordFacts, StructuredDocumentsAreKnownByTheirExtensionAndTextByItsFilter) {
+    const struct {
+        const char* path;
+        bool structured;
+    } cases[] = {
+        {"/a/report.docx", true}, {"/a/REPORT.DOC", true}, {"x.rtf", true},  {"x.Odt", true},
+        {"x.dotm", true},         {"x.txt", false},        {"x.htm", false}, {"/a.doc/readme", false},
+        {"noextension", false},   {"x.docx.txt", false},   {"x.pdf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(wordctl::detail::DeclaresStructuredDocument(c.path), c.structured);
+    }
+    EXPECT_TRUE(wordctl::detail::IsPlainTextFilter("Text"));
+    EXPECT_TRUE(wordctl::detail::IsPlainTextFilter("Text (encoded)"));
+    EXPECT_FALSE(wordctl::detail::IsPlainTextFilter("MS Word 97"));
+    EXPECT_FALSE(wordctl::detail::IsPlainTextFilter("Rich Text Format"));
+}
+
 TEST(WordFacts, OnlyAWholePdfPassesAsOne) {
     testsupport::TempFolder folder;
     const std::string whole = "%PDF-1.7\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";

@@ -99,12 +99,6 @@ std::string ToText(const Variant& value) {
     return std::get<std::string>(value);
 }
 
-InvokeResult Dispatchable::Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args) {
-    const auto id = GetIdOfName(name);
-    if (!id) return Failed(kDispUnknownName, "Unknown member: " + std::string(name));
-    return Invoke(*id, kind, args);
-}
-
 void MemberTable::Add(Member member) { members_.push_back(std::move(member)); }
 
 std::optional<DispId> MemberTable::IdOfName(std::string_view name) const {
@@ -168,6 +162,17 @@ std::optional<bool> MemberTable::BooleanArg(const std::vector<Variant>& args, st
     }
     const auto value = ToBoolean(args[index]);
     if (!value) failure = Failed(kDispTypeMismatch, "Argument " + std::to_string(index + 1) + " is not a Boolean");
+    return value;
+}
+
+std::optional<double> MemberTable::DoubleArg(const std::vector<Variant>& args, std::size_t index,
+                                             InvokeResult& failure) {
+    if (index >= args.size()) {
+        failure = WrongCount(index + 1, args.size());
+        return std::nullopt;
+    }
+    const auto value = ToDouble(args[index]);
+    if (!value) failure = Failed(kDispTypeMismatch, "Argument " + std::to_string(index + 1) + " is not a Double");
     return value;
 }
 

@@ -1,49 +1,25 @@
 #pragma once
-// Late binding: an object that answers calls by dispatch identifier or by member name, with
-// variant arguments, the way an automation host calls a control it knows only by identifiers.
+// Late binding, the control's side: coercions of variant arguments as automation makes them, and
+// the member table a control answers Invoke from. The host's side (Variant, InvokeResult,
+// Dispatchable) is platform/dispatch/dispatchable.h, which a host gets with the control's headers.
 //
 // A control fills a MemberTable with its members (name, identifier, and a handler for each of get,
-// put and method) and answers Invoke from it. Arguments come by reference as a vector of variants;
-// a put receives the new value as its last argument. Names match without regard to ASCII letter
-// case. Property reads and calls without arguments are interchangeable, as automation clients
-// expect: a get on a method member calls the method, a method call on a property reads it.
+// put and method) and answers Invoke from it. Property reads and calls without arguments are
+// interchangeable, as automation clients expect: a get on a method member calls the method, a
+// method call on a property reads it.
 //
-// Nothing here throws. A failed call comes back as an InvokeResult with one of the automation
-// status numbers below and a description; a handler that lets an exception out becomes
-// kDispException with the exception's text.
+// Nothing here throws: a handler that lets an exception out becomes kDispException with the
+// exception's text.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "platform/dispatch/dispatchable.h"
+
 namespace platform::dispatch {
-
-using DispId = std::int32_t;
-
-enum class InvokeKind { Method, PropertyGet, PropertyPut };
-
-// Automation's values as the controls use them: Empty, Boolean, Long, Double, String.
-using Variant = std::variant<std::monostate, bool, std::int32_t, double, std::string>;
-
-// Status numbers of Invoke, automation's own.
-inline constexpr std::int32_t kDispOk = 0;
-inline constexpr std::int32_t kDispMemberNotFound = static_cast<std::int32_t>(0x80020003);
-inline constexpr std::int32_t kDispTypeMismatch = static_cast<std::int32_t>(0x80020005);
-inline constexpr std::int32_t kDispUnknownName = static_cast<std::int32_t>(0x80020006);
-inline constexpr std::int32_t kDispException = static_cast<std::int32_t>(0x80020009);
-inline constexpr std::int32_t kDispOverflow = static_cast<std::int32_t>(0x8002000A);
-inline constexpr std::int32_t kDispBadIndex = static_cast<std::int32_t>(0x8002000B);
-inline constexpr std::int32_t kDispBadParamCount = static_cast<std::int32_t>(0x8002000E);
-
-struct InvokeResult {
-    std::int32_t status = kDispOk;
-    Variant value;            // the result of a get or a method; Empty after a put
-    std::string description;  // why the call failed; empty on success
-    bool ok() const { return status == kDispOk; }
-};
 
 // Coercions as automation makes them. Empty gives 0, False or ""; a Boolean True is -1 as a
 // number and "True" as text; texts convert when they hold a number (or "True"/"False" for a
@@ -53,17 +29,6 @@ std::optional<std::int32_t> ToLong(const Variant& value);
 std::optional<double> ToDouble(const Variant& value);
 std::optional<bool> ToBoolean(const Variant& value);
 std::string ToText(const Variant& value);
-
-// Something a host can call late-bound.
-class Dispatchable {
-public:
-    virtual ~Dispatchable() = default;
-    // The identifier of a member by its name (any letter case), std::nullopt for an unknown name.
-    virtual std::optional<DispId> GetIdOfName(std::string_view name) const = 0;
-    virtual InvokeResult Invoke(DispId id, InvokeKind kind, std::vector<Variant>& args) = 0;
-    // The same call by member name: kDispUnknownName when the name is not a member.
-    InvokeResult Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args);
-};
 
 // The members of one object, each bound to that object.
 class MemberTable {
@@ -86,6 +51,7 @@ public:
     static std::optional<std::int32_t> LongArg(const std::vector<Variant>& args, std::size_t index,
                                                InvokeResult& failure);
     static std::optional<bool> BooleanArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure);
+    static std::optional<double> DoubleArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure);
     static std::optional<std::string> TextArg(const std::vector<Variant>& args, std::size_t index,
                                               InvokeResult& failure);
 
