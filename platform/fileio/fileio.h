@@ -21,10 +21,8 @@
 //   it, so the new content survives a power loss once the call returns. Each caller says which it
 //   wants and why; flushing costs tens of milliseconds on a busy disk.
 // - Opening for reading never blocks: a FIFO, a device or a socket given as a file name is refused
-//   at once.
-//
-// - Opening for appending (logs) never blocks either, follows links by the rule above and
-//   appends to regular files only.
+//   at once. Opening for appending (logs) never blocks either, follows links by the rule above
+//   and appends to regular files only.
 //
 // Calls return 0 or an errno value (EISDIR for a folder where a file was wanted, EINVAL for
 // something that is not a regular file, EACCES for a link the rule refuses, EIO for a write that
