@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 #include "platform/text/trim.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -128,9 +127,12 @@ std::vector<long> FailureRows(const jobs::Grid& log) {
     return rows;
 }
 
+// A name with a line break in it must not add a line of its own making to the log.
+std::string Name(const std::string& path) { return foundation::EscapeControlCharacters(path); }
+
 std::string FailureLine(const jobs::Grid& log, long row) {
     return Translate(kJobNumber) + log.TextMatrix(row, jobs::TaskColumnNumber) + "  " +
-           log.TextMatrix(row, jobs::LogColumnMessage) + " - " + log.TextMatrix(row, jobs::TaskColumnInput);
+           log.TextMatrix(row, jobs::LogColumnMessage) + " - " + Name(log.TextMatrix(row, jobs::TaskColumnInput));
 }
 
 // Writes the failure rows alone as a job file; True when the file was written.
@@ -328,12 +330,10 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
         foundation::LogMessage(VerboseHost(), header, item.sLogFile, false);
         // A log that cannot be written (its folder is missing or a file, it is not ours) must not
         // swallow the run's failures: its lines go to stderr as well, as with /V.
-        const int log = ::open(item.sLogFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (log < 0) {
-            std::fprintf(stderr, "%s: %s\n", Translate("Unable to write the log file").c_str(), item.sLogFile.c_str());
+        if (!foundation::IsLogFileWritable(item.sLogFile)) {
+            std::fprintf(stderr, "%s: %s\n", Translate("Unable to write the log file").c_str(),
+                         Name(item.sLogFile).c_str());
             item.bVerbose = true;
-        } else {
-            ::close(log);
         }
     }
     if (item.lErr == 0) return true;
@@ -390,16 +390,17 @@ std::int32_t RunCommandLine(std::string& text) {
             }
             if (!window.ConversionJobOpen(item.sCLBatchJobFile)) {
                 bFailureCounted = true;
-                sFirstFailure = Translate("Unable to open the conversion job") + ": " + item.sCLBatchJobFile;
+                sFirstFailure = Translate("Unable to open the conversion job") + ": " + Name(item.sCLBatchJobFile);
             } else if (!window.loop.ConversionJobBegin()) {
                 bFailureCounted = true;
-                sFirstFailure = Translate("The conversion job could not be started") + ": " + item.sCLBatchJobFile;
+                sFirstFailure =
+                    Translate("The conversion job could not be started") + ": " + Name(item.sCLBatchJobFile);
             }
         } else {
             const std::int32_t result = window.loop.PerformBlock(1, item);
             if (result != 0) {
                 bFailureCounted = true;
-                sFirstFailure = Translate(kJobNumber) + "1  " + item.sErr + " - " + item.sOriginalFile;
+                sFirstFailure = Translate(kJobNumber) + "1  " + item.sErr + " - " + Name(item.sOriginalFile);
             }
         }
         const std::vector<long> failures = FailureRows(window.fgLog);
@@ -419,8 +420,9 @@ std::int32_t RunCommandLine(std::string& text) {
         }
         LogLine(item, Translate(kTimeToComplete) + FormatSeconds(seconds));
         if (!item.sLogAsConversionJobFile.empty() && bFailureCounted) {
-            WriteFailuresAsJobFile(item.sLogAsConversionJobFile, window.fgLog);
-            if (!foundation::IsExistingFile(item.sLogAsConversionJobFile)) {
+            // A file there already (or a link refused) is no sign that this run wrote it.
+            if (!WriteFailuresAsJobFile(item.sLogAsConversionJobFile, window.fgLog) ||
+                !foundation::IsExistingFile(item.sLogAsConversionJobFile)) {
                 LogLine(item, Translate(jobs::kUnableToCreateFile));
             }
         }

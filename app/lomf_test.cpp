@@ -2,6 +2,9 @@
 // first start's demo folders, and the automation service on a private session bus. Inputs are
 // PDFs (no office needed); documents that need the office are in lomf_office_test.cpp.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -217,6 +220,105 @@ TEST_F(Lomf, InstalledLomfTakesItsDataFromBesideItself) {
     const LomfRun run = testsupport::RunProgram(prefix + "/bin/lomf", {"/S", "x.doc", "/P"}, home, work);
     EXPECT_EQ(run.exitCode, 253) << run.err;
     EXPECT_EQ(ReadFile(Settings() + "/Demo Data/installed.txt"), "installed");
+}
+
+// Others must neither read the settings (recent paths, search texts) nor change them (where
+// originals are moved after processing), whatever umask the user runs with.
+TEST_F(Lomf, SettingsFolderAndFilesArePrivateWhateverTheUmask) {
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    for (const mode_t mask : {0000, 0022}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        const mode_t before = ::umask(mask);
+        const LomfRun run = Run({"/S", "x.doc", "/P"});
+        ::umask(before);
+        EXPECT_EQ(run.exitCode, 253) << run.err;
+        EXPECT_EQ(modeOf(home + "/.config/Brimwell, Inc"), 0700u);
+        EXPECT_EQ(modeOf(Settings()), 0700u);
+        for (const char* file : {"Lomf_SearchHistory.INI", "Lomf_Registry.INI"})
+            EXPECT_EQ(modeOf(Settings() + "/" + file), 0600u) << file;
+    }
+}
+
+// A FIFO named as the log must not hang this run, nor (through the lock) every other run of the
+// user; the run goes on with its lines on stderr. timeout ends a run that hangs all the same.
+TEST_F(Lomf, LogThatIsAFifoIsPassedOverAndTheLinesGoToStderr) {
+    ASSERT_EQ(::mkfifo((work + "/run.log").c_str(), 0600), 0);
+    fs::create_directories(work + "/in");
+    fs::copy_file(kPdf, work + "/in/p.pdf");
+    const LomfRun run = testsupport::RunProgram("/usr/bin/timeout",
+                                                {"-s", "KILL", "60", LOMF_PATH, "/S", "in/*.pdf", "/T", "out/*.png",
+                                                 "/5", "30", "/L" + work + "/run.log", "/P"},
+                                                home, work);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Unable to write the log file: " + work + "/run.log\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Conversion Successful"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(work + "/out/p-00001.png"));
+    // Another run with an ordinary log is not held up either.
+    const LomfRun next = Run({"/S", "in/*.pdf", "/T", "out2/*.png", "/5", "30", "/L", "ok.log", "/P"});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_NE(ReadFile(work + "/ok.log").find("Conversion Successful"), std::string::npos);
+}
+
+// Names come from whoever may put files in the input folder: a line break in one must not forge a
+// line of the log (a passwd entry, a success), nor an escape sequence reach the terminal.
+TEST_F(Lomf, ControlCharactersInNamesAreWrittenEscapedInTheLogAndOnStderr) {
+    fs::create_directories(work + "/in");
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a\nevil::0:0:::\n.pdf", "a\\nevil::0:0:::\\n.pdf"},
+        {"b\r\nConversion Successful\r\n.pdf", "b\\r\\nConversion Successful\\r\\n.pdf"},
+        {"c\x1b]0;owned\x07.pdf", "c\\x1b]0;owned\\x07.pdf"},
+    };
+    for (const auto& [name, shown] : names) WriteFile(work + "/in/" + name, "%PDF-1.4 this is not a PDF");
+    const LomfRun run = Run({"/S", "in/*.pdf", "/T", "out/*.jpg", "/5", "50", "/L", "run.log", "/V", "/P"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    const std::string log = ReadFile(work + "/run.log");
+    for (const auto& [name, shown] : names) {
+        EXPECT_NE(log.find(" - " + work + "/in/" + shown + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(run.err.find(" - " + work + "/in/" + shown + "\n"), std::string::npos) << run.err;
+    }
+    for (const std::string& text : {log, run.err}) {
+        EXPECT_EQ(text.find("\nevil"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nConversion Successful"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    }
+
+    // The refusal of a missing input names it the same way.
+    const LomfRun refused =
+        Run({"/S" + work + "/in/gone\nevil::0:0:::\n.pdf", "/T", "out/*.jpg", "/L", "refused.log", "/P"});
+    EXPECT_EQ(refused.exitCode, 253) << refused.err;
+    const std::string refusal = ReadFile(work + "/refused.log");
+    EXPECT_NE(refusal.find("gone\\nevil::0:0:::\\n.pdf"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("\nevil"), std::string::npos) << refusal;
+}
+
+// Another user's link planted in a shared sticky folder (/tmp) at the name of the failures' job
+// file must not make the run replace the file it names, as the kernel refuses a shell redirection
+// through it; the run says it could not create the file.
+TEST_F(Lomf, FailuresJobFileIsNotWrittenThroughAnotherUsersLinkInASharedFolder) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a link away";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user to give the link to";
+    WriteFile(dir / "secret", "root only");
+    ASSERT_EQ(::chmod((dir / "secret").c_str(), 0600), 0);
+    const std::string shared = dir / "tmp";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_symlink(dir / "secret", shared + "/x-failed.zqw");
+    ASSERT_EQ(::lchown((shared + "/x-failed.zqw").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    WriteFile(work + "/in/broken.pdf", "not a PDF at all");
+    const LomfRun run =
+        Run({"/S", "in/*.pdf", "/T", "out/*.jpg", "/L", "run.log", "/B" + shared + "/x-failed.zqw", "/P"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    EXPECT_EQ(ReadFile(dir / "secret"), "root only");
+    EXPECT_TRUE(fs::is_symlink(shared + "/x-failed.zqw"));
+    EXPECT_EQ(testsupport::FolderNames(shared), std::vector<std::string>{"x-failed.zqw"});
+    EXPECT_NE(ReadFile(work + "/run.log").find("Unable to create file"), std::string::npos);
 }
 
 // The automation service on a private session bus that starts lomf from the build tree.

@@ -20,7 +20,8 @@ foundation::BoxAnswer CommandLineHost::ShowMessageBox(const std::string& text, c
     if (!sLogFile.empty()) {
         foundation::LogMessage(*this, line, sLogFile, false);
     } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n",
+                     foundation::EscapeControlCharacters(line, foundation::ControlCharacters::KeepLineLayout).c_str());
     }
     return UnattendedAnswer(buttons);
 }

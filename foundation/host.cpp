@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/translator.h"
+#include "foundation/utilities.h"
 
 namespace foundation {
 
@@ -17,11 +18,10 @@ BoxAnswer HeadlessHost::UnattendedAnswer(BoxButtons buttons) {
 }
 
 BoxAnswer HeadlessHost::ShowMessageBox(const std::string& text, const std::string& title, BoxButtons buttons, BoxIcon) {
-    if (title.empty()) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    } else {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    }
+    // Other control characters (from names in the text) must not reach the terminal as they are.
+    const std::string line =
+        EscapeControlCharacters(title.empty() ? text : title + ": " + text, ControlCharacters::KeepLineLayout);
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     return UnattendedAnswer(buttons);
 }

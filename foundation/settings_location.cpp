@@ -8,6 +8,7 @@
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
+#include "platform/fileio/fileio.h"
 #include "platform/ini/ini.h"
 #include "platform/shell/shell.h"
 
@@ -132,7 +133,9 @@ bool IsIniLocationWritable(const std::string& path) {
     }
     const std::string parent = GetParentFolderPath(p);
     if (!FolderExists(parent)) {
-        CreateFolderTree(parent);
+        // The settings folder is the user's alone, whatever the umask: what it holds decides where
+        // documents are moved and which program a job launches.
+        platform::fileio::CreatePrivateFolders(parent);
         if (!FolderExists(parent)) return false;
     }
     // Case-sensitive on purpose: a read-only file still holding "Level3" from an earlier run must

@@ -39,6 +39,22 @@ TEST_F(SettingsLocation, FreshLocationIsCreatedAndProved) {
     EXPECT_EQ(sDataFolder, temp_ / "config/Brimwell, Inc/Loomfold");
 }
 
+// Others must not read the recent paths and search texts, nor change where documents are moved.
+TEST_F(SettingsLocation, FoldersAndFileMadeArePrivateWhateverTheUmask) {
+    const mode_t before = ::umask(0);
+    const std::string ini = GetSettingsIniPath(SettingsProductMainProgram);
+    ::umask(before);
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    ASSERT_FALSE(ini.empty());
+    EXPECT_EQ(modeOf(ini), 0600u);
+    EXPECT_EQ(modeOf(temp_ / "config/Brimwell, Inc/Loomfold"), 0700u);
+    EXPECT_EQ(modeOf(temp_ / "config/Brimwell, Inc"), 0700u);
+}
+
 TEST_F(SettingsLocation, EachProductKeepsItsOwnLocation) {
     const std::string program = GetSettingsIniPath(SettingsProductMainProgram);
     const std::string dataFolder = sDataFolder;

@@ -78,7 +78,7 @@ void ShowBox(const std::string& text, const std::string& title, BoxIcon icon) {
             const bool blankBefore = at > 0 && line[at - 1] == ' ';
             line.replace(at, 2, blankBefore ? "" : " ");
         }
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", EscapeControlCharacters(line).c_str());
         std::fflush(stderr);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -374,6 +375,8 @@ TEST_F(TranslatorTest, FailingAppendShowsOneBoxPerTextWithoutLearningItsOwnTexts
     const std::string file = "\"Unable to add to Language file\",\"Kann nicht anhaengen\"\r\n\"Open\",\"Oeffnen\"\r\n";
     WriteFile(german, file);  // root's file: "nobody" may read it, not append to it
     StoreLanguage("German");
+    // Settings are made private; "nobody" stands in for the user here and must read them.
+    ASSERT_EQ(::chmod(ini.c_str(), 0644), 0);
     folder.OpenToNobody();
     const int result = testsupport::RunAsNobody([&] {
         Restart();

@@ -33,6 +33,14 @@ bool StartsWithText(std::string_view text, std::string_view prefix);
 // mixes two seconds or two days.
 std::string ExpandDateTimeTokens(std::string_view text);
 
+// The text with its control characters written visibly: "\n", "\r", "\t", and "\x1b" and the like
+// for the others (DEL and the C1 controls included), so that a file name can neither start a line
+// of its own in a log nor steer a terminal. With ControlCharacters::KeepLineLayout, CR, LF and
+// TAB stay as they are: for a whole message whose own line breaks are meant, its names escaped
+// already. Anything else is kept byte for byte.
+enum class ControlCharacters { EscapeAll, KeepLineLayout };
+std::string EscapeControlCharacters(std::string_view text, ControlCharacters which = ControlCharacters::EscapeAll);
+
 // The user's decimal separator (LC_NUMERIC of the environment, not the process's current C locale,
 // which a host may have left at "C"); "." when it cannot be read.
 std::string UserDecimalSeparator();
@@ -42,8 +50,14 @@ std::string UserDecimalSeparator();
 // Appends text and CR LF to logFile (created when missing) under the cross-process lock; every
 // failure of the append is ignored and the line is lost. An empty logFile writes nothing. With
 // bShowBox the text is shown afterwards in host's box (the program's title, OK, the information
-// icon), after the lock is released.
+// icon), after the lock is released. Control characters other than line breaks and tabs are
+// written escaped; callers escape the names they put into text (EscapeControlCharacters). The
+// log is appended to only when it is a regular file (or missing), reached through no link that
+// fileio's link rule refuses; it is opened before the lock is taken and never waited for.
 void LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox);
+
+// True when LogMessage can append to logFile (which is then created when it was missing).
+bool IsLogFileWritable(const std::string& logFile);
 
 // The cross-process lock "Velmora_Global_Mutex": waits without time-out. Never nest; never show
 // a message box while holding it. Failures are ignored (the work then runs unlocked).

@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
 #include "platform/fileio/fileio.h"
@@ -16,23 +11,26 @@ void ReleaseGlobalMutex() { platform::lock::Release(); }
 
 namespace {
 
-// One write per line, so a line is never split even where the lock could not be taken.
-void AppendLine(const std::string& logFile, std::string_view text) {
-    const std::string path = detail::ToSlashes(logFile);
-    if (path.find('\0') != std::string::npos) return;
-    const platform::fileio::UniqueFd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (!file.IsOpen()) return;
-    std::string line(text);
-    line += "\r\n";
-    platform::fileio::WriteAll(file.Get(), line);
+platform::fileio::UniqueFd OpenLogFile(const std::string& logFile) {
+    platform::fileio::UniqueFd file;
+    if (!logFile.empty()) platform::fileio::OpenForAppend(detail::ToSlashes(logFile), file);
+    return file;
 }
 
 }  // namespace
 
+bool IsLogFileWritable(const std::string& logFile) { return OpenLogFile(logFile).IsOpen(); }
+
 void LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox) {
+    // Opened before the lock is taken: the lock is shared by every run of the user, and none of
+    // them may wait behind an open of a path someone named (a FIFO, a slow share).
+    platform::fileio::UniqueFd file = OpenLogFile(logFile);
+    const std::string line = EscapeControlCharacters(text, ControlCharacters::KeepLineLayout) + "\r\n";
     AcquireGlobalMutex();
-    if (!logFile.empty()) AppendLine(logFile, text);
+    // One write per line, so a line is never split even where the lock could not be taken.
+    if (file.IsOpen()) platform::fileio::WriteAll(file.Get(), line);
     ReleaseGlobalMutex();
+    file.Reset();
     // Never while holding the lock: another process waiting for it would hang behind the box.
     if (bShowBox) host.ShowMessageBox(std::string(text), "", BoxButtons::Ok, BoxIcon::Information);
 }

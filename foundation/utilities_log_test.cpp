@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "foundation/utilities.h"
 #include "foundation/host.h"
+#include "platform/fileio/fileio.h"
 #include "testsupport/recording_host.h"
 #include "testsupport/test_support.h"
 
@@ -122,6 +127,56 @@ TEST(LogMessage, NoBoxWhenNotAsked) {
     RecordingHost host;
     LogMessage(host, "quiet", "", false);
     EXPECT_TRUE(host.shown.empty());
+}
+
+TEST(LogMessage, ControlCharactersOtherThanLineBreaksAreWrittenEscapedInTheLogAndOnStderr) {
+    TempFolder temp;
+    HeadlessHost host;
+    ::testing::internal::CaptureStderr();
+    LogMessage(host, "Job # 1  failed\r\nsecond line\t- \x1b]0;owned\x07name", temp / "run.log", true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Job # 1  failed\r\nsecond line\t- \\x1b]0;owned\\x07name\n");
+    EXPECT_EQ(ReadFile(temp / "run.log"), "Job # 1  failed\r\nsecond line\t- \\x1b]0;owned\\x07name\r\n");
+}
+
+// A FIFO at the log's name must neither hang the run nor, through the lock held meanwhile, every
+// other run of the user; a child that hangs is ended by its alarm.
+TEST(LogMessage, LogThatIsNoRegularFileIsNeverWaitedForNorWritten) {
+    TempFolder temp;
+    ASSERT_EQ(::mkfifo((temp / "lonely.log").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((temp / "read.log").c_str(), 0600), 0);
+    const platform::fileio::UniqueFd reader(::open((temp / "read.log").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader.IsOpen());
+    const int ended = testsupport::RunInChild([&] {
+        ::alarm(5);
+        HeadlessHost host;
+        for (const std::string& log : {temp / "lonely.log", temp / "read.log", std::string("/dev/null")}) {
+            LogMessage(host, "line", log, false);
+            if (IsLogFileWritable(log)) return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(ended, 0);
+    char buffer[16];
+    EXPECT_LE(::read(reader.Get(), buffer, sizeof buffer), 0);
+    EXPECT_TRUE(IsLogFileWritable(temp / "new.log"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp / "new.log"));
+}
+
+TEST(LogMessage, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a link away";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user to give the link to";
+    TempFolder temp;
+    testsupport::WriteFile(temp / "passwd", "root:x:0:0::/root:/bin/sh\n");
+    const std::string shared = temp / "team";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    std::filesystem::create_symlink(temp / "passwd", shared + "/run.log");
+    ASSERT_EQ(::lchown((shared + "/run.log").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    HeadlessHost host;
+    LogMessage(host, "evil::0:0:::", shared + "/run.log", false);
+    EXPECT_FALSE(IsLogFileWritable(shared + "/run.log"));
+    EXPECT_EQ(ReadFile(temp / "passwd"), "root:x:0:0::/root:/bin/sh\n");
 }
 
 }  // namespace

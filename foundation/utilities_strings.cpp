@@ -52,6 +52,37 @@ std::string ReplaceAllNoCase(std::string text, std::string_view token, std::stri
 
 }  // namespace detail
 
+std::string EscapeControlCharacters(std::string_view text, ControlCharacters which) {
+    const auto hex = [](unsigned char c) {
+        static constexpr char digits[] = "0123456789abcdef";
+        return std::string{'\\', 'x', digits[c >> 4], digits[c & 15]};
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool layout = c == '\r' || c == '\n' || c == '\t';
+        if (layout && which == ControlCharacters::KeepLineLayout) {
+            out += static_cast<char>(c);
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += hex(c);
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // U+0080 to U+009F: a terminal takes U+009B as the start of an escape sequence.
+            out += hex(c) + hex(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string StripNulls(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
 
 std::string RemoveQuotes(std::string_view text) {

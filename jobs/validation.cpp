@@ -324,26 +324,32 @@ bool WindowReporter::Report() {
     }
 }
 
+// The command line's texts go to the log and stderr, where a name with a line break in it must
+// not add lines of its own making.
+std::string Name(const std::string& path) { return foundation::EscapeControlCharacters(path); }
+
 std::string CommandLineText(const clsConversionOptions& item, const Translation& T) {
     switch (item.lErr) {
         case ValidationInputFolderMissing:
-            return T(kInputFolder) + CRLF + foundation::GetParentFolderPath(item.sOriginalFile) + CRLF + T(kNoSuchPath);
+            return T(kInputFolder) + CRLF + Name(foundation::GetParentFolderPath(item.sOriginalFile)) + CRLF +
+                   T(kNoSuchPath);
         case ValidationOutputNeedsWildcard: return T(kOutputNeedsWildcard) + CRLF + T(kWildcardExample);
         case ValidationOutputMaskFolderMissing:
         case ValidationOutputFolderMissing:
-            return T(kOutputFolder) + CRLF + foundation::GetParentFolderPath(item.sTargetFile) + CRLF + T(kNoSuchPath);
-        case ValidationInputFileMissing: return T(kInputFile) + CRLF + item.sOriginalFile + CRLF + T(kNoSuchPath);
+            return T(kOutputFolder) + CRLF + Name(foundation::GetParentFolderPath(item.sTargetFile)) + CRLF +
+                   T(kNoSuchPath);
+        case ValidationInputFileMissing: return T(kInputFile) + CRLF + Name(item.sOriginalFile) + CRLF + T(kNoSuchPath);
         case ValidationOutputWildcardNotAllowed:
-            return T(kOutputFile) + CRLF + item.sTargetFile + CRLF + T(kOutputWildcardNotAllowed);
+            return T(kOutputFile) + CRLF + Name(item.sTargetFile) + CRLF + T(kOutputWildcardNotAllowed);
         case ValidationOutputTypeHasNoExtension: return T(kInvalidOutputTypeSwitch) + LF + LF + T(kOutputTypeTableHint);
         case ValidationJobFileMissingOrOutputMismatch: return T(kJobFileMissing);
-        case ValidationOutputBlank: return T(kOutputFile) + CRLF + item.sTargetFile + CRLF + T(kNoSuchPath);
+        case ValidationOutputBlank: return T(kOutputFile) + CRLF + Name(item.sTargetFile) + CRLF + T(kNoSuchPath);
         case ValidationImageOptionsBlank: return T(kImageOptionsBlank);
         case ValidationPdfToPdf: return T(kPdfToPdf);
         case ValidationUnknownSpecialProcess: return T(kUnknownSpecialProcess);
         case ValidationInputTypeUnsuitable: return T(kInputTypeUnsuitable);
         case ValidationAppendOutputWildcard:
-            return T(kOutputFile) + CRLF + item.sTargetFile + CRLF + T(kSpecialOutputWildcard);
+            return T(kOutputFile) + CRLF + Name(item.sTargetFile) + CRLF + T(kSpecialOutputWildcard);
         case ValidationAppendOntoItself: return T(kCannotAppendToItself);
         case ValidationAppendOutputIsFolder: return T(kNotAFolder);
         case ValidationFindTextEmpty: return T(kFindTextEmpty);
@@ -351,7 +357,7 @@ std::string CommandLineText(const clsConversionOptions& item, const Translation&
             std::string suggestion;
             std::string message;
             foundation::CheckOutputFolder(item.sTargetFile, suggestion, message);
-            return T(kOutputFolder) + ": " + T(message) + CRLF + foundation::ExpandPathTokens(item.sTargetFile);
+            return T(kOutputFolder) + ": " + T(message) + CRLF + Name(foundation::ExpandPathTokens(item.sTargetFile));
         }
         default: return {};
     }

@@ -61,6 +61,17 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The kernel's guard for links in shared folders (fs.protected_symlinks): in a sticky folder
+// that everyone may write, a link is followed only by its owner or when the folder's owner owns
+// it. Without it, another user's link in /tmp would steer our write onto any file we may write.
+bool MayFollow(const std::string& link, const struct stat& linkInfo) {
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & shared) != shared) return true;
+    return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
 // The file a replacement of path lands on, and what is there now (nothing, for a link that is
 // itself replaced: its own mode says nothing of the file wanted).
 int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, std::optional<struct stat>& existing) {
@@ -75,6 +86,7 @@ int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, s
         if (!S_ISLNK(st.st_mode)) break;
         if (atLink == AtLink::Replace) return 0;
         if (hops == 40) return ELOOP;
+        if (!MayFollow(target, st)) return EACCES;
         // Followed by hand: a link may name a file not made yet, and that file is the one created.
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
@@ -233,6 +245,43 @@ void StagingFolder::Remove() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
     path_.clear();
+}
+
+int ResolveWriteTarget(const std::string& path, std::string& target) {
+    std::optional<struct stat> existing;
+    return ResolveTarget(path, AtLink::WriteThrough, target, existing);
+}
+
+int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode) {
+    fd.Reset();
+    std::string target;
+    if (const int error = ResolveWriteTarget(path, target)) return error;
+    // O_NOFOLLOW: a link put in place after the check is not followed unchecked. O_NONBLOCK: a
+    // FIFO without a reader fails at once (ENXIO) instead of waiting for one.
+    UniqueFd opened(
+        ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    if (!opened.IsOpen()) return errno == ENXIO ? EINVAL : errno;
+    struct stat st {};
+    if (::fstat(opened.Get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    const int current = ::fcntl(opened.Get(), F_GETFL);
+    if (current < 0 || ::fcntl(opened.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) return errno;
+    fd = std::move(opened);
+    return 0;
+}
+
+int CreatePrivateFolders(const std::string& folder) {
+    if (!IsUsablePath(folder)) return EINVAL;
+    // Parents first, each made by us alone: create_directories would give every level the umask's
+    // bits, and a group or the world could then swap what the folder holds.
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string level = folder.substr(0, slash);
+        if (!level.empty() && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info, OpenLinks links) {

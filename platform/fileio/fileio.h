@@ -13,14 +13,20 @@
 //   by others while it is written.
 // - A link at the target is written through by default: the file it names is replaced and the
 //   link stays. A caller writing outputs may ask for the link itself to be replaced instead.
+//   Links are followed by hand (a link may name a file not made yet), so the kernel's guard for
+//   shared folders is applied here: in a sticky folder that everyone may write (/tmp), a link is
+//   followed only when it is ours or the folder's owner's; any other is refused with EACCES, as
+//   the kernel refuses it to a shell redirection.
 // - Durable: when asked, the file's data is flushed to disk before the rename and the folder after
 //   it, so the new content survives a power loss once the call returns. Each caller says which it
 //   wants and why; flushing costs tens of milliseconds on a busy disk.
 // - Opening for reading never blocks: a FIFO, a device or a socket given as a file name is refused
-//   at once.
+//   at once. Opening for appending (logs) never blocks either, follows links by the rule above
+//   and appends to regular files only.
 //
 // Calls return 0 or an errno value (EISDIR for a folder where a file was wanted, EINVAL for
-// something that is not a regular file, EIO for a write that stopped short); none throws.
+// something that is not a regular file, EACCES for a link the rule refuses, EIO for a write that
+// stopped short); none throws.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -138,6 +144,21 @@ public:
 private:
     std::string path_;
 };
+
+// The file a write-through replacement of path lands on: path itself, or the file its links name
+// (which need not exist yet). 0, or an errno value: EACCES for a link that may not be followed,
+// EISDIR for a folder, EINVAL for something that is not a regular file.
+int ResolveWriteTarget(const std::string& path, std::string& target);
+
+// Opens path for appending, created with mode (less the umask) when missing: 0 and fd set, or an
+// errno value (EISDIR for a folder, EINVAL for a FIFO, device or socket, EACCES for a link that
+// may not be followed). Never waits for a reader of a FIFO.
+int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode = 0666);
+
+// Creates folder and its missing parents, each private to the user (0700: no umask gives the
+// group or others a bit); folders there already are left as they are. 0 when folder exists afterwards, else an errno
+// value.
+int CreatePrivateFolders(const std::string& folder);
 
 // Opens path for reading when it is a regular file: 0 and fd (and info, when given) set, or an
 // errno value (EISDIR for a folder, EINVAL for a FIFO, device or socket, ELOOP for a link when

@@ -267,3 +267,111 @@ TEST(OpenRegularFile, OpensFilesAndRefusesEverythingElseAtOnce) {
         EXPECT_EQ(::read(fd.Get(), buffer, sizeof buffer), 4);
     }
 }
+
+// Links are followed by hand, so the kernel's guard for links in shared folders is ours to apply:
+// another user's link in a sticky folder everyone writes must not steer a write onto our files.
+TEST(ReplaceFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a link away";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user to give the link to";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool folderIsTheirs;
+        bool linkIsTheirs;
+        int error;  // of every write-through call
+    };
+    const Case cases[] = {
+        {"theirs-in-shared-sticky", 01777, false, true, EACCES}, {"ours-in-shared-sticky", 01777, false, false, 0},
+        {"theirs-in-their-own-sticky", 01777, true, true, 0},    {"theirs-in-shared-not-sticky", 0777, false, true, 0},
+        {"theirs-in-sticky-not-shared", 01775, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string victim = temp / "private/secret";
+        WriteFile(victim, "root only");
+        ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+        const std::string shared = temp / "shared";
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        if (c.folderIsTheirs) ASSERT_EQ(::chown(shared.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        const std::string link = shared + "/x-failed.zqw";
+        fs::create_symlink(victim, link);
+        if (c.linkIsTheirs) ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+        std::string target;
+        EXPECT_EQ(fio::ResolveWriteTarget(link, target), c.error);
+        EXPECT_EQ(fio::ReplaceFile(link, "replaced"), c.error);
+        EXPECT_EQ(ReadFile(victim), c.error ? "root only" : "replaced");
+        {
+            fio::UniqueFd log;
+            EXPECT_EQ(fio::OpenForAppend(link, log), c.error);
+            EXPECT_EQ(log.IsOpen(), c.error == 0);
+        }
+        {
+            fio::StagingFolder staging;
+            ASSERT_EQ(staging.Create(temp.path(), "staging"), 0);
+            WriteFile(staging / "out", "installed");
+            EXPECT_EQ(staging.Install(staging / "out", link), c.error);
+        }
+        if (c.error) EXPECT_EQ(ReadFile(victim), "root only");
+        EXPECT_EQ(FolderNames(shared), std::vector<std::string>{"x-failed.zqw"});
+        // Replacing the link itself never touches what it names.
+        fio::ReplaceOptions replaceLink;
+        replaceLink.atLink = fio::AtLink::Replace;
+        EXPECT_EQ(fio::ReplaceFile(link, "instead", replaceLink), 0);
+        EXPECT_FALSE(fs::is_symlink(link));
+    }
+}
+
+TEST(OpenForAppend, AppendsToRegularFilesAndRefusesEverythingElseAtOnce) {
+    TempFolder temp;
+    WriteFile(temp / "file.log", "one\n");
+    fs::create_symlink(temp / "file.log", temp / "link.log");
+    fs::create_directory(temp / "folder");
+    // One FIFO nobody reads, one with a reader: neither may be written as a log, and the first
+    // must not make the open wait.
+    ASSERT_EQ(::mkfifo((temp / "lonely").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((temp / "read").c_str(), 0600), 0);
+    const fio::UniqueFd reader(::open((temp / "read").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader.IsOpen());
+    struct Case {
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {
+        {temp / "file.log", 0},    {temp / "link.log", 0},         {temp / "new.log", 0},
+        {temp / "lonely", EINVAL}, {temp / "read", EINVAL},        {"/dev/null", EINVAL},
+        {temp / "folder", EISDIR}, {temp / "file.log/x", ENOTDIR}, {"", EINVAL},
+    };
+    for (const Case& c : cases) {
+        fio::UniqueFd fd;
+        EXPECT_EQ(fio::OpenForAppend(c.path, fd, 0640), c.error) << c.path;
+        EXPECT_EQ(fd.IsOpen(), c.error == 0) << c.path;
+        if (c.error != 0) continue;
+        EXPECT_EQ(::fcntl(fd.Get(), F_GETFL) & O_NONBLOCK, 0) << c.path;
+        EXPECT_EQ(fio::WriteAll(fd.Get(), "more\n"), 0);
+    }
+    EXPECT_EQ(ReadFile(temp / "file.log"), "one\nmore\nmore\n");
+    EXPECT_TRUE(fs::is_symlink(temp / "link.log"));
+    EXPECT_EQ(ModeOf(temp / "new.log"), 0640 & ~CurrentUmask());
+}
+
+TEST(CreatePrivateFolders, EveryFolderMadeIsPrivateWhateverTheUmask) {
+    TempFolder temp;
+    fs::create_directory(temp / "open");
+    ASSERT_EQ(::chmod((temp / "open").c_str(), 0755), 0);
+    WriteFile(temp / "file", "x");
+    const mode_t before = ::umask(0);
+    const int made = fio::CreatePrivateFolders(temp / "open/Brimwell, Inc/Loomfold");
+    const int again = fio::CreatePrivateFolders(temp / "open/Brimwell, Inc/Loomfold/");
+    const int blocked = fio::CreatePrivateFolders(temp / "file/sub");
+    ::umask(before);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(blocked, ENOTDIR);
+    EXPECT_EQ(ModeOf(temp / "open"), 0755u);
+    EXPECT_EQ(ModeOf(temp / "open/Brimwell, Inc"), 0700u);
+    EXPECT_EQ(ModeOf(temp / "open/Brimwell, Inc/Loomfold"), 0700u);
+}

@@ -177,14 +177,11 @@ std::string StoredForm(std::string_view value) {
 // readers never see a half-written file. False on any failure; the file is then unchanged.
 bool Rewrite(const std::string& iniPath, const std::function<bool(IniDocument&)>& edit) {
     if (!IsUsablePath(iniPath)) return false;
-    std::string target = iniPath;
+    // A settings file kept as a link (as dotfile managers do) is rewritten where it points, where
+    // the link may be followed at all.
+    std::string target;
+    if (fileio::ResolveWriteTarget(iniPath, target) != 0) return false;
     struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // A settings file kept as a link (as dotfile managers do) is rewritten where it points.
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr), &std::free);
-        if (!real) return false;
-        target = real.get();
-    }
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -213,9 +210,12 @@ bool Rewrite(const std::string& iniPath, const std::function<bool(IniDocument&)>
     if (!edit(document)) return true;
     const std::string bytes = document.Serialize();
 
-    // The replacement keeps the mode and, when root rewrites a user's file, the owner. Flushed to
-    // disk: a crash just after a change must not leave the user's settings empty.
+    // The replacement keeps the mode and, when root rewrites a user's file, the owner. A new file
+    // is the user's alone, whatever the umask: settings hold recent paths and search texts, and a
+    // file others may write could send the user's documents anywhere. Flushed to disk: a crash
+    // just after a change must not leave the user's settings empty.
     fileio::ReplaceOptions options;
+    if (!exists) options.mode = 0600;
     options.durable = true;
     options.keepOwner = true;
     if (fileio::ReplaceFile(target, bytes, options) != 0) return false;

@@ -6,7 +6,9 @@
 // Windows-1252 and, once rewritten, holds the same characters as UTF-8. A write rewrites the whole
 // file through a temporary file beside it and a rename, under a lock on its folder, keeping every
 // line it does not change (comments, foreign lines, order, each line's line end; new files get
-// CR LF). A file without any write bit counts as read-only. A file larger than 16 MiB is no
+// CR LF). A new file is private to the user (0600, whatever the umask); a rewritten one keeps
+// its mode. A link at the file is written through only where fileio's link rule lets it be
+// followed. A file without any write bit counts as read-only. A file larger than 16 MiB is no
 // settings file: it reads as empty and is never rewritten. Parsed files are cached and re-read
 // when they change on disk. No call throws.
 #include <cstddef>

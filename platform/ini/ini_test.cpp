@@ -1,6 +1,7 @@
 #include "platform/ini/ini.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -309,6 +310,41 @@ TEST_F(IniFile, LinkedSettingsFileIsWrittenWhereItPoints) {
     ASSERT_TRUE(WriteProfileString(path_, "S", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(path_));
     EXPECT_EQ(GetProfileString(folder_ / "real/Settings.INI", "S", "k", ""), "2");
+}
+
+TEST_F(IniFile, NewFileIsPrivateWhateverTheUmaskAndAnExistingOneKeepsItsMode) {
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    testsupport::WriteFile(folder_ / "shared.INI", "[S]\nk=1\n");
+    ASSERT_EQ(::chmod((folder_ / "shared.INI").c_str(), 0644), 0);
+    for (const mode_t mask : {0000, 0022}) {
+        const std::string fresh = folder_ / ("umask-" + std::to_string(mask) + ".INI");
+        const mode_t before = ::umask(mask);
+        const bool written = WriteProfileString(fresh, "S", "k", "v");
+        const bool rewritten = WriteProfileString(folder_ / "shared.INI", "S", "k", "2");
+        ::umask(before);
+        EXPECT_TRUE(written && rewritten);
+        EXPECT_EQ(modeOf(fresh), 0600u) << mask;
+        EXPECT_EQ(modeOf(folder_ / "shared.INI"), 0644u) << mask;
+    }
+}
+
+TEST_F(IniFile, AnotherUsersLinkInASharedStickyFolderIsNotWrittenThrough) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a link away";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user to give the link to";
+    testsupport::WriteFile(folder_ / "private/Settings.INI", "[S]\nk=1\n");
+    const std::string shared = folder_ / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_symlink(folder_ / "private/Settings.INI", shared + "/Settings.INI");
+    ASSERT_EQ(::lchown((shared + "/Settings.INI").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_FALSE(WriteProfileString(shared + "/Settings.INI", "S", "k", "2"));
+    EXPECT_EQ(GetProfileString(folder_ / "private/Settings.INI", "S", "k", ""), "1");
+    EXPECT_TRUE(fs::is_symlink(shared + "/Settings.INI"));
 }
 
 }  // namespace

@@ -282,8 +282,9 @@ struct Office::Impl {
 
 bool Office::Impl::TakeProfile(std::string& errorText) {
     if (profileLock.IsOpen()) return true;
-    std::error_code ec;
-    std::filesystem::create_directories(settings.profileFolder, ec);
+    // Every level made here is private, whatever the umask: a profile others may write could run
+    // their macros and extensions in our office.
+    fileio::CreatePrivateFolders(settings.profileFolder.string());
     ::chmod(settings.profileFolder.c_str(), 0700);
     // Two offices on one profile would hand their work to each other: each of ours takes a slot
     // that no other office of this user holds at the moment.

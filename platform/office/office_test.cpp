@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,23 @@ TEST_F(OfficeTest, ProfileIsOursAndKeptBetweenRuns) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(profiles->path()) / "slot0" / "user"));
     testsupport::ScopedEnv cache("XDG_CACHE_HOME", "/var/cache/x");
     EXPECT_EQ(po::DefaultProfileFolder(), "/var/cache/x/loomfold/office-profile");
+}
+
+TEST(OfficeProfile, FoldersMadeForItArePrivateWhateverTheUmask) {
+    testsupport::TempFolder temp;
+    po::OfficeSettings settings;
+    settings.programFolder = temp / "no-office-here";
+    settings.profileFolder = temp / "cache/loomfold/office-profile";
+    const mode_t before = ::umask(0);
+    std::string error;
+    const bool started = po::Office(settings).Start(error);
+    ::umask(before);
+    EXPECT_FALSE(started);
+    for (const char* folder : {"cache", "cache/loomfold", "cache/loomfold/office-profile"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((temp / folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
 }
 
 // Run only inside the program ExitWithTheSharedOfficeWarmIsClean starts: one call on the shared
