@@ -17,6 +17,7 @@ bool StartsSwitch(std::string_view text, std::size_t i) { return text[i] == '/' 
 }  // namespace
 
 bool IsAutomationSwitch(std::string_view argument) {
+    // The switch is ASCII: a plain compare keeps the tokenizer free of any library to link.
     if (argument.size() != kAutomationSwitch.size()) return false;
     for (std::size_t i = 0; i < argument.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(argument[i])) !=
