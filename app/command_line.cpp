@@ -30,6 +30,7 @@ namespace {
 constexpr std::size_t kImageOptionFields = 20;
 
 std::string processArguments;
+std::vector<std::string> processArgumentList;
 ShowMainWindowFunction showMainWindow = nullptr;
 
 // Passwords given by /Z and /W stay for the rest of the process, also across a re-read of the
@@ -44,10 +45,6 @@ std::string Trim(std::string_view text) { return std::string(platform::text::Tri
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-bool ContainsNoCase(const std::string& text, std::string_view part) {
-    return Lower(text).find(Lower(std::string(part))) != std::string::npos;
 }
 
 // The number rule: a whole number, or a decimal one rounded, in the range of a 32-bit integer;
@@ -216,7 +213,7 @@ std::string ResolveCommandLinePath(const std::string& value, bool bInput) {
 bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item) {
     std::array<std::string, kImageOptionFields> fields{"*", "0", "FALSE", "75", "100", "0", "0", "0"};
 
-    if (Trim(text).empty() || ContainsNoCase(text, "-Embed")) {
+    if (Trim(text).empty() || HoldsAutomationSwitch(text)) {
         bCommandLineMode = false;
         PublishTranslatorEnvironment();
         return false;
@@ -449,13 +446,17 @@ std::int32_t RunCommandLine(std::string& text) {
 
 void SetProcessArguments(int argc, const char* const* argv) {
     processArguments.clear();
+    processArgumentList.clear();
     for (int i = 1; i < argc; ++i) {
         if (i > 1) processArguments += ' ';
         processArguments += argv[i];
+        processArgumentList.emplace_back(argv[i]);
     }
 }
 
 const std::string& ProcessArguments() { return processArguments; }
+
+const std::vector<std::string>& ProcessArgumentList() { return processArgumentList; }
 
 void SetShowMainWindow(ShowMainWindowFunction show) { showMainWindow = show; }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_line_grammar.h"
 #include "jobs/conversion_options.h"
@@ -46,11 +47,10 @@ std::int32_t GetTargetFileTypeFromExtension(const std::string& path);
 std::string ResolveCommandLinePath(const std::string& value, bool bInput);
 
 // Parses text into item (a fresh one) and validates it; True when it may run. Empty text, or text
-// holding "-Embed" in any case: command-line mode off, False. "/?": the command-line help is shown,
-// command-line mode off, False, nothing further read, validated or logged. Otherwise command-line
-// mode is on (off again for /J with /O, or a job file named with "#OPEN.ZQW"; /O without /J is
-// ignored), the hidden main window is loaded, the switches applied, the log header written to /L
-// and, when validation refuses the item, its message logged.
+// with the automation switch as one of its words (any case): command-line mode off, False. "/?": the command-line help
+// is shown, command-line mode off, False, nothing further read, validated or logged. Otherwise command-line mode is on
+// (off again for /J with /O, or a job file named with "#OPEN.ZQW"; /O without /J is ignored), the hidden main window is
+// loaded, the switches applied, the log header written to /L and, when validation refuses the item, its message logged.
 bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item);
 
 // Runs one command text (an empty text takes the process's own arguments, set by SetProcessArguments,
@@ -58,9 +58,10 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
 // (empty text, or /J with /O), 0 success or "/?", -3 refused, -4 the run had failures.
 std::int32_t RunCommandLine(std::string& text);
 
-// The process's own arguments as one command text (argv[1..] joined by blanks).
+// The process's own arguments as one command text (argv[1..] joined by blanks), and one by one.
 void SetProcessArguments(int argc, const char* const* argv);
 const std::string& ProcessArguments();
+const std::vector<std::string>& ProcessArgumentList();
 
 // The windowed program's part of RunCommandLine: shows the splash and the frame, with jobToOpen
 // (when not empty) opened in its job grid. Installed by the program's entry; without one the

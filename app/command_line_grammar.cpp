@@ -1,6 +1,7 @@
 #include "app/command_line_grammar.h"
 #include "platform/text/trim.h"
 
+#include <cctype>
 #include <cstddef>
 
 namespace app {
@@ -14,6 +15,28 @@ std::string Trim(std::string_view text) { return std::string(platform::text::Tri
 bool StartsSwitch(std::string_view text, std::size_t i) { return text[i] == '/' && (i == 0 || IsBlank(text[i - 1])); }
 
 }  // namespace
+
+bool IsAutomationSwitch(std::string_view argument) {
+    // The switch is ASCII: a plain compare keeps the tokenizer free of any library to link.
+    if (argument.size() != kAutomationSwitch.size()) return false;
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(argument[i])) !=
+            std::tolower(static_cast<unsigned char>(kAutomationSwitch[i])))
+            return false;
+    }
+    return true;
+}
+
+bool HoldsAutomationSwitch(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        std::size_t end = i;
+        while (end < text.size() && !IsBlank(text[end])) ++end;
+        if (end > i && IsAutomationSwitch(text.substr(i, end - i))) return true;
+        i = end;
+    }
+    return false;
+}
 
 std::int32_t CountCommandLineTokens(std::string_view text) {
     std::int32_t count = 1;

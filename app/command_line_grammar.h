@@ -16,4 +16,12 @@ std::int32_t CountCommandLineTokens(std::string_view text);
 // token, or one beyond the last, gives an empty letter and value.
 std::string GetCommandLineToken(std::int32_t n, std::string_view text, std::string& letter);
 
+// The argument the session bus starts the automation service with (its .service file's Exec).
+inline constexpr std::string_view kAutomationSwitch = "-Embedding";
+// True when argument is exactly the automation switch, in any letter case. A path that merely holds
+// "-embed" (/S/home/ann/x-embedded/a.pdf) is an ordinary argument.
+bool IsAutomationSwitch(std::string_view argument);
+// True when one of the white-space separated words of text is the automation switch.
+bool HoldsAutomationSwitch(std::string_view text);
+
 }  // namespace app

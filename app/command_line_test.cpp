@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/main_frame.h"
 #include "ui/frame_window.h"
@@ -114,13 +115,17 @@ TEST_F(CommandLineGrammar, ModesOfEmptyEmbedOpenAndHelp) {
         bool openButDoNotRun;
     } cases[] = {
         {"", false, false, false},
-        {"/S in/non-embedded.doc /T out/*.jpg", false, false, false},
+        {"-embedding", false, false, false},
+        {"/S in/a.DOCX /T out/*.jpg -Embedding", false, false, false},
+        // A path holding "-embed" is a path: the item runs.
+        {"/S in/non-embedded/*.DOCX /T out/*.jpg", true, true, false},
         {"/S in/*.DOCX /T out/*.jpg /O", true, true, false},
         {"/J jobs/Nightly#OPEN.ZQW /O", true, false, true},
         {"/J jobs/Nightly#OPEN.ZQW", true, false, true},
         {"/S in/a.DOCX /? /T out/*.jpg", false, false, false},
     };
     testsupport::WriteFile(dir / "jobs/Nightly#OPEN.ZQW", "\t\t*\t\t\t\t\t\t\t\t\r\n");
+    testsupport::WriteFile(dir / "in/non-embedded/a.DOCX", "not read");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         app::bCommandLineMode = true;
@@ -206,10 +211,16 @@ TEST(StartUp, WindowedStartShowsTheFrameWithTheJobToOpen) {
     app::sIniFile.clear();
 }
 
-TEST(StartUp, EmbedInAnyCaseMeansAnAutomationStart) {
-    EXPECT_TRUE(app::IsAutomationStart("-Embedding"));
-    EXPECT_TRUE(app::IsAutomationStart("/S /in/non-EMBEDDED.doc"));
-    EXPECT_FALSE(app::IsAutomationStart("/S /in/embed.doc"));
+TEST(StartUp, OnlyTheAutomationSwitchItselfMeansAnAutomationStart) {
+    using Arguments = std::vector<std::string>;
+    EXPECT_TRUE(app::IsAutomationStart(Arguments{"-Embedding"}));
+    EXPECT_TRUE(app::IsAutomationStart(Arguments{"-EMBEDDING"}));
+    // A path that holds the word is an input like any other.
+    EXPECT_FALSE(app::IsAutomationStart(Arguments{"/S/home/ann/x-embedded/a.pdf", "/T/out/*.png"}));
+    EXPECT_FALSE(app::IsAutomationStart(Arguments{"/S", "/in/non-EMBEDDED.doc"}));
+    EXPECT_FALSE(app::IsAutomationStart(Arguments{"/S/in/my -Embedding/a.pdf"}));
+    EXPECT_FALSE(app::IsAutomationStart(Arguments{"-Embed"}));
+    EXPECT_FALSE(app::IsAutomationStart(Arguments{}));
 }
 
 }  // namespace

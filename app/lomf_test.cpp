@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testsupport/lomf_runner.h"
+#include "testsupport/test_pdf.h"
 #include "testsupport/test_support.h"
 
 namespace {
@@ -47,13 +48,23 @@ std::string JobLine(int n, const std::string& input, const std::string& output) 
 bool IsJpeg(const std::string& path) { return ReadFile(path).rfind("\xff\xd8\xff", 0) == 0; }
 bool IsImage(const std::string& path) { return ReadFile(path).rfind("\x89PNG", 0) == 0; }
 
-TEST_F(Lomf, EmbedInAPathEndsAtOnceLeavingNothing) {
-    const LomfRun run =
-        Run({"/S", work + "/non-embedded/a.doc", "/T", work + "/out/*.jpg", "/L", work + "/run.log", "/P"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(testsupport::FolderNames(work).empty());
-    EXPECT_FALSE(fs::exists(home + "/.config"));
-    EXPECT_TRUE(testsupport::FolderNames(home + "/run").empty());
+TEST_F(Lomf, APathHoldingEmbedConvertsAndOnlyTheSwitchItselfEndsAtOnce) {
+    fs::create_directories(work + "/x-embedded");
+    fs::copy_file(kPdf, work + "/x-embedded/a.pdf");
+    const LomfRun run = Run({"/S" + work + "/x-embedded/a.pdf", "/T" + work + "/out/a.png", "/530", "/P"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsImage(work + "/out/a-00001.png"));
+
+    // The automation switch outside a bus start ends at once, leaving nothing behind.
+    const std::string untouched = dir / "untouched";
+    fs::create_directories(untouched);
+    const LomfRun embedding = testsupport::RunProgram(
+        LOMF_PATH, {"-EMBEDDING", "/S", untouched + "/a.pdf", "/T", untouched + "/out/*.jpg", "/L", "run.log", "/P"},
+        dir / "other-home", untouched);
+    EXPECT_EQ(embedding.exitCode, 0);
+    EXPECT_TRUE(testsupport::FolderNames(untouched).empty());
+    EXPECT_FALSE(fs::exists(dir / "other-home/.config"));
+    EXPECT_TRUE(testsupport::FolderNames(dir / "other-home/run").empty());
 }
 
 TEST_F(Lomf, RefusedCommandLineLogsWhyAndExits253OnlyWithP) {
@@ -89,6 +100,65 @@ TEST_F(Lomf, SingleItemConvertsEveryFileAndLogsSuccess) {
     }
     const std::string log = ReadFile(work + "/run.log");
     EXPECT_NE(log.find("\r\nConversion Successful\r\nTime to complete job: "), std::string::npos) << log;
+}
+
+TEST_F(Lomf, TargetNamePatternsNameFilesAndMakeNoFolderOfTheirText) {
+    fs::create_directories(work + "/in/sub");
+    fs::copy_file(kPdf, work + "/in/one.pdf");
+    fs::copy_file(kPdf, work + "/in/sub/two.pdf");
+    // A lone "*" is the input's name, with the extension of the output type.
+    EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "lone/*", "/C8", "/530", "/P"}).exitCode, 0);
+    EXPECT_EQ(testsupport::FolderNames(work + "/lone"), (std::vector<std::string>{"one-00001.png", "one-00002.png"}));
+    // Text before the "*" goes before the name; only folders that receive a file are made.
+    EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "prefixed/pre_*.jpg", "/R", "/530", "/P"}).exitCode, 0);
+    EXPECT_EQ(testsupport::FolderNames(work + "/prefixed"),
+              (std::vector<std::string>{"pre_one-00001.jpg", "pre_one-00002.jpg", "pre_sub"}));
+    EXPECT_EQ(testsupport::FolderNames(work + "/prefixed/pre_sub"),
+              (std::vector<std::string>{"two-00001.jpg", "two-00002.jpg"}));
+}
+
+TEST_F(Lomf, MyDocumentsWithoutADocumentsFolderWritesToHomeDocuments) {
+    fs::copy_file(kPdf, work + "/a.pdf");
+    const LomfRun run = Run({"/S", "a.pdf", "/T%MYDOCUMENTS%/out/a.png", "/530", "/P"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsImage(home + "/Documents/out/a-00001.png"));
+    EXPECT_EQ(testsupport::FolderNames(work), std::vector<std::string>{"a.pdf"});
+}
+
+TEST_F(Lomf, RefusalsLogWhatHappened) {
+    fs::copy_file(kPdf, work + "/a.pdf");
+    // An output below a regular file can never be written: the writability test says so.
+    WriteFile(work + "/blocker.txt", "a file, no folder");
+    const LomfRun below = Run({"/S", "a.pdf", "/T", "blocker.txt/out/a.png", "/L", "below.log", "/P"});
+    EXPECT_EQ(below.exitCode, 253);
+    const std::string belowLog = ReadFile(work + "/below.log");
+    EXPECT_NE(
+        belowLog.find("\r\nOutput Folder: Output folder is not writeable.\r\n" + work + "/blocker.txt/out/a.png\r\n"),
+        std::string::npos)
+        << belowLog;
+    EXPECT_EQ(belowLog.find("does not exist"), std::string::npos) << belowLog;
+
+    // A document that cannot be loaded: its path stands on a line of its own.
+    WriteFile(work + "/in/plain.docx", "nothing but plain text");
+    const LomfRun load = Run({"/S", "in/*.docx", "/T", "out/*.jpg", "/L", "load.log", "/P"});
+    EXPECT_EQ(load.exitCode, 252);
+    const std::string loadLog = ReadFile(work + "/load.log");
+    EXPECT_NE(loadLog.find("Invalid File Type or password specified for the Input File:\n\n" + work + "/in/plain.docx"),
+              std::string::npos)
+        << loadLog;
+
+    // A page too large at the resolution asked for names the page and what would fit.
+    WriteFile(work + "/huge.pdf", testsupport::AssemblePdf(
+                                      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] >>"}));
+    const LomfRun huge = Run({"/S", "huge.pdf", "/T", "out/huge.png", "/51000", "/L", "huge.log", "/P"});
+    EXPECT_EQ(huge.exitCode, 252);
+    const std::string hugeLog = ReadFile(work + "/huge.log");
+    EXPECT_NE(hugeLog.find("The page is too large at this resolution. Page 1: 1000 dpi. The largest resolution that "
+                           "fits: 81 dpi."),
+              std::string::npos)
+        << hugeLog;
+    EXPECT_EQ(hugeLog.find("Unable to save output file."), std::string::npos) << hugeLog;
 }
 
 TEST_F(Lomf, SingleMaskFailsWhenAnyFileFailed) {

@@ -41,6 +41,8 @@ HiddenMainWindow::~HiddenMainWindow() { platform::pdfraster::pdf_done(); }
 void HiddenMainWindow::SyncModes() {
     session.bCommandLineMode = bCommandLineMode;
     session.bAutomationMode = bAutomationMode;
+    // A load error's text reaches a log file on a command line: its path goes on lines of its own.
+    textControls.bCommandLineMode = bCommandLineMode;
 }
 
 void HiddenMainWindow::ReadIniFile() {

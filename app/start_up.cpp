@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "app/command_line.h"
@@ -23,7 +24,9 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-bool IsAutomationStart(const std::string& arguments) { return Upper(arguments).find("-EMBED") != std::string::npos; }
+bool IsAutomationStart(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) { return IsAutomationSwitch(a); });
+}
 
 std::string DefaultUserDataFolder() {
     std::string folder = foundation::ExpandPathTokens("%APPDATA%/Brimwell, Inc/Loomfold/");
@@ -58,7 +61,7 @@ int CommandLineExitCode(std::int32_t result, bool bPostErrorLevel) {
 StartUpResult Main() {
     StartUpResult outcome;
     const std::string& arguments = ProcessArguments();
-    if (IsAutomationStart(arguments)) {
+    if (IsAutomationStart(ProcessArgumentList())) {
         outcome.outcome = StartUpOutcome::AutomationStart;
         return outcome;
     }

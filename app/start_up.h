@@ -6,6 +6,7 @@
 // One thread: the program's main thread. Nothing here throws.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -15,7 +16,7 @@ inline constexpr const char* kProgramRegistryFile = "Lomf_Registry.INI";
 
 // What Main decided.
 enum class StartUpOutcome {
-    AutomationStart,  // "-Embed" in the arguments: nothing was initialised
+    AutomationStart,  // an argument is the automation switch: nothing was initialised
     WindowShown,      // the windowed program runs on until its frame closes
     Ended,            // a command-line run is over: end the process with ExitCode
 };
@@ -26,8 +27,8 @@ struct StartUpResult {
     int exitCode = 0;  // what the shell sees (8 bits: -3 gives 253, -4 gives 252)
 };
 
-// True when the arguments hold "-Embed" in any letter case.
-bool IsAutomationStart(const std::string& arguments);
+// True when one of the arguments is exactly the automation switch ("-Embedding"), in any letter case.
+bool IsAutomationStart(const std::vector<std::string>& arguments);
 
 // The process's entry routine. Call SetProcessArguments first.
 StartUpResult Main();

@@ -1,5 +1,8 @@
 #include "engine/file_operations.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -9,6 +12,7 @@
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "libs/tabulane/tabulane.h"
+#include "platform/fileio/fileio.h"
 #include "platform/shell/casefold.h"
 #include "platform/shell/encoding.h"
 
@@ -84,6 +88,185 @@ std::int32_t SaveOutput(EngineSession& session, jobs::clsConversionOptions& item
                : SpecialProcessOutputFailed;
 }
 
+// ---- UTF-16 text files ------------------------------------------------------------------------
+// A UTF-16 text that goes out as UTF-16 text is worked on as text, not through the controls: they
+// write every text file with CR LF whatever the file had, and keep the carriage returns of a CR LF
+// file inside its paragraphs, so their output mixes line ends. Here an output keeps the line ends
+// of its input, and a file appended to keeps its own.
+
+constexpr std::int32_t kUnicodeText = 6;
+const std::string kUtf16Mark("\xFF\xFE", 2);
+
+bool IsUnicodeTextItem(const jobs::clsConversionOptions& item) {
+    return item.lOriginalFileType == kUnicodeText && item.lTargetFileType == kUnicodeText;
+}
+
+// The whole of a regular file; False when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    platform::fileio::UniqueFd fd;
+    if (platform::fileio::OpenRegularFile(path, fd) != 0) return false;
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// UTF-16LE bytes (a leading byte-order mark dropped, an odd last byte ignored) as UTF-8. A lone
+// surrogate is carried in the three-byte form UTF-8 would give it, so it comes back unchanged.
+std::string Utf16ToUtf8(std::string_view bytes) {
+    if (bytes.substr(0, 2) == kUtf16Mark) bytes.remove_prefix(2);
+    std::string out;
+    out.reserve(bytes.size());
+    const auto unit = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// UTF-8 text as UTF-16LE bytes behind a byte-order mark.
+std::string Utf8ToUtf16File(const std::string& utf8) {
+    std::string out = kUtf16Mark;
+    out.reserve(2 + utf8.size() * 2);
+    const auto put = [&](char32_t unit) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>((unit >> 8) & 0xFF);
+    };
+    for (const char32_t c : ControlText(utf8).chars) {
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+// A text's lines (the last one holds what follows the last line feed) and the line end its first
+// line feed has: CR LF or a LF alone; "" when it has none.
+struct TextLines {
+    std::vector<std::string> lines;
+    std::string lineEnd;
+};
+
+TextLines SplitLines(const std::string& text) {
+    TextLines split;
+    for (std::size_t from = 0;;) {
+        const std::size_t feed = text.find('\n', from);
+        std::string line = text.substr(from, feed == std::string::npos ? std::string::npos : feed - from);
+        if (feed == std::string::npos) {
+            split.lines.push_back(std::move(line));
+            return split;
+        }
+        const bool crlf = !line.empty() && line.back() == '\r';
+        if (crlf) line.pop_back();
+        if (split.lineEnd.empty()) split.lineEnd = crlf ? "\r\n" : "\n";
+        split.lines.push_back(std::move(line));
+        from = feed + 1;
+    }
+}
+
+// The lines joined by lineEnd: one kind of line end however the text mixed them.
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& lineEnd) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += lineEnd;
+        text += lines[i];
+    }
+    return text;
+}
+
+bool HoldsOtherThan(std::string_view text, std::string_view blanks) {
+    return text.find_first_not_of(blanks) != std::string_view::npos;
+}
+
+std::int32_t WriteUnicodeText(const std::string& target, const std::string& utf8) {
+    return platform::fileio::ReplaceFile(target, Utf8ToUtf16File(utf8)) == 0 ? 0 : SpecialProcessOutputFailed;
+}
+
+std::int32_t RemoveEmptyLinesFromUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
+    std::string bytes;
+    if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
+    TextLines text = SplitLines(Utf16ToUtf8(bytes));
+    // As in documents: a line of blanks, tabs and line-end characters is empty; the text after the
+    // last line feed only when it holds nothing but blanks.
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i + 1 < text.lines.size(); ++i) {
+        if (HoldsOtherThan(text.lines[i], " \t\v\r")) kept.push_back(std::move(text.lines[i]));
+    }
+    const bool lastKept = HoldsOtherThan(text.lines.back(), " ");
+    if (lastKept) kept.push_back(std::move(text.lines.back()));
+    std::string out = JoinLines(kept, text.lineEnd.empty() ? "\r\n" : text.lineEnd);
+    if (!kept.empty() && !lastKept) out += text.lineEnd;
+    ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
+    return WriteUnicodeText(item.sTargetFile, out);
+}
+
+std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
+    std::string bytes;
+    if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
+    const TextLines input = SplitLines(Utf16ToUtf8(bytes));
+
+    const std::string folder = foundation::GetFolderOfPath(item.sTargetFile);
+    if (!folder.empty() && !foundation::FolderExists(folder)) {
+        foundation::CreateFolderTree(folder);
+        if (!foundation::FolderExists(folder)) return SpecialProcessOutputFailed;
+    }
+    std::string output;
+    if (foundation::IsExistingFile(item.sTargetFile)) {
+        if (!ReadWholeFile(item.sTargetFile, bytes)) return SpecialProcessOutputFailed;
+        output = Utf16ToUtf8(bytes);
+    }
+    // The output keeps its own line ends; one that has none yet takes the input's.
+    std::string lineEnd = SplitLines(output).lineEnd;
+    if (lineEnd.empty()) lineEnd = input.lineEnd.empty() ? "\r\n" : input.lineEnd;
+
+    ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
+    std::string appended = JoinLines(input.lines, lineEnd);
+    if (session.cbPlacePathAtTopOfEachFile == 1) {
+        appended = item.sOriginalFile + lineEnd + appended;
+        if (!ContainsNoCase(output, item.sTargetFile)) output = item.sTargetFile + lineEnd + output;
+    }
+    // The input starts a line of its own, after a page break when asked and there is text before it.
+    if (!output.empty() && output.back() != '\n') output += lineEnd;
+    if (session.cbAddPageBrake == 1 && !output.empty()) output += '\f';
+    ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
+    output += appended;
+    ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
+    return WriteUnicodeText(item.sTargetFile, output);
+}
+
 }  // namespace
 
 std::string DecodeCharacterCodes(const std::string& text) {
@@ -116,6 +299,7 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
         return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(), session.cbAddPageBrake,
                                            session.cbPlacePathAtTopOfEachFile);
     }
+    if (IsUnicodeTextItem(item)) return AppendUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 
     const std::string folder = foundation::GetFolderOfPath(item.sTargetFile);
@@ -175,6 +359,7 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
 std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions& item) {
     if (item.lOriginalFileType == 1)
         return ::DeleteEmptyLinesFromTextFile(item.sOriginalFile.c_str(), item.sTargetFile.c_str());
+    if (IsUnicodeTextItem(item)) return RemoveEmptyLinesFromUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 
     TXTextControl& input = session.textControls.TXTextControl1();

@@ -20,7 +20,9 @@
 namespace engine {
 
 // Appends the input to the end of the output (created when missing). Type 1 through Tabulane's
-// ConcatenateTwoTextFilesEx with the session's two check boxes; other types through the controls:
+// ConcatenateTwoTextFilesEx with the session's two check boxes; UTF-16 text (type 6) into UTF-16
+// text as text, the output keeping its own line ends (or taking the input's when it has none yet);
+// other types through the controls:
 // with "Add the file name and path at top of each file appended" the input's path heads its text
 // and the output's path heads the output (once); with "Add a Page Break" a page break precedes the
 // input unless the output is empty. 0, -2, -3, -6 or Tabulane's code.
@@ -28,7 +30,8 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
 
 // Copies the input to the output without its empty lines (lines of nothing but blanks, tabs and
 // line-end characters); the kept lines keep their formatting. Type 1 through Tabulane's
-// DeleteEmptyLinesFromTextFile; other types through the controls. 0, -2, -3 or Tabulane's code.
+// DeleteEmptyLinesFromTextFile; UTF-16 text (type 6) into UTF-16 text as text, with the input's
+// line ends; other types through the controls. 0, -2, -3 or Tabulane's code.
 std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions& item);
 
 // Search and replace: types 1, 2 and 6 through SearchAndReplaceTextFile, with item.sErr the

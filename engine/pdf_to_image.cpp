@@ -112,6 +112,32 @@ std::string UnreadablePagesText(const std::vector<std::int64_t>& pages) {
     return text;
 }
 
+// The highest resolution an item may ask for: 10000 and above are taken as 1000.
+constexpr std::int32_t kMostResolution = 9999;
+
+// The text of -13 for a page the rasteriser refused for its size: not a disk problem, so it says
+// which page, and at a resolution the page was sized by, the largest resolution that fits.
+std::string PageTooLargeText(std::int32_t handle, std::int64_t page, std::int32_t width, std::int32_t height,
+                             std::int32_t resolution) {
+    const std::string pageText = foundation::Translate("Page") + " " + std::to_string(page);
+    if (width > 0 || height > 0) {
+        return foundation::Translate("The page is too large at this size.") + " " + pageText + ": " +
+               std::to_string(std::max(width, 0)) + " x " + std::to_string(std::max(height, 0)) + " " +
+               foundation::Translate("pixels") + ".";
+    }
+    std::string text = foundation::Translate("The page is too large at this resolution.") + " " + pageText + ": " +
+                       std::to_string(resolution) + " dpi.";
+    const std::int32_t largest =
+        pdf::pdf_largest_resolution(handle, static_cast<std::int32_t>(page), std::min(resolution, kMostResolution));
+    if (largest > 0) {
+        text +=
+            " " + foundation::Translate("The largest resolution that fits:") + " " + std::to_string(largest) + " dpi.";
+    } else if (largest == 0) {
+        text += " " + foundation::Translate("No resolution fits this page.");
+    }
+    return text;
+}
+
 std::int32_t Clamp32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
@@ -399,6 +425,8 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
     if (result < 0) {
         SetResult(item, PdfPageCannotSaveOutput);
         if (PageUnreadable(result) && failedPage > 0) item.sErr = UnreadablePagesText({failedPage});
+        if (result == pdf::PdfRasterTooLarge && failedPage > 0)
+            item.sErr = PageTooLargeText(lPDFHandle_, failedPage, 0, 0, lResolution);
     } else {
         filesWritten.push_back(item.sTargetFile);
     }
@@ -523,6 +551,8 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                 if (PageUnreadable(job.result)) {
                     damagedPages.push_back(job.page);
                     item.sErr = UnreadablePagesText(damagedPages);
+                } else if (job.result == pdf::PdfRasterTooLarge) {
+                    item.sErr = PageTooLargeText(lPDFHandle_, job.page, lWidth, lHeight, lResolution);
                 }
                 return;
             } else if (!job.encoded) {

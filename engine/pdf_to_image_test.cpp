@@ -222,8 +222,36 @@ TEST_F(PdfToImage, ResolutionIsClampedAndAHugeRasterFailsItsPage) {
     fs::remove_all(dir / "out");
     auto huge = Item(2, "out/h.jpg", 1, "*^0^FALSE^75^9999^0^0^0^");
     EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(huge), engine::PdfPageCannotSaveOutput);
-    EXPECT_EQ(huge.sErr, "Unable to save output file.");
+    EXPECT_EQ(
+        huge.sErr,
+        "The page is too large at this resolution. Page 1: 9999 dpi. The largest resolution that fits: 1694 dpi.");
     EXPECT_TRUE(OutputNames().empty());
+}
+
+TEST_F(PdfToImage, APageTooLargeToRenderSaysWhichAndWhatFits) {
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        const char* options;
+        const char* text;
+    };
+    // A page of 200 x 200 inches: at 1000 dpi that is 4 * 10^10 pixels, at 81 dpi it still fits.
+    const Case cases[] = {
+        {"page by page", 8, "2^0^FALSE^75^1000^0^0^0^",
+         "The page is too large at this resolution. Page 2: 1000 dpi. The largest resolution that fits: 81 dpi."},
+        {"one TIFF", 3, "*^0^FALSE^75^1000^0^0^1^",
+         "The page is too large at this resolution. Page 1: 1000 dpi. The largest resolution that fits: 81 dpi."},
+        {"a size in pixels", 1, "*^0^FALSE^75^100^40000^25000^0^",
+         "The page is too large at this size. Page 1: 40000 x 25000 pixels."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "out");
+        auto item = Item(2, "out/big.img", c.type, c.options, 14400, 14400);
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotSaveOutput);
+        EXPECT_EQ(item.sErr, c.text);
+        EXPECT_TRUE(OutputNames().empty());
+    }
 }
 
 TEST_F(PdfToImage, QualityIsClampedAndReachesEveryEncoderThatUsesOne) {

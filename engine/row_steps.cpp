@@ -141,12 +141,19 @@ void CopySearchAndReplaceFields(const jobs::clsConversionOptions& from, jobs::cl
     to.bFenmGenerateReportWhenDone = from.bFenmGenerateReportWhenDone;
 }
 
-// The folder a file's target goes to, made with its parents when missing.
-std::string TargetFolderFor(const std::string& file, const std::string& subFolder, const std::string& outputFolder,
-                            bool bSaveInOriginalFolder) {
+// A file's target: the folder text it goes to (the pattern's text before its "*" and the file's
+// sub-folder, or the file's own folder), its base name and the extension. The pattern's text may
+// end inside a name ("out/pre_" of "out/pre_*.jpg" names "out/pre_x.jpg"), so only the folder the
+// target really lies in is made, never one named after that text.
+std::string TargetFor(const std::string& file, const std::string& subFolder, const std::string& outputFolder,
+                      bool bSaveInOriginalFolder, const std::string& extension) {
     const std::string folder = bSaveInOriginalFolder ? FolderOf(file) : outputFolder + subFolder;
-    if (!bSaveInOriginalFolder && !foundation::FolderExists(folder)) foundation::CreateFolderTree(folder);
-    return folder;
+    const std::string target = folder + BaseName(file) + "." + extension;
+    if (!bSaveInOriginalFolder) {
+        const std::string parent = foundation::GetParentFolderPath(target);
+        if (!parent.empty() && !foundation::FolderExists(parent)) foundation::CreateFolderTree(parent);
+    }
+    return target;
 }
 
 }  // namespace
@@ -188,9 +195,8 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
             const std::string& file = files[position - 1];
             working.sOriginalFile = file;
             working.sSubFolder = SubFolderBelowMask(maskFolder, file);
-            const std::string folder =
-                TargetFolderFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder);
-            working.sTargetFile = folder + BaseName(file) + "." + extension;
+            working.sTargetFile =
+                TargetFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder, extension);
             working.lErr = 0;
             working.sErr.clear();
             loop.ShowFile(file, position);
@@ -269,9 +275,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
                     fileResult = PerformSpecializedItem(session, working);
                 loop.ShowFile(file, position);
             } else {
-                const std::string folder =
-                    TargetFolderFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder);
-                working.sTargetFile = folder + BaseName(file) + "." + extension;
+                working.sTargetFile =
+                    TargetFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder, extension);
                 loop.ShowFile(file, position);
                 if (!(session.settings.bSkipProcessedFiles && foundation::IsExistingFile(working.sTargetFile))) {
                     fileResult = PerformSpecializedItem(session, working);

@@ -546,8 +546,8 @@ TEST_F(RunLoopTest, AnAppendSkipsTheTargetAmongItsInputs) {
 
     EXPECT_EQ(Marks(), "+");
     EXPECT_EQ(LogRows(), 0);
-    // Appended lines end as the text library writes them; "start" is not there twice.
-    EXPECT_EQ(testsupport::ReadFile(dir / "in/all.txt"), "start\nalpha\r\nbeta\r\n");
+    // The target keeps its own line ends; "start" is not there twice.
+    EXPECT_EQ(testsupport::ReadFile(dir / "in/all.txt"), "start\nalpha\nbeta\n");
 }
 
 TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
@@ -564,8 +564,8 @@ TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
     ASSERT_TRUE(loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+-+");
-    EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\r\ntwo\r\n");
-    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.TXT"), "one\r\ntwo\r\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\ntwo\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.TXT"), "one\ntwo\n");
     ASSERT_EQ(LogRows(), 1);
     EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
     EXPECT_FALSE(fs::exists(dir / "out/single.txt"));

@@ -136,17 +136,19 @@ TEST_F(SpecialProcessesOfficeTest, AnInputThatCannotBeLoadedFails) {
     EXPECT_EQ(testsupport::ReadFile(folder / "all.rtf"), before);
 }
 
-TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesThroughTheControl) {
+TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesIntoADocumentThroughTheControl) {
     const std::string utf16 = std::string("\xFF\xFE") + std::string("o\0n\0e\0\r\0\n\0\r\0\n\0t\0w\0o\0\r\0\n\0", 22);
     WriteFile(folder / "in.txt", utf16);
+    // UTF-16 text into UTF-16 text stays text, with its own line ends and one byte-order mark.
     auto item = Item(55, folder / "in.txt", 6, folder / "out.txt", 6);
     ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(testsupport::ReadFile(folder / "out.txt"),
+              std::string("\xFF\xFE") + std::string("o\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0", 18));
     // The control keeps a text file's carriage returns inside its paragraphs; the lines are what count.
     const auto withoutCr = [](std::string text) {
         std::erase(text, '\r');
         return text;
     };
-    EXPECT_EQ(withoutCr(TextOf(folder / "out.txt", 6)), "one\ntwo");
 
     item = Item(50, folder / "in.txt", 6, folder / "all.docx", 13);
     ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "engine/file_operations.h"
@@ -307,6 +309,65 @@ TEST_F(SpecialProcessesTest, RemoveEmptyLinesFromATextFile) {
     auto item = Item(55, folder / "in.txt", folder / "out.txt");
     EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(folder / "out.txt"), "one\r\n\ttwo\r\n");
+}
+
+// UTF-16LE bytes of a short ASCII text behind a byte-order mark.
+std::string Utf16(const std::string& ascii) {
+    std::string bytes("\xFF\xFE", 2);
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {
+    struct Case {
+        const char* what;
+        std::int32_t process;
+        std::int32_t type;
+        std::optional<std::string> target;  // nullopt: no output yet
+        std::string input;
+        std::string expected;
+    };
+    const auto u = [](const std::string& ascii) { return Utf16(ascii); };
+    const Case cases[] = {
+        {"LF text, empty lines removed", 55, 1, std::nullopt, "one\n\n \ntwo\n", "one\ntwo\n"},
+        {"LF text appended to a new output", 50, 1, std::nullopt, "a\nb\n", "a\nb\n"},
+        {"LF text appended onto CR LF", 50, 1, "x\r\n", "a\nb\n", "x\r\na\r\nb\r\n"},
+        {"CR LF text appended onto LF", 50, 1, "x\n", "a\r\nb\r\n", "x\na\nb\n"},
+        {"UTF-16 CR LF, empty lines removed", 55, 6, std::nullopt, u("one\r\n\r\n\t\r\ntwo\r\n"), u("one\r\ntwo\r\n")},
+        {"UTF-16 LF, empty lines removed", 55, 6, std::nullopt, u("one\n\ntwo"), u("one\ntwo")},
+        {"UTF-16 appended to a new output", 50, 6, std::nullopt, u("a\nb\n"), u("a\nb\n")},
+        {"UTF-16 LF appended onto UTF-16 CR LF", 50, 6, u("x\r\ny"), u("a\nb\n"), u("x\r\ny\r\na\r\nb\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string input = folder / "in.txt", output = folder / "out.txt";
+        fs::remove(output);
+        WriteFile(input, c.input);
+        if (c.target) WriteFile(output, *c.target);
+        auto item = Item(c.process, input, output, c.type);
+        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        EXPECT_EQ(ReadFile(output), c.expected);
+    }
+}
+
+TEST_F(SpecialProcessesTest, UnicodeTextAppendsWithPathHeadersAndPageBreaks) {
+    const std::string target = folder / "all.txt";
+    WriteFile(folder / "one.txt", Utf16("first\n"));
+    WriteFile(folder / "two.txt", Utf16("second"));
+    session.cbAddPageBrake = 1;
+    session.cbPlacePathAtTopOfEachFile = 1;
+    for (const char* name : {"one.txt", "two.txt"}) {
+        auto item = Item(50, folder / name, target, 6);
+        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    }
+    // One byte-order mark, the output's own path once, a page break before every input.
+    EXPECT_EQ(ReadFile(target),
+              Utf16(target + "\n\f" + folder / "one.txt" + "\nfirst\n\f" + folder / "two.txt" + "\nsecond"));
+    auto missing = Item(50, folder / "missing.txt", target, 6);
+    EXPECT_EQ(PerformSpecializedItem(session, missing), -3);
 }
 
 TEST_F(SpecialProcessesTest, AFailureThatLeavesNoOutputSaysSo) {

@@ -115,12 +115,41 @@ void ReplaceFirst(std::string& text, const std::string& what, const std::string&
     if (at != std::string::npos) text.replace(at, what.size(), with);
 }
 
+// The folder %MYDOCUMENTS% stands for: the desktop's documents folder when it exists, else
+// ~/Documents, made when missing. A fresh account or a server has no documents folder, and a token
+// left as it stands would become a folder literally named "%MYDOCUMENTS%" below the current one.
+// "(error)" when there is no home folder either.
+std::string DocumentsFolderMadeWhenMissing() {
+    const std::string documents = GetSpecialFolderPath(platform::shell::CSIDL_PERSONAL);
+    if (documents != "(error)") return documents;
+    const std::string home = GetSpecialFolderPath(platform::shell::CSIDL_PROFILE);
+    if (home == "(error)" || home.empty()) return "(error)";
+    const std::string fallback = WithSlash(home) + "Documents";
+    CreateFolderTree(fallback);
+    return IsDirectory(fallback) ? fallback : "(error)";
+}
+
 // The user's documents folder with a trailing "/", the home folder where there is no documents folder.
 std::string ReplacementRoot() {
     std::string documents = GetSpecialFolderPath(platform::shell::CSIDL_PERSONAL);
     if (documents == "(error)") documents = GetSpecialFolderPath(platform::shell::CSIDL_PROFILE);
     if (documents == "(error)") throw std::runtime_error("no documents or home folder");
     return WithSlash(documents);
+}
+
+// True when what follows the deepest existing folder of path starts with a name that exists but is
+// no folder (a regular file, a device) and path goes on below it: no folder can ever be made there,
+// however writeable the folder above it is. The last name may be an existing file: it is the
+// output itself.
+bool RunsThroughANonFolder(const std::string& path, const std::string& deepest) {
+    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
+    if (p.rfind(deepest, 0) != 0) return false;
+    std::string_view rest = std::string_view(p).substr(deepest.size());
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    const auto slash = rest.find('/');
+    if (rest.empty() || slash == std::string_view::npos) return false;
+    const std::string next = WithSlash(deepest) + std::string(rest.substr(0, slash));
+    return PathExists(next) && !IsDirectory(next);
 }
 
 }  // namespace
@@ -269,7 +298,8 @@ std::string ExpandPathTokens(const std::string& path) {
             found = found || (!token.empty() && detail::FindNoCase(out, token) != std::string::npos);
         }
         if (!found) continue;
-        const std::string folder = GetSpecialFolderPath(row.csidl);
+        const std::string folder = row.csidl == platform::shell::CSIDL_PERSONAL ? DocumentsFolderMadeWhenMissing()
+                                                                                : GetSpecialFolderPath(row.csidl);
         if (folder == "(error)") return out;
         for (std::string_view token : row.tokens) {
             if (token.empty()) continue;
@@ -320,7 +350,7 @@ int CheckOutputFolder(const std::string& folder, std::string& suggestion, std::s
         } else if (existing == "/home/" || existing == homesFolder) {
             ReplaceFirst(suggestion, existing, ReplacementRoot());
             status = OutputFolderProtected;
-        } else if (!IsFolderWriteable(existing)) {
+        } else if (!IsFolderWriteable(existing) || !IsFolderWriteable(working)) {
             suggestion = ReplacementRoot();
             status = OutputFolderNotWriteable;
         }
@@ -376,6 +406,7 @@ bool IsFolderWriteable(const std::string& folder) {
     if (platform::text::TrimSpaces(folder).empty()) return false;
     const std::string deepest = GetDeepestExistingFolder(folder);
     if (deepest.empty()) return false;
+    if (RunsThroughANonFolder(folder, deepest)) return false;
     std::string probePath;
     bool written = false;
     {

@@ -58,9 +58,25 @@ TEST_F(Folders, ExpandPathTokens) {
     for (const Case& c : cases) EXPECT_EQ(ExpandPathTokens(c.in), c.out) << c.in;
 }
 
-TEST_F(Folders, TokenWhoseFolderIsMissingStaysUnexpanded) {
+TEST_F(Folders, DocumentsTokenFallsBackToHomeDocumentsMadeWhenMissing) {
     fs::remove(Documents());
+    EXPECT_EQ(ExpandPathTokens(" %MYDOCUMENTS%\\x "), Documents() + "/x");
+    EXPECT_TRUE(fs::is_directory(Documents()));
+
+    // The desktop's own documents folder counts when it exists; one it names but lacks gives way.
+    WriteFile(temp_ / "config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(ExpandPathTokens("%MYDOCUMENTS%/x"), Documents() + "/x");
+    EXPECT_FALSE(fs::exists(Home() + "/Dokumente"));
+    fs::create_directories(Home() + "/Dokumente");
+    EXPECT_EQ(ExpandPathTokens("%MYDOCUMENTS%/x"), Home() + "/Dokumente/x");
+}
+
+TEST_F(Folders, TokenWhoseFolderIsMissingStaysUnexpanded) {
+    // Without a home folder there is nowhere to make the documents folder either.
+    ScopedEnv noHome{"HOME", temp_ / "gone"};
     EXPECT_EQ(ExpandPathTokens(" %MYDOCUMENTS%\\x "), "%MYDOCUMENTS%/x");
+    EXPECT_EQ(ExpandPathTokens("%USERPROFILE%/x"), "%USERPROFILE%/x");
+    EXPECT_FALSE(fs::exists(temp_ / "gone"));
 }
 
 TEST(PathNames, FileNameParentAndDrive) {
@@ -275,6 +291,12 @@ TEST_F(Folders, IsFolderWriteable) {
     EXPECT_FALSE(IsFolderWriteable(""));
     EXPECT_FALSE(IsFolderWriteable("   "));
     EXPECT_FALSE(IsFolderWriteable("relative/out"));
+    // Below a regular file nothing can be made, however writeable the folder holding it; the file
+    // itself is an output that may be replaced.
+    WriteFile(temp_ / "out/file.txt", "x");
+    EXPECT_FALSE(IsFolderWriteable(temp_ / "out/file.txt/sub/a.png"));
+    EXPECT_FALSE(IsFolderWriteable(temp_ / "out/file.txt/a.png"));
+    EXPECT_TRUE(IsFolderWriteable(temp_ / "out/file.txt"));
 }
 
 TEST_F(Folders, IsFolderWriteableAsUnprivilegedUser) {
@@ -316,7 +338,9 @@ TEST_F(Folders, CheckOutputFolder) {
         {temp_ / "out/new/sub", OutputFolderUsable, temp_ / "out/new/sub", untouched},
         {"%userprofile%/Documents/out", OutputFolderUsable, Documents() + "/out", untouched},
         {"relative/out", OutputFolderNotWriteable, Documents(), "Output folder is not writeable."},
+        {temp_ / "out/file.txt/sub", OutputFolderNotWriteable, Documents(), "Output folder is not writeable."},
     };
+    WriteFile(temp_ / "out/file.txt", "a file, no folder");
     for (const Case& c : cases) {
         std::string suggestion;
         std::string message = untouched;

@@ -438,8 +438,12 @@ void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& 
         if (target.back() == '/') {
             // The extension also serves as the name of a single output: "/out/jpg.jpg".
             completion = wildcardInput ? "*." + ext : ext + "." + ext;
-        } else if (wildcardInput) {
+        } else if (wildcardInput && !Contains(foundation::GetFileNameOfPath(target), '*')) {
             completion = "/*." + ext;
+        } else if (wildcardInput) {
+            // A name pattern ("/out/*", "/out/pre_*") already names the outputs after their inputs:
+            // it only lacks the extension, and is no folder to put a further "*" into.
+            completion = "." + ext;
         } else if (foundation::FolderExists(target + "/")) {
             completion = "/" + ext + "." + ext;
         } else {

@@ -93,6 +93,9 @@ TEST_F(ValidationTest, OutputIsCompletedInTheItemAndInTheOutputBox) {
         {folder / "my.folder/out", false, folder / "my.folder/out.jpg"},
         {folder / "my.folder/", false, folder / "my.folder/jpg.jpg"},
         {out + "/a.jpg", false, out + "/a.jpg"},
+        // A name pattern only lacks the type's extension; it is no folder to make.
+        {out + "/*", true, out + "/*.jpg"},
+        {out + "/pre_*", true, out + "/pre_*.jpg"},
         {out + "/page", true, out + "/page/*.jpg"},  // makes the folder "page": last
     };
     for (const Case& c : cases) {
@@ -101,6 +104,8 @@ TEST_F(ValidationTest, OutputIsCompletedInTheItemAndInTheOutputBox) {
         EXPECT_EQ(Validate(item), 0);
         EXPECT_EQ(item.sTargetFile, c.completed);
         EXPECT_EQ(editor.texts[EditorBox::cbTargetFile], c.completed);
+        EXPECT_FALSE(fs::exists(out + "/*"));
+        EXPECT_FALSE(fs::exists(out + "/pre_*"));
     }
 }
 
@@ -177,9 +182,11 @@ TEST_F(ValidationTest, ConversionItemCodes) {
         {".docx holds doc", Conversion(in + "/c.docx", kDoc, out + "/a.jpg"), 0},
         {"extensions ignore case", Conversion(in + "/f.TXT", kText, out + "/a.JPG"), 0},
         {"existing output file", Conversion(in + "/a.pdf", kPdf, out + "/taken.jpg"), 0},
-        {"a file where the output folder should be", Conversion(in + "/a.pdf", kPdf, folder / "plain/a.jpg"), -6},
+        // Nothing can ever be written below a file: the writability test replaces the folder's code.
+        {"a file where the output folder should be", Conversion(in + "/a.pdf", kPdf, folder / "plain/a.jpg"),
+         -1000000},
         {"a name too long for the file system", Conversion(in + "/a.pdf", kPdf, out + "/" + tooLong + "/a.jpg"), -6},
-        {"mask folder under a file", Conversion(in + "/*.pdf", kPdf, folder / "plain/*.jpg"), -3},
+        {"mask folder under a file", Conversion(in + "/*.pdf", kPdf, folder / "plain/*.jpg"), -1000000},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.what);

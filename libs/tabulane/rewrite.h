@@ -13,6 +13,8 @@ struct RewriteRules {
     bool emptyTargetFirst = true;
     // Result when the final rename gives up.
     int renameFailure = kInputFailed;
+    // The target ends its lines as the source does (see writesCrLf), instead of always with CR LF.
+    bool keepSourceLineEnds = false;
 };
 
 // body(TextReader&, TextWriter&) returns 0, or a result code that abandons the rewrite with the
@@ -27,7 +29,7 @@ int rewriteFile(const char* sourceFile, const char* targetFile, RewriteRules rul
     TargetReplacement replacement;
     if (!replacement.create(target)) return kOutputFailed;
     TextReader reader(in.Get());
-    TextWriter writer(replacement.fd());
+    TextWriter writer(replacement.fd(), !rules.keepSourceLineEnds || writesCrLf(LineEnds::None, lineEndsOf(in.Get())));
     if (int code = body(reader, writer); code != kOk) return code;
     if (reader.failed()) return kInputFailed;
     if (!writer.finish()) return kOutputFailed;

@@ -4,9 +4,10 @@
  * NUL-terminated UTF-8 strings; a null pointer counts as an empty text.
  *
  * Text mode: files are read with CR LF taken as LF and a byte 0x1A ending the file, and written
- * with every LF as CR LF. The rewriting operations see a line longer than 31998 characters as
- * consecutive pieces of 31998 characters, each treated as a line of its own. NUL bytes are
- * ordinary characters in file operations.
+ * with every LF as CR LF, except where an operation below keeps a file's own line ends. A file's
+ * line ends are those of its first line end (CR LF, or LF alone). The rewriting operations see a line longer than 31998
+ * characters as consecutive pieces of 31998 characters, each treated as a line of its own. NUL bytes are ordinary
+ * characters in file operations.
  *
  * Replacing a target: the new content is written to a temporary file created exclusively beside
  * the target (its name is the target's with ".TMP" and a unique suffix), then renamed over it. The
@@ -58,6 +59,9 @@ extern "C" {
  * opened); a missing source appends nothing and gives 0; a line end is written first when the
  * target is not empty and does not end with LF; a form feed (0x0C) follows when lAddPageBreak is
  * exactly 1; then the source is copied.
+ * Line ends: the target keeps its own; a target without any takes the source's; where neither
+ * has any, CR LF. All that is written (line ends, path lines, the source's lines) uses that one
+ * kind, so a target never mixes them.
  * lPlaceFilePath == 1 (path header): an existing target whose first line does not begin with its
  * own path first gets that path as line 1; then a form feed (when lAddPageBreak is non-zero) and
  * the source's path go in as one line, followed by the source (a missing source adds only its
@@ -77,7 +81,8 @@ TABULANE_API int32_t ConcatenateTwoUnicodeTextFiles(const char* sSourceFile, con
 
 /* Copies sSourceFile to sTargetFile (which may be the same path) without its blank lines: each
  * line loses its line end and trailing blanks, tabs, CR, LF, VT and FF; what is left, leading
- * white space included, is written with CR LF; an empty remainder is dropped.
+ * white space included, is written with the source's line ends (CR LF when it has none); an
+ * empty remainder is dropped.
  * -3 when the source cannot be read; -2 when the target cannot be written or put in place. */
 TABULANE_API int32_t DeleteEmptyLinesFromTextFile(const char* sSourceFile, const char* sTargetFile);
 

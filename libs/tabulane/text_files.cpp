@@ -57,7 +57,7 @@ int writeAppendix(TextWriter& out, bool needsLineEnd, bool pageBreak, std::strin
 }
 
 int appendInPlace(AppendTarget& target, bool pageBreak, std::string_view header, int sourceFd) {
-    TextWriter out(target.fd());
+    TextWriter out(target.fd(), writesCrLf(lineEndsOf(target.fd()), lineEndsOf(sourceFd)));
     int code = writeAppendix(out, target.endsWithoutLineFeed(), pageBreak, header, sourceFd);
     if (code == kOk && !out.finish()) code = kOutputFailed;
     return code == kOk ? kOk : target.fail(code);
@@ -106,7 +106,7 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
     if (openSource(target, old) != SourceState::Open) return kInputFailed;
     TargetReplacement replacement;
     if (!replacement.create(target)) return kInputFailed;
-    TextWriter out(replacement.fd());
+    TextWriter out(replacement.fd(), writesCrLf(lineEndsOf(old.Get()), lineEndsOf(in.Get())));
     out.write(target);
     out.endLine();
     TextReader oldText(old.Get());
@@ -176,7 +176,8 @@ int32_t ConcatenateTwoUnicodeTextFiles(const char* sSourceFile, const char* sTar
 
 int32_t DeleteEmptyLinesFromTextFile(const char* sSourceFile, const char* sTargetFile) {
     return guarded(kOutputFailed, [&] {
-        constexpr RewriteRules rules{.emptyTargetFirst = false, .renameFailure = kOutputFailed};
+        constexpr RewriteRules rules{
+            .emptyTargetFirst = false, .renameFailure = kOutputFailed, .keepSourceLineEnds = true};
         return rewriteLines(sSourceFile, sTargetFile, rules, [](std::string& line, TextWriter& out) {
             trimTrailingWhiteSpace(line);
             if (line.empty()) return;

@@ -17,7 +17,7 @@ using testsupport::WriteFile;
 
 namespace fs = std::filesystem;
 
-TEST(TabulaneAppend, PlainAppendFollowsTextModeAndLeadIn) {
+TEST(TabulaneAppend, PlainAppendKeepsOneKindOfLineEndAndLeadsIn) {
     struct Case {
         const char* name;
         std::optional<std::string> target;  // nullopt: no target file yet
@@ -26,18 +26,22 @@ TEST(TabulaneAppend, PlainAppendFollowsTextModeAndLeadIn) {
         std::string expected;
     };
     const Case cases[] = {
-        {"page break after a target without line end", "abc", "x\n", 1, std::string("abc\r\n\x0Cx\r\n")},
-        {"missing target is created", std::nullopt, "x\n", 0, "x\r\n"},
-        {"empty target gets no leading line end", "", "x\n", 1, "\x0Cx\r\n"},
+        {"page break after a target without line end", "abc", "x\n", 1, std::string("abc\n\x0Cx\n")},
+        {"missing target is created with the source's line ends", std::nullopt, "x\n", 0, "x\n"},
+        {"empty target gets no leading line end", "", "x\n", 1, "\x0Cx\n"},
         {"target ending in LF gets nothing more", "abc\n", "x", 0, "abc\nx"},
+        {"LF source onto a CR LF target takes the target's", "a\r\nb", "x\ny\n", 0, "a\r\nb\r\nx\r\ny\r\n"},
+        {"CR LF source onto a LF target takes the target's", "a\nb", "x\r\ny\r\n", 0, "a\nb\nx\ny\n"},
+        {"a mixed source follows its first line end", "", "x\ny\r\nz\n", 0, "x\ny\nz\n"},
+        {"no line end anywhere: CR LF", "abc", "x", 1, "abc\r\n\x0Cx"},
         {"page break only for exactly 1", "abc\r\n", "x", -1, "abc\r\nx"},
         {"CR LF stays, lone CR stays, 0x1A ends the source", "",
          std::string("a\r\nb\rc\x1A"
                      "d\n"),
          0, "a\r\nb\rc"},
-        {"a 40000-character line is copied whole", "", std::string(40000, 'q') + "\n", 0,
+        {"a 40000-character line is copied whole", "", std::string(40000, 'q') + "\r\n", 0,
          std::string(40000, 'q') + "\r\n"},
-        {"NUL bytes are copied", "", std::string("a\0b\n", 4), 0, std::string("a\0b\r\n", 5)},
+        {"NUL bytes are copied", "", std::string("a\0b\n", 4), 0, std::string("a\0b\n", 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,18 +143,19 @@ TEST(TabulaneAppend, PathHeaderSequenceOntoMissingTarget) {
     WriteFile(a, "alpha\n");
     WriteFile(b, "beta");
 
+    // The new target takes the source's LF line ends, also for its path lines.
     ASSERT_EQ(ConcatenateTwoTextFilesEx(a.c_str(), target.c_str(), 1, 1), 0);
-    std::string expected = "\x0C" + a + "\r\nalpha\r\n";
+    std::string expected = "\x0C" + a + "\nalpha\n";
     EXPECT_EQ(ReadFile(target), expected);
 
     // The second append puts the target's own path in front, once.
     ASSERT_EQ(ConcatenateTwoTextFilesEx(b.c_str(), target.c_str(), -1, 1), 0);
-    expected = target + "\r\n" + expected + "\x0C" + b + "\r\nbeta";
+    expected = target + "\n" + expected + "\x0C" + b + "\nbeta";
     EXPECT_EQ(ReadFile(target), expected);
 
     // A missing source still leaves its path line; a line end is added first.
     ASSERT_EQ(ConcatenateTwoTextFilesEx(missing.c_str(), target.c_str(), 0, 1), 0);
-    expected += "\r\n" + missing + "\r\n";
+    expected += "\n" + missing + "\n";
     EXPECT_EQ(ReadFile(target), expected);
     EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 3u);  // no temporary file left behind
 }
@@ -208,10 +213,12 @@ TEST(TabulaneEmptyLines, RemovesBlankLinesAndTrailingWhiteSpace) {
         std::string expected;
     };
     const Case cases[] = {
-        {"blank lines and trailing white space", "a\n \t\n  b  \n\nc", "a\r\n  b\r\nc\r\n"},
+        {"blank lines and trailing white space, LF kept", "a\n \t\n  b  \n\nc", "a\n  b\nc\n"},
+        {"CR LF kept; a mixed file follows its first line end", "a\r\n\r\nb\n\nc\r\n", "a\r\nb\r\nc\r\n"},
+        {"no line end at all: CR LF", "abc", "abc\r\n"},
         {"CR LF in, VT and FF trimmed, 0x1A ends", std::string("x\v\f\r\n\r\ny\x1A\nz"), "x\r\ny\r\n"},
         {"a 40000-character line comes out as two lines", std::string(40000, 'w') + "\n",
-         std::string(31998, 'w') + "\r\n" + std::string(8002, 'w') + "\r\n"},
+         std::string(31998, 'w') + "\n" + std::string(8002, 'w') + "\n"},
         {"empty file", "", ""},
     };
     for (const Case& c : cases) {
@@ -232,7 +239,7 @@ TEST(TabulaneEmptyLines, ReplacesTheSourceInPlaceKeepingItsPermissions) {
     WriteFile(file, "a\n\n");
     ::chmod(file.c_str(), 0640);
     EXPECT_EQ(DeleteEmptyLinesFromTextFile(file.c_str(), file.c_str()), 0);
-    EXPECT_EQ(ReadFile(file), "a\r\n");
+    EXPECT_EQ(ReadFile(file), "a\n");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

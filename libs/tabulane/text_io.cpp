@@ -26,6 +26,28 @@ bool sameFile(int fd, const std::string& path) {
 
 bool writeAll(int fd, std::string_view data) { return platform::fileio::WriteAll(fd, data) == 0; }
 
+LineEnds lineEndsOf(int fd) {
+    // Only a regular file has a start to look at: a device such as /dev/full reads on forever.
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return LineEnds::None;
+    std::unique_ptr<char[]> buf = std::make_unique<char[]>(kIoBufferSize);
+    off_t offset = 0;
+    char previous = '\0';
+    for (;;) {
+        const ssize_t n = ::pread(fd, buf.get(), kIoBufferSize, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return LineEnds::None;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buf[i];
+            // What follows 0x1A is not read as text.
+            if (c == 0x1A) return LineEnds::None;
+            if (c == '\n') return previous == '\r' ? LineEnds::CrLf : LineEnds::Lf;
+            previous = c;
+        }
+        offset += n;
+    }
+}
+
 bool TextReader::fill() {
     if (ended_ || failed_) return false;
     for (;;) {

@@ -36,6 +36,21 @@ bool sameFile(int fd, const std::string& path);
 // Writes all of data; false on any failure.
 bool writeAll(int fd, std::string_view data);
 
+// How a text file ends its lines, judged by its first line end: CR LF, or a LF alone. None for a
+// file without a line end (or one that cannot be read).
+enum class LineEnds { None, CrLf, Lf };
+
+// The line ends of the open file fd, read from its start (its offset is left alone).
+LineEnds lineEndsOf(int fd);
+
+// Whether text written into a file whose own line ends are target, from a source whose line ends
+// are source, ends its lines with CR LF: a file keeps its own line ends, a file that has none yet
+// takes the source's, and where neither has any, CR LF. So one file never holds both kinds.
+inline bool writesCrLf(LineEnds target, LineEnds source) {
+    if (target != LineEnds::None) return target == LineEnds::CrLf;
+    return source != LineEnds::Lf;
+}
+
 // Reads a file in text mode: CR LF arrives as LF, a byte 0x1A ends the file.
 class TextReader {
 public:
@@ -71,7 +86,8 @@ private:
     bool failed_ = false;
 };
 
-// Buffered writer; in text mode every LF goes out as CR LF. Errors stick until the end.
+// Buffered writer; in text mode every LF goes out as CR LF, otherwise bytes go out as they come.
+// Errors stick until the end.
 class TextWriter {
 public:
     explicit TextWriter(int fd, bool textMode = true) : fd_(fd), textMode_(textMode) {}

@@ -49,6 +49,23 @@ Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int he
     return Outcome::Done;
 }
 
+int LargestFittingResolution(double pageWidth, double pageHeight, int mostResolution) {
+    int w = 0;
+    int h = 0;
+    // Fitting only gets harder as the resolution grows: halve the range until it is one number.
+    int fits = 0;
+    int tooLarge = mostResolution + 1;
+    while (tooLarge - fits > 1) {
+        const int middle = fits + (tooLarge - fits) / 2;
+        if (ComputeRasterSize(pageWidth, pageHeight, 0, 0, middle, w, h) == Outcome::Done) {
+            fits = middle;
+        } else {
+            tooLarge = middle;
+        }
+    }
+    return fits;
+}
+
 // What one thread draws a page with: a context cloned from the document's, and the raster of the
 // last page it drew, kept for the next. Pages of one document are mostly one size, and a raster
 // taken fresh for every page costs a page fault per 4 KiB of it; with several threads drawing at
@@ -323,6 +340,27 @@ Outcome MuDocument::RenderPage(int page, int width, int height, int resolution, 
     }
     fz_drop_pixmap(ctx, pixmap);
     return used ? Outcome::Done : Outcome::SinkFailed;
+}
+
+Outcome MuDocument::PageSize(int page, double& width, double& height) {
+    if (page < 1 || page > impl_->pageCount) return Outcome::BadPage;
+    std::lock_guard guard(impl_->lock);
+    fz_context* ctx = impl_->context->get();
+    fz_document* doc = impl_->doc->Fitz();
+    fz_page* loaded = nullptr;
+    fz_rect bounds{};
+    bool failed = false;
+    fz_var(loaded);
+    fz_try(ctx) {
+        loaded = fz_load_page(ctx, doc, page - 1);
+        bounds = fz_bound_page(ctx, loaded);
+    }
+    fz_always(ctx) { fz_drop_page(ctx, loaded); }
+    fz_catch(ctx) { failed = true; }
+    if (failed) return Outcome::RenderFailed;
+    width = bounds.x1 - bounds.x0;
+    height = bounds.y1 - bounds.y0;
+    return Outcome::Done;
 }
 
 }  // namespace platform::pdfraster::detail

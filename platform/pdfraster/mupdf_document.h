@@ -45,6 +45,10 @@ enum class Outcome {
 Outcome ComputeRasterSize(double pageWidth, double pageHeight, int width, int height, int resolution, int& outWidth,
                           int& outHeight);
 
+// The largest whole resolution, from 1 to mostResolution, at which a page of pageWidth x pageHeight
+// points renders at its own size within the pixel budget; 0 when not even 1 dpi fits.
+int LargestFittingResolution(double pageWidth, double pageHeight, int mostResolution);
+
 class MuDocument {
 public:
     // Opens path as a PDF, trying each non-empty password when the file asks for one. Done and out
@@ -70,6 +74,10 @@ public:
     // repaired file that lost a page's content draws it blank or in part) and never reaches the
     // sink, SinkFailed when the sink said False.
     Outcome RenderPage(int page, int width, int height, int resolution, const RgbPageSink& sink);
+
+    // The size of page (1-based) in points. BadPage outside 1..PageCount, RenderFailed when MuPDF
+    // cannot load the page.
+    Outcome PageSize(int page, double& width, double& height);
 
 private:
     struct Impl;

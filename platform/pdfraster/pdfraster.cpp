@@ -342,6 +342,16 @@ std::int32_t pdf_get_page_count(std::int32_t handle) {
     return open ? open->doc->PageCount() : PdfRasterBadHandle;
 }
 
+std::int32_t pdf_largest_resolution(std::int32_t handle, std::int32_t page, std::int32_t mostResolution) {
+    std::shared_ptr<OpenDocument> open = find(handle);
+    if (!open) return PdfRasterBadHandle;
+    double width = 0;
+    double height = 0;
+    const Outcome sized = open->doc->PageSize(page, width, height);
+    if (sized != Outcome::Done) return codeOf(sized);
+    return detail::LargestFittingResolution(width, height, mostResolution);
+}
+
 std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t width, std::int32_t height,
                            std::int32_t resolution, std::int32_t quality, std::int32_t format,
                            const std::string& path) {

@@ -95,6 +95,12 @@ using PageReceiver = std::function<bool(const imagefile::BitmapView& page)>;
 std::int32_t pdf_render_page(std::int32_t handle, std::int32_t page, std::int32_t width, std::int32_t height,
                              std::int32_t resolution, const PageReceiver& receiver);
 
+// The largest resolution (dots per inch, at most mostResolution) at which page (1-based) renders at
+// its own size (width and height 0) within the pixel budget: what to offer when a page was refused
+// with PdfRasterTooLarge. 0 when not even 1 dpi fits; PdfRasterBadHandle, PdfRasterBadPage, or
+// PdfRasterRenderFailed when the page cannot be read.
+std::int32_t pdf_largest_resolution(std::int32_t handle, std::int32_t page, std::int32_t mostResolution);
+
 // Closes the document; an unknown handle is ignored. Returns 0.
 std::int32_t pdf_close_file(std::int32_t handle);
 

@@ -170,6 +170,23 @@ TEST_F(PdfRaster, RefusedRendersNameTheirCauseAndWriteNothing) {
               pr::PdfRasterReceiverFailed);
 }
 
+TEST_F(PdfRaster, TheLargestResolutionThatFitsIsTheLastOneNotRefused) {
+    const std::int32_t letter = OpenNew("letter.pdf", 2);
+    EXPECT_EQ(pr::pdf_largest_resolution(letter, 2, 9999), 1694);
+    EXPECT_EQ(pr::pdf_largest_resolution(letter, 2, 300), 300);
+    EXPECT_EQ(pr::pdf_largest_resolution(letter, 3, 9999), pr::PdfRasterBadPage);
+    EXPECT_EQ(pr::pdf_largest_resolution(letter + 1000, 1, 9999), pr::PdfRasterBadHandle);
+    // The boundary itself, checked without taking the memory: one dpi more is refused.
+    const auto refusedAt = [](double side, int dpi) {
+        int w = 0, h = 0;
+        return pr::detail::ComputeRasterSize(side, side, 0, 0, dpi, w, h) == pr::detail::Outcome::TooLarge;
+    };
+    EXPECT_EQ(pr::detail::LargestFittingResolution(14400, 14400, 9999), 81);
+    EXPECT_FALSE(refusedAt(14400, 81));
+    EXPECT_TRUE(refusedAt(14400, 82));
+    EXPECT_EQ(pr::detail::LargestFittingResolution(1e9, 1e9, 9999), 0);
+}
+
 TEST_F(PdfRaster, SavesPagesAsBmpAndJpegWithTheirQuality) {
     const std::int32_t handle = OpenNew("doc.pdf", 3);
     ASSERT_EQ(pr::pdf_save_page(handle, 2, 0, 0, 100, 75, pr::PdfFormatBmp, dir / "p2.bmp"), 0);

@@ -104,18 +104,20 @@ inline std::vector<NamedBytes> PdfCorpus() {
 // The lines of a log (or of stderr) naming a failure of input: "Job # <n>  <text> - <input>".
 inline std::vector<std::string> FailureRows(const std::string& log, const std::string& input) {
     std::vector<std::string> rows;
+    // A log file's lines end with CR LF, and a bare LF there belongs to a line's text (a load error
+    // on a command line puts the path on lines of its own); stderr's lines end with LF.
+    const std::string lineEnd = log.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     std::size_t start = 0;
     while (start < log.size()) {
-        std::size_t end = log.find('\n', start);
+        std::size_t end = log.find(lineEnd, start);
         if (end == std::string::npos) end = log.size();
         std::string line = log.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string tail = " - " + input;
         if (line.rfind("Job # ", 0) == 0 && line.size() > tail.size() &&
             line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
             rows.push_back(line);
         }
-        start = end + 1;
+        start = end + lineEnd.size();
     }
     return rows;
 }
