@@ -340,6 +340,7 @@ private slots:
             {"frmQDLPDFOptions", [&] { return std::make_unique<ui::frmQDLPDFOptions>(f.mother); }},
             {"frmParagraph", [&] { return std::make_unique<ui::frmParagraph>(f.formatting, 1); }},
             {"frmScheduler", [&] { return std::make_unique<ui::frmScheduler>(f.host, ini); }},
+            {"frmAbout", [&] { return std::make_unique<ui::frmAbout>(ini); }},
         };
         for (auto& [name, make] : dialogs) {
             std::unique_ptr<QDialog> dialog = make();
