@@ -17,6 +17,7 @@
 #include "foundation/translator.h"
 #include "foundation/utilities.h"
 #include "platform/shell/shell.h"
+#include "ui/dialog_support.h"
 #include "ui/translate_form.h"
 
 namespace ui {
@@ -144,6 +145,8 @@ frmAbout::frmAbout(const std::string& sIniFile, QWidget* owner, QDate today) : Q
     TranslateForm(this);
     setWindowTitle(windowTitle() + " {" + QString::number(os.lMajorVersion) + "." + QString::number(os.lMinorVersion) +
                    "}");
+    // A fixed dialog border: the box keeps the size of its texts.
+    FixDialogSize(*this);
 }
 
 bool frmAbout::OpenSettingsFile() {

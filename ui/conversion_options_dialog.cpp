@@ -158,6 +158,7 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
     CycleTabsWithCtrlTab(*this, *SSTab1);
 
     TranslateForm(this);
+    FixDialogSize(*this);
 }
 
 void frmConversionOptions::Setup() {

@@ -49,14 +49,16 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     cbDoSubfolders->setVisible(false);
     {
         auto* grid = new QGridLayout(frameSelectOriginal);
+        TightenFrameLayout(*grid);
         grid->addWidget(lblFileTypeOriginal, 0, 0);
-        grid->addWidget(cbFileTypeOriginal, 0, 1, 1, 4);
+        grid->addWidget(cbFileTypeOriginal, 0, 1);
+        grid->addWidget(cbDoSubfolders, 0, 2, 1, 3);
         grid->addWidget(label1, 1, 0);
         grid->addWidget(cbOriginalFile, 1, 1);
         grid->addWidget(cmdLaunchOriginal, 1, 2);
         grid->addWidget(cmdSelectSourceFolder, 1, 3);
         grid->addWidget(cmdSelectSourceFile, 1, 4);
-        grid->addWidget(cbDoSubfolders, 2, 1);
+        grid->setColumnStretch(1, 1);
     }
 
     // Output part.
@@ -79,17 +81,20 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     {
         auto* row = new QHBoxLayout(frameTargetFile);
         row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
         row->addWidget(label2);
         row->addWidget(cbTargetFile, 1);
         row->addWidget(cmdLaunchTarget);
         row->addWidget(cmdSelectTargetFolder);
         row->addWidget(cmdSelectTargetFile);
         auto* grid = new QGridLayout(frameSelectTarget);
+        TightenFrameLayout(*grid);
         grid->addWidget(label4, 0, 0);
         grid->addWidget(cbFileTypeTarget, 0, 1);
         grid->addWidget(cmdAdvancedOptions, 0, 2);
-        grid->addWidget(cbSaveToOriginalFolder, 1, 0, 1, 3);
-        grid->addWidget(frameTargetFile, 2, 0, 1, 3);
+        grid->addWidget(cbSaveToOriginalFolder, 0, 3);
+        grid->addWidget(frameTargetFile, 1, 0, 1, 4);
+        grid->setColumnStretch(1, 1);
     }
 
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "ui/editor_context.h"
 
+#include <QLayout>
 #include <QProcess>
 #include <QStyle>
 #include <QToolButton>
@@ -108,6 +109,11 @@ QToolButton* LaunchButton(QWidget* parent, const char* name) {
     button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
     button->setToolTip(QStringLiteral("Open selected File in default application"));
     return button;
+}
+
+void TightenFrameLayout(QLayout& layout) {
+    layout.setContentsMargins(6, 2, 6, 4);
+    layout.setSpacing(4);
 }
 
 std::string FolderWithMask(const std::string& folder, const std::string& mask) {

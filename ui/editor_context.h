@@ -15,6 +15,7 @@
 #include "jobs/job_ui.h"
 #include "jobs/type_catalogues.h"
 
+class QLayout;
 class QToolButton;
 class QWidget;
 
@@ -133,6 +134,9 @@ T* Named(const char* name, T* widget) {
 }
 EditorCombo* PathCombo(QWidget* parent, const char* name);
 QToolButton* LaunchButton(QWidget* parent, const char* name);
+// The narrow margins and spacing of the editor's frames: the editor shares the page with the job
+// grid, and every pixel it saves is a row more of the grid.
+void TightenFrameLayout(QLayout& layout);
 // folder "/" mask; a folder picked at the root gives no "//".
 std::string FolderWithMask(const std::string& folder, const std::string& mask);
 

@@ -95,7 +95,6 @@ frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWid
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     for (QCheckBox* box : Boxes())
         connect(box, &QCheckBox::clicked, this, [this] {
@@ -118,6 +117,10 @@ frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWid
     });
 
     Load();
+    // The report box shows and hides the report path: its place is kept, so the dialog holds still.
+    // For a type without the report box the path never shows and takes no place.
+    if (!cbGenerateReportWhenDone->isHidden()) KeepPlaceWhenHidden({frameSelectReportFileName});
+    FixDialogSize(*this);
 }
 
 std::array<QCheckBox*, 7> frmFenmoorAdvancedOptions::Boxes() const {

@@ -192,6 +192,7 @@ frmParagraph::frmParagraph(FormattingState& state, std::int16_t glnMeasurement, 
     layout->addWidget(frame);
     layout->addWidget(buttons);
     TranslateForm(this);
+    FixDialogSize(*this);
 }
 
 void frmParagraph::Apply() {

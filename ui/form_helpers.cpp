@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
@@ -78,6 +80,15 @@ void PlaceFormInWorkArea(QWidget& form) {
     // Whole-number halves truncated toward zero, so an oversized window lands left of and above
     // the work area by the same amount on both sides.
     form.move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
+QWidget* OwnerWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top) != nullptr) return top;
+    }
+    return nullptr;
 }
 
 void SetContainerControlsVisible(QWidget& form, const QWidget& container, bool visible) {

@@ -29,6 +29,11 @@ void FillMRUMenu(QMenu& menu, QAction& mnuTemplate, const foundation::clsMRU& li
 // screen (the screen less the panels); a window larger than the work area gets a negative offset.
 void PlaceFormInWorkArea(QWidget& form);
 
+// The window a new dialog or box belongs to, so that it is centred on it: the modal dialog open,
+// else the active window, else the first visible main window (with no window manager nothing is
+// active); nullptr when the program shows no window.
+QWidget* OwnerWindow();
+
 // Shows or hides every control of the form whose container (parent widget) has the container's
 // name, so that same-named containers are all affected; a container without a name affects its own
 // controls only. Windows, menus, file dialogs and the control named "CommonDialog1" are skipped.

@@ -55,6 +55,8 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
         layout->addWidget(revealed);
         layout->addStretch();
         revealed->setVisible(false);
+        // Ticking the box reveals in a place kept for it: nothing moves, the dialog keeps its size.
+        KeepPlaceWhenHidden({revealed});
         connect(box, &QCheckBox::toggled, revealed, &QWidget::setVisible);
         tsDisplay->addTab(frame, QString::fromLatin1(tab));
         return layout;
@@ -152,6 +154,8 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
     CycleTabsWithCtrlTab(*this, *tsDisplay);
 
     Load();
+    // Sized once, translated, for all five tabs side by side and the fullest page.
+    FixDialogSize(*this);
 }
 
 void frmQDLAdvancedOptions::Load() {

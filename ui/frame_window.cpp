@@ -7,6 +7,7 @@
 
 #include "platform/ini/ini.h"
 #include "ui/grid_table_model.h"
+#include "ui/path_label.h"
 #include "ui/translate_form.h"
 
 namespace ui {
@@ -44,10 +45,13 @@ constexpr PanelDesign kPanels[11] = {
 
 FrameWindow::FrameWindow(const FrameOptions& options, bool bLoadNow) : options_(options) {
     setObjectName("frmMainMDI");
-    setWindowTitle("'Loomfold'");
+    setWindowTitle(kProgramTitle);
     main_ = new frmMain(
         {options_.sIniFile, options_.bCommandLineMode, options_.editorPickers, options_.createQuillfast1}, this);
     setCentralWidget(main_);
+    // The window takes any size the user gives it: what does not fit is cut off, never a reason
+    // to grow the window (its layout would otherwise set the frame's minimum size).
+    main_->setMinimumSize(1, 1);
     // The main window's menu bar takes the frame's place while it is shown.
     setMenuBar(main_->menuBar);
     BuildStatusBar();
@@ -71,7 +75,9 @@ void FrameWindow::BuildStatusBar() {
     bar->setFixedHeight(TwipsToPixels(315) + 4);
     for (int i = 0; i < 11; ++i) {
         const PanelDesign& design = kPanels[i];
-        auto* panel = new QLabel(design.text, bar);
+        // The current file's panel cuts a long path in the middle, so the file name shows.
+        QLabel* panel = i == 7 ? new PathLabel(bar) : new QLabel(bar);
+        panel->setText(design.text);
         panel->setObjectName(QString("sbMainPanel%1").arg(i + 1));
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -9,6 +10,7 @@
 
 #include "jobs/validation.h"
 #include "ui/conversion_options_dialog.h"
+#include "ui/dialog_support.h"
 #include "ui/fenmoor_options_dialog.h"
 #include "ui/form_helpers.h"
 #include "ui/options_mother.h"
@@ -39,11 +41,19 @@ ItemEditor::ItemEditor(EditorContext& context, QWidget* parent) : QWidget(parent
     actions->addWidget(rbActionToDo[0]);
     actions->addWidget(rbActionToDo[1]);
     actions->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
+    // The two panels share one place, sized for the larger of them, and every control that a row,
+    // a process or a box shows and hides keeps its place: moving between rows never moves the
+    // controls, the job grid under the editor or the window's size.
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frameSelectAction);
-    layout->addWidget(convertPanel, 1);
-    layout->addWidget(specialPanel, 1);
+    layout->addWidget(frameSelectAction, 0, 0);
+    layout->addWidget(convertPanel, 1, 0);
+    layout->addWidget(specialPanel, 1, 0);
+    layout->setRowStretch(1, 1);
+    KeepPlacesInLayouts(*this);
+    // Long catalogue entries ("[50] Append (Concatenate)...") and long recent paths must not widen
+    // the editor, and with it the window.
+    for (QComboBox* combo : findChildren<QComboBox*>()) KeepComboWidthToLayout(*combo, 8);
 
     const bool& ignore = context_.bIgnoreControlEvents;
     const bool wasIgnoring = ignore;

@@ -64,7 +64,9 @@ frmLanguage::frmLanguage(QWidget* parent) : QDialog(parent) {
     connect(cmdEditLanguageFile, &QPushButton::clicked, this, &frmLanguage::cmdEditLanguageFile_Click);
     connect(cmdHelpLanguage, &QPushButton::clicked, this, &frmLanguage::cmdHelpLanguage_Click);
 
-    PlaceFormInWorkArea(*this);
+    // Opened from a window it is centred on that window (as a dialog is when shown); at the first
+    // start there is none, and it stands in the middle of the work area.
+    if (parent == nullptr) PlaceFormInWorkArea(*this);
     TranslateForm(this);
 }
 
@@ -129,7 +131,7 @@ void FillLanguageList(QListWidget* listBox) {
 }
 
 foundation::LanguageChoice LanguageWindows::ShowLanguageWindow() {
-    frmLanguage window(QApplication::activeWindow());
+    frmLanguage window(OwnerWindow());
     FillLanguageList(window.List1);
     window.exec();
     return {window.Language.toStdString(), window.sFontName.toStdString()};

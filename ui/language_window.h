@@ -18,7 +18,8 @@ class frmLanguage : public QDialog {
     Q_OBJECT
 
 public:
-    // Builds the window, places it in the work area and translates it.
+    // Builds the window and translates it. With a parent it is centred on it when shown; without
+    // one it stands in the middle of the work area.
     explicit frmLanguage(QWidget* parent = nullptr);
 
     // The choice handed back: Language is "" after Cancel, Esc or closing the window.

@@ -179,7 +179,11 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
-        if (watched == fgToDoView->viewport()) LayOutColumns(fgToDoView, fgToDo);
+        if (watched == fgToDoView->viewport()) {
+            LayOutColumns(fgToDoView, fgToDo);
+            // A grid made smaller keeps its current row in sight.
+            fgToDoView->scrollTo(fgToDoView->currentIndex());
+        }
         if (watched == fgLogView->viewport()) LayOutColumns(fgLogView, fgLog);
     }
     return QWidget::eventFilter(watched, event);
@@ -396,6 +400,9 @@ QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
     view->setTabKeyNavigation(false);
     view->setItemDelegateForColumn(jobs::TaskColumnPass, new CentredPictureDelegate(view));
     view->setWordWrap(false);
+    // Paths differ at their ends: "..." in the middle keeps the file name readable (the tool tip
+    // holds the whole text).
+    view->setTextElideMode(Qt::ElideMiddle);
     view->verticalHeader()->hide();
     // Fixed row heights: a view of 30,000 rows never measures its rows.
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -460,6 +467,9 @@ void frmMain::BuildPages() {
 
     editorHost_ = new QWidget(page0);
     editorHost_->setObjectName("editorHost");
+    // One fixed height for every view of the editor (it keeps the places of what it hides), so
+    // the job grid under it never moves.
+    editorHost_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* editorLayout = new QVBoxLayout(editorHost_);
     editorLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -806,6 +816,7 @@ void frmMain::FollowGridCurrent(QTableView* view, jobs::Grid& grid) {
     syncingView_ = true;
     const QModelIndex at = model->index(static_cast<int>(row - 1), jobs::TaskColumnNumber);
     view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(at);
     syncingView_ = false;
 }
 

@@ -102,9 +102,6 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
     // MS Word
     auto* word = Named(new QWidget, "frameCO_1");
     auto* optimization = Named(new QGroupBox(QStringLiteral("Optimization")), "frameOptimization");
-    QFont bigger = optimization->font();
-    bigger.setPointSizeF(11.25);
-    optimization->setFont(bigger);
     rbOptimizeForSpeed = Named(new QRadioButton(QStringLiteral("Optimize for SPEED")), "rbOptimizeForSpeed");
     rbOptimizeForMemory = Named(new QRadioButton(QStringLiteral("Optimize for MEMORY usage")), "rbOptimizeForMemory");
     auto* optimizationLayout = new QVBoxLayout(optimization);
@@ -161,7 +158,10 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TabStrip1);
     layout->addLayout(buttons);
-    resize(613, 386);  // 9195 x 5790 twips
+    // The frame's caption is larger than the options inside it.
+    QFont bigger = optimization->font();
+    bigger.setPointSizeF(11.25);
+    SetFrameCaptionFont(*optimization, bigger);
 
     connect(cbMoveAfterProcessing, &QCheckBox::clicked, this, [this] { cbMoveAfterProcessing_Click(); });
     connect(cbDeleteAfterProcessing, &QCheckBox::clicked, this, [this] { cbDeleteAfterProcessing_Click(); });
@@ -173,6 +173,8 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
     CycleTabsWithCtrlTab(*this, *TabStrip1);
 
     Load();
+    // At least its design width (9195 twips), as tall as its fullest page.
+    FixDialogSize(*this, 613);
 }
 
 void frmOptions::Load() {

@@ -57,7 +57,6 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
 
     // Paper size
     auto* paper = Named(new QGroupBox(QStringLiteral("&Paper size")), QStringLiteral("frm3D_0"));
-    paper->setFont(frameFace);
     cboPaperSize = Named(new QComboBox, QStringLiteral("cboPaperSize"));
     cboPaperSize->setFont(controlFace);
     cboPaperSize->setProperty(kTagProperty, kTranslateFalse);
@@ -82,7 +81,6 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
 
     // Margins
     auto* margins = Named(new QGroupBox(QStringLiteral("Page margins")), QStringLiteral("frm3D_1"));
-    margins->setFont(frameFace);
     txtLeftMargin = field("txtLeftMargin");
     txtTopMargin = field("txtTopMargin");
     txtRightMargin = field("txtRightMargin");
@@ -102,7 +100,6 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
 
     // Style sheet
     auto* styles = Named(new QGroupBox(QStringLiteral("HTML stylesheet save options")), QStringLiteral("frm3D_2"));
-    styles->setFont(frameFace);
     static const char* const kStyleOptions[] = {"No stylesheet", "Inline stylesheet",
                                                 "Save but do not overwirte existing file",
                                                 "Save stylesheet in seperate file"};
@@ -155,7 +152,12 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The frames' captions are larger than the controls inside them.
+    for (QWidget* frame : std::initializer_list<QWidget*>{paper, margins, styles})
+        SetFrameCaptionFont(*frame, frameFace);
+    KeepPlaceWhenHidden({lblInvalid});
     Load();
+    FixDialogSize(*this);
 }
 
 void frmQDLPageDlg::Load() {

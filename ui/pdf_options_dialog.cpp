@@ -42,9 +42,6 @@ frmQDLPDFOptions::frmQDLPDFOptions(OptionsMother& mother, QWidget* owner) : QDia
     txtUserPassword->setEchoMode(QLineEdit::Password);
 
     auto* frame1 = Named(new QGroupBox(QStringLiteral("Permissions")), "Frame1");
-    QFont bigger = frame1->font();
-    bigger.setPointSizeF(11.25);
-    frame1->setFont(bigger);
     chkMasterPassword =
         Named(new QCheckBox(QStringLiteral(
                   "&Use a password to restrict printing and editing of the document and its security settings")),
@@ -98,7 +95,12 @@ frmQDLPDFOptions::frmQDLPDFOptions(OptionsMother& mother, QWidget* owner) : QDia
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The frame's caption is larger than the controls inside it.
+    QFont bigger = frame1->font();
+    bigger.setPointSizeF(11.25);
+    SetFrameCaptionFont(*frame1, bigger);
     Load();
+    FixDialogSize(*this);
 }
 
 void frmQDLPDFOptions::Load() {

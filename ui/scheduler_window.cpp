@@ -160,12 +160,13 @@ frmScheduler::frmScheduler(foundation::Host& host, std::string sIniFile, QWidget
         if (DisplayTimeRemainingEvent) DisplayTimeRemainingEvent(d, h, m, s);
     };
     Form_Load();
+    // At least its design width (6810 twips); fixed, as its border is.
+    FixDialogSize(*this, 454);
 }
 
 frmScheduler::~frmScheduler() = default;
 
 void frmScheduler::BuildControls() {
-    resize(454, 560);  // 6810 x 8400 twips
     Label1 = Named(new QLabel(QStringLiteral(
                        "Here you may schedule a 'Conversion Job' to execute periodically.  First select a previously "
                        "saved job file (*.ZQW), then specify the time period.  Click 'Begin' and the job will run "
@@ -178,6 +179,8 @@ void frmScheduler::BuildControls() {
     cbScheduledJobFile->setInsertPolicy(QComboBox::NoInsert);
     cbScheduledJobFile->setProperty(kTagProperty, kTranslateFalse);
     cbScheduledJobFile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Long recent job paths must not widen the window.
+    KeepComboWidthToLayout(*cbScheduledJobFile);
     picScheduledJobFile = Named(new QToolButton, "picScheduledJobFile");
     picScheduledJobFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     picScheduledJobFile->setAutoRaise(true);
@@ -283,10 +286,11 @@ void frmScheduler::BuildControls() {
     monthlyLayout->addWidget(note);
     monthlyLayout->addStretch();
 
-    auto* kindFrames = new QVBoxLayout;
-    kindFrames->addWidget(fraDaily);
-    kindFrames->addWidget(fraWeekly);
-    kindFrames->addWidget(fraMonthly);
+    // The daily, weekly and monthly frames share one place, as the time and calendar frames do:
+    // switching between them moves nothing and never resizes the window.
+    auto* kindFrames = new QGridLayout;
+    for (QWidget* frame : {fraDaily, fraWeekly, fraMonthly}) kindFrames->addWidget(frame, 0, 0, Qt::AlignTop);
+    KeepPlaceWhenHidden({fraDaily, fraWeekly, fraMonthly, fraTimeBased, fraCalendarBased});
     auto* calendarBody = new QHBoxLayout;
     calendarBody->addLayout(kindStrip);
     calendarBody->addLayout(kindFrames, 1);
@@ -302,8 +306,10 @@ void frmScheduler::BuildControls() {
     kindRow->addWidget(optTimeBased);
     kindRow->addStretch();
     setupLayout->addLayout(kindRow);
-    setupLayout->addWidget(fraTimeBased);
-    setupLayout->addWidget(fraCalendarBased);
+    auto* kindPlace = new QGridLayout;
+    kindPlace->addWidget(fraTimeBased, 0, 0, Qt::AlignTop);
+    kindPlace->addWidget(fraCalendarBased, 0, 0, Qt::AlignTop);
+    setupLayout->addLayout(kindPlace);
     setupLayout->addStretch();
 
     // Options: the restart flag and the overrun policy.

@@ -74,12 +74,14 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     cbDoSubfoldersSpecialized->setVisible(false);
     {
         auto* grid = new QGridLayout(inputs);
+        TightenFrameLayout(*grid);
         grid->addWidget(label9, 0, 0);
         grid->addWidget(cbOriginalFileSpecialized, 0, 1);
         grid->addWidget(cmdLaunchOriginalSpecialized, 0, 2);
         grid->addWidget(cmdSelectSourceFolderSpecialized, 0, 3);
         grid->addWidget(cmdSelectSourceFileSpecialized, 0, 4);
-        grid->addWidget(cbDoSubfoldersSpecialized, 1, 1);
+        grid->addWidget(cbDoSubfoldersSpecialized, 0, 5);
+        grid->setColumnStretch(1, 1);
     }
 
     // Output files.
@@ -100,19 +102,25 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     cbSaveToOriginalFolderSpecialized->setVisible(false);
     {
         auto* grid = new QGridLayout(frameTargetFileSpecialized);
-        grid->addWidget(header, 0, 0, 1, 5);
+        TightenFrameLayout(*grid);
+        grid->addWidget(header, 0, 0, 1, 3);
+        grid->addWidget(cbSaveToOriginalFolderSpecialized, 0, 3, 1, 3);
         grid->addWidget(label11, 1, 0);
         grid->addWidget(cbTargetFileSpecialized, 1, 1);
         grid->addWidget(cmdLaunchTargetSpecialized, 1, 2);
         grid->addWidget(cmdSelectTargetFolderSpecialized, 1, 3);
         grid->addWidget(cmdSelectTargetFileSpecialized, 1, 4);
-        grid->addWidget(cbSaveToOriginalFolderSpecialized, 2, 1);
+        grid->setColumnStretch(1, 1);
     }
 
     frameSpecializedAdvancedOptions = Named("frameSpecializedAdvancedOptions", new QWidget(this));
     cmdAdvancedOptionsFenmoor = Named("cmdAdvancedOptionsFenmoor", new QPushButton(QStringLiteral("  Advanced Options"),
                                                                                    frameSpecializedAdvancedOptions));
-    (new QHBoxLayout(frameSpecializedAdvancedOptions))->addWidget(cmdAdvancedOptionsFenmoor);
+    {
+        auto* row = new QHBoxLayout(frameSpecializedAdvancedOptions);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(cmdAdvancedOptionsFenmoor);
+    }
 
     // Search and replace.
     frameSearchAndReplace = Named("frameSearchAndReplace", new QGroupBox(this));
@@ -123,13 +131,17 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     cbReplacementString = PathCombo(frameSearchAndReplace, "cbReplacementString");
     cbCharacter2 = Named("cbCharacter2", new QComboBox(frameSearchAndReplace));
     {
+        // Find and replace side by side, each character picker right-aligned under its box.
         auto* grid = new QGridLayout(frameSearchAndReplace);
+        TightenFrameLayout(*grid);
         grid->addWidget(label21, 0, 0);
-        grid->addWidget(cbFindString, 0, 1);
-        grid->addWidget(cbCharacter1, 1, 1);
-        grid->addWidget(lblReplace, 2, 0);
-        grid->addWidget(cbReplacementString, 2, 1);
-        grid->addWidget(cbCharacter2, 3, 1);
+        grid->addWidget(lblReplace, 0, 1);
+        grid->addWidget(cbFindString, 1, 0);
+        grid->addWidget(cbReplacementString, 1, 1);
+        grid->addWidget(cbCharacter1, 2, 0, Qt::AlignRight);
+        grid->addWidget(cbCharacter2, 2, 1, Qt::AlignRight);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
     }
     frameSearchAndReplace->setVisible(false);
 
@@ -141,6 +153,7 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
         new QCheckBox(QStringLiteral("Add the file name and path at top of each file appended"), frameConcatenate));
     {
         auto* column = new QVBoxLayout(frameConcatenate);
+        TightenFrameLayout(*column);
         column->addWidget(cbAddPageBrake);
         column->addWidget(cbPlacePathAtTopOfEachFile);
     }
@@ -182,18 +195,22 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(4);
     layout->addWidget(label3, 0, 0);
     layout->addWidget(cbSpecialProcesses, 0, 1);
     layout->addWidget(label10, 0, 2);
     layout->addWidget(cbFileTypeOriginalSpecialized, 0, 3);
-    layout->addWidget(inputs, 1, 0, 1, 4);
-    layout->addWidget(frameTargetFileSpecialized, 2, 0, 1, 4);
-    // The launch frame covers the file and option frames when a program is to be launched.
-    layout->addWidget(frameCommandLine, 1, 0, 5, 4);
-    layout->addWidget(frameSpecializedAdvancedOptions, 3, 0, 1, 4);
-    layout->addWidget(frameSearchAndReplace, 4, 0, 1, 4);
-    layout->addWidget(frameConcatenate, 5, 0, 1, 4);
-    layout->setRowStretch(6, 1);
+    layout->addWidget(inputs, 1, 0, 1, 5);
+    layout->addWidget(frameTargetFileSpecialized, 2, 0, 1, 5);
+    // The frames of the processes share one place under the output; the launch frame covers the
+    // file and option frames when a program is to be launched.
+    layout->addWidget(frameSearchAndReplace, 3, 0, 1, 4);
+    layout->addWidget(frameConcatenate, 3, 0, 1, 4);
+    layout->addWidget(frameSpecializedAdvancedOptions, 3, 4, Qt::AlignTop);
+    layout->addWidget(frameCommandLine, 1, 0, 3, 5);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(3, 1);
+    layout->setRowStretch(4, 1);
     frameCommandLine->setAutoFillBackground(true);
     frameCommandLine->setVisible(false);
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "foundation/translator.h"
+#include "ui/form_helpers.h"
 
 namespace ui {
 namespace {
@@ -35,9 +36,8 @@ QMessageBox::StandardButtons ButtonsOf(foundation::BoxButtons buttons) {
 
 foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const std::string& title,
                                                  foundation::BoxButtons buttons, foundation::BoxIcon icon) {
-    const QString caption = title.empty() ? QApplication::applicationName() : QString::fromStdString(title);
-    QMessageBox box(IconOf(icon), caption, QString::fromStdString(text), ButtonsOf(buttons),
-                    QApplication::activeWindow());
+    const QString caption = title.empty() ? QString::fromLatin1(kProgramTitle) : QString::fromStdString(title);
+    QMessageBox box(IconOf(icon), caption, QString::fromStdString(text), ButtonsOf(buttons), BoxOwner());
     // A Yes/No box has no Cancel: Esc must still close it, as the "No" it would be on Windows.
     if (buttons == foundation::BoxButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     switch (box.exec()) {
@@ -47,6 +47,15 @@ foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const 
         default:
             return buttons == foundation::BoxButtons::Ok ? foundation::BoxAnswer::Ok : foundation::BoxAnswer::Cancel;
     }
+}
+
+QWidget* WidgetHost::BoxOwner() const {
+    // The dialog the user is working in, else the window in front, else the frame: a box is
+    // centred on its window, never lost in the middle of the screen.
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (captionWindow_) return captionWindow_->window();
+    return OwnerWindow();
 }
 
 void WidgetHost::AttachFrame(QWidget* captionWindow, const std::vector<QLabel*>& panels) {

@@ -15,10 +15,13 @@ class QWidget;
 
 namespace ui {
 
+// The program's title: the frame's caption and the title of a box that names none.
+inline constexpr char kProgramTitle[] = "'Loomfold'";
+
 class WidgetHost : public virtual foundation::Host {
 public:
-    // Shows a modal box with the buttons and icon asked for; "" as title gives the application's
-    // name. Closing the box with Esc or its close button answers Cancel where there is one, else
+    // Shows a modal box with the buttons and icon asked for, centred on BoxOwner(); "" as title
+    // gives the program's title. Closing the box with Esc or its close button answers Cancel where there is one, else
     // the box's only "No" or "OK".
     foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
                                          foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
@@ -39,6 +42,9 @@ public:
     void SetStatusPanelEnabled(int panel, bool enabled);
     // Sets the title of the attached window.
     void SetFrameCaption(const std::string& text);
+    // The window a box belongs to: the modal dialog open (the scheduler, an option dialog), else
+    // the active window, else the attached frame; nullptr before a frame is attached.
+    QWidget* BoxOwner() const;
 
 private:
     QPointer<QWidget> captionWindow_;

@@ -1,30 +1,114 @@
 // loomfold_screens: shows the windows on the display it is given and saves a picture of each, for
 // people to look at (scripts/screens.sh runs it on a virtual display). Not a test.
 //
-//   loomfold_screens <picture folder> [job file]
-// Without a job file it makes a small job of its own: three PDFs to JPEG, one of them missing, so
-// the pictures show a pass, a failure and a log row.
+//   loomfold_screens <picture folder> [job file] [second job file]
+// The main window with the job (else a small job of its own: three PDFs to JPEG, one of them
+// missing), each menu, the editor on every row of the job and of the second job (the special
+// processes), a run and its log, every dialog, a box over its window, the scheduler armed, and the
+// PDF-to-text control's two dialogs.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "pdftextctl/advanced_dialog.h"
+#include "pdftextctl/convert_dialog.h"
+#include "pdftextctl/dialog_host.h"
+#include "pdftextctl/siftx.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "ui/about_box.h"
+#include "ui/conversion_options_dialog.h"
+#include "ui/fenmoor_options_dialog.h"
+#include "ui/font_paragraph_dialogs.h"
+#include "ui/formatting_options_dialog.h"
 #include "ui/frame_window.h"
+#include "ui/language_window.h"
+#include "ui/options_dialog.h"
+#include "ui/page_setup_dialog.h"
+#include "ui/pdf_options_dialog.h"
+#include "ui/prompt_with_disable_option.h"
+#include "ui/scheduler_window.h"
 
 namespace {
 
-void Save(QWidget& window, const QString& path) {
+QString gOut;
+int gNumber = 0;
+
+void Settle() {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
+}
+
+// Pictures are numbered in the order they are taken.
+void Save(QWidget& window, const QString& name) {
+    Settle();
+    const QString path = gOut + QString("/%1-%2.png").arg(++gNumber, 2, 10, QChar('0')).arg(name);
     if (!window.grab().save(path))
         std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+// A picture of the whole screen: a box or dialog over its window, where it stands.
+void SaveScreen(const QString& name) {
+    Settle();
+    const QString path = gOut + QString("/%1-%2.png").arg(++gNumber, 2, 10, QChar('0')).arg(name);
+    QScreen* screen = QApplication::primaryScreen();
+    if (!screen->grabWindow(0).save(path))
+        std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+// Shows a dialog without waiting for it, saves its picture (and each of its tab pages), closes it.
+void SaveDialog(QDialog& dialog, const QString& name, const std::function<void()>& before = {}) {
+    dialog.setModal(false);
+    dialog.show();
+    if (before) before();
+    const QList<QTabWidget*> strips = dialog.findChildren<QTabWidget*>();
+    if (strips.isEmpty()) {
+        Save(dialog, name);
+    } else {
+        QTabWidget* strip = strips.first();
+        for (int page = 0; page < strip->count(); ++page) {
+            strip->setCurrentIndex(page);
+            Save(dialog, name + QString("-tab%1").arg(page + 1));
+        }
+    }
+    dialog.close();
+}
+
+// Runs show (which waits in a modal loop) and takes a picture of the screen while it waits.
+void SaveModal(const QString& name, const std::function<void()>& show) {
+    QTimer::singleShot(300, [name] {
+        SaveScreen(name);
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        }
+    });
+    show();
+}
+
+void SaveMenu(QMenu& menu, const QPoint& at, const QString& name) {
+    menu.popup(at);
+    Save(menu, name);
+    menu.hide();
 }
 
 jobs::clsConversionOptions PdfToJpeg(const std::string& input, const std::string& output) {
@@ -37,17 +121,27 @@ jobs::clsConversionOptions PdfToJpeg(const std::string& input, const std::string
     return item;
 }
 
+// The editor on every row of the job open.
+void SaveEveryRow(ui::FrameWindow& frame, const QString& prefix) {
+    ui::frmMain& main = frame.Main();
+    QTableView* view = main.fgToDoView;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        view->setCurrentIndex(view->model()->index(row, jobs::TaskColumnNumber));
+        Save(frame, prefix + QString("-row%1").arg(row + 1));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Loomfold");
     if (argc < 2) {
-        std::fprintf(stderr, "usage: loomfold_screens <picture folder> [job file]\n");
+        std::fprintf(stderr, "usage: loomfold_screens <picture folder> [job file] [second job file]\n");
         return 2;
     }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
+    gOut = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(gOut);
     const std::filesystem::path work = std::filesystem::path(argv[1]) / "work";
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work / "in");
@@ -69,22 +163,125 @@ int main(int argc, char** argv) {
                             main.fgToDo);
         jobs::AddItemToGrid(PdfToJpeg((work / "in/Brochure.pdf").string(), (work / "out/Brochure.jpg").string()),
                             main.fgToDo);
-        main.fgToDo.SetRow(1);
-        jobs::SelectWholeRow(main.fgToDo);
     }
+    main.fgToDo.SetRow(1);
+    jobs::SelectWholeRow(main.fgToDo);
     main.UpdateMenuToolbar();
-    Save(frame, out + "/1-main-window.png");
+    Save(frame, "main-window");
 
+    // The menus, the Open button's drop-down and the job grid's pop-up.
+    for (QMenu* menu : {main.mnuFile, main.mnuConversion, main.mnuHelp}) {
+        const QRect at = frame.menuBar()->actionGeometry(menu->menuAction());
+        SaveMenu(*menu, frame.menuBar()->mapToGlobal(at.bottomLeft()), "menu-" + menu->objectName());
+    }
+    if (auto* open = qobject_cast<QToolButton*>(main.tbMain->widgetForAction(main.commands.keyOpen)))
+        SaveMenu(*main.mnuOpenDropDown, open->mapToGlobal(open->rect().bottomLeft()), "menu-open-drop-down");
+    SaveMenu(*main.mnuPopup, main.fgToDoView->viewport()->mapToGlobal(QPoint(40, 30)), "menu-job-grid-pop-up");
+
+    // The editor on every row of the job, and of the second job.
+    SaveEveryRow(frame, "editor-job1");
+    if (argc > 3) {
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        main.Commands().ConversionJobOpen(argv[3]);
+        SaveEveryRow(frame, "editor-job2");
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        if (argc > 2) main.Commands().ConversionJobOpen(argv[2]);
+    }
+    main.fgToDo.SetRow(1);
+    jobs::SelectWholeRow(main.fgToDo);
+
+    // A box over its window.
+    SaveModal("box-over-the-frame", [&main] {
+        main.ShowMessageBox("Save Conversion Job?", "Save", foundation::BoxButtons::YesNo,
+                            foundation::BoxIcon::Question);
+    });
+
+    // The run, its pass marks and its log.
     main.StartConversionJob();
-    Save(frame, out + "/2-after-run.png");
-
+    Save(frame, "after-run");
     main.SelectTab(2);
-    Save(frame, out + "/3-log.png");
+    Save(frame, "log");
+    main.SelectTab(1);
 
-    ui::frmAbout about(ini, &frame);
-    about.show();
-    Save(about, out + "/4-about.png");
-    about.close();
+    // Every dialog.
+    ui::OptionsMother& mother = main.frmMother;
+    {
+        ui::frmOptions d(mother, &frame);
+        SaveDialog(d, "program-options");
+    }
+    {
+        ui::frmConversionOptions d(mother, &frame);
+        d.sDataTransfer = main.settings.sImageConversionOptions;
+        d.Setup();
+        SaveDialog(d, "image-conversion-options");
+    }
+    {
+        ui::frmFenmoorAdvancedOptions d(mother, &frame);
+        SaveDialog(d, "search-and-replace-options");
+    }
+    {
+        ui::frmQDLAdvancedOptions d(mother, &frame);
+        SaveDialog(d, "document-formatting", [&d] {
+            for (QCheckBox* box : d.findChildren<QCheckBox*>()) box->setChecked(true);
+        });
+    }
+    {
+        ui::frmQDLPageDlg d(mother, &frame);
+        SaveDialog(d, "page-setup");
+    }
+    {
+        ui::frmQDLPDFOptions d(mother, &frame);
+        SaveDialog(d, "pdf-security");
+    }
+    {
+        ui::frmParagraph d(mother.formatting, mother.settings.glnMeasurement, &frame);
+        SaveDialog(d, "paragraph");
+    }
+    {
+        ui::frmFont d(mother.formatting, &frame);
+        SaveDialog(d, "font");
+    }
+    {
+        ui::frmAbout d(ini, &frame);
+        SaveDialog(d, "about");
+    }
+    SaveModal("prompt-with-never-again", [&frame] {
+        ui::PromptWithDisableOption(&frame, "Conversion Finished",
+                                    "The conversion job has finished. The output files are in the output folders "
+                                    "you chose.");
+    });
+    SaveModal("language-over-the-frame", [] {
+        ui::LanguageWindows windows;
+        windows.ShowLanguageWindow();
+    });
+
+    // The scheduler, then armed with the job file, then a message of its own over it.
+    {
+        const std::string jobFile = argc > 2 ? argv[2] : "";
+        ui::frmScheduler scheduler(main, ini, &frame);
+        scheduler.SetUpScheduler(ini);
+        SaveDialog(scheduler, "scheduler");
+        scheduler.show();
+        scheduler.cbScheduledJobFile->setEditText(QString::fromStdString(jobFile));
+        scheduler.txtHours->setText("1");
+        scheduler.optTimeBased->click();
+        scheduler.cmdStartTimer_Click();
+        Save(scheduler, "scheduler-armed");
+        scheduler.StopScheduler();
+        scheduler.cbScheduledJobFile->setEditText("");
+        SaveModal("scheduler-message-over-it", [&scheduler] { scheduler.cmdStartTimer_Click(); });
+        scheduler.close();
+    }
+
+    // The PDF-to-text control's dialogs.
+    {
+        pdftextctl::Siftx control;
+        pdftextctl::WidgetDialogHost host(&frame);
+        pdftextctl::frmConvertPDFDialog convert(control, host, &frame);
+        SaveDialog(convert, "pdf-to-text");
+        pdftextctl::frmConvertPDFAdvancedDialog advanced(control, host, &frame);
+        SaveDialog(advanced, "pdf-to-text-advanced");
+    }
 
     main.Commands().bAskToSaveZQWFileBeforeExit = false;
     frame.close();
