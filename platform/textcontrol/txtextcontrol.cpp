@@ -282,10 +282,24 @@ TXRaisedError TXTextControl::SetSelText(const std::string& text) {
             const bool oneParagraph =
                 flat.substr(start, static_cast<std::size_t>(m.selLength)).find(U'\n') == std::u32string_view::npos &&
                 replacement.indexOf('\n') < 0 && replacement.indexOf('\r') < 0;
-            m.textMap.valid = oneParagraph;
+            const bool atEnd = m.SelectionAtTextEnd();
+            // A plain document's text changes just as the text put in says, unless that holds
+            // characters the office turns into something else.
+            bool printable = true;
+            for (sal_Int32 k = 0; k < replacement.getLength(); ++k)
+                if (replacement[k] < 0x20 && replacement[k] != '\t') printable = false;
+            const bool splice = m.textMap.plain && printable;
+            const auto length = std::min(static_cast<std::size_t>(m.selLength), flat.size() - start);
+            m.textMap.valid = splice || oneParagraph || atEnd;
             runs.front()->setString(replacement);
             for (std::size_t k = 1; k < runs.size(); ++k) runs[k]->setString(OUString());
-            if (oneParagraph) m.RemeasureSelectedParagraph();
+            if (splice) {
+                m.textMap.flat.replace(start, length, CodePoints(replacement));
+            } else if (oneParagraph) {
+                m.RemeasureSelectedParagraph(doc);
+            } else if (atEnd) {
+                m.RemeasureFromLastParagraph(doc);
+            }
         },
         true);
     if (raised) {
@@ -340,13 +354,20 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     if (error != 0) return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
     const OUString url = FileUrl(file);
     bool cutsField = false;
-    auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) {
-        const auto runs = m.SelectionRuns(doc, &cutsField);
-        if (cutsField) return;
-        for (const auto& run : runs) run->setString(OUString());
-        Reference<css::document::XDocumentInsertable>(runs.front(), UNO_QUERY_THROW)
-            ->insertDocumentFromURL(url, Props({Prop("FilterName", A(OUString("Rich Text Format")))}));
-    });
+    auto raised = m.Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            const auto runs = m.SelectionRuns(doc, &cutsField);
+            if (cutsField) return;
+            // Appending at the end, line by line, measures only what follows the old end.
+            const bool atEnd = m.SelectionAtTextEnd();
+            m.textMap.valid = atEnd;
+            for (const auto& run : runs) run->setString(OUString());
+            Reference<css::document::XDocumentInsertable>(runs.front(), UNO_QUERY_THROW)
+                ->insertDocumentFromURL(url, Props({Prop("FilterName", A(OUString("Rich Text Format")))}));
+            if (atEnd) m.RemeasureFromLastParagraph(doc);
+        },
+        true);
+    if (raised) m.textMap.valid = false;
     if (!raised && cutsField) return Invalid(kCutsField);
     m.selLength = 0;
     return raised;

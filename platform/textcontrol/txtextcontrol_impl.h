@@ -112,6 +112,8 @@ struct TextMap {
         std::int32_t flatLength = 0;
         std::int32_t steps = 0;
         std::vector<Piece> pieces;
+        // range was met in a walk from a cursor: it covers the paragraph as it was then.
+        bool partial = false;
     };
     // A point of the document: a paragraph and a number of cursor steps from its start.
     struct Point {
@@ -122,6 +124,11 @@ struct TextMap {
     };
 
     bool valid = false;
+    // A document of nothing but paragraphs of text (no table, section, field, note or drawn object, and
+    // its text just as many cursor steps long): its text is the body's own and offsets are
+    // steps of a body cursor, which takes the office a handful of calls instead of several per
+    // paragraph. paragraphs stays empty.
+    bool plain = false;
     std::vector<Paragraph> paragraphs;
     std::u32string flat;
 
@@ -178,7 +185,12 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     Reference<css::text::XTextCursor> SelectionInBody(const Reference<css::text::XTextDocument>& doc) const;
     // After the selection, a single paragraph's stretch, was replaced by text holding no paragraph
     // break: measures that paragraph again and moves the ones after it.
-    void RemeasureSelectedParagraph();
+    void RemeasureSelectedParagraph(const Reference<css::text::XTextDocument>& doc);
+    // True when the selection is the insertion point at the end of the text, in the body.
+    bool SelectionAtTextEnd() const;
+    // After a change at the end of the text: measures its last paragraph again and the ones the
+    // change added after it.
+    void RemeasureFromLastParagraph(const Reference<css::text::XTextDocument>& doc);
 
     // The document's page styles in use, the first page's style first.
     std::vector<Reference<css::beans::XPropertySet>> PageStyles(const Reference<css::text::XTextDocument>& doc) const;

@@ -2,9 +2,17 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/text/XEndnotesSupplier.hpp>
+#include <com/sun/star/text/XFootnotesSupplier.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/text/XTextSectionsSupplier.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
 
 #include "platform/textcontrol/txtextcontrol_impl.h"
 
@@ -186,6 +194,49 @@ private:
     int lastTextId_ = 0;
 };
 
+// A body cursor at step of the body's text.
+Reference<css::text::XTextCursor> BodyCursorAt(const Reference<css::text::XTextDocument>& doc, std::int32_t step) {
+    auto cursor = doc->getText()->createTextCursor();
+    cursor->gotoStart(false);
+    MoveRight(cursor, step, false);
+    return cursor;
+}
+
+// Fills map as a plain document's when doc is one (see TextMap::plain).
+bool MapPlainDocument(const Reference<css::text::XTextDocument>& doc, TextMap& map) {
+    Reference<css::text::XTextTablesSupplier> tables(doc, UNO_QUERY);
+    if (!tables.is() || tables->getTextTables()->hasElements()) return false;
+    // A body cursor's steps into and out of sections are not the text's.
+    Reference<css::text::XTextSectionsSupplier> sections(doc, UNO_QUERY);
+    if (!sections.is() || sections->getTextSections()->hasElements()) return false;
+    Reference<css::text::XTextFieldsSupplier> fields(doc, UNO_QUERY);
+    if (!fields.is() || fields->getTextFields()->createEnumeration()->hasMoreElements()) return false;
+    Reference<css::text::XFootnotesSupplier> footnotes(doc, UNO_QUERY);
+    if (!footnotes.is() || footnotes->getFootnotes()->hasElements()) return false;
+    Reference<css::text::XEndnotesSupplier> endnotes(doc, UNO_QUERY);
+    if (!endnotes.is() || endnotes->getEndnotes()->hasElements()) return false;
+    Reference<css::drawing::XDrawPageSupplier> drawn(doc, UNO_QUERY);
+    if (!drawn.is() || drawn->getDrawPage()->hasElements()) return false;
+    const auto body = doc->getText();
+    std::u32string chars = CodePoints(body->getString());
+    // Whatever else takes a step without showing in the text (or shows without a step) puts
+    // the cursor somewhere else than the end.
+    auto cursor = body->createTextCursor();
+    cursor->gotoStart(false);
+    for (std::size_t left = chars.size(); left > 0;) {
+        const auto step = static_cast<sal_Int16>(std::min<std::size_t>(left, 32767));
+        if (!cursor->goRight(step, false)) return false;
+        left -= static_cast<std::size_t>(step);
+    }
+    Reference<css::text::XTextRangeCompare> compare(body, UNO_QUERY);
+    if (!compare.is() ||
+        compare->compareRegionEnds(Reference<css::text::XTextRange>(cursor.get()), body->getEnd()) != 0)
+        return false;
+    map.flat = std::move(chars);
+    map.plain = true;
+    return true;
+}
+
 Reference<css::text::XTextCursor> CursorAt(const TextMap::Paragraph& paragraph, std::int32_t step) {
     auto cursor = paragraph.text->createTextCursorByRange(paragraph.range->getStart());
     MoveRight(cursor, step, false);
@@ -197,7 +248,10 @@ Reference<css::text::XTextCursor> CursorAt(const TextMap::Paragraph& paragraph, 
 const TextMap& TXTextControl::Impl::TextMapOf(const Reference<css::text::XTextDocument>& doc) const {
     if (!textMap.valid) {
         textMap = {};
-        MapBuilder(textMap).AddText(doc->getText(), 0);
+        if (!MapPlainDocument(doc, textMap)) {
+            textMap = {};
+            MapBuilder(textMap).AddText(doc->getText(), 0);
+        }
         textMap.valid = true;
     }
     return textMap;
@@ -207,6 +261,12 @@ std::vector<Reference<css::text::XTextCursor>> TXTextControl::Impl::SelectionRun
     const Reference<css::text::XTextDocument>& doc, bool* cutsField) const {
     const TextMap& map = TextMapOf(doc);
     if (cutsField != nullptr) *cutsField = false;
+    if (map.plain) {
+        const std::int32_t start = std::clamp(selStart, 0, map.Length());
+        auto cursor = BodyCursorAt(doc, start);
+        MoveRight(cursor, std::clamp(selLength, 0, map.Length() - start), true);
+        return {cursor};
+    }
     if (map.paragraphs.empty()) {
         auto cursor = doc->getText()->createTextCursor();
         cursor->gotoStart(false);
@@ -245,6 +305,7 @@ std::vector<Reference<css::text::XTextCursor>> TXTextControl::Impl::SelectionRun
 Reference<css::text::XTextCursor> TXTextControl::Impl::SelectionInBody(
     const Reference<css::text::XTextDocument>& doc) const {
     const TextMap& map = TextMapOf(doc);
+    if (map.plain) return SelectionRuns(doc).front();
     const auto body = doc->getText();
     auto cursor = body->createTextCursor();
     cursor->gotoStart(false);
@@ -271,18 +332,61 @@ Reference<css::text::XTextCursor> TXTextControl::Impl::SelectionInBody(
     return cursor;
 }
 
-void TXTextControl::Impl::RemeasureSelectedParagraph() {
-    if (!textMap.valid) return;
+void TXTextControl::Impl::RemeasureSelectedParagraph(const Reference<css::text::XTextDocument>& doc) {
+    if (!textMap.valid || textMap.plain) {
+        // A plain document's map is made again in a few calls.
+        textMap.valid = false;
+        return;
+    }
     const std::int32_t start = std::clamp(selStart, 0, textMap.Length());
     const std::size_t index = textMap.StartPoint(start, start).paragraph;
     if (index >= textMap.paragraphs.size()) return;
     auto& paragraph = textMap.paragraphs[index];
+    if (paragraph.partial) {
+        if (index + 1 == textMap.paragraphs.size()) {
+            RemeasureFromLastParagraph(doc);
+        } else {
+            textMap.valid = false;
+        }
+        return;
+    }
     std::u32string chars;
     const std::int32_t oldLength = paragraph.flatLength;
     MeasureParagraph(paragraph, chars);
     textMap.flat.replace(static_cast<std::size_t>(paragraph.flatStart), static_cast<std::size_t>(oldLength), chars);
     const std::int32_t shift = paragraph.flatLength - oldLength;
     for (std::size_t k = index + 1; k < textMap.paragraphs.size(); ++k) textMap.paragraphs[k].flatStart += shift;
+}
+
+bool TXTextControl::Impl::SelectionAtTextEnd() const {
+    return textMap.valid && !textMap.plain && !textMap.paragraphs.empty() && textMap.paragraphs.back().textId == 0 &&
+           selStart >= textMap.Length() && selLength == 0;
+}
+
+void TXTextControl::Impl::RemeasureFromLastParagraph(const Reference<css::text::XTextDocument>& doc) {
+    if (!textMap.valid || textMap.paragraphs.empty()) return;
+    const TextMap::Paragraph last = textMap.paragraphs.back();
+    textMap.paragraphs.pop_back();
+    textMap.flat.resize(static_cast<std::size_t>(last.flatStart));
+    const auto body = doc->getText();
+    auto cursor = body->createTextCursorByRange(last.range->getStart());
+    cursor->gotoEnd(true);
+    const auto elements = Reference<css::container::XEnumerationAccess>(cursor, UNO_QUERY_THROW)->createEnumeration();
+    for (bool first = true; elements->hasMoreElements(); first = false) {
+        TextMap::Paragraph paragraph;
+        paragraph.range.set(elements->nextElement(), UNO_QUERY);
+        // A table among them, or anything outside the body: the whole map is made again.
+        if (!paragraph.range.is() || paragraph.range->getText() != body) {
+            textMap.valid = false;
+            return;
+        }
+        paragraph.text = body;
+        paragraph.partial = true;
+        if (!first) textMap.flat += U'\n';
+        paragraph.flatStart = static_cast<std::int32_t>(textMap.flat.size());
+        MeasureParagraph(paragraph, textMap.flat);
+        textMap.paragraphs.push_back(std::move(paragraph));
+    }
 }
 
 }  // namespace platform::textcontrol
