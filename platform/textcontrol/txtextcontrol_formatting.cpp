@@ -343,10 +343,12 @@ std::int32_t TXTextControl::Impl::GetFormatting(const std::string& member) const
     if (row == nullptr) return 0;
     std::int32_t result = 0;
     auto* self = const_cast<Impl*>(this);
-    self->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        const Reference<css::beans::XPropertySet> props(SelectionCursor(doc), UNO_QUERY_THROW);
-        result = row->read(Reading{props, *this});
-    });
+    self->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            const Reference<css::beans::XPropertySet> props(SelectionCursor(doc), UNO_QUERY_THROW);
+            result = row->read(Reading{props, *this});
+        },
+        true);
     return result;
 }
 
@@ -388,12 +390,14 @@ TXRaisedError TXTextControl::Set(const std::string& member, std::int32_t value) 
 
 std::string TXTextControl::FontName() const {
     std::string name;
-    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        OUString value;
-        Reference<css::beans::XPropertySet>(impl_->SelectionCursor(doc), UNO_QUERY_THROW)
-            ->getPropertyValue("CharFontName") >>= value;
-        name = ToUtf8(value);
-    });
+    impl_->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            OUString value;
+            Reference<css::beans::XPropertySet>(impl_->SelectionCursor(doc), UNO_QUERY_THROW)
+                ->getPropertyValue("CharFontName") >>= value;
+            name = ToUtf8(value);
+        },
+        true);
     return name;
 }
 
