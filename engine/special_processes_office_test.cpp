@@ -6,7 +6,9 @@
 
 #include "engine/file_operations.h"
 #include "engine/special_processes.h"
+#include "platform/shell/casefold.h"
 #include "testsupport/engine_host.h"
+#include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
 
 namespace engine {
@@ -201,6 +203,118 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
     item.sFindString = "";
     EXPECT_EQ(PerformSpecializedItem(session, item), 0);
     EXPECT_FALSE(fs::exists(folder / "none.rtf")) << "nothing to find: no output written";
+}
+
+// Every occurrence of find in text replaced by replacement; ignoring the case of ASCII letters
+// when asked.
+std::string ReplacedEverywhere(const std::string& text, const std::string& find, const std::string& replacement,
+                               bool caseSensitive) {
+    const auto lower = [&](std::string s) {
+        if (!caseSensitive)
+            for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string haystack = lower(text);
+    const std::string needle = lower(find);
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at; (at = haystack.find(needle, from)) != std::string::npos; from = at + find.size())
+        result += text.substr(from, at - from) + replacement;
+    return result + text.substr(from);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& find) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + 1)) ++count;
+    return count;
+}
+
+// Documents made from LibreOffice's templates: tables, input fields, fields, frames, lists. The
+// whole text is compared before and after as the office's own text export writes it, so a change
+// anywhere but at the matches fails.
+TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceInTemplateDocumentsChangesTheMatchesOnly) {
+    struct Case {
+        const char* document;
+        const char* find;
+        const char* replacement;
+        bool caseSensitive;
+    };
+    const Case cases[] = {
+        {"cv", "Lorem", "Lorem ipsum LOREM", true},  // in the table's cells, longer than the match
+        {"cv", "present", "now", true},              // a cell's text, shorter
+        {"cv", "fair", "Good", false},               // the last cell, any case
+        {"letter", "sincerely", "truly", true},      // after the frame, the input fields and the date
+        {"letter", "dolor", "D", true},
+        {"resume", "ham", "Bacon", false},  // lists and headings
+    };
+    platform::textcontrol::TXTextControl oracle;
+    for (const auto& format : testsupport::kTemplateFormats) {
+        for (const auto& c : cases) {
+            const auto& document =
+                *std::find_if(testsupport::TemplateDocuments().begin(), testsupport::TemplateDocuments().end(),
+                              [&](const auto& d) { return std::string(d.name) == c.document; });
+            SCOPED_TRACE(std::string(c.document) + "." + format.extension + ": " + c.find);
+            const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), document, format);
+            ASSERT_FALSE(input.empty());
+            // What the document is after the load and save alone: an RTF does not come back from
+            // a round trip through the office quite as it went in.
+            const auto replaced = [&](const std::string& find, const std::string& replacement) {
+                const std::string target = folder / (std::string("replaced.") + format.extension);
+                auto item = Item(56, input, format.format, target, format.format);
+                item.sFindString = find;
+                item.sReplaceString = replacement;
+                item.bCaseSensitive = c.caseSensitive;
+                EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+                return testsupport::ExportedText(oracle, target, format.format, folder.path());
+            };
+            const std::string before = replaced("text found nowhere", "");
+            ASSERT_GT(Occurrences(ReplacedEverywhere(before, c.find, "\x01", c.caseSensitive), "\x01"), 0u);
+            EXPECT_EQ(replaced(c.find, c.replacement),
+                      ReplacedEverywhere(before, c.find, c.replacement, c.caseSensitive));
+        }
+    }
+}
+
+// The lines of a text that hold more than blanks, tabs and line-end characters.
+std::vector<std::string> NonEmptyLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; from <= text.size(); from = end + 1) {
+        end = std::min(text.find('\n', from), text.size());
+        std::string line = text.substr(from, end - from);
+        std::erase(line, '\r');
+        if (line.find_first_not_of(" \t\v") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesFromTemplateDocumentsKeepsEveryOtherLine) {
+    platform::textcontrol::TXTextControl oracle;
+    for (const auto& format : testsupport::kTemplateFormats) {
+        for (const auto& document : testsupport::TemplateDocuments()) {
+            SCOPED_TRACE(std::string(document.name) + "." + format.extension);
+            const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), document, format);
+            ASSERT_FALSE(input.empty());
+            const auto lines = NonEmptyLines(TextOf(input, format.format));
+            const std::string target = folder / (std::string("lines.") + format.extension);
+            auto item = Item(55, input, format.format, target, format.format);
+            ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+            const std::string output = testsupport::ExportedText(oracle, target, format.format, folder.path());
+            EXPECT_EQ(NonEmptyLines(output), lines) << output;
+        }
+    }
+}
+
+// The whole input goes over, its tables with it.
+TEST_F(SpecialProcessesOfficeTest, AppendATemplateDocumentWithATable) {
+    platform::textcontrol::TXTextControl oracle;
+    const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), testsupport::TemplateDocuments()[0],
+                                                            testsupport::kTemplateFormats[0]);
+    ASSERT_FALSE(input.empty());
+    const auto lines = NonEmptyLines(TextOf(input, 13));
+    auto item = Item(50, input, 13, folder / "all.docx", 13);
+    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(NonEmptyLines(TextOf(folder / "all.docx", 13)), lines);
 }
 
 }  // namespace

@@ -49,10 +49,12 @@ void TXTextControl::Impl::CloseDocument() {
     document.clear();
     fields.clear();
     fieldsFresh = false;
+    textMap = {};
 }
 
-int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& errorText) {
+int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& errorText, bool keepsText) {
     fieldsFresh = false;
+    if (!keepsText) textMap.valid = false;
     if (lost) {
         errorText = kDocumentLost;
         return office::kOfficeEnded;
@@ -82,6 +84,8 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
                 }
             }
             body(Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW));
+            // The body may have made the map for its own use before it changed the text.
+            if (!keepsText) textMap.valid = false;
         },
         errorText);
     if (lostMeanwhile || (code != 0 && lost)) {
@@ -209,7 +213,11 @@ TXRaisedError TXTextControl::SetPageMarginB(std::int32_t twips) { return impl_->
 std::string TXTextControl::Text() const {
     if (!impl_->document.is()) return {};
     std::string text;
-    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) { text = ToUtf8(doc->getText()->getString()); });
+    impl_->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            text = ToUtf8(FromCodePoints(impl_->TextMapOf(doc).flat));
+        },
+        true);
     return text;
 }
 
@@ -223,7 +231,10 @@ std::int32_t TXTextControl::SelStart() const { return impl_->selStart; }
 
 TXRaisedError TXTextControl::SetSelStart(std::int32_t start) {
     if (start < -1) return Invalid("selection start " + std::to_string(start));
-    const auto length = static_cast<std::int32_t>(ToOUString(Text()).getLength());
+    std::int32_t length = 0;
+    if (impl_->document.is())
+        impl_->Run([&](const Reference<css::text::XTextDocument>& doc) { length = impl_->TextMapOf(doc).Length(); },
+                   true);
     impl_->selStart = start == -1 ? length : std::min(start, length);
     impl_->selLength = 0;
     return {};
@@ -238,22 +249,66 @@ TXRaisedError TXTextControl::SetSelLength(std::int32_t length) {
 }
 
 std::string TXTextControl::SelText() const {
-    if (!impl_->document.is() || impl_->selLength == 0) return {};
+    auto& m = *impl_;
+    if (!m.document.is() || m.selLength == 0) return {};
     std::string text;
-    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        text = ToUtf8(impl_->SelectionCursor(doc)->getString());
-    });
+    m.Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            const std::u32string& flat = m.TextMapOf(doc).flat;
+            const auto start = std::min(static_cast<std::size_t>(m.selStart), flat.size());
+            text =
+                ToUtf8(FromCodePoints(std::u32string_view(flat).substr(start, static_cast<std::size_t>(m.selLength))));
+        },
+        true);
     return text;
 }
 
+namespace {
+const char* const kCutsField = "the selection ends within the text of a field, which is replaced only as a whole";
+}  // namespace
+
 TXRaisedError TXTextControl::SetSelText(const std::string& text) {
     auto& m = *impl_;
+    const OUString replacement = ToOUString(text);
+    bool cutsField = false;
     auto raised = m.Run(
-        [&](const Reference<css::text::XTextDocument>& doc) { m.SelectionCursor(doc)->setString(ToOUString(text)); });
-    if (!raised) {
-        m.selStart += static_cast<std::int32_t>(ToOUString(text).getLength());
-        m.selLength = 0;
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            const auto runs = m.SelectionRuns(doc, &cutsField);
+            if (cutsField) return;
+            // A change within one paragraph that makes no new one is measured again there; any
+            // other makes the whole map again.
+            const std::u32string_view flat = m.textMap.flat;
+            const auto start = std::min(static_cast<std::size_t>(m.selStart), flat.size());
+            const bool oneParagraph =
+                flat.substr(start, static_cast<std::size_t>(m.selLength)).find(U'\n') == std::u32string_view::npos &&
+                replacement.indexOf('\n') < 0 && replacement.indexOf('\r') < 0;
+            const bool atEnd = m.SelectionAtTextEnd();
+            // A plain document's text changes just as the text put in says, unless that holds
+            // characters the office turns into something else.
+            bool printable = true;
+            for (sal_Int32 k = 0; k < replacement.getLength(); ++k)
+                if (replacement[k] < 0x20 && replacement[k] != '\t') printable = false;
+            const bool splice = m.textMap.plain && printable;
+            const auto length = std::min(static_cast<std::size_t>(m.selLength), flat.size() - start);
+            m.textMap.valid = splice || oneParagraph || atEnd;
+            runs.front()->setString(replacement);
+            for (std::size_t k = 1; k < runs.size(); ++k) runs[k]->setString(OUString());
+            if (splice) {
+                m.textMap.flat.replace(start, length, CodePoints(replacement));
+            } else if (oneParagraph) {
+                m.RemeasureSelectedParagraph(doc);
+            } else if (atEnd) {
+                m.RemeasureFromLastParagraph(doc);
+            }
+        },
+        true);
+    if (raised) {
+        m.textMap.valid = false;
+        return raised;
     }
+    if (cutsField) return Invalid(kCutsField);
+    m.selStart += static_cast<std::int32_t>(CodePoints(replacement).size());
+    m.selLength = 0;
     return raised;
 }
 
@@ -261,23 +316,30 @@ std::string TXTextControl::RTFSelText() const {
     auto& m = *impl_;
     if (!m.document.is()) return {};
     std::string rtf;
-    m.Run([&](const Reference<css::text::XTextDocument>& doc) {
-        Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-        Reference<css::frame::XController> controller = model->getCurrentController();
-        Reference<css::view::XSelectionSupplier>(controller, UNO_QUERY_THROW)->select(Any(m.SelectionCursor(doc)));
-        Reference<css::datatransfer::XTransferable> transferable =
-            Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)->getTransferable();
-        css::datatransfer::DataFlavor flavor;
-        flavor.MimeType = "text/rtf";
-        flavor.HumanPresentableName = "Rich Text Format";
-        flavor.DataType = cppu::UnoType<Sequence<sal_Int8>>::get();
-        Sequence<sal_Int8> bytes;
-        if (transferable.is() && transferable->isDataFlavorSupported(flavor))
-            transferable->getTransferData(flavor) >>= bytes;
-        // Held past this point it outlives the document and can crash the office when it ends.
-        transferable.clear();
-        rtf.assign(reinterpret_cast<const char*>(bytes.getConstArray()), static_cast<std::size_t>(bytes.getLength()));
-    });
+    m.Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+            Reference<css::frame::XController> controller = model->getCurrentController();
+            // A selection across table cells is taken with the tables it reaches into.
+            const auto runs = m.SelectionRuns(doc);
+            const Reference<css::text::XTextCursor> selection =
+                runs.size() == 1 ? runs.front() : m.SelectionInBody(doc);
+            Reference<css::view::XSelectionSupplier>(controller, UNO_QUERY_THROW)->select(Any(selection));
+            Reference<css::datatransfer::XTransferable> transferable =
+                Reference<css::datatransfer::XTransferableSupplier>(controller, UNO_QUERY_THROW)->getTransferable();
+            css::datatransfer::DataFlavor flavor;
+            flavor.MimeType = "text/rtf";
+            flavor.HumanPresentableName = "Rich Text Format";
+            flavor.DataType = cppu::UnoType<Sequence<sal_Int8>>::get();
+            Sequence<sal_Int8> bytes;
+            if (transferable.is() && transferable->isDataFlavorSupported(flavor))
+                transferable->getTransferData(flavor) >>= bytes;
+            // Held past this point it outlives the document and can crash the office when it ends.
+            transferable.clear();
+            rtf.assign(reinterpret_cast<const char*>(bytes.getConstArray()),
+                       static_cast<std::size_t>(bytes.getLength()));
+        },
+        true);
     return rtf;
 }
 
@@ -291,12 +353,22 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     if (error == 0) error = WriteNewFile(file, rtf);
     if (error != 0) return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
     const OUString url = FileUrl(file);
-    auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) {
-        auto cursor = m.SelectionCursor(doc);
-        cursor->setString(OUString());
-        Reference<css::document::XDocumentInsertable>(cursor, UNO_QUERY_THROW)
-            ->insertDocumentFromURL(url, Props({Prop("FilterName", A(OUString("Rich Text Format")))}));
-    });
+    bool cutsField = false;
+    auto raised = m.Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            const auto runs = m.SelectionRuns(doc, &cutsField);
+            if (cutsField) return;
+            // Appending at the end, line by line, measures only what follows the old end.
+            const bool atEnd = m.SelectionAtTextEnd();
+            m.textMap.valid = atEnd;
+            for (const auto& run : runs) run->setString(OUString());
+            Reference<css::document::XDocumentInsertable>(runs.front(), UNO_QUERY_THROW)
+                ->insertDocumentFromURL(url, Props({Prop("FilterName", A(OUString("Rich Text Format")))}));
+            if (atEnd) m.RemeasureFromLastParagraph(doc);
+        },
+        true);
+    if (raised) m.textMap.valid = false;
+    if (!raised && cutsField) return Invalid(kCutsField);
     m.selLength = 0;
     return raised;
 }

@@ -24,7 +24,10 @@
 // writes into a private folder beside the target and renames the result over it: the target is
 // never written through an existing link and never left half-written.
 //
-// Lengths are in twips; offsets count characters, a paragraph break counting one ("\n" in Text).
+// Lengths are in twips; offsets count characters, a paragraph break counting one ("\n" in Text),
+// as does a character beyond 16 bits. Text is every paragraph of the main text in reading order,
+// with the paragraphs of table cells in place (cell by cell, row by row); fields count with the
+// text they show. Frames, headers and footers are not part of it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,6 +141,8 @@ public:
     std::int32_t SelLength() const;
     TXRaisedError SetSelLength(std::int32_t length);
     std::string SelText() const;
+    // A field is replaced only as a whole: a selection that ends within the text a field shows
+    // (the text of an input field excepted) raises 380 and changes nothing; SetRTFSelText alike.
     TXRaisedError SetSelText(const std::string& text);
     std::string RTFSelText() const;
     TXRaisedError SetRTFSelText(const std::string& rtf);

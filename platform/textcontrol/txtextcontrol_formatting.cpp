@@ -343,10 +343,12 @@ std::int32_t TXTextControl::Impl::GetFormatting(const std::string& member) const
     if (row == nullptr) return 0;
     std::int32_t result = 0;
     auto* self = const_cast<Impl*>(this);
-    self->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        const Reference<css::beans::XPropertySet> props(SelectionCursor(doc), UNO_QUERY_THROW);
-        result = row->read(Reading{props, *this});
-    });
+    self->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            const Reference<css::beans::XPropertySet> props(SelectionCursor(doc), UNO_QUERY_THROW);
+            result = row->read(Reading{props, *this});
+        },
+        true);
     return result;
 }
 
@@ -357,20 +359,23 @@ TXRaisedError TXTextControl::Impl::SetFormatting(const std::string& member, std:
     if (auto raised = row->write(*this, value, change)) return raised;
     if (change.keptByControl) return {};
     return Run([&](const Reference<css::text::XTextDocument>& doc) {
-        Reference<css::beans::XPropertySet> props(SelectionCursor(doc), UNO_QUERY_THROW);
-        if (change.baseLine) {
-            float height = 12.0f;
-            props->getPropertyValue("CharHeight") >>= height;
-            const double percent = height > 0 ? value * 100.0 / (height * 20.0) : 0.0;
-            props->setPropertyValue("CharEscapement",
-                                    A(static_cast<sal_Int16>(std::clamp<long>(std::lround(percent), -100, 100))));
-            props->setPropertyValue("CharEscapementHeight", A(static_cast<sal_Int8>(100)));
-        }
-        for (const auto& [name, v] : change.properties) props->setPropertyValue(OUString::createFromAscii(name), v);
-        if (change.restyleUnderline) {
-            sal_Int16 underline = 0;
-            props->getPropertyValue("CharUnderline") >>= underline;
-            if (underline != 0) props->setPropertyValue("CharUnderline", A(static_cast<sal_Int16>(value)));
+        // Each run of a selection across table cells takes the change.
+        for (const auto& run : SelectionRuns(doc)) {
+            Reference<css::beans::XPropertySet> props(run, UNO_QUERY_THROW);
+            if (change.baseLine) {
+                float height = 12.0f;
+                props->getPropertyValue("CharHeight") >>= height;
+                const double percent = height > 0 ? value * 100.0 / (height * 20.0) : 0.0;
+                props->setPropertyValue("CharEscapement",
+                                        A(static_cast<sal_Int16>(std::clamp<long>(std::lround(percent), -100, 100))));
+                props->setPropertyValue("CharEscapementHeight", A(static_cast<sal_Int8>(100)));
+            }
+            for (const auto& [name, v] : change.properties) props->setPropertyValue(OUString::createFromAscii(name), v);
+            if (change.restyleUnderline) {
+                sal_Int16 underline = 0;
+                props->getPropertyValue("CharUnderline") >>= underline;
+                if (underline != 0) props->setPropertyValue("CharUnderline", A(static_cast<sal_Int16>(value)));
+            }
         }
     });
 }
@@ -385,20 +390,23 @@ TXRaisedError TXTextControl::Set(const std::string& member, std::int32_t value) 
 
 std::string TXTextControl::FontName() const {
     std::string name;
-    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        OUString value;
-        Reference<css::beans::XPropertySet>(impl_->SelectionCursor(doc), UNO_QUERY_THROW)
-            ->getPropertyValue("CharFontName") >>= value;
-        name = ToUtf8(value);
-    });
+    impl_->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            OUString value;
+            Reference<css::beans::XPropertySet>(impl_->SelectionCursor(doc), UNO_QUERY_THROW)
+                ->getPropertyValue("CharFontName") >>= value;
+            name = ToUtf8(value);
+        },
+        true);
     return name;
 }
 
 TXRaisedError TXTextControl::SetFontName(const std::string& name) {
     if (name.empty()) return Invalid("font name");
     return impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        Reference<css::beans::XPropertySet>(impl_->SelectionCursor(doc), UNO_QUERY_THROW)
-            ->setPropertyValue("CharFontName", A(ToOUString(name)));
+        for (const auto& run : impl_->SelectionRuns(doc))
+            Reference<css::beans::XPropertySet>(run, UNO_QUERY_THROW)
+                ->setPropertyValue("CharFontName", A(ToOUString(name)));
     });
 }
 

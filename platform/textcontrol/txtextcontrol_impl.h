@@ -2,7 +2,8 @@
 // The control's inside, shared by its files: txtextcontrol.cpp (the document, page, attributes,
 // text and selection), txtextcontrol_files.cpp (load and save), txtextcontrol_pdf.cpp (the PDF
 // export's choices), txtextcontrol_formatting.cpp (selection formatting) and
-// txtextcontrol_fields.cpp (objects and fields). Not for use outside this folder.
+// txtextcontrol_fields.cpp (objects and fields) and txtextcontrol_textmap.cpp (where the offsets of
+// the text lie in the document). Not for use outside this folder.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -83,6 +85,64 @@ Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
                                                   const std::map<int, std::int32_t>& numbers,
                                                   const std::map<int, std::string>& texts);
 
+// Where the control's text lies in the document. The text is every paragraph of the main text in
+// reading order, table cells (nested ones too) taking their paragraphs in place, joined by "\n";
+// frames, headers and footers are not part of it. Each character of it is a point a text cursor
+// can reach by moving right from its paragraph's start, and that is not the body's own string:
+// a body cursor jumps a whole table in one step, a field shows its text but is a single step, and
+// an input field's text sits between two steps of its own.
+struct TextMap {
+    // A stretch of a paragraph's text: Linear maps character for character onto cursor steps;
+    // Wrapped is an input field's text, one step in from the field's edges; Atomic (a field, a
+    // footnote mark) is one piece of the document whatever its text.
+    enum class Kind { Linear, Wrapped, Atomic };
+    struct Piece {
+        Kind kind = Kind::Linear;
+        std::int32_t flatStart = 0;
+        std::int32_t flatLength = 0;
+        std::int32_t stepStart = 0;
+        std::int32_t steps = 0;
+        std::int32_t flatEnd() const { return flatStart + flatLength; }
+    };
+    struct Paragraph {
+        Reference<css::text::XText> text;  // the body or the table cell holding it
+        int textId = 0;                    // 0 the body; one number per cell
+        Reference<css::text::XTextRange> range;
+        std::int32_t flatStart = 0;
+        std::int32_t flatLength = 0;
+        std::int32_t steps = 0;
+        std::vector<Piece> pieces;
+        // range was met in a walk from a cursor: it covers the paragraph as it was then.
+        bool partial = false;
+    };
+    // A point of the document: a paragraph and a number of cursor steps from its start.
+    struct Point {
+        std::size_t paragraph = 0;
+        std::int32_t step = 0;
+        int insideWrapped = -1;  // the Wrapped piece it lies inside of, if any
+        bool cutsAtom = false;   // it lay within an Atomic piece's text
+    };
+
+    bool valid = false;
+    // A document of nothing but paragraphs of text (no table, section, field, note or drawn object, and
+    // its text just as many cursor steps long): its text is the body's own and offsets are
+    // steps of a body cursor, which takes the office a handful of calls instead of several per
+    // paragraph. paragraphs stays empty.
+    bool plain = false;
+    std::vector<Paragraph> paragraphs;
+    std::u32string flat;
+
+    std::int32_t Length() const { return static_cast<std::int32_t>(flat.size()); }
+    // The document points of the selection [start, end) of the text.
+    Point StartPoint(std::int32_t start, std::int32_t end) const;
+    Point EndPoint(std::int32_t start, std::int32_t end) const;
+};
+
+// The text as the control counts it: one element per character, a character beyond 16 bits
+// counting one.
+std::u32string CodePoints(const OUString& text);
+OUString FromCodePoints(std::u32string_view text);
+
 }  // namespace detail
 
 struct TXTextControl::Impl final : office::OfficeReferenceHolder {
@@ -94,6 +154,7 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
         document.clear();
         fields.clear();
         fieldsFresh = false;
+        textMap = {};
     }
 
     void RaiseEvent(int number, const std::string& text) const {
@@ -105,16 +166,31 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
 
     using DocumentBody = std::function<void(const Reference<css::text::XTextDocument>&)>;
     // Runs body on the document, making an empty one first when there is none. 0, or a failure
-    // number with its text.
-    int WithDocument(const DocumentBody& body, std::string& errorText);
+    // number with its text. A body that leaves the text as it is says so (keepsText), so that the
+    // text's map is not made again.
+    int WithDocument(const DocumentBody& body, std::string& errorText, bool keepsText = false);
 
+    // The text's map, made when the document has changed since.
+    const detail::TextMap& TextMapOf(const Reference<css::text::XTextDocument>& doc) const;
+    // The selection as cursors over the document: one for each run of it within one text (the
+    // body, a table cell), in order. cutsField is set when an end of it lies within a field's text.
+    std::vector<Reference<css::text::XTextCursor>> SelectionRuns(const Reference<css::text::XTextDocument>& doc,
+                                                                 bool* cutsField = nullptr) const;
+    // The selection's first run: all of it unless it reaches across table cells.
     Reference<css::text::XTextCursor> SelectionCursor(const Reference<css::text::XTextDocument>& doc) const {
-        auto cursor = doc->getText()->createTextCursor();
-        cursor->gotoStart(false);
-        detail::MoveRight(cursor, selStart, false);
-        detail::MoveRight(cursor, selLength, true);
-        return cursor;
+        return SelectionRuns(doc).front();
     }
+    // The selection as one cursor over the body, taking in whole any table an end of it lies in
+    // (a table at the very start of the document stays out: a body cursor cannot start before it).
+    Reference<css::text::XTextCursor> SelectionInBody(const Reference<css::text::XTextDocument>& doc) const;
+    // After the selection, a single paragraph's stretch, was replaced by text holding no paragraph
+    // break: measures that paragraph again and moves the ones after it.
+    void RemeasureSelectedParagraph(const Reference<css::text::XTextDocument>& doc);
+    // True when the selection is the insertion point at the end of the text, in the body.
+    bool SelectionAtTextEnd() const;
+    // After a change at the end of the text: measures its last paragraph again and the ones the
+    // change added after it.
+    void RemeasureFromLastParagraph(const Reference<css::text::XTextDocument>& doc);
 
     // The document's page styles in use, the first page's style first.
     std::vector<Reference<css::beans::XPropertySet>> PageStyles(const Reference<css::text::XTextDocument>& doc) const;
@@ -133,9 +209,9 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     TXRaisedError SetFormatting(const std::string& member, std::int32_t value);
 
     // A query that reports failure as raised (the members that read and write the document).
-    TXRaisedError Run(const DocumentBody& body) {
+    TXRaisedError Run(const DocumentBody& body, bool keepsText = false) {
         std::string error;
-        const int code = WithDocument(body, error);
+        const int code = WithDocument(body, error, keepsText);
         return code == 0 ? TXRaisedError{} : TXRaisedError{code, error};
     }
 
@@ -155,6 +231,8 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     bool fieldsFresh = false;
     // Page values given while there was no document, for the empty one made later.
     std::map<int, std::int32_t> pendingPage;
+    // The text's map; made again whenever a member may have changed the document.
+    mutable detail::TextMap textMap;
     std::int32_t frameLineWidth = 20;
     std::int32_t underlineStyle = 1;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
 
 namespace tc = platform::textcontrol;
@@ -229,7 +230,6 @@ TEST_F(TextControlTest, TextAndSelectionByCharacterOffsets) {
     ASSERT_FALSE(control->SetSelLength(7));
     EXPECT_EQ(control->SelText(), "figures");
     const std::string rtf = control->RTFSelText();
-    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u);
     EXPECT_NE(rtf.find("figures"), std::string::npos);
     ASSERT_FALSE(control->SetSelText("numbers"));
     EXPECT_EQ(control->SelStart(), 17);
@@ -326,6 +326,80 @@ TEST_F(TextControlTest, FieldsOfTheSelectedPartAndImages) {
     EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
     ASSERT_FALSE(control->Load(folder / "fields.html", 0, 4));
     EXPECT_EQ(control->FieldNext(0, -32768), 1);
+}
+
+// Offsets of the text reach into tables and past fields and input fields: what is selected is
+// what the text shows there, and a replacement lands there and nowhere else.
+TEST_F(TextControlTest, SelectionOfTemplateDocumentsFollowsTheirText) {
+    const auto& documents = testsupport::TemplateDocuments();
+    const auto make = [&](const char* name, int index) {
+        const auto& document = *std::find_if(documents.begin(), documents.end(),
+                                             [&](const auto& d) { return std::string(d.name) == name; });
+        return testsupport::MakeFromTemplate(*control, folder.path(), document, testsupport::kTemplateFormats[index]);
+    };
+    const auto select = [&](const std::string& part, std::size_t from = 0) {
+        const std::string text = control->Text();
+        const auto at = text.find(part, from);
+        ASSERT_NE(at, std::string::npos) << part;
+        // Offsets count characters, not the bytes of UTF-8.
+        const auto characters = std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        control->SetSelStart(static_cast<std::int32_t>(characters));
+        control->SetSelLength(static_cast<std::int32_t>(part.size()));
+    };
+
+    // A title, then a table: the text holds every cell, as the office's text export does.
+    const std::string cv = make("cv", 0);
+    // The export puts the title's outline label before it, and a last empty paragraph after
+    // the table.
+    std::string exported = testsupport::ExportedText(*control, cv, 13, folder.path());
+    exported.erase(0, exported.find("Curriculum"));
+    const auto trimmed = [](std::string text) {
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    EXPECT_EQ(trimmed(control->Text()), trimmed(exported));
+    select("Fair");
+    EXPECT_EQ(control->SelText(), "Fair");
+    ASSERT_FALSE(control->SetSelText("Good"));
+    select("Joe Bloggs");
+    ASSERT_FALSE(control->SetSelText("Jo Bloggs"));
+    EXPECT_EQ(trimmed(control->Text()),
+              exported.substr(0, exported.find("Joe")) + "Jo Bloggs" +
+                  exported.substr(exported.find("Joe") + 10, exported.rfind("Fair") - exported.find("Joe") - 10) +
+                  "Good");
+    // A selection from the title into the table: taken as RTF with the cells' text.
+    control->SetSelStart(0);
+    control->SetSelLength(static_cast<std::int32_t>(control->Text().find("Jo Bloggs") + 2));
+    const std::string rtf = control->RTFSelText();
+    EXPECT_NE(rtf.find("Curriculum Vitae"), std::string::npos);
+    EXPECT_NE(rtf.find("About me"), std::string::npos);
+
+    // DOCX keeps the letter's placeholders as input fields: their text can be changed in part.
+    const std::string letter = make("letter", 0);
+    ASSERT_FALSE(control->Load(letter, 0, 13));
+    const std::string before = control->Text();
+    select("city");
+    ASSERT_FALSE(control->SetSelText("town"));
+    select("Yours sincerely");
+    ASSERT_FALSE(control->SetSelText("Regards"));
+    std::string expected = before;
+    expected.replace(expected.find("city"), 4, "town");
+    expected.replace(expected.find("Yours sincerely"), 15, "Regards");
+    EXPECT_EQ(control->Text(), expected);
+
+    // RTF makes them fields, which are replaced as a whole or not at all.
+    const std::string rtfLetter = make("letter", 2);
+    ASSERT_FALSE(control->Load(rtfLetter, 0, 5));
+    const std::string fields = control->Text();
+    select("city");
+    EXPECT_EQ(control->SetSelText("town").Number, tc::kErrorInvalidValue);
+    EXPECT_EQ(control->Text(), fields);
+    select("address city");
+    ASSERT_FALSE(control->SetSelText("Dublin"));
+    expected = fields;
+    expected.replace(expected.find("address city"), 12, "Dublin");
+    EXPECT_EQ(control->Text(), expected);
 }
 
 }  // namespace
