@@ -14,6 +14,7 @@
 #include "foundation/settings_location.h"
 #include "foundation/utilities.h"
 #include "platform/fileio/fileio.h"
+#include "platform/office/office.h"
 #include "wordctl/word_app.h"
 #include "wordctl/word_facts.h"
 
@@ -224,6 +225,7 @@ struct Quillfast2Ctrl::Impl {
         // conversion into a write to some other file.
         platform::fileio::ReplaceOptions options;
         options.atLink = platform::fileio::AtLink::Replace;
+        platform::office::GiveUsualMode(staged);
         if (const int error = folder.Install(staged, path.string(), options)) {
             return {detail::kWordErrSaveFailed, "Cannot replace " + target + ": " + std::strerror(error)};
         }

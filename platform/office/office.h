@@ -69,6 +69,8 @@ public:
     // How many times this object has brought up a working office; a restart after a failure
     // counts, the restart LibreOffice asks for after setting up a new profile does not.
     int Starts() const;
+    // The socket the office listens on, empty when none runs. Only our user can reach it.
+    std::string PipePath() const;
 
     struct Impl;
     Impl& impl() { return *impl_; }
@@ -76,6 +78,10 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// The office makes its files for its user alone (umask 077). Gives such a file, before it is put
+// where the user asked for it, the mode a new file of this program would have: 0666 less our umask.
+void GiveUsualMode(const std::string& path);
 
 // The office that the word-processing controls share for the whole run, made at its first use.
 Office& SharedOffice();

@@ -79,6 +79,8 @@ inline void MoveRight(const Reference<css::text::XTextCursor>& cursor, std::int3
 int WriteNewFile(const std::string& path, const std::string& bytes);
 
 // The export choices for a PDF save of filter, from the control's attributes.
+// The PDF permission bits (PDF_PERM_*) of the control's txPDFAccessPermissions bits.
+int PdfPermissionBits(std::int32_t controlBits);
 Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
                                                   const std::map<int, std::int32_t>& numbers,
                                                   const std::map<int, std::string>& texts);
