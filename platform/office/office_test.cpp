@@ -359,6 +359,8 @@ TEST_F(OfficeTest, NameTakenFirstByAnotherUserIsNeverConnectedToAndTheOfficeStar
     ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
     const auto enter = testsupport::detail::DropToNobody();
     const std::string prefix = "--accept=pipe,name=";
+    // Our user's pipe folder and prefix: the squatter takes the place our office's pipe would have.
+    const std::string pipeBase = po::detail::PipePath("");
     const pid_t squatter = ::fork();
     if (squatter == 0) {
         ::close(report[0]);
@@ -374,8 +376,7 @@ TEST_F(OfficeTest, NameTakenFirstByAnotherUserIsNeverConnectedToAndTheOfficeStar
                 const auto at = cmdline.find(prefix);
                 if (at == std::string::npos) continue;
                 const auto end = cmdline.find(';', at);
-                const std::string path =
-                    po::detail::PipePath(cmdline.substr(at + prefix.size(), end - at - prefix.size()));
+                const std::string path = pipeBase + cmdline.substr(at + prefix.size(), end - at - prefix.size());
                 listening = Listen(path);
                 write((listening >= 0 ? "bound " : "late ") + path + "\n");
                 if (listening < 0) ::_exit(0);
