@@ -218,6 +218,22 @@ TEST_F(TextControlTest, PageFetchesNothingFromTheNetworkAndEmbedsNoImageFromOuts
                                                           "\"><img src=\"../outside/secret.bmp\"></body></html>");
     Convert(folder / "page/page.html", 4, folder / "page.pdf", 12);
     EXPECT_NE(PdfText(folder / "page.pdf").find("Wexford"), std::string::npos);
+    // Any other document too: a flat OpenDocument text with a linked picture on the server.
+    testsupport::WriteFile(
+        folder / "linked.fodt",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text><text:p>Linked "
+        "picture<draw:frame draw:name=\"p\" text:anchor-type=\"as-char\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        "<draw:image xlink:href=\"" +
+            server +
+            "/linked.png\" xlink:type=\"simple\" xlink:show=\"embed\" "
+            "xlink:actuate=\"onLoad\"/></draw:frame></text:p></office:text></office:body></office:document>");
+    Convert(folder / "linked.fodt", 10, folder / "linked.pdf", 12);
+    EXPECT_NE(PdfText(folder / "linked.pdf").find("Linked"), std::string::npos);
     const int request = ::accept(listener, nullptr, nullptr);
     EXPECT_LT(request, 0) << "the office connected to " << server;
     if (request >= 0) ::close(request);
