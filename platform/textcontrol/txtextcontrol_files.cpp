@@ -217,7 +217,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
             props.push_back(
                 Prop("FilterOptions", A(OUString::createFromAscii(filter->unicode ? "UNICODE,CRLF" : "UTF8,CRLF"))));
         }
-        if (filter->pdf) props.push_back(Prop("FilterData", A(PdfFilterData(*filter, m.numbers, m.texts))));
+        if (filter->pdf) props.push_back(Prop("FilterData", A(PdfFilterData(*filter, m.numbers))));
         const Sequence<css::beans::PropertyValue> args(props.data(), static_cast<sal_Int32>(props.size()));
         const OUString url = FileUrl(written);
         std::string error;

@@ -27,16 +27,11 @@ int PdfPermissionBits(std::int32_t controlBits) {
 }
 
 Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
-                                                  const std::map<int, std::int32_t>& numbers,
-                                                  const std::map<int, std::string>& texts) {
+                                                  const std::map<int, std::int32_t>& numbers) {
     std::vector<css::beans::PropertyValue> data;
     const auto number = [&](int index) {
         const auto it = numbers.find(index);
         return it == numbers.end() ? 0 : it->second;
-    };
-    const auto text = [&](int index) {
-        const auto it = texts.find(index);
-        return it == texts.end() ? std::string() : it->second;
     };
     if (number(txImageCompressionQuality) > 0) {
         data.push_back(
