@@ -8,6 +8,11 @@
 // process is killed, and the next call starts a fresh one. The process is tied to ours by a
 // parent-death signal, so it never outlives this program, also when this program is killed.
 //
+// Only our user reaches the office: it runs with umask 077 (its pipe and files are ours alone) and
+// without core dumps, under a pipe name nobody can guess, and we connect only to a socket our user
+// owns whose listener is the process we started; a name someone else took first is given up for a
+// fresh one. Its profile has no content providers that reach the network.
+//
 // No call throws. Talking UNO to the office is for the office layers only (office_uno.h).
 #include <sys/types.h>
 
