@@ -22,6 +22,7 @@
 #include "jobs/type_catalogues.h"
 #include "jobs/validation.h"
 #include "libs/tabulane/tabulane.h"
+#include "platform/protect/protect.h"
 #include "platform/shell/shell.h"
 
 namespace app {
@@ -86,6 +87,7 @@ void LogLine(const jobs::clsConversionOptions& item, const std::string& text) {
 }
 
 void ApplyCommandLinePasswords(foundation::MainSettings& settings) {
+    if (inputPassword || pdfUserPassword) platform::protect::KeepOutOfCoreDumps();
     if (inputPassword) settings.sInputFile_Password = *inputPassword;
     if (pdfUserPassword) {
         settings.bOverridePDFSettings = true;

@@ -1,6 +1,11 @@
 #include "engine/item_routing.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +15,7 @@
 #include "engine/document_formatting.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
+#include "platform/textcontrol/txtextcontrol.h"
 
 namespace engine {
 
@@ -25,6 +31,13 @@ constexpr const char* kTemporaryPdfSuffix = ".tmppp123";
 constexpr const char* kWordPdfAddInPage = "https://www.microsoft.com/download/details.aspx?id=7";
 
 bool IsPdfTarget(std::int32_t type) { return type == kTargetPdf || type == kTargetPdfA; }
+
+// The PDF passwords the document-formatting settings ask for; the text-control path applies them
+// in the control's save, the Word path after Word has written the PDF.
+bool HasPdfPasswords(const foundation::MainSettings& settings) {
+    return settings.bOverridePDFSettings &&
+           (!settings.sQDLPDFUserPassword.empty() || !settings.sQDLPDFMasterPassword.empty());
+}
 
 // The rendered PDF an image target is made from: "<target name>.tmppp123" inside a private folder
 // (mode 0700) beside the target, so nothing else can be put in its place or read from it. The
@@ -129,6 +142,27 @@ std::int32_t ConvertViaWord(EngineSession& session, jobs::clsConversionOptions& 
     return code;
 }
 
+namespace {
+
+std::int32_t ProtectWordPdf(EngineSession& session, jobs::clsConversionOptions& item, const std::string& written,
+                            const std::string& target) {
+    const foundation::MainSettings& settings = session.settings;
+    const std::string encrypted = written + ".protected";
+    std::string reason;
+    if (!platform::textcontrol::ProtectPdf(written, encrypted, settings.sQDLPDFUserPassword,
+                                           settings.sQDLPDFMasterPassword, settings.lDocAccessPermissions, reason) ||
+        ::rename(encrypted.c_str(), target.c_str()) != 0) {
+        if (reason.empty()) reason = std::string("cannot write ") + target + ": " + std::strerror(errno);
+        ::unlink(encrypted.c_str());
+        item.lErr = WordFailedToConvert;
+        item.sErr = session.host.Translate("Failed to Convert. ") + reason;
+        return item.lErr;
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOptions& item) {
     PdfToImageStep& raster = session.pdfToImage;
     raster.bSkipProcessedFiles = session.settings.bSkipProcessedFiles;
@@ -144,9 +178,17 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
         const std::string sTarget = item.sTargetFile;
         const std::string sInput = item.sOriginalFile;
         const bool imageTarget = !IsPdfTarget(lTargetType);
+        const bool wordPath = item.lConversionMethod == jobs::ConversionMethodWord;
+        // Word writes the PDF into the private folder and it reaches the target only encrypted.
+        const bool protectWordPdf = wordPath && !imageTarget && HasPdfPasswords(session.settings);
+        if (protectWordPdf && lTargetType == kTargetPdfA) {
+            item.lErr = WordFailedToConvert;
+            item.sErr = session.host.Translate(platform::textcontrol::kPdfANoPasswords) + " (" + sTarget + ")";
+            return item.lErr;
+        }
 
         std::optional<TemporaryPdf> temporary;
-        if (imageTarget) {
+        if (imageTarget || protectWordPdf) {
             temporary.emplace(sTarget);
             if (!temporary->Made()) {
                 item.lErr = kCannotMakeTemporaryPdf;
@@ -156,10 +198,11 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
                 return item.lErr;
             }
         }
-        if (item.lConversionMethod == jobs::ConversionMethodWord) {
+        if (wordPath) {
             item.lTargetFileType = kWordPdfFormat;
-            if (imageTarget) item.sTargetFile = temporary->Path();
+            if (imageTarget || protectWordPdf) item.sTargetFile = temporary->Path();
             result = ConvertViaWord(session, item);
+            if (result == 0 && protectWordPdf) result = ProtectWordPdf(session, item, temporary->Path(), sTarget);
         } else {
             if (imageTarget) {
                 item.lTargetFileType = kTargetPdf;

@@ -22,6 +22,7 @@
 #include "foundation/utilities.h"
 #include "pdftextctl/dialog_host.h"
 #include "pdftextctl/thresholds.h"
+#include "ui/dialog_support.h"
 #include "ui/form_helpers.h"
 #include "ui/pickers.h"
 
@@ -167,6 +168,8 @@ frmConvertPDFAdvancedDialog::frmConvertPDFAdvancedDialog(Siftx& pagyx, DialogHos
     cbStateFileUser_->setEditable(true);
     cbStateFileUser_->setInsertPolicy(QComboBox::NoInsert);
     cbStateFileUser_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long recent path must not widen the dialog past its design.
+    ui::KeepComboWidthToLayout(*cbStateFileUser_);
     auto* cmdSelectSettingsFile = new QToolButton(fileFrame);
     cmdSelectSettingsFile->setObjectName("cmdSelectSettingsFile");
     cmdSelectSettingsFile->setText("...");

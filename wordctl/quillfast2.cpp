@@ -15,6 +15,7 @@
 #include "foundation/utilities.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/fileio/fileio.h"
+#include "platform/office/office.h"
 #include "wordctl/word_app.h"
 #include "wordctl/word_facts.h"
 
@@ -226,6 +227,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         // conversion into a write to some other file.
         platform::fileio::ReplaceOptions options;
         options.atLink = platform::fileio::AtLink::Replace;
+        platform::office::GiveUsualMode(staged);
         if (const int error = folder.Install(staged, path.string(), options)) {
             return {detail::kWordErrSaveFailed, "Cannot replace " + target + ": " + std::strerror(error)};
         }

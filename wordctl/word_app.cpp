@@ -1,6 +1,7 @@
 #include "wordctl/word_app.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <system_error>
@@ -32,6 +33,8 @@
 #include <rtl/ref.hxx>
 
 #include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
+#include "platform/office/html_confine.h"
 #include "platform/office/office_uno.h"
 #include "wordctl/word_facts.h"
 
@@ -218,8 +221,31 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     if (structured && std::filesystem::file_size(source, sizeError) == 0 && !sizeError) {
         return {kWordErrCannotOpen, "Word found no content in " + source};
     }
-    const OUString url = web ? office::ToOUString(source)
-                             : office::FileUrl(std::filesystem::absolute(std::filesystem::path(source)).string());
+    OUString url = web ? office::ToOUString(source)
+                       : office::FileUrl(std::filesystem::absolute(std::filesystem::path(source)).string());
+    const bool webPage = EndsWithNoCase(source, ".htm") || EndsWithNoCase(source, ".html");
+    // A web page is opened from a private copy whose references reach nothing outside its own
+    // folder: it must not fetch from the network or pull other files of ours into its PDF.
+    platform::fileio::StagingFolder copyFolder;
+    if (!web && webPage) {
+        platform::fileio::UniqueFd file;
+        struct stat info {};
+        std::string page;
+        if (platform::fileio::OpenRegularFile(source, file, &info) == 0) {
+            page.resize(static_cast<std::size_t>(info.st_size));
+            const ssize_t n = ::pread(file.Get(), page.data(), page.size(), 0);
+            page.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
+        std::error_code noFolder;
+        if (!file.IsOpen() ||
+            copyFolder.Create(std::filesystem::temp_directory_path(noFolder).string(), ".loomfold-word") != 0 ||
+            platform::fileio::ReplaceFile(
+                copyFolder / "page.html",
+                office::ConfineHtmlReferences(page, std::filesystem::absolute(source).parent_path())) != 0) {
+            return {kWordErrCannotOpen, "Word was unable to read this document: " + source};
+        }
+        url = office::FileUrl(copyFolder / "page.html");
+    }
     const rtl::Reference<RefusingInteractionHandler> handler(new RefusingInteractionHandler);
     std::vector<css::beans::PropertyValue> props = {
         Prop("Hidden", Any(true)),
@@ -231,7 +257,7 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     if (!password.empty()) props.push_back(Prop("Password", Any(office::ToOUString(password))));
     // A web page opens in the office's web editor, which exports no Word formats: read it as a
     // text document.
-    if (EndsWithNoCase(source, ".htm") || EndsWithNoCase(source, ".html")) {
+    if (webPage) {
         props.push_back(Prop("FilterName", Any(OUString("HTML (StarWriter)"))));
     }
     const auto args = Seq(props);

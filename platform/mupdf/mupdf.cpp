@@ -255,4 +255,41 @@ int Document::PageCount() {
     return std::min(claimed, pdf_xref_len(c, doc_));
 }
 
+bool WriteEncrypted(const std::string& source, const std::string& target, const std::string& userPassword,
+                    const std::string& ownerPassword, int permissions, std::string& errorText) {
+    const std::string& owner = ownerPassword.empty() ? userPassword : ownerPassword;
+    if (ownerPassword.empty()) permissions = ~0;
+    pdf_write_options options = pdf_default_write_options;
+    if (userPassword.size() >= sizeof options.upwd_utf8 || owner.size() >= sizeof options.opwd_utf8) {
+        errorText = "a PDF password is longer than 127 bytes";
+        return false;
+    }
+    auto context = Context::Create();
+    if (!context) {
+        errorText = "no memory to encrypt the PDF";
+        return false;
+    }
+    std::unique_ptr<Document> document;
+    if (Document::Open(*context, source, true, document) != OpenStatus::Opened) {
+        errorText = "the PDF to encrypt cannot be read";
+        return false;
+    }
+    options.do_encrypt = PDF_ENCRYPT_AES_256;
+    options.permissions = permissions;
+    std::memcpy(options.upwd_utf8, userPassword.c_str(), userPassword.size() + 1);
+    std::memcpy(options.opwd_utf8, owner.c_str(), owner.size() + 1);
+    fz_context* ctx = context->get();
+    pdf_document* pdf = document->Pdf();
+    const char* path = target.c_str();
+    const bool written = Guarded(ctx, [&] { pdf_save_document(ctx, pdf, path, &options); });
+    ::explicit_bzero(options.upwd_utf8, sizeof options.upwd_utf8);
+    ::explicit_bzero(options.opwd_utf8, sizeof options.opwd_utf8);
+    if (!written) {
+        ::unlink(path);
+        errorText = "the encrypted PDF cannot be written";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace platform::mupdf

@@ -179,4 +179,12 @@ private:
     pdf_document* doc_ = nullptr;
 };
 
+// Writes the PDF at source to target (a new file) encrypted with AES-256 (/V 5 /R 6): opening it
+// needs userPassword (none when empty), and ownerPassword lifts the restrictions that permissions
+// (PDF permission bits, PDF_PERM_*) leave; an empty ownerPassword is the user password, with every
+// permission granted. False with a text that holds no password when the PDF cannot be read or
+// written, or a password is longer than the 127 bytes the format keeps.
+bool WriteEncrypted(const std::string& source, const std::string& target, const std::string& userPassword,
+                    const std::string& ownerPassword, int permissions, std::string& errorText);
+
 }  // namespace platform::mupdf

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -34,6 +35,7 @@
 #include <rtl/bootstrap.hxx>
 
 #include "platform/fileio/fileio.h"
+#include "platform/office/office_pipe.h"
 #include "platform/office/office_process.h"
 #include "platform/office/office_uno.h"
 
@@ -88,17 +90,8 @@ void IgnoreBrokenPipes() {
     }
 }
 
-std::string UniqueToken() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device device;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d_%u_%08x", static_cast<int>(::getpid()), counter.fetch_add(1),
-                  static_cast<unsigned>(device()));
-    return text;
-}
-
-// Settings of our private profile that a headless office needs, made right after each start (a
-// write costs round trips only the first time). Only a matter of speed: a failure is ignored.
+// Settings of our private profile, made right after each start (a write costs round trips only the
+// first time).
 class ProfileSettings {
 public:
     explicit ProfileSettings(const Reference<css::uno::XComponentContext>& context)
@@ -114,6 +107,25 @@ public:
             ->replaceByName(OUString::createFromAscii(name), value);
         Reference<css::util::XChangesBatch>(node, UNO_QUERY_THROW)->commitChanges();
         changed_ = true;
+    }
+    // Removes the elements of the set at nodePath that remove() picks; true when there were any.
+    template <typename Pick>
+    bool RemoveElements(const char* nodePath, const Pick& remove) {
+        const auto node = Node(nodePath);
+        Reference<css::container::XNameContainer> set(node, UNO_QUERY_THROW);
+        bool removed = false;
+        for (const OUString& name : node->getElementNames()) {
+            Reference<css::container::XNameAccess> element(node->getByName(name), UNO_QUERY);
+            if (element.is() && remove(element)) {
+                set->removeByName(name);
+                removed = true;
+            }
+        }
+        if (removed) {
+            Reference<css::util::XChangesBatch>(node, UNO_QUERY_THROW)->commitChanges();
+            changed_ = true;
+        }
+        return removed;
     }
     // Written now, not at the office's end, which a kill would skip.
     void Flush() {
@@ -134,18 +146,49 @@ private:
     bool changed_ = false;
 };
 
-void PrepareProfile(const Reference<css::uno::XComponentContext>& context) {
+// The content providers that reach the network. A document converted here must never fetch
+// anything from a server (a style sheet, an image, a frame): that would tell its sender when and
+// where it was opened and let it reach hosts inside our network.
+bool IsRemoteProvider(const OUString& service) {
+    static const char* const remote[] = {"com.sun.star.ucb.WebDAVContentProvider",
+                                         "com.sun.star.ucb.FTPContentProvider", "com.sun.star.ucb.CmisContentProvider",
+                                         "com.sun.star.ucb.GIOContentProvider",
+                                         "com.sun.star.ucb.GnomeVFSContentProvider"};
+    for (const char* name : remote) {
+        if (service.equalsAscii(name)) return true;
+    }
+    return false;
+}
+
+enum class ProfileState { Ready, NeedsRestart, Failed };
+
+// Makes our private profile ready. The office reads its content providers once, at its start: after
+// they were cut off it has to be started again.
+ProfileState PrepareProfile(const Reference<css::uno::XComponentContext>& context) {
     try {
         ProfileSettings settings(context);
         // Until a profile has recorded the version of the office it runs with, every start takes
         // itself for the first after an upgrade and spends seconds on graphics self-tests. An office
-        // with a window records it once a document window shows; a headless one never does.
-        OUString running;
-        settings.Get("/org.openoffice.Setup/Product", "ooSetupVersion") >>= running;
-        if (!running.isEmpty())
-            settings.Ensure("/org.openoffice.Setup/Product", "ooSetupLastVersion", css::uno::Any(running));
+        // with a window records it once a document window shows; a headless one never does. Only
+        // a matter of speed: a failure is ignored.
+        try {
+            OUString running;
+            settings.Get("/org.openoffice.Setup/Product", "ooSetupVersion") >>= running;
+            if (!running.isEmpty())
+                settings.Ensure("/org.openoffice.Setup/Product", "ooSetupLastVersion", css::uno::Any(running));
+        } catch (const css::uno::Exception&) {}
+        const bool cut = settings.RemoveElements(
+            "/org.openoffice.ucb.Configuration/ContentProviders/Local/SecondaryKeys/Office/ProviderData",
+            [](const Reference<css::container::XNameAccess>& provider) {
+                OUString service;
+                provider->getByName("ServiceName") >>= service;
+                return IsRemoteProvider(service);
+            });
         settings.Flush();
-    } catch (const css::uno::Exception&) {}
+        return cut ? ProfileState::NeedsRestart : ProfileState::Ready;
+    } catch (const css::uno::Exception&) {
+        return ProfileState::Failed;
+    }
 }
 
 // Runs a kill at a deadline unless disarmed first. One thread per office, idle between calls.
@@ -264,7 +307,15 @@ struct Office::Impl {
         } catch (const css::uno::Exception&) {}
     }
     bool Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline, std::string& errorText,
-                 bool& wantsRestart);
+                 bool& wantsRestart, bool& squatted);
+    bool TryConnect(const Reference<css::uno::XComponentContext>& local, const OUString& connectString,
+                    OUString& lastMessage);
+    // Kills the process and removes its pipe's socket, which a killed office leaves behind.
+    void EndChild() {
+        child.Kill();
+        if (!pipePath.empty()) detail::RemovePipe(pipePath);
+        pipePath.clear();
+    }
 
     OfficeSettings settings;
     detail::OfficeChild child;
@@ -278,6 +329,8 @@ struct Office::Impl {
     int startsSeenByExit = 0;
     fileio::UniqueFd profileLock;
     std::filesystem::path profile;
+    // The socket of the running office's pipe; empty when none runs.
+    std::string pipePath;
 };
 
 bool Office::Impl::TakeProfile(std::string& errorText) {
@@ -302,31 +355,48 @@ bool Office::Impl::TakeProfile(std::string& errorText) {
     return false;
 }
 
+bool Office::Impl::TryConnect(const Reference<css::uno::XComponentContext>& local, const OUString& connectString,
+                              OUString& lastMessage) {
+    try {
+        // Connector and bridge factory rather than the URL resolver, which keeps the bridge to
+        // itself: we need it to end the bridge's threads.
+        auto connection = css::connection::Connector::create(local)->connect(connectString);
+        Reference<css::bridge::XBridge> made =
+            css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, nullptr);
+        bridge.set(made, UNO_QUERY_THROW);
+        Reference<css::uno::XComponentContext> context(made->getInstance("StarOffice.ComponentContext"),
+                                                       UNO_QUERY_THROW);
+        desktop = css::frame::Desktop::create(context);
+        remoteContext = context;
+        return true;
+    } catch (const css::connection::NoConnectException& e) {
+        lastMessage = e.Message;
+    } catch (const css::uno::Exception& e) {
+        lastMessage = e.Message;
+    }
+    return false;
+}
+
 bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline,
-                           std::string& errorText, bool& wantsRestart) {
+                           std::string& errorText, bool& wantsRestart, bool& squatted) {
     wantsRestart = false;
+    squatted = false;
     auto local = LocalContext(settings.programFolder, errorText);
     if (!local.is()) return false;
     const OUString connectString = "pipe,name=" + ToOUString(pipe);
     OUString lastMessage;
     while (true) {
-        try {
-            // Connector and bridge factory rather than the URL resolver, which keeps the bridge to
-            // itself: we need it to end the bridge's threads.
-            auto connection = css::connection::Connector::create(local)->connect(connectString);
-            Reference<css::bridge::XBridge> made =
-                css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, nullptr);
-            bridge.set(made, UNO_QUERY_THROW);
-            Reference<css::uno::XComponentContext> context(made->getInstance("StarOffice.ComponentContext"),
-                                                           UNO_QUERY_THROW);
-            desktop = css::frame::Desktop::create(context);
-            remoteContext = context;
-            return true;
-        } catch (const css::connection::NoConnectException& e) {
-            lastMessage = e.Message;
-        } catch (const css::uno::Exception& e) {
-            lastMessage = e.Message;
+        // Our office's, or nobody's yet: a name someone else took first is never connected to, or
+        // our passwords and documents would go to whoever sits there.
+        std::string foreign;
+        const auto check = detail::CheckPipe(pipePath, child.Pid(), foreign);
+        if (check == detail::PipeCheck::Foreign) {
+            squatted = true;
+            errorText = foreign;
+            return false;
         }
+        if (check == detail::PipeCheck::Missing) lastMessage = "the office does not listen on its pipe yet";
+        if (check == detail::PipeCheck::Ours && TryConnect(local, connectString, lastMessage)) return true;
         desktop.clear();
         DisposeBridge();
         if (!child.Running()) {
@@ -350,10 +420,15 @@ bool Office::Impl::Start(std::string& errorText) {
     if (!TakeProfile(errorText)) return false;
     const auto program = settings.programFolder / "soffice.bin";
     const auto deadline = std::chrono::steady_clock::now() + settings.callTimeout;
+    // Sockets of our offices killed earlier (by a kill from outside, a crash of this program).
+    static std::once_flag staleRemoved;
+    std::call_once(staleRemoved, [] { detail::RemoveStalePipes(); });
     // soffice.bin itself rather than the soffice script: the script's launcher forks the office
     // as its own child, which would neither get our parent-death signal nor die with it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::string pipe = "loomfold_office_" + UniqueToken();
+    // Restarts after setting up a new profile and after cutting it off the network, and fresh names
+    // while someone else takes ours.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string pipe = detail::NewPipeName();
         const std::vector<std::string> argv = {program.string(),
                                                "--headless",
                                                "--invisible",
@@ -364,21 +439,34 @@ bool Office::Impl::Start(std::string& errorText) {
                                                "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
                                                "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
         if (!child.Start(program.string(), argv, errorText)) return false;
+        pipePath = detail::PipePath(pipe);
         bool wantsRestart = false;
-        if (Connect(pipe, deadline, errorText, wantsRestart)) {
-            PrepareProfile(remoteContext);
-            ++starts;
-            return true;
+        bool squatted = false;
+        if (Connect(pipe, deadline, errorText, wantsRestart, squatted)) {
+            const ProfileState state = PrepareProfile(remoteContext);
+            if (state == ProfileState::Ready) {
+                ++starts;
+                return true;
+            }
+            if (state == ProfileState::Failed) {
+                errorText = "the office profile cannot be cut off the network";
+                EndChild();
+                return false;
+            }
+            desktop.clear();
+            remoteContext.clear();
+            DisposeBridge();
+            wantsRestart = true;
         }
-        child.Kill();
-        if (!wantsRestart) return false;
+        EndChild();
+        if (!wantsRestart && !squatted) return false;
     }
     return false;
 }
 
 void Office::Impl::Discard() {
     DropHolders();
-    child.Kill();
+    EndChild();
     // The bridge is gone with the process; these only release dead proxies.
     desktop.clear();
     remoteContext.clear();
@@ -402,7 +490,7 @@ void Office::Impl::Stop() {
     // which may still run when this program exits right after Stop.
     DisposeBridge();
     if (!child.WaitForEnd(static_cast<int>(std::chrono::milliseconds(kStopGrace).count()))) child.Kill();
-    child.Kill();
+    EndChild();
 }
 
 Office::Office(OfficeSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
@@ -465,6 +553,21 @@ pid_t Office::ProcessId() const { return impl_->child.Pid(); }
 bool Office::Running() { return impl_->desktop.is() && impl_->child.Running(); }
 
 int Office::Starts() const { return impl_->starts; }
+
+std::string Office::PipePath() const { return impl_->pipePath; }
+
+void GiveUsualMode(const std::string& path) {
+    // Read, not set and reset: umask() changes the mask of every thread while it is called.
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:")) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+            break;
+        }
+    }
+    ::chmod(path.c_str(), 0666 & ~mask);
+}
 
 Office& SharedOffice() {
     static Office office;

@@ -8,6 +8,11 @@
 // process is killed, and the next call starts a fresh one. The process is tied to ours by a
 // parent-death signal, so it never outlives this program, also when this program is killed.
 //
+// Only our user reaches the office: it runs with umask 077 (its pipe and files are ours alone) and
+// without core dumps, under a pipe name nobody can guess, and we connect only to a socket our user
+// owns whose listener is the process we started; a name someone else took first is given up for a
+// fresh one. Its profile has no content providers that reach the network.
+//
 // No call throws. Talking UNO to the office is for the office layers only (office_uno.h).
 #include <sys/types.h>
 
@@ -69,6 +74,8 @@ public:
     // How many times this object has brought up a working office; a restart after a failure
     // counts, the restart LibreOffice asks for after setting up a new profile does not.
     int Starts() const;
+    // The socket the office listens on, empty when none runs. Only our user can reach it.
+    std::string PipePath() const;
 
     struct Impl;
     Impl& impl() { return *impl_; }
@@ -76,6 +83,10 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// The office makes its files for its user alone (umask 077). Gives such a file, before it is put
+// where the user asked for it, the mode a new file of this program would have: 0666 less our umask.
+void GiveUsualMode(const std::string& path);
 
 // The office that the word-processing controls share for the whole run, made at its first use.
 Office& SharedOffice();

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +50,12 @@ bool OfficeChild::Start(const std::string& program, const std::vector<std::strin
             ::dup2(null, 2);
             if (null > 2) ::close(null);
         }
+        // Whatever umask we were given, the office's pipe and every file it makes are its user's
+        // alone: anyone who reaches the pipe commands the office with our rights.
+        ::umask(077);
+        // The office is handed the passwords of the documents it opens: no core dump may keep them.
+        const struct rlimit noCore { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // The office's process: started with an argument vector, in a process group of its own, and tied
-// to ours so it never outlives us. Internal to the office layer. No call throws.
+// to ours so it never outlives us; with umask 077 and no core dumps. Internal to the office layer.
+// No call throws.
 #include <sys/types.h>
 
 #include <atomic>

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -17,6 +24,7 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
+#include "platform/office/office_pipe.h"
 #include "platform/office/office_uno.h"
 #include "testsupport/test_support.h"
 
@@ -89,9 +97,13 @@ TEST_F(OfficeTest, StaysWarmAcrossCallsAndEndsOnStop) {
     EXPECT_EQ(text, "page 2");
     EXPECT_EQ(office.ProcessId(), pid);
     EXPECT_EQ(office.Starts(), 1);
+    const std::string pipe = office.PipePath();
     office.Stop();
     EXPECT_EQ(office.ProcessId(), 0);
     EXPECT_TRUE(WaitUntilGone(pid, std::chrono::seconds(5)));
+    struct stat gone {};
+    EXPECT_NE(::lstat(pipe.c_str(), &gone), 0) << pipe;
+    EXPECT_TRUE(office.PipePath().empty());
 }
 
 TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
@@ -99,6 +111,7 @@ TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
     std::string error;
     ASSERT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
     const pid_t first = office.ProcessId();
+    const std::string firstPipe = office.PipePath();
     // Killed in the middle of a long call.
     std::thread killer([first] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -111,6 +124,10 @@ TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
     ASSERT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
     EXPECT_NE(office.ProcessId(), first);
     EXPECT_EQ(office.Starts(), 2);
+    // The killed office could not remove its pipe's socket; we did.
+    struct stat gone {};
+    EXPECT_NE(::lstat(firstPipe.c_str(), &gone), 0) << firstPipe;
+    EXPECT_NE(office.PipePath(), firstPipe);
 
     // Killed between two calls: the next call starts a fresh one and does not fail.
     const pid_t second = office.ProcessId();
@@ -251,3 +268,173 @@ TEST_F(OfficeTest, ExitWithTheSharedOfficeWarmIsClean) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listening socket at path, made by this process; -1 when it cannot be made.
+int Listen(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+TEST_F(OfficeTest, PipeAndOfficeArePrivateUnderAnyUmaskAndTheOfficeDumpsNoCore) {
+    po::Office office(Settings());
+    std::string error;
+    const mode_t before = ::umask(0);
+    const bool started = office.Start(error);
+    ::umask(before);
+    ASSERT_TRUE(started) << error;
+    const std::string pipe = office.PipePath();
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0) << pipe;
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << info.st_mode;
+    const std::string proc = "/proc/" + std::to_string(office.ProcessId());
+    EXPECT_NE(testsupport::ReadFile(proc + "/status").find("Umask:\t0077"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(testsupport::ReadFile(proc + "/limits"), std::regex("Max core file size +0 +0 ")));
+    // Another user cannot even connect.
+    const int probe = testsupport::RunAsNobody([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, pipe.c_str(), sizeof address.sun_path - 1);
+        const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+        return refused && errno == EACCES ? 0 : 1;
+    });
+    if (probe == 126) GTEST_SKIP() << "cannot run a probe as nobody here";
+    EXPECT_EQ(probe, 0);
+}
+
+TEST_F(OfficeTest, SocketAtThePipeIsOursOnlyWhenOurUserOwnsItAndOurOfficeListens) {
+    namespace d = po::detail;
+    const std::string name = d::NewPipeName();
+    EXPECT_NE(name, d::NewPipeName());
+    EXPECT_GE(name.size(), std::string(d::kPipeNamePrefix).size() + 32);
+    const std::string path = d::PipePath(name);
+    std::string reason;
+    EXPECT_EQ(d::CheckPipe(path, ::getpid(), reason), d::PipeCheck::Missing);
+
+    const int ours = Listen(path);
+    ASSERT_GE(ours, 0) << path;
+    EXPECT_EQ(d::CheckPipe(path, ::getpid(), reason), d::PipeCheck::Ours) << reason;
+    // Our user's socket, but not answered by the office we started.
+    EXPECT_EQ(d::CheckPipe(path, ::getpid() + 100000, reason), d::PipeCheck::Foreign);
+    ::close(ours);
+    // Nobody listens: our own stale socket, removed at the next start.
+    EXPECT_EQ(d::CheckPipe(path, ::getpid(), reason), d::PipeCheck::Missing);
+    const std::string live = d::PipePath(d::NewPipeName());
+    const int liveFd = Listen(live);
+    ASSERT_GE(liveFd, 0);
+    EXPECT_GE(d::RemoveStalePipes(), 1);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Exists(live));
+    d::RemovePipe(live);
+    EXPECT_FALSE(Exists(live));
+    ::close(liveFd);
+
+    // Another user's socket under our name: never ours, never removed.
+    const std::string foreign = d::PipePath(d::NewPipeName());
+    const int made = testsupport::RunAsNobody([&] {
+        const int fd = Listen(foreign);
+        return fd >= 0 ? 0 : 1;
+    });
+    if (made == 126) GTEST_SKIP() << "cannot make a socket as nobody here";
+    ASSERT_EQ(made, 0);
+    EXPECT_EQ(d::CheckPipe(foreign, ::getpid(), reason), d::PipeCheck::Foreign);
+    EXPECT_NE(reason.find("another user"), std::string::npos) << reason;
+    d::RemoveStalePipes();
+    d::RemovePipe(foreign);
+    EXPECT_TRUE(Exists(foreign));
+    ::unlink(foreign.c_str());
+}
+
+// Another user watches the process list, reads the pipe's name from the office's arguments and
+// binds it before the office can: we must never talk to it, and the office must still start.
+TEST_F(OfficeTest, NameTakenFirstByAnotherUserIsNeverConnectedToAndTheOfficeStartsUnderAnother) {
+    testsupport::TempFolder profiles;
+    po::OfficeSettings settings;
+    settings.profileFolder = profiles.path();
+    const std::string marker = profiles.path();
+    int report[2];
+    int stop[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+    const auto enter = testsupport::detail::DropToNobody();
+    const std::string prefix = "--accept=pipe,name=";
+    // Our user's pipe folder and prefix: the squatter takes the place our office's pipe would have.
+    const std::string pipeBase = po::detail::PipePath("");
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        ::close(report[0]);
+        ::close(stop[1]);
+        if (!enter()) ::_exit(126);
+        const auto write = [&](const std::string& line) { (void)!::write(report[1], line.data(), line.size()); };
+        int listening = -1;
+        for (int round = 0; round < 12000 && listening < 0; ++round) {
+            for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+                std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+                const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+                if (cmdline.find(marker) == std::string::npos) continue;
+                const auto at = cmdline.find(prefix);
+                if (at == std::string::npos) continue;
+                const auto end = cmdline.find(';', at);
+                const std::string path = pipeBase + cmdline.substr(at + prefix.size(), end - at - prefix.size());
+                listening = Listen(path);
+                write((listening >= 0 ? "bound " : "late ") + path + "\n");
+                if (listening < 0) ::_exit(0);
+                break;
+            }
+            if (listening < 0) ::usleep(5000);
+        }
+        while (listening >= 0) {
+            pollfd fds[2] = {{listening, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (::poll(fds, 2, 100) < 0) break;
+            if (fds[1].revents != 0) break;
+            if (fds[0].revents & POLLIN) {
+                const int peer = ::accept(listening, nullptr, nullptr);
+                struct ucred credentials {};
+                socklen_t length = sizeof credentials;
+                if (peer >= 0 && ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0)
+                    write("peer " + std::to_string(credentials.pid) + "\n");
+                if (peer >= 0) ::close(peer);
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(stop[0]);
+    ASSERT_GT(squatter, 0);
+    po::Office office(settings);
+    std::string error;
+    const bool started = office.Start(error);
+    ::close(stop[1]);
+    const std::string seen = testsupport::ReadToEnd(report[0]);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(squatter, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "cannot run a process as nobody here";
+    if (seen.find("bound ") == std::string::npos) GTEST_SKIP() << "the office bound its name first: " << seen;
+    const std::string squatted =
+        seen.substr(seen.find("bound ") + 6, seen.find('\n', seen.find("bound ")) - seen.find("bound ") - 6);
+    ::unlink(squatted.c_str());
+    EXPECT_EQ(seen.find("peer " + std::to_string(::getpid()) + "\n"), std::string::npos) << seen;
+    ASSERT_TRUE(started) << error;
+    EXPECT_NE(office.PipePath(), squatted);
+    std::string text;
+    EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1, &text), error), 0) << error;
+}

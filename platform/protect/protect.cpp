@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,9 +112,21 @@ bool FromBase64(std::string_view text, std::vector<unsigned char>& bytes) {
 
 bool IsSealed(std::string_view stored) { return stored.substr(0, kMarker.size()) == kMarker; }
 
+void KeepOutOfCoreDumps() {
+    // Not dumpable: no core file and no ptrace by other processes of the user. A core limit of 0
+    // besides, for a core pipe that ignores the flag.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    struct rlimit core {};
+    if (::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != 0) {
+        core.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &core);
+    }
+}
+
 std::string Seal(std::string_view clearText, const std::string& keyFolder) {
     try {
         if (clearText.empty() || keyFolder.empty() || !SodiumReady()) return {};
+        KeepOutOfCoreDumps();
         const std::string path = KeyPath(keyFolder);
         KeyHolder holder;
         const KeyFile found = LoadKey(path, holder.key);
@@ -134,6 +148,7 @@ std::string Seal(std::string_view clearText, const std::string& keyFolder) {
 
 std::optional<std::string> Unseal(std::string_view stored, const std::string& keyFolder) {
     try {
+        if (!stored.empty()) KeepOutOfCoreDumps();
         if (!IsSealed(stored)) return std::string(stored);
         if (keyFolder.empty() || !SodiumReady()) return std::nullopt;
         std::vector<unsigned char> box;

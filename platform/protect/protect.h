@@ -7,6 +7,11 @@
 
 namespace platform::protect {
 
+// Makes this process non-dumpable with no core file size, for good: a crash must not write the
+// passwords it holds to a core file. Seal and Unseal call it for any secret they handle; every other
+// way a password enters the process (the command line, the environment) calls it too.
+void KeepOutOfCoreDumps();
+
 // Seals a secret for the current user under a random per-user key kept in a 0600 file in keyFolder
 // (created on first use; a corrupt key file of this user's is replaced, a foreign or linked one is
 // refused). Returns the marker-prefixed sealed text, or "" on failure. Seal("") returns "".

@@ -1,11 +1,14 @@
 #include "platform/protect/protect.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,6 +40,39 @@ TEST_F(SealedValues, RoundTripWithOneMarkedIniSafeTextPerSeal) {
         EXPECT_EQ(protect::Unseal(sealed, folder_.path()), secret);
     }
     EXPECT_EQ(protect::Seal("", folder_.path()), "");
+}
+
+// A crash must not write a secret to a core file: once a secret passes through, the process is not
+// dumpable and may write no core. Each case runs in a child that starts dumpable with cores allowed.
+TEST_F(SealedValues, ProcessHandlingASecretWritesNoCore) {
+    const std::string sealed = protect::Seal("secret", folder_.path());
+    ASSERT_TRUE(protect::IsSealed(sealed));
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        bool holdsSecret;
+    };
+    const Case cases[] = {
+        {"seal", [&] { protect::Seal("secret", folder_.path()); }, true},
+        {"unseal", [&] { protect::Unseal(sealed, folder_.path()); }, true},
+        {"clear text", [&] { protect::Unseal("clear", folder_.path()); }, true},
+        {"empty", [&] { protect::Unseal("", folder_.path()); }, false},
+        {"keep out", [] { protect::KeepOutOfCoreDumps(); }, true},
+    };
+    for (const auto& c : cases) {
+        const int result = testsupport::RunInChild([&] {
+            struct rlimit allowed {};
+            ::getrlimit(RLIMIT_CORE, &allowed);
+            allowed.rlim_cur = allowed.rlim_max;
+            if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0 || ::setrlimit(RLIMIT_CORE, &allowed) != 0) return 2;
+            c.call();
+            struct rlimit core {};
+            ::getrlimit(RLIMIT_CORE, &core);
+            const bool noCore = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 && core.rlim_cur == 0;
+            return noCore ? 0 : 1;
+        });
+        EXPECT_EQ(result, c.holdsSecret ? 0 : 1) << c.name;
+    }
 }
 
 TEST_F(SealedValues, KeyFileIsPrivateAndKeptAcrossSeals) {

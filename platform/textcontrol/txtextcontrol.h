@@ -184,4 +184,15 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Writes the PDF at source to target (a new file) encrypted with AES-256: userPassword opens it,
+// masterPassword lifts the restrictions of permissionBits (txPDFAccessPermissions' bits). With no
+// master password every permission is granted. False with a text (never a password) when it
+// cannot be done.
+bool ProtectPdf(const std::string& source, const std::string& target, const std::string& userPassword,
+                const std::string& masterPassword, std::int32_t permissionBits, std::string& errorText);
+
+// The text of a PDF/A save that was asked for passwords.
+inline constexpr const char* kPdfANoPasswords =
+    "PDF/A does not allow encryption: the PDF passwords cannot be applied, so the file was not written";
+
 }  // namespace platform::textcontrol

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -21,6 +22,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include "platform/fileio/fileio.h"
+#include "platform/office/html_confine.h"
 #include "platform/shell/encoding.h"
 #include "platform/textcontrol/txtextcontrol_impl.h"
 
@@ -97,11 +99,14 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
         return {};
     }
 
-    // A load from an offset reads a private copy of the rest of the file.
+    // A load from an offset reads a private copy of the rest of the file, and a web page a copy
+    // whose references reach nothing outside its own folder: a page must not fetch from the
+    // network or pull other files of ours into what it is converted to.
     // It is read from the file already open, never from whatever the name may lead to by now.
     fileio::StagingFolder copyFolder;
     std::string source = fileName;
-    if (offset > 0) {
+    const bool webPage = std::string_view(filter->filterName) == "HTML (StarWriter)";
+    if (offset > 0 || webPage) {
         const bool made = copyFolder.Create(TemporaryFolder(), ".loomfold-office") == 0;
         const auto size = static_cast<std::uintmax_t>(info.st_size);
         std::string rest;
@@ -110,9 +115,12 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
             const ssize_t n = ::pread(file.Get(), rest.data(), rest.size(), offset);
             rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         }
+        std::error_code noPath;
+        if (webPage)
+            rest = office::ConfineHtmlReferences(rest, std::filesystem::absolute(fileName, noPath).parent_path());
         source = copyFolder / (std::string("part.") + filter->extension);
         if (!made || WriteNewFile(source, rest) != 0)
-            return {kCannotOpenFile, "Cannot read " + fileName + " past its offset"};
+            return {kCannotOpenFile, "Cannot read " + fileName + (webPage ? "" : " past its offset")};
     }
     file.Reset();
 
@@ -181,7 +189,19 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
                      "Cannot write in " + target.parent_path().string() + ": " + std::strerror(error));
         return {};
     }
-    const std::string written = folder / (std::string("out.") + filter->extension);
+    std::string written = folder / (std::string("out.") + filter->extension);
+    const auto text = [&](int index) {
+        const auto it = m.texts.find(index);
+        return it == m.texts.end() ? std::string() : it->second;
+    };
+    const std::string userPassword = filter->pdf ? text(txPDFUserPassword) : std::string();
+    const std::string masterPassword = filter->pdf ? text(txPDFMasterPassword) : std::string();
+    const bool protect = !userPassword.empty() || !masterPassword.empty();
+    // Never a silently unprotected file where passwords were asked for.
+    if (protect && filter->pdfA) {
+        m.RaiseEvent(kCannotWriteFile, std::string(kPdfANoPasswords) + ": " + fileName);
+        return {};
+    }
 
     if (filter->text && curSelection) {
         if (const int error = WriteNewFile(written, TextFileBytes(SelText(), filter->unicode))) {
@@ -197,7 +217,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
             props.push_back(
                 Prop("FilterOptions", A(OUString::createFromAscii(filter->unicode ? "UNICODE,CRLF" : "UTF8,CRLF"))));
         }
-        if (filter->pdf) props.push_back(Prop("FilterData", A(PdfFilterData(*filter, m.numbers, m.texts))));
+        if (filter->pdf) props.push_back(Prop("FilterData", A(PdfFilterData(*filter, m.numbers))));
         const Sequence<css::beans::PropertyValue> args(props.data(), static_cast<sal_Int32>(props.size()));
         const OUString url = FileUrl(written);
         std::string error;
@@ -209,6 +229,17 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
         if (code != 0) {
             m.RaiseEvent(code, error);
             return {};
+        }
+        if (protect) {
+            const std::string encrypted = folder / "protected.pdf";
+            const auto permissions = m.numbers.find(txPDFAccessPermissions);
+            if (!ProtectPdf(written, encrypted, userPassword, masterPassword,
+                            permissions == m.numbers.end() ? 0 : permissions->second, error)) {
+                m.RaiseEvent(kCannotWriteFile, "Cannot protect " + fileName + " with its passwords: " + error);
+                return {};
+            }
+            ::unlink(written.c_str());
+            written = encrypted;
         }
     }
     if (styleSheet) {
@@ -230,6 +261,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     // and a flush per file would hold up a batch.
     fileio::ReplaceOptions options;
     options.atLink = fileio::AtLink::Replace;
+    office::GiveUsualMode(written);
     if (const int error = folder.Install(written, target.string(), options)) {
         m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
     }

@@ -80,10 +80,12 @@ inline void MoveRight(const Reference<css::text::XTextCursor>& cursor, std::int3
 // value.
 int WriteNewFile(const std::string& path, const std::string& bytes);
 
-// The export choices for a PDF save of filter, from the control's attributes.
+// The PDF permission bits (PDF_PERM_*) of the control's txPDFAccessPermissions bits.
+int PdfPermissionBits(std::int32_t controlBits);
+// The export choices for a PDF save of filter, from the control's attributes; never a password,
+// which the save applies to the written file itself.
 Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
-                                                  const std::map<int, std::int32_t>& numbers,
-                                                  const std::map<int, std::string>& texts);
+                                                  const std::map<int, std::int32_t>& numbers);
 
 // Where the control's text lies in the document. The text is every paragraph of the main text in
 // reading order, table cells (nested ones too) taking their paragraphs in place, joined by "\n";

@@ -1,11 +1,17 @@
 #include "platform/textcontrol/txtextcontrol.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "testsupport/template_documents.h"
@@ -47,6 +53,25 @@ std::string RunTool(const std::string& command) {
 
 // The text MuPDF finds in a PDF.
 std::string PdfText(const std::string& pdf) { return RunTool("mutool draw -q -F txt -o - '" + pdf + "' 2>/dev/null"); }
+
+// A one-colour 24-bit BMP image: its size tells it apart in a PDF's image list.
+std::string SolidBmp(int width, int height) {
+    const int row = (width * 3 + 3) / 4 * 4;
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    std::string bmp = "BM" + le32(54 + row * height) + le32(0) + le32(54) + le32(40) + le32(width) + le32(height);
+    bmp +=
+        std::string("\x01\x00\x18\x00", 4) + le32(0) + le32(row * height) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    for (int y = 0; y < height; ++y) {
+        std::string line;
+        for (int x = 0; x < width; ++x) line += std::string("\x20\x80\x40", 3);
+        line.resize(static_cast<std::size_t>(row), '\0');
+        bmp += line;
+    }
+    return bmp;
+}
 
 bool PdfIsEncrypted(const std::string& pdf) {
     return RunTool("mutool show '" + pdf + "' trailer 2>&1").find("/Encrypt") != std::string::npos;
@@ -112,15 +137,28 @@ TEST_F(TextControlTest, EveryDocumentFormatBecomesAPdfWithItsText) {
     }
 }
 
-TEST_F(TextControlTest, PdfADeclaresItselfAndCarriesNoEncryption) {
-    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFUserPassword, std::string("open-sesame")));
+TEST_F(TextControlTest, PdfADeclaresItselfAndRefusesPasswordsItCannotCarry) {
     Convert(folder / "source.html", 4, folder / "a.pdf", 14);
     const std::string bytes = testsupport::ReadFile(folder / "a.pdf");
     EXPECT_NE(bytes.find("pdfaid:part"), std::string::npos);
     EXPECT_FALSE(PdfIsEncrypted(folder / "a.pdf"));
+    // Never a silently unprotected file: the save fails and says why.
+    for (const int index : {tc::txPDFUserPassword, tc::txPDFMasterPassword}) {
+        SCOPED_TRACE(index);
+        events.seen.clear();
+        ASSERT_FALSE(control->SetLoadSaveAttribute(index, std::string("open-sesame")));
+        ASSERT_FALSE(control->Load(folder / "source.html", 0, 4));
+        EXPECT_FALSE(control->Save(folder / "locked-a.pdf", 0, 14));
+        EXPECT_EQ(events.Last(), tc::kCannotWriteFile);
+        ASSERT_FALSE(events.seen.empty());
+        EXPECT_NE(events.seen.back().second.find("PDF/A does not allow encryption"), std::string::npos);
+        EXPECT_EQ(events.seen.back().second.find("open-sesame"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(folder / "locked-a.pdf"));
+        ASSERT_FALSE(control->SetLoadSaveAttribute(index, std::string()));
+    }
 }
 
-TEST_F(TextControlTest, UserPasswordEncryptsAndClearingItLeavesTheNextPdfOpen) {
+TEST_F(TextControlTest, PasswordsEncryptWithAes256AndTheirPermissionsAndClearingThemLeavesTheNextPdfOpen) {
     ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFUserPassword, std::string("open-sesame")));
     ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFMasterPassword, std::string("owner-secret")));
     ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFAccessPermissions, 64 + 16));
@@ -129,11 +167,82 @@ TEST_F(TextControlTest, UserPasswordEncryptsAndClearingItLeavesTheNextPdfOpen) {
     EXPECT_EQ(PdfText(folder / "locked.pdf").find("Wexford"), std::string::npos);
     EXPECT_NE(RunTool("mutool draw -q -F txt -p open-sesame -o - '" + folder / "locked.pdf" + "'").find("Wexford"),
               std::string::npos);
+    // AES-256, as an independent reader sees it, with the permissions asked for.
+    const std::string encrypt = RunTool("mutool show -p owner-secret '" + folder / "locked.pdf" + "' trailer/Encrypt");
+    EXPECT_NE(encrypt.find("/V 5"), std::string::npos) << encrypt;
+    EXPECT_NE(encrypt.find("/R 6"), std::string::npos) << encrypt;
+    const std::string info = RunTool("pdfinfo -upw open-sesame '" + folder / "locked.pdf" + "' 2>&1");
+    EXPECT_NE(info.find("print:yes copy:yes change:no addNotes:no algorithm:AES-256"), std::string::npos) << info;
+    // The target has the mode of any new file of ours, not the office's private one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat made {};
+    ASSERT_EQ(::stat((folder / "locked.pdf").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
 
+    // Only a permissions password: anyone opens it, its restrictions hold.
     ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFUserPassword, std::string()));
+    ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFAccessPermissions, 128 + 8));
+    Convert(folder / "source.html", 4, folder / "restricted.pdf", 12);
+    EXPECT_NE(PdfText(folder / "restricted.pdf").find("Wexford"), std::string::npos);
+    const std::string restricted = RunTool("pdfinfo '" + folder / "restricted.pdf" + "' 2>&1");
+    EXPECT_NE(restricted.find("print:yes copy:no change:no addNotes:no algorithm:AES-256"), std::string::npos)
+        << restricted;
+
     ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFMasterPassword, std::string()));
     Convert(folder / "source.html", 4, folder / "open.pdf", 12);
     EXPECT_FALSE(PdfIsEncrypted(folder / "open.pdf"));
+}
+
+// A page with references to a server and to an image outside its folder, and one beside it.
+TEST_F(TextControlTest, PageFetchesNothingFromTheNetworkAndEmbedsNoImageFromOutsideItsFolder) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string server = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::filesystem::create_directories(folder / "page");
+    std::filesystem::create_directories(folder / "outside");
+    testsupport::WriteFile(folder / "page/inside.bmp", SolidBmp(30, 20));
+    testsupport::WriteFile(folder / "outside/secret.bmp", SolidBmp(50, 40));
+    testsupport::WriteFile(folder / "page/page.html", "<html><head><link rel=\"stylesheet\" href=\"" + server +
+                                                          "/style.css\"></head><body>"
+                                                          "<p>Quarterly figures for Wexford</p><img src=\"inside.bmp\">"
+                                                          "<img src=\"" +
+                                                          server + "/remote.png\"><img src=\"file://" +
+                                                          folder / "outside/secret.bmp" +
+                                                          "\"><img src=\"../outside/secret.bmp\"></body></html>");
+    Convert(folder / "page/page.html", 4, folder / "page.pdf", 12);
+    EXPECT_NE(PdfText(folder / "page.pdf").find("Wexford"), std::string::npos);
+    // Any other document too: a flat OpenDocument text with a linked picture on the server.
+    testsupport::WriteFile(
+        folder / "linked.fodt",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text><text:p>Linked "
+        "picture<draw:frame draw:name=\"p\" text:anchor-type=\"as-char\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        "<draw:image xlink:href=\"" +
+            server +
+            "/linked.png\" xlink:type=\"simple\" xlink:show=\"embed\" "
+            "xlink:actuate=\"onLoad\"/></draw:frame></text:p></office:text></office:body></office:document>");
+    Convert(folder / "linked.fodt", 10, folder / "linked.pdf", 12);
+    EXPECT_NE(PdfText(folder / "linked.pdf").find("Linked"), std::string::npos);
+    const int request = ::accept(listener, nullptr, nullptr);
+    EXPECT_LT(request, 0) << "the office connected to " << server;
+    if (request >= 0) ::close(request);
+    ::close(listener);
+    // The image beside the page is there; the secret one is not.
+    const std::string images = RunTool("pdfimages -list '" + folder / "page.pdf" + "'");
+    EXPECT_TRUE(std::regex_search(images, std::regex("image +30 +20 "))) << images;
+    EXPECT_FALSE(std::regex_search(images, std::regex("image +50 +40 "))) << images;
 }
 
 TEST_F(TextControlTest, FileThatDoesNotFitItsFormatIsReported321) {

@@ -1,22 +1,37 @@
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "platform/mupdf/mupdf.h"
 #include "platform/textcontrol/txtextcontrol_impl.h"
 
-namespace platform::textcontrol::detail {
+namespace platform::textcontrol {
 
-// The passwords go to the office and nowhere else.
+namespace detail {
+
+int PdfPermissionBits(std::int32_t controlBits) {
+    const PdfPermissions p = PermissionsFromBits(controlBits);
+    int bits = 0;
+    if (p.printing >= 1) bits |= PDF_PERM_PRINT;
+    if (p.printing >= 2) bits |= PDF_PERM_PRINT_HQ;
+    switch (p.changes) {
+        case 1: bits |= PDF_PERM_ASSEMBLE; break;
+        case 2: bits |= PDF_PERM_FORM; break;
+        case 3: bits |= PDF_PERM_ANNOTATE | PDF_PERM_FORM; break;
+        case 4: bits |= PDF_PERM_MODIFY | PDF_PERM_ANNOTATE | PDF_PERM_FORM | PDF_PERM_ASSEMBLE; break;
+        default: break;
+    }
+    if (p.copying) bits |= PDF_PERM_COPY;
+    if (p.accessibility) bits |= PDF_PERM_ACCESSIBILITY;
+    return bits;
+}
+
 Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
-                                                  const std::map<int, std::int32_t>& numbers,
-                                                  const std::map<int, std::string>& texts) {
+                                                  const std::map<int, std::int32_t>& numbers) {
     std::vector<css::beans::PropertyValue> data;
     const auto number = [&](int index) {
         const auto it = numbers.find(index);
         return it == numbers.end() ? 0 : it->second;
-    };
-    const auto text = [&](int index) {
-        const auto it = texts.find(index);
-        return it == texts.end() ? std::string() : it->second;
     };
     if (number(txImageCompressionQuality) > 0) {
         data.push_back(
@@ -26,27 +41,18 @@ Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
         data.push_back(Prop("ReduceImageResolution", A(true)));
         data.push_back(Prop("MaxImageResolution", A(static_cast<sal_Int32>(number(txMaxImageResolution)))));
     }
-    if (filter.pdfA) {
-        // PDF/A allows no encryption.
-        data.push_back(Prop("SelectPdfVersion", A(static_cast<sal_Int32>(1))));
-    } else {
-        const std::string user = text(txPDFUserPassword);
-        const std::string master = text(txPDFMasterPassword);
-        if (!user.empty()) {
-            data.push_back(Prop("EncryptFile", A(true)));
-            data.push_back(Prop("DocumentOpenPassword", A(ToOUString(user))));
-        }
-        if (!master.empty()) {
-            const auto permissions = detail::PermissionsFromBits(number(txPDFAccessPermissions));
-            data.push_back(Prop("RestrictPermissions", A(true)));
-            data.push_back(Prop("PermissionPassword", A(ToOUString(master))));
-            data.push_back(Prop("Printing", A(static_cast<sal_Int32>(permissions.printing))));
-            data.push_back(Prop("Changes", A(static_cast<sal_Int32>(permissions.changes))));
-            data.push_back(Prop("EnableCopyingOfContent", A(permissions.copying)));
-            data.push_back(Prop("EnableTextAccessForAccessibilityTools", A(permissions.accessibility)));
-        }
-    }
+    // PDF/A allows no encryption; passwords are applied to the written file (ProtectPdf), never
+    // by the office, whose encryption is RC4.
+    if (filter.pdfA) data.push_back(Prop("SelectPdfVersion", A(static_cast<sal_Int32>(1))));
     return Sequence<css::beans::PropertyValue>(data.data(), static_cast<sal_Int32>(data.size()));
 }
 
-}  // namespace platform::textcontrol::detail
+}  // namespace detail
+
+bool ProtectPdf(const std::string& source, const std::string& target, const std::string& userPassword,
+                const std::string& masterPassword, std::int32_t permissionBits, std::string& errorText) {
+    return mupdf::WriteEncrypted(source, target, userPassword, masterPassword,
+                                 detail::PdfPermissionBits(permissionBits), errorText);
+}
+
+}  // namespace platform::textcontrol

@@ -1,0 +1,437 @@
+#include "platform/office/html_confine.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace platform::office {
+
+namespace {
+
+// Larger style sheets are not taken into the page.
+constexpr std::uintmax_t kStyleSheetLimit = 16u << 20;
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool littleEndian) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(bytes[littleEndian ? i : i + 1]);
+        const auto hi = static_cast<unsigned char>(bytes[littleEndian ? i + 1 : i]);
+        std::uint32_t unit = (hi << 8) | lo;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+            const auto lo2 = static_cast<unsigned char>(bytes[littleEndian ? i + 2 : i + 3]);
+            const auto hi2 = static_cast<unsigned char>(bytes[littleEndian ? i + 3 : i + 2]);
+            const std::uint32_t next = (hi2 << 8) | lo2;
+            if (next >= 0xDC00 && next < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+                i += 2;
+            }
+        }
+        AppendUtf8(out, unit);
+    }
+    return out;
+}
+
+// The character references a URL may be written with: &amp; &quot; &apos; &lt; &gt; and numeric ones.
+std::string DecodeEntities(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        const auto semi = text.find(';', i);
+        const std::string name = semi == std::string_view::npos ? "" : Lower(text.substr(i + 1, semi - i - 1));
+        std::optional<std::uint32_t> code;
+        if (name == "amp") code = '&';
+        if (name == "quot") code = '"';
+        if (name == "apos") code = '\'';
+        if (name == "lt") code = '<';
+        if (name == "gt") code = '>';
+        if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x';
+            const std::string digits = name.substr(hex ? 2 : 1);
+            if (!digits.empty() && digits.size() < 8 && std::all_of(digits.begin(), digits.end(), [&](unsigned char c) {
+                    return hex ? std::isxdigit(c) : std::isdigit(c);
+                }))
+                code = static_cast<std::uint32_t>(std::stoul(digits, nullptr, hex ? 16 : 10));
+        }
+        if (!code || *code > 0x10FFFF) {
+            out += '&';
+            continue;
+        }
+        AppendUtf8(out, *code);
+        i = semi;
+    }
+    return out;
+}
+
+std::string EscapeAttribute(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string PercentDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string FileUrlOf(const std::string& path) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+enum class Verdict { Keep, Block, Local };
+
+class Confiner {
+public:
+    explicit Confiner(const std::filesystem::path& folder) {
+        std::error_code ec;
+        folder_ = std::filesystem::canonical(folder, ec);
+        if (ec) folder_.clear();
+    }
+
+    // What a reference may become: kept (a fragment, embedded data), emptied, or the file URL
+    // of a regular file inside the folder (in local).
+    Verdict Judge(std::string_view raw, std::string& local) const {
+        std::string ref;
+        for (const char c : raw) {
+            if (c != '\t' && c != '\n' && c != '\r') ref += c;
+        }
+        const auto first = ref.find_first_not_of(" \f");
+        if (first == std::string::npos) return Verdict::Keep;
+        ref = ref.substr(first, ref.find_last_not_of(" \f") - first + 1);
+        if (ref[0] == '#') return Verdict::Keep;
+        std::size_t scheme = 0;
+        if (std::isalpha(static_cast<unsigned char>(ref[0]))) {
+            scheme = 1;
+            while (scheme < ref.size() && (std::isalnum(static_cast<unsigned char>(ref[scheme])) ||
+                                           ref[scheme] == '+' || ref[scheme] == '-' || ref[scheme] == '.'))
+                ++scheme;
+            if (scheme >= ref.size() || ref[scheme] != ':') scheme = 0;
+        }
+        std::string path;
+        if (scheme > 0) {
+            const std::string name = Lower(ref.substr(0, scheme));
+            if (name == "data") return Verdict::Keep;
+            if (name != "file") return Verdict::Block;
+            path = ref.substr(scheme + 1);
+            if (path.starts_with("//")) {
+                // Only this host: file://localhost/... or file:///...
+                const auto slash = path.find('/', 2);
+                const std::string host =
+                    Lower(path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2));
+                if (slash == std::string::npos || (!host.empty() && host != "localhost")) return Verdict::Block;
+                path = path.substr(slash);
+            }
+        } else {
+            path = ref;
+        }
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (scheme == 0 && path.starts_with("//")) return Verdict::Block;  // another host
+        path = path.substr(0, path.find_first_of("?#"));
+        path = PercentDecode(path);
+        if (path.empty() || folder_.empty() || path.find('\0') != std::string::npos) return Verdict::Block;
+        const std::filesystem::path target = path[0] == '/' ? std::filesystem::path(path) : folder_ / path;
+        std::error_code ec;
+        const auto real = std::filesystem::canonical(target, ec);
+        if (ec) return Verdict::Block;
+        const std::string inside = folder_.string() + (folder_.string().ends_with('/') ? "" : "/");
+        struct stat info {};
+        if (!real.string().starts_with(inside) || ::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return Verdict::Block;
+        local = FileUrlOf(real.string());
+        return Verdict::Local;
+    }
+
+    // A reference as it goes into the page: itself, the checked file's URL, or empty.
+    std::string Confine(std::string_view raw) const {
+        std::string local;
+        switch (Judge(raw, local)) {
+            case Verdict::Keep: return std::string(raw);
+            case Verdict::Local: return local;
+            case Verdict::Block: break;
+        }
+        return {};
+    }
+
+    // Style sheet text with each url(...) confined (an emptied one becomes none) and each @import
+    // of something outside turned into a rule nobody knows.
+    std::string ConfineCss(std::string_view css) const {
+        const std::string lower = Lower(css);
+        std::string out;
+        std::size_t at = 0;
+        while (at < css.size()) {
+            const auto url = lower.find("url(", at);
+            const auto import = lower.find("@import", at);
+            const auto next = std::min(url, import);
+            if (next == std::string::npos) break;
+            out.append(css.substr(at, next - at));
+            if (next == url) {
+                const auto close = css.find(')', url + 4);
+                const auto end = close == std::string_view::npos ? css.size() : close;
+                std::string inner(css.substr(url + 4, end - url - 4));
+                const auto a = inner.find_first_not_of(" \t\r\n\f");
+                const auto b = inner.find_last_not_of(" \t\r\n\f");
+                inner = a == std::string::npos ? "" : inner.substr(a, b - a + 1);
+                if (inner.size() >= 2 && (inner[0] == '"' || inner[0] == '\'') && inner.back() == inner[0])
+                    inner = inner.substr(1, inner.size() - 2);
+                std::string local;
+                switch (Judge(inner, local)) {
+                    case Verdict::Keep:
+                        out.append(css.substr(url, end - url + (close == std::string_view::npos ? 0 : 1)));
+                        break;
+                    case Verdict::Local: out += "url(\"" + local + "\")"; break;
+                    case Verdict::Block: out += "none"; break;
+                }
+                at = close == std::string_view::npos ? css.size() : close + 1;
+            } else {
+                // @import "x" or @import url(x): a url() after it is judged on its own.
+                std::size_t p = import + 7;
+                while (p < css.size() && IsSpace(css[p])) ++p;
+                std::string local;
+                if (p < css.size() && (css[p] == '"' || css[p] == '\'')) {
+                    const auto close = css.find(css[p], p + 1);
+                    const auto end = close == std::string_view::npos ? css.size() : close;
+                    if (Judge(css.substr(p + 1, end - p - 1), local) == Verdict::Local) {
+                        out += "@import \"" + local + "\"";
+                    } else {
+                        out += "@x-blocked-import \"\"";
+                    }
+                    at = close == std::string_view::npos ? css.size() : close + 1;
+                } else {
+                    out += "@import";
+                    at = import + 7;
+                }
+            }
+        }
+        if (at < css.size()) out.append(css.substr(at));
+        return out;
+    }
+
+    // The confined text of a style sheet file inside the folder, for a <style> element.
+    std::optional<std::string> StyleSheet(std::string_view href) const {
+        std::string local;
+        if (Judge(href, local) != Verdict::Local) return std::nullopt;
+        const std::string path = PercentDecode(local.substr(7));
+        std::error_code ec;
+        if (std::filesystem::file_size(path, ec) > kStyleSheetLimit || ec) return std::nullopt;
+        std::ifstream in(path, std::ios::binary);
+        std::string css((std::istreambuf_iterator<char>(in)), {});
+        css = ConfineCss(css);
+        // The sheet must not end the element it is put in.
+        for (auto end = Lower(css).find("</style"); end != std::string::npos; end = Lower(css).find("</style"))
+            css.replace(end, 2, "< ");
+        return css;
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+struct Attribute {
+    std::string name;
+    std::optional<std::string> value;  // decoded
+};
+
+bool IsUrlAttribute(const std::string& name) {
+    static const char* const names[] = {"src",     "href",       "background", "data",       "lowsrc",
+                                        "dynsrc",  "code",       "codebase",   "archive",    "classid",
+                                        "poster",  "longdesc",   "usemap",     "action",     "cite",
+                                        "profile", "xlink:href", "manifest",   "formaction", "icon"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+}
+
+// Elements that would load a whole document (or a plug-in) of their own.
+bool LoadsADocument(const std::string& tag) {
+    return tag == "iframe" || tag == "frame" || tag == "object" || tag == "embed" || tag == "applet" ||
+           tag == "frameset";
+}
+
+}  // namespace
+
+std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::path& folder) {
+    std::string converted;
+    std::string prefix;
+    if (html.starts_with("\xFF\xFE") || html.starts_with("\xFE\xFF")) {
+        converted = Utf16ToUtf8(html.substr(2), html[0] == '\xFF');
+        html = converted;
+        prefix = "\xEF\xBB\xBF";
+    }
+    const Confiner confiner(folder);
+    std::string out = prefix;
+    std::size_t at = 0;
+    const std::string lower = Lower(html);
+    while (at < html.size()) {
+        const auto open = html.find('<', at);
+        if (open == std::string_view::npos) break;
+        out.append(html.substr(at, open - at));
+        if (lower.compare(open, 4, "<!--") == 0) {
+            const auto close = lower.find("-->", open + 4);
+            const auto end = close == std::string::npos ? html.size() : close + 3;
+            out.append(html.substr(open, end - open));
+            at = end;
+            continue;
+        }
+        std::size_t p = open + 1;
+        const bool closing = p < html.size() && html[p] == '/';
+        if (closing) ++p;
+        const std::size_t nameStart = p;
+        while (p < html.size() && !IsSpace(html[p]) && html[p] != '>' && html[p] != '/') ++p;
+        const std::string tag = lower.substr(nameStart, p - nameStart);
+        if (tag.empty() || closing || !std::isalpha(static_cast<unsigned char>(tag[0]))) {
+            const auto close = html.find('>', p);
+            const auto end = close == std::string_view::npos ? html.size() : close + 1;
+            out.append(html.substr(open, end - open));
+            at = end;
+            continue;
+        }
+        // The attributes, as a browser reads them.
+        std::vector<Attribute> attributes;
+        bool selfClosing = false;
+        while (p < html.size() && html[p] != '>') {
+            if (IsSpace(html[p])) {
+                ++p;
+                continue;
+            }
+            if (html[p] == '/') {
+                selfClosing = true;
+                ++p;
+                continue;
+            }
+            selfClosing = false;
+            const std::size_t n = p;
+            while (p < html.size() && !IsSpace(html[p]) && html[p] != '>' && html[p] != '=' &&
+                   !(html[p] == '/' && p + 1 < html.size() && html[p + 1] == '>'))
+                ++p;
+            if (p == n) ++p;  // a stray '=': taken as a name of its own
+            Attribute attribute{lower.substr(n, p - n), std::nullopt};
+            while (p < html.size() && IsSpace(html[p])) ++p;
+            if (p < html.size() && html[p] == '=') {
+                ++p;
+                while (p < html.size() && IsSpace(html[p])) ++p;
+                std::string raw;
+                if (p < html.size() && (html[p] == '"' || html[p] == '\'')) {
+                    const auto close = html.find(html[p], p + 1);
+                    const auto end = close == std::string_view::npos ? html.size() : close;
+                    raw = html.substr(p + 1, end - p - 1);
+                    p = close == std::string_view::npos ? html.size() : close + 1;
+                } else {
+                    const std::size_t v = p;
+                    while (p < html.size() && !IsSpace(html[p]) && html[p] != '>') ++p;
+                    raw = html.substr(v, p - v);
+                }
+                attribute.value = DecodeEntities(raw);
+            }
+            attributes.push_back(std::move(attribute));
+        }
+        const std::size_t tagEnd = p < html.size() ? p + 1 : html.size();
+
+        bool styleSheetLink = false;
+        if (tag == "link") {
+            for (const auto& a : attributes) {
+                if (a.name == "rel" && a.value && Lower(*a.value).find("stylesheet") != std::string::npos)
+                    styleSheetLink = true;
+            }
+        }
+        std::optional<std::string> inlined;
+        for (auto& a : attributes) {
+            if (!a.value) continue;
+            if (a.name == "style") {
+                a.value = confiner.ConfineCss(*a.value);
+            } else if (a.name == "srcset") {
+                a.value = "";
+            } else if (IsUrlAttribute(a.name) && !((tag == "a" || tag == "area") && a.name == "href")) {
+                if (styleSheetLink && a.name == "href") inlined = confiner.StyleSheet(*a.value);
+                a.value = LoadsADocument(tag) || tag == "base" ? "" : confiner.Confine(*a.value);
+            }
+        }
+        if (inlined) {
+            // A style sheet beside the page comes in as its text, confined like the page's own.
+            out += "<style type=\"text/css\">" + *inlined + "</style>";
+        } else {
+            out += '<';
+            out.append(html.substr(nameStart, tag.size()));
+            for (const auto& a : attributes) {
+                out += ' ' + a.name;
+                if (a.value) out += "=\"" + EscapeAttribute(*a.value) + '"';
+            }
+            out += selfClosing ? "/>" : ">";
+        }
+        at = tagEnd;
+        // Style sheets are confined; a script's text is kept as it is (scripts never run).
+        if (tag == "style" || tag == "script" || tag == "textarea" || tag == "title" || tag == "xmp") {
+            const auto close = lower.find("</" + tag, at);
+            const auto end = close == std::string::npos ? html.size() : close;
+            const std::string_view body = html.substr(at, end - at);
+            out += tag == "style" ? confiner.ConfineCss(body) : std::string(body);
+            at = end;
+        }
+    }
+    if (at < html.size()) out.append(html.substr(at));
+    return out;
+}
+
+}  // namespace platform::office

@@ -1,0 +1,105 @@
+#include "platform/office/html_confine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testsupport/test_support.h"
+
+namespace po = platform::office;
+
+namespace {
+
+// A page's folder with an image beside it, a secret image outside, and a link inside that leads out.
+class ConfineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(root / "page/img");
+        std::filesystem::create_directories(root / "outside");
+        testsupport::WriteFile(root / "page/img/in side.png", "png");
+        testsupport::WriteFile(root / "outside/secret.png", "secret");
+        std::filesystem::create_symlink(root / "outside/secret.png", root / "page/link.png");
+        folder = std::filesystem::canonical(root / "page").string();
+        inside = "file://" + folder + "/img/in%20side.png";
+    }
+    std::string Confine(const std::string& html) { return po::ConfineHtmlReferences(html, root / "page"); }
+
+    testsupport::TempFolder root;
+    std::string folder;
+    std::string inside;
+};
+
+TEST_F(ConfineTest, ReferencesReachOnlyRegularFilesInsideThePagesFolder) {
+    struct Case {
+        std::string html;
+        std::string expected;
+    };
+    const std::string secret = root / "outside/secret.png";
+    const Case cases[] = {
+        // Inside: the checked file's own URL, however the page spelt it.
+        {"<img src=\"img/in side.png\">", "<img src=\"" + inside + "\">"},
+        {"<IMG SRC='./img/../img/in%20side.png?x=1#f'>", "<IMG src=\"" + inside + "\">"},
+        {"<img src=img\\in&#32;side.png>", "<img src=\"" + inside + "\">"},
+        {"<body background=\"file://localhost" + folder + "/img/in side.png\">",
+         "<body background=\"" + inside + "\">"},
+        // The network and other hosts.
+        {"<img src=\"http://127.0.0.1:9/x.png\">", "<img src=\"\">"},
+        {"<img src=\" HTTPS://example.com/x.png\">", "<img src=\"\">"},
+        {"<img src=\"//example.com/x.png\">", "<img src=\"\">"},
+        {"<img src=\"\\\\host\\share\\x.png\">", "<img src=\"\">"},
+        {"<img src=\"file://host/x.png\">", "<img src=\"\">"},
+        {"<script src=\"ftp://example.com/x.js\"></script>", "<script src=\"\"></script>"},
+        // Local files outside the folder, by any spelling.
+        {"<img src=\"file://" + secret + "\">", "<img src=\"\">"},
+        {"<img src=\"" + secret + "\">", "<img src=\"\">"},
+        {"<img src=\"../outside/secret.png\">", "<img src=\"\">"},
+        {"<img src=\"..%2Foutside%2Fsecret.png\">", "<img src=\"\">"},
+        {"<img src=\"&#x2e;&#x2e;/outside/secret.png\">", "<img src=\"\">"},
+        {"<img src=\"link.png\">", "<img src=\"\">"},
+        {"<td background=\"../outside/secret.png\">", "<td background=\"\">"},
+        // Not files: a folder, a missing file.
+        {"<img src=\"img\">", "<img src=\"\">"},
+        {"<img src=\"missing.png\">", "<img src=\"\">"},
+        // Documents of their own, and a base that would move every relative reference.
+        {"<iframe src=\"img/in side.png\"></iframe>", "<iframe src=\"\"></iframe>"},
+        {"<object data=\"x.html\"></object>", "<object data=\"\"></object>"},
+        {"<base href=\"http://example.com/\">", "<base href=\"\">"},
+        // Styles: url() and @import, in an attribute and in an element.
+        {"<p style=\"background: url('../outside/secret.png') red\">", "<p style=\"background: none red\">"},
+        {"<p style=\"background:url(img/in%20side.png)\">", "<p style=\"background:url(&quot;" + inside + "&quot;)\">"},
+        {"<style>@import \"http://127.0.0.1:9/a.css\"; b{background:url(http://127.0.0.1:9/b.png)}</style>",
+         "<style>@x-blocked-import \"\"; b{background:none}</style>"},
+        // Kept: links are not fetched, fragments and embedded data stay in the page, script text too.
+        {"<a href=\"http://example.com/\">x</a>", "<a href=\"http://example.com/\">x</a>"},
+        {"<img src=\"#top\"><img src=\"data:image/png;base64,AAAA\">",
+         "<img src=\"#top\"><img src=\"data:image/png;base64,AAAA\">"},
+        {"<!-- <img src=\"http://x/\"> --><script>var s = '<img src=http://x/>';</script>",
+         "<!-- <img src=\"http://x/\"> --><script>var s = '<img src=http://x/>';</script>"},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">",
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"},
+        {"<p class=x title='a \"b\"'>t</p>", "<p class=\"x\" title=\"a &quot;b&quot;\">t</p>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Confine(c.html), c.expected) << c.html;
+}
+
+TEST_F(ConfineTest, StyleSheetBesideThePageComesInConfinedAndOneOutsideDoesNot) {
+    testsupport::WriteFile(root / "page/site.css",
+                           "body { background: url(img/in%20side.png) } p { background: url(../outside/secret.png) }");
+    testsupport::WriteFile(root / "outside/other.css", "p { color: red }");
+    EXPECT_EQ(Confine("<link rel=\"stylesheet\" href=\"site.css\">"),
+              "<style type=\"text/css\">body { background: url(\"" + inside + "\") } p { background: none }</style>");
+    EXPECT_EQ(Confine("<link rel=stylesheet href=\"../outside/other.css\">"), "<link rel=\"stylesheet\" href=\"\">");
+    EXPECT_EQ(Confine("<link rel=stylesheet href=\"http://127.0.0.1:9/a.css\">"),
+              "<link rel=\"stylesheet\" href=\"\">");
+}
+
+TEST_F(ConfineTest, Utf16PageComesBackAsUtf8WithItsReferencesConfined) {
+    std::string utf16("\xFF\xFE", 2);
+    for (const char c : std::string("<img src=\"../outside/secret.png\"><p>")) utf16 += std::string{c, '\0'};
+    utf16 += std::string("\xE9\0", 2);
+    for (const char c : std::string("</p>")) utf16 += std::string{c, '\0'};
+    EXPECT_EQ(Confine(utf16), "\xEF\xBB\xBF<img src=\"\"><p>\xC3\xA9</p>");
+}
+
+}  // namespace

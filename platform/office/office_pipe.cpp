@@ -1,0 +1,146 @@
+#include "platform/office/office_pipe.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/fileio/fileio.h"
+
+namespace platform::office::detail {
+
+namespace {
+
+// LibreOffice's choice of folder for pipe sockets.
+std::string PipeFolder() {
+    if (::access("/tmp", W_OK) == 0) return "/tmp";
+    if (::access("/var/tmp", W_OK) == 0) return "/var/tmp";
+    return "/tmp";
+}
+
+std::string OurPrefix() { return "OSL_PIPE_" + std::to_string(::getuid()) + "_" + kPipeNamePrefix; }
+
+enum class Probe { Listening, NobodyListens, Busy, Failed };
+
+// Connects to the socket at path without waiting; on a connection, the listener's credentials.
+Probe ProbeSocket(const std::string& path, struct ucred* peer) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return Probe::Failed;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    fileio::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.IsOpen()) return Probe::Failed;
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == ECONNREFUSED) return Probe::NobodyListens;
+        if (errno == EAGAIN || errno == EINPROGRESS || errno == EINTR) return Probe::Busy;
+        return Probe::Failed;
+    }
+    if (peer != nullptr) {
+        socklen_t length = sizeof *peer;
+        if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, peer, &length) != 0) return Probe::Failed;
+    }
+    return Probe::Listening;
+}
+
+// A socket file of our user, looked at without following a link.
+bool IsOurSocket(const std::string& path, struct stat& info) {
+    return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
+}
+
+}  // namespace
+
+std::string NewPipeName() {
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    std::string name = kPipeNamePrefix;
+    char hex[3];
+    for (const unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        name += hex;
+    }
+    return name;
+}
+
+std::string PipePath(const std::string& name) {
+    return PipeFolder() + "/OSL_PIPE_" + std::to_string(::getuid()) + "_" + name;
+}
+
+PipeCheck CheckPipe(const std::string& path, pid_t office, std::string& reason) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return PipeCheck::Missing;
+        reason = std::string("cannot look at the office's pipe: ") + std::strerror(errno);
+        return PipeCheck::Foreign;
+    }
+    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) {
+        reason = "another user holds the office's pipe " + path;
+        return PipeCheck::Foreign;
+    }
+    // Our socket can only be swapped for another where others may not rename in its folder.
+    struct stat folder {};
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    if (::stat(parent.c_str(), &folder) != 0 || (folder.st_uid != 0 && folder.st_uid != ::getuid()) ||
+        ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0)) {
+        reason = "others may replace the office's pipe in " + parent;
+        return PipeCheck::Foreign;
+    }
+    struct ucred peer {};
+    switch (ProbeSocket(path, &peer)) {
+        case Probe::NobodyListens:
+        case Probe::Busy: return PipeCheck::Missing;
+        case Probe::Failed:
+            reason = std::string("cannot reach the office's pipe: ") + std::strerror(errno);
+            return PipeCheck::Foreign;
+        case Probe::Listening: break;
+    }
+    if (peer.uid != ::getuid() || peer.pid != office) {
+        reason = "the office's pipe is answered by process " + std::to_string(peer.pid) + ", not by the office " +
+                 std::to_string(office);
+        return PipeCheck::Foreign;
+    }
+    return PipeCheck::Ours;
+}
+
+void RemovePipe(const std::string& path) {
+    struct stat info {};
+    if (IsOurSocket(path, info)) ::unlink(path.c_str());
+}
+
+int RemoveStalePipes() {
+    const std::string folder = PipeFolder();
+    const std::string prefix = OurPrefix();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        // A socket nobody listens on any more: its office was killed before it could remove it.
+        if (IsOurSocket(path, info) && ProbeSocket(path, nullptr) == Probe::NobodyListens &&
+            ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+}  // namespace platform::office::detail
