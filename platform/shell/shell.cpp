@@ -1,5 +1,6 @@
 #include "platform/shell/shell.h"
 
+#include "platform/fileio/fileio.h"
 #include "platform/shell/casefold.h"
 
 #include <pwd.h>
@@ -79,10 +80,7 @@ std::string UserDir(const std::string& home, std::string_view variable, std::str
 // The XDG rule for base directories we write into: create them, private to the user, when missing.
 // Windows always has its application-data folders; a fresh Linux account may lack ~/.config.
 void CreatePrivateFolder(const std::string& path) {
-    if (path.empty() || IsFolder(path)) return;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty() && parent != fs::path(path)) CreatePrivateFolder(parent.string());
-    ::mkdir(path.c_str(), 0700);
+    if (!path.empty()) platform::fileio::CreatePrivateFolders(path);
 }
 
 std::string FirstOfList(const char* variable, const char* fallback) {
