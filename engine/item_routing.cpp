@@ -1,15 +1,13 @@
 #include "engine/item_routing.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "engine/document_formatting.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
 
 namespace engine {
 
@@ -37,15 +35,8 @@ public:
         if (folder.empty()) folder = ".";
         // The rasterising step makes a missing target folder; the rendering before it needs it first.
         if (!foundation::FolderExists(folder.string())) foundation::CreateFolderTree(folder.string());
-        std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        folder_ = pattern;
-        path_ = (fs::path(folder_) / (targetPath.filename().string() + kTemporaryPdfSuffix)).string();
-    }
-    ~TemporaryPdf() {
-        if (folder_.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        if (folder_.Create(folder.string(), "." + targetPath.filename().string()) != 0) return;
+        path_ = folder_ / (targetPath.filename().string() + kTemporaryPdfSuffix);
     }
     TemporaryPdf(const TemporaryPdf&) = delete;
     TemporaryPdf& operator=(const TemporaryPdf&) = delete;
@@ -56,7 +47,7 @@ public:
     void RemoveFile() const { foundation::KillFileWithRetry(path_); }
 
 private:
-    std::string folder_;
+    platform::fileio::StagingFolder folder_;
     std::string path_;
 };
 

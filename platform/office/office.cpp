@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,6 +55,10 @@ constexpr std::chrono::seconds kStopGrace{8};
 // How often a starting office is asked whether it listens on its pipe yet.
 constexpr std::chrono::milliseconds kConnectPoll{20};
 
+// Set once the offices were ended for a process that ends on a signal: no new office may start in
+// the moments before the exit.
+std::atomic<bool> officesEnded{false};
+
 std::filesystem::path InstalledProgramFolder() { return LO_PROGRAM_DIR; }
 
 // The context of our own process, which only has to know the types and the bridge services. Made
@@ -95,6 +100,14 @@ std::string UniqueToken() {
     std::snprintf(text, sizeof text, "%d_%u_%08x", static_cast<int>(::getpid()), counter.fetch_add(1),
                   static_cast<unsigned>(device()));
     return text;
+}
+
+// Where the office makes the socket of its pipe: LibreOffice's own rule (the temporary folder it
+// picks, the user's id, the name). An office that ends normally removes it; one that is killed
+// leaves it behind, so we remove it ourselves.
+std::string PipeSocketPath(const std::string& pipe) {
+    const char* folder = ::access("/tmp", W_OK) == 0 ? "/tmp" : "/var/tmp";
+    return std::string(folder) + "/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe;
 }
 
 // Settings of our private profile that a headless office needs, made right after each start (a
@@ -265,6 +278,29 @@ struct Office::Impl {
     }
     bool Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline, std::string& errorText,
                  bool& wantsRestart);
+    // Kills the process group and removes the pipe's socket; from any thread, for the exit. The
+    // office is given a moment to be gone, so it writes nothing more where it was writing.
+    void KillForExit() {
+        const pid_t pid = child.Pid();
+        child.Signal();
+        for (int round = 0; pid > 0 && round < 100; ++round) {
+            siginfo_t info{};
+            // Looked at, not collected: the thread that owns the child may be waiting for it.
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG) != 0 || info.si_pid == pid)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        RemovePipeSocket();
+    }
+    void SetPipeSocket(const std::string& pipe) {
+        const std::lock_guard guard(pipeGuard);
+        pipeSocket = PipeSocketPath(pipe);
+    }
+    void RemovePipeSocket() {
+        const std::lock_guard guard(pipeGuard);
+        if (!pipeSocket.empty()) ::unlink(pipeSocket.c_str());
+        pipeSocket.clear();
+    }
 
     OfficeSettings settings;
     detail::OfficeChild child;
@@ -278,6 +314,8 @@ struct Office::Impl {
     int startsSeenByExit = 0;
     fileio::UniqueFd profileLock;
     std::filesystem::path profile;
+    std::mutex pipeGuard;
+    std::string pipeSocket;  // the socket of the running office's pipe, "" when none
 };
 
 bool Office::Impl::TakeProfile(std::string& errorText) {
@@ -343,6 +381,10 @@ bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::t
 }
 
 bool Office::Impl::Start(std::string& errorText) {
+    if (officesEnded) {
+        errorText = "the program is ending";
+        return false;
+    }
     if (desktop.is() && child.Running()) return true;
     if (desktop.is() || remoteContext.is() || bridge.is() || child.Pid() > 0) Discard();
     IgnoreBrokenPipes();
@@ -362,6 +404,7 @@ bool Office::Impl::Start(std::string& errorText) {
                                                "--nolockcheck",
                                                "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
                                                "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
+        SetPipeSocket(pipe);
         if (!child.Start(program.string(), argv, errorText)) return false;
         bool wantsRestart = false;
         if (Connect(pipe, deadline, errorText, wantsRestart)) {
@@ -370,6 +413,7 @@ bool Office::Impl::Start(std::string& errorText) {
             return true;
         }
         child.Kill();
+        RemovePipeSocket();
         if (!wantsRestart) return false;
     }
     return false;
@@ -378,6 +422,7 @@ bool Office::Impl::Start(std::string& errorText) {
 void Office::Impl::Discard() {
     DropHolders();
     child.Kill();
+    RemovePipeSocket();
     // The bridge is gone with the process; these only release dead proxies.
     desktop.clear();
     remoteContext.clear();
@@ -402,6 +447,7 @@ void Office::Impl::Stop() {
     DisposeBridge();
     if (!child.WaitForEnd(static_cast<int>(std::chrono::milliseconds(kStopGrace).count()))) child.Kill();
     child.Kill();
+    RemovePipeSocket();
 }
 
 Office::Office(OfficeSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
@@ -433,6 +479,12 @@ void EndBridgesAtExit() {
 void EndBridgesAtExitLater() { std::atexit(EndBridgesAtExit); }
 
 }  // namespace
+
+void EndEveryOfficeForExit() {
+    std::lock_guard lock(Office::Impl::LiveGuard());
+    officesEnded = true;
+    for (auto* impl : Office::Impl::Live()) impl->KillForExit();
+}
 
 Office::~Office() {
     if (processExiting) {
