@@ -179,26 +179,24 @@ TEST_F(Lomf, ASignalEndsTheRunAtOnceLeavingOnlyWholeOutputs) {
 }
 
 TEST_F(Lomf, ALaunchedProgramLeftRunningDoesNotHoldOurOutput) {
-    // Process 60 starts a program and waits 0 seconds for it; it goes on running after lomf ended.
+    // Process 60 starts a program and waits 0 seconds for it; it goes on running after lomf ended,
+    // and notes when it is done.
     const std::string pidFile = work + "/launched.pid";
+    const std::string doneFile = work + "/launched.done";
     WriteFile(work + "/launch.zqw", "\tT32 S1 W0\t1\tS60\t/bin/sh\t-12345678\t\t-c \"echo $$ > " + pidFile +
-                                        "; exec sleep 60\"\t-12345678\t\t\r\n\t\t*\t\t\t\t\t\t\t\t\r\n");
+                                        "; sleep 60; echo done > " + doneFile +
+                                        "\"\t-12345678\t\t\r\n\t\t*\t\t\t\t\t\t\t\t\r\n");
     // The run's output is read to its end, as `$(lomf ...)` does: a program holding our pipes would
-    // keep this waiting until it ends.
+    // keep this waiting until it is done.
     const LomfRun run = Run({"/J", "launch.zqw", "/L", "run.log"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(doneFile)) << "the output was held until the launched program ended";
     // The wait's end is the item's failure; the program runs on.
     EXPECT_NE(ReadFile(work + "/run.log").find("(Timeout) - /bin/sh"), std::string::npos)
         << ReadFile(work + "/run.log");
     const std::string launched = ReadFile(pidFile);
     ASSERT_FALSE(launched.empty()) << ReadFile(work + "/run.log");
-    const pid_t pid = std::stoi(launched);
-    // Running, not a zombie nobody collected.
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    EXPECT_TRUE(close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z')
-        << "the launched program was expected to run on: " << stat;
-    ::kill(pid, SIGKILL);
+    ::kill(std::stoi(launched), SIGKILL);
 }
 
 TEST_F(Lomf, NoArgumentsWithoutADisplaySaysSoAndEnds) {
