@@ -6,9 +6,11 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QMetaObject>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/program_state.h"
@@ -18,6 +20,23 @@
 #include "foundation/translator.h"
 
 namespace app {
+namespace {
+
+// How often the service looks whether its bus connection is still there: Qt tells nobody when the
+// bus goes away.
+constexpr int kConnectionCheckMilliseconds = 500;
+
+int IdleSeconds() {
+    const char* text = std::getenv("LOOMFOLD_AUTOMATION_IDLE_SECONDS");
+    if (text == nullptr) return kIdleSeconds;
+    const std::string_view digits(text);
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return kIdleSeconds;
+    const int seconds = std::atoi(text);
+    return seconds > 0 ? seconds : kIdleSeconds;
+}
+
+}  // namespace
 
 clsLoomfold::clsLoomfold(QObject* parent) : QObject(parent) {
     bAutomationMode = true;
@@ -26,9 +45,30 @@ clsLoomfold::clsLoomfold(QObject* parent) : QObject(parent) {
     PublishTranslatorEnvironment();
     foundation::InitializeTranslator();
     foundation::InitHelpFile();
+    EndWhenIdleOrCut();
+}
+
+void clsLoomfold::EndWhenIdleOrCut() {
+    // A client that activates the service and never calls DoCommandLine (an introspection, a ping,
+    // a call with a wrong signature) gives us no caller to watch: without a limit the process
+    // would stay for ever.
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        if (callers_.isEmpty() && !bInCall_) EndService();
+    });
+    idle_->start(IdleSeconds() * 1000);
+    // A connection the bus closed never comes back, and no caller could reach us any more.
+    connectionCheck_ = new QTimer(this);
+    connect(connectionCheck_, &QTimer::timeout, this, [this] {
+        if (!QDBusConnection::sessionBus().isConnected()) EndService();
+    });
+    connectionCheck_->start(kConnectionCheckMilliseconds);
 }
 
 int clsLoomfold::DoCommandLine(const QString& sCommand, QString& sCommandOut) {
+    // From now on the caller's presence decides how long we stay.
+    idle_->stop();
     WatchCaller();
     if (bInCall_) {
         sendErrorReply(QString::fromLatin1(kBusyError),

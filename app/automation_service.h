@@ -16,12 +16,18 @@
 // calls of the same process. Release, or any caller leaving the bus, ends the process with 0 and
 // nothing saved. Calls are served one at a time: one arriving while a run is going on is refused
 // with the error com.brimwell.Loomfold.Error.Busy, never nested.
+//
+// The process never outlives its use: it ends with 0 when its bus connection closes (the session
+// bus ended), and when no caller has called DoCommandLine for kIdleSeconds since the start (a
+// client that only activated it, introspected it, pinged it or called with a wrong signature).
+// Once a caller has called, the process lives as long as that caller stays on the bus.
 #include <QDBusContext>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 namespace app {
 
@@ -29,6 +35,9 @@ inline constexpr const char* kServiceName = "com.brimwell.Loomfold";
 inline constexpr const char* kObjectPath = "/com/brimwell/Loomfold";
 inline constexpr const char* kInterfaceName = "com.brimwell.Loomfold.clsLoomfold";
 inline constexpr const char* kBusyError = "com.brimwell.Loomfold.Error.Busy";
+// How long a service nobody has called waits before it ends; LOOMFOLD_AUTOMATION_IDLE_SECONDS (a
+// whole number of seconds, 1 or more) puts another time in its place, for tests.
+inline constexpr int kIdleSeconds = 30;
 
 class clsLoomfold : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -48,14 +57,18 @@ Q_SIGNALS:
 private:
     void WatchCaller();
     void EndService();
+    void EndWhenIdleOrCut();
 
     QDBusServiceWatcher* watcher_ = nullptr;
+    QTimer* idle_ = nullptr;
+    QTimer* connectionCheck_ = nullptr;
     QSet<QString> callers_;
     bool bInCall_ = false;
 };
 
-// Registers the class on the session bus and serves it until it is released. The process exit
-// code: 0 after a release, 1 when the bus or the service name cannot be had.
+// Registers the class on the session bus and serves it until it is released, its callers have gone,
+// it was idle too long or the bus went away. The process exit code: 0 then, 1 when the bus or the
+// service name cannot be had.
 int RunAutomationService();
 
 // True when the bus started this process (D-Bus activation), not a person.

@@ -5,12 +5,16 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/pdfraster/test_pdf.h"
 #include "testsupport/lomf_runner.h"
 #include "testsupport/test_pdf.h"
 #include "testsupport/test_support.h"
@@ -193,6 +197,79 @@ TEST_F(Lomf, JobWithOneFailureLogsItAndSavesItAsAJob) {
 
     // The saved failures run again as a job of their own.
     EXPECT_EQ(Run({"/J", "failed.zqw", "/P"}).exitCode, 252);
+}
+
+// Waits (up to a generous bound) until holds() answers true.
+template <typename Condition>
+bool Eventually(Condition holds) {
+    for (int i = 0; i < 1200; ++i) {
+        if (holds()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool HasHiddenEntry(const std::string& folder) {
+    if (!fs::is_directory(folder)) return false;
+    for (const std::string& name : testsupport::FolderNames(folder)) {
+        if (name.front() == '.') return true;
+    }
+    return false;
+}
+
+TEST_F(Lomf, ASignalEndsTheRunAtOnceLeavingOnlyWholeOutputs) {
+    fs::create_directories(work + "/in");
+    // Pages big enough that the run is still busy when the signal comes.
+    WriteFile(work + "/in/long.pdf", pdfraster_testing::MakePdf(300, 612 * 3, 792 * 3));
+    const std::string temp = dir / "tmp";
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        fs::create_directories(temp);
+        const std::string outName = "out" + std::to_string(signalNumber);
+        const std::string out = work + "/" + outName;
+        auto started = testsupport::StartProgramInBackground(
+            LOMF_PATH, {"/S", "in/*.pdf", "/T", outName + "/*.jpg", "/C", "1", "/5", "150", "/P"}, home, work,
+            {"LOOMFOLD_RASTER_WORKERS=3", "TMPDIR=" + temp});
+        ASSERT_GT(started.pid, 0);
+        // Pages are being written: their staging folder is there and some are in place.
+        const bool busy = Eventually([&] { return HasHiddenEntry(out) && fs::exists(out + "/long-00002.jpg"); });
+        ::kill(started.pid, signalNumber);
+        const LomfRun run = testsupport::FinishProgram(started);
+        ASSERT_TRUE(busy) << run.err;
+        EXPECT_EQ(run.exitCode, 128 + signalNumber) << run.err;
+        const std::vector<std::string> names = testsupport::FolderNames(out);
+        EXPECT_LT(names.size(), 300u);
+        for (const std::string& name : names) {
+            EXPECT_NE(name.front(), '.') << name;
+            // Whole: a JPEG ends with its end-of-image marker.
+            const std::string jpeg = ReadFile(out + "/" + name);
+            EXPECT_TRUE(IsJpeg(out + "/" + name) && jpeg.size() > 2 && jpeg.substr(jpeg.size() - 2) == "\xff\xd9")
+                << name;
+        }
+        // Nor is anything left in the temporary folder (the rasteriser's own scratch folder).
+        EXPECT_TRUE(testsupport::FolderNames(temp).empty());
+    }
+}
+
+TEST_F(Lomf, ALaunchedProgramLeftRunningDoesNotHoldOurOutput) {
+    // Process 60 starts a program and waits 0 seconds for it; it goes on running after lomf ended,
+    // and notes when it is done.
+    const std::string pidFile = work + "/launched.pid";
+    const std::string doneFile = work + "/launched.done";
+    WriteFile(work + "/launch.zqw", "\tT32 S1 W0\t1\tS60\t/bin/sh\t-12345678\t\t-c \"echo $$ > " + pidFile +
+                                        "; sleep 60; echo done > " + doneFile +
+                                        "\"\t-12345678\t\t\r\n\t\t*\t\t\t\t\t\t\t\t\r\n");
+    // The run's output is read to its end, as `$(lomf ...)` does: a program holding our pipes would
+    // keep this waiting until it is done.
+    const LomfRun run = Run({"/J", "launch.zqw", "/L", "run.log"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(doneFile)) << "the output was held until the launched program ended";
+    // The wait's end is the item's failure; the program runs on.
+    EXPECT_NE(ReadFile(work + "/run.log").find("(Timeout) - /bin/sh"), std::string::npos)
+        << ReadFile(work + "/run.log");
+    const std::string launched = ReadFile(pidFile);
+    ASSERT_FALSE(launched.empty()) << ReadFile(work + "/run.log");
+    ::kill(std::stoi(launched), SIGKILL);
 }
 
 TEST_F(Lomf, NoArgumentsWithoutADisplaySaysSoAndEnds) {
@@ -394,7 +471,8 @@ TEST_F(Lomf, FailuresJobFileIsNotWrittenThroughAnotherUsersLinkInASharedFolder) 
 // The automation service on a private session bus that starts lomf from the build tree.
 class AutomationService : public Lomf {
 protected:
-    LomfRun Call(const std::string& mode, const std::vector<std::string>& commands) {
+    LomfRun Call(const std::string& mode, const std::vector<std::string>& commands,
+                 const std::vector<std::string>& extraEnv = {}) {
         const std::string config = dir / "session.conf";
         WriteFile(config,
                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
@@ -406,7 +484,7 @@ protected:
                       "</servicedir>"
                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        return testsupport::RunProgram("/usr/bin/dbus-run-session", args(config, mode, commands), home, work);
+        return testsupport::RunProgram("/usr/bin/dbus-run-session", args(config, mode, commands), home, work, extraEnv);
     }
     static std::vector<std::string> args(const std::string& config, const std::string& mode,
                                          const std::vector<std::string>& commands) {
@@ -459,6 +537,20 @@ TEST_F(AutomationService, SettingsOfIStayForTheNextCall) {
     EXPECT_EQ(run.out.find("result=-"), std::string::npos) << run.out << run.err;
     EXPECT_TRUE(ReadFile(work + "/out/p-00001.png") == "made before");
     EXPECT_TRUE(IsImage(work + "/out/p-00002.png"));
+}
+
+TEST_F(AutomationService, AServiceNobodyCallsEndsAfterItsIdleTime) {
+    // Activated by a ping alone: no caller ever called the class, so nothing would end it but time.
+    const LomfRun run = Call("ping", {}, {"LOOMFOLD_AUTOMATION_IDLE_SECONDS=1"});
+    EXPECT_NE(run.out.find("pid="), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out << run.err;
+}
+
+TEST_F(AutomationService, EndsWhenItsBusEnds) {
+    // The idle time is far beyond the client's minute of waiting: only the lost bus can end it.
+    const LomfRun run = Call("endbus", {}, {"LOOMFOLD_AUTOMATION_IDLE_SECONDS=3600"});
+    EXPECT_NE(run.out.find("pid="), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out << run.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/automation_service.h"
 #include "app/command_line.h"
+#include "app/interruption.h"
 #include "app/main_frame.h"
 #include "app/main_window_state.h"
 #include "app/start_up.h"
@@ -12,6 +13,7 @@
 #include "ui/language_window.h"
 
 int main(int argc, char** argv) {
+    app::EndOnInterruption();
     app::SetProcessArguments(argc, argv);
     app::SetApplicationArguments(argc, argv);
     app::SetShowMainWindow(&app::ShowMainWindow);

@@ -9,13 +9,13 @@
 
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "engine/document_formatting.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "platform/textcontrol/txtextcontrol.h"
+#include "platform/fileio/fileio.h"
 
 namespace engine {
 
@@ -50,15 +50,8 @@ public:
         if (folder.empty()) folder = ".";
         // The rasterising step makes a missing target folder; the rendering before it needs it first.
         if (!foundation::FolderExists(folder.string())) foundation::CreateFolderTree(folder.string());
-        std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        folder_ = pattern;
-        path_ = (fs::path(folder_) / (targetPath.filename().string() + kTemporaryPdfSuffix)).string();
-    }
-    ~TemporaryPdf() {
-        if (folder_.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        if (folder_.Create(folder.string(), "." + targetPath.filename().string()) != 0) return;
+        path_ = folder_ / (targetPath.filename().string() + kTemporaryPdfSuffix);
     }
     TemporaryPdf(const TemporaryPdf&) = delete;
     TemporaryPdf& operator=(const TemporaryPdf&) = delete;
@@ -69,7 +62,7 @@ public:
     void RemoveFile() const { foundation::KillFileWithRetry(path_); }
 
 private:
-    std::string folder_;
+    platform::fileio::StagingFolder folder_;
     std::string path_;
 };
 

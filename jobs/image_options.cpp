@@ -144,7 +144,7 @@ std::string BuildImageOptions(std::string_view sPages, std::int32_t lCompression
     return record;
 }
 
-std::int32_t ParseRangeString(std::string& text) {
+std::int32_t ParseRangeString(std::string& text, std::size_t pageCap) {
     if (text.empty()) return RangeStringNothingUsable;
     std::int32_t flags = RangeStringClean;
 
@@ -171,7 +171,7 @@ std::int32_t ParseRangeString(std::string& text) {
     QuickSortArray(intervals);
     RemoveDuplicates(intervals);
 
-    std::size_t budget = kMaxPagesInRangeList;
+    std::size_t budget = pageCap;
     PageInterval merged = intervals.front();
     for (std::size_t i = 1; i < intervals.size(); ++i) {
         if (intervals[i].first <= merged.last + 1) {
@@ -185,10 +185,10 @@ std::int32_t ParseRangeString(std::string& text) {
     return flags;
 }
 
-std::string ExpandRange(std::string_view entry) {
+std::string ExpandRange(std::string_view entry, std::size_t pageCap) {
     std::string numbers;
     if (const std::optional<PageInterval> interval = ReadRangeEntry(entry)) {
-        std::size_t budget = kMaxPagesInRangeList;
+        std::size_t budget = pageCap;
         AppendPages(numbers, *interval, budget);
     }
     return numbers;

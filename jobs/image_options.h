@@ -62,11 +62,13 @@ inline constexpr std::size_t kMaxPagesInRangeList = 1000000;
 // becomes "4,7,8,9,10"), or into "" when nothing usable is left; returns RangeStringFlags. An entry is a
 // number or two numbers joined by "-" in either order. An entry with more than one "-", a missing bound
 // ("5-", "-5", "-") or a number beyond 2147483647 is unusable and dropped like an empty entry.
-std::int32_t ParseRangeString(std::string& text);
+// pageCap stands in for kMaxPagesInRangeList where a caller needs the cut sooner (the fuzzer, which
+// would otherwise spend its time writing megabytes of numbers for every input).
+std::int32_t ParseRangeString(std::string& text, std::size_t pageCap = kMaxPagesInRangeList);
 
 // The numbers of one entry joined by ",": "9-5" gives "5,6,7,8,9", "4" gives "4". "" for an unusable
-// entry. At most kMaxPagesInRangeList numbers, the smallest.
-std::string ExpandRange(std::string_view entry);
+// entry. At most pageCap numbers, the smallest.
+std::string ExpandRange(std::string_view entry, std::size_t pageCap = kMaxPagesInRangeList);
 
 // Drops the empty entries, keeping the order; returns RangeStringEntriesDropped when it dropped one,
 // else 0.

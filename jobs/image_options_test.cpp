@@ -77,6 +77,12 @@ TEST(ParseRangeStringTest, HugeRangesStayBounded) {
     EXPECT_EQ(high, "5,1999999998,1999999999,2000000000");
 
     EXPECT_EQ(ExpandRange("1-2147483647").size(), huge.size());
+
+    // A smaller cap cuts sooner, across entries as within one.
+    std::string capped = "9-12,1-3,20";
+    EXPECT_EQ(ParseRangeString(capped, 5), 0);
+    EXPECT_EQ(capped, "1,2,3,9,10");
+    EXPECT_EQ(ExpandRange("7-2000000000", 3), "7,8,9");
 }
 
 TEST(ParseRangeStringTest, Helpers) {

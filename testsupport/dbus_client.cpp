@@ -3,6 +3,8 @@
 //
 //   lomf_dbus_client call <command text>...   DoCommandLine for each, then leaves the bus
 //   lomf_dbus_client release <command text>... DoCommandLine for each, then Release
+//   lomf_dbus_client ping                      starts the service with a Peer.Ping only, then leaves
+//   lomf_dbus_client endbus                    the same, then ends the session bus itself
 // Prints for each call result=, command= and onerror= (for each OnError seen: "<code>|<text>"),
 // then pid= (the service's process); then waits until that process has ended and prints ended=1
 // (ended=0 when it is still there after a minute).
@@ -18,6 +20,8 @@
 #include <QTextStream>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -33,12 +37,23 @@ public Q_SLOTS:
     void OnError(int lErr, const QString& sErr) { seen << QString::number(lErr) + "|" + sErr; }
 };
 
+// True once pid has ended: gone, or a zombie its new parent has not collected yet (when the bus
+// that started it ended first, nobody may).
+bool Ended(uint pid) {
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    if (argc < 3) return 2;
+    if (argc < 2) return 2;
     const QString mode = QString::fromLocal8Bit(argv[1]);
+    if (argc < 3 && mode != "ping" && mode != "endbus") return 2;
     QDBusConnection watcher = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watcher");
     uint pid = 0;
     {
@@ -62,6 +77,16 @@ int main(int argc, char** argv) {
             for (const QString& event : listener.seen) std::printf("onerror=%s\n", event.toUtf8().constData());
         }
 
+        if (mode == "ping" || mode == "endbus") {
+            // Activation without a call of the class: the service gets no caller to watch.
+            const QDBusMessage ping =
+                bus.call(QDBusMessage::createMethodCall(kService, kPath, "org.freedesktop.DBus.Peer", "Ping"));
+            if (ping.type() != QDBusMessage::ReplyMessage) {
+                std::printf("error=%s\n", ping.errorMessage().toUtf8().constData());
+                return 1;
+            }
+        }
+
         const QDBusReply<uint> servicePid = watcher.interface()->servicePid(kService);
         pid = servicePid.value();
         std::printf("pid=%u\n", pid);
@@ -74,9 +99,17 @@ int main(int argc, char** argv) {
     }
     // The last reference is gone: this closes the client's connection, so it leaves the bus.
     QDBusConnection::disconnectFromBus("client");
+    if (mode == "endbus") {
+        const QDBusReply<uint> busPid = watcher.interface()->servicePid("org.freedesktop.DBus");
+        if (!busPid.isValid() || busPid.value() == 0) {
+            std::printf("error=no bus pid\n");
+            return 1;
+        }
+        ::kill(static_cast<pid_t>(busPid.value()), SIGTERM);
+    }
     bool ended = false;
     for (int i = 0; i < 600 && !ended; ++i) {
-        ended = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        ended = Ended(pid);
         if (!ended) ::usleep(100000);
     }
     std::printf("ended=%d\n", ended ? 1 : 0);

@@ -27,10 +27,18 @@ struct LomfRun {
 // The settings folder of a private home.
 inline std::string LomfSettingsFolder(const std::string& home) { return home + "/.config/Brimwell, Inc/Loomfold"; }
 
-// Runs program with args in cwd, HOME=home and XDG_RUNTIME_DIR=<home>/run; extraEnv entries
-// ("NAME=value") are added.
-inline LomfRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& home,
-                          const std::string& cwd, const std::vector<std::string>& extraEnv = {}) {
+// A program started in the background, for tests that act on it while it runs (a signal).
+struct StartedProgram {
+    pid_t pid = -1;
+    int outFd = -1;
+    int errFd = -1;
+};
+
+// Starts program with args in cwd, HOME=home and XDG_RUNTIME_DIR=<home>/run; extraEnv entries
+// ("NAME=value") are added. pid is -1 when it could not be started.
+inline StartedProgram StartProgramInBackground(const std::string& program, const std::vector<std::string>& args,
+                                               const std::string& home, const std::string& cwd,
+                                               const std::vector<std::string>& extraEnv = {}) {
     std::filesystem::create_directories(home + "/run");
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -56,8 +64,8 @@ inline LomfRun RunProgram(const std::string& program, const std::vector<std::str
 
     int outPipe[2];
     int errPipe[2];
-    LomfRun run;
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return run;
+    StartedProgram started;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return started;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outPipe[1], 1);
@@ -68,15 +76,35 @@ inline LomfRun RunProgram(const std::string& program, const std::vector<std::str
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    started.pid = pid;
+    started.outFd = outPipe[0];
+    started.errFd = errPipe[0];
+    return started;
+}
+
+// Reads what the program writes until it closes its standard output and error (a program it left
+// running that holds them keeps this waiting), then collects it.
+inline LomfRun FinishProgram(StartedProgram& started) {
+    LomfRun run;
+    if (started.pid < 0) return run;
     // stderr is read after stdout: keep what a run writes there small.
-    run.out = ReadToEnd(outPipe[0]);
-    run.err = ReadToEnd(errPipe[0]);
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
+    run.out = ReadToEnd(started.outFd);
+    run.err = ReadToEnd(started.errFd);
+    ::close(started.outFd);
+    ::close(started.errFd);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(started.pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    started = {};
     return run;
+}
+
+// Runs program with args in cwd, HOME=home and XDG_RUNTIME_DIR=<home>/run; extraEnv entries
+// ("NAME=value") are added.
+inline LomfRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& home,
+                          const std::string& cwd, const std::vector<std::string>& extraEnv = {}) {
+    StartedProgram started = StartProgramInBackground(program, args, home, cwd, extraEnv);
+    return FinishProgram(started);
 }
 
 }  // namespace testsupport

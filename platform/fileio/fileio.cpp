@@ -3,14 +3,101 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform::fileio {
+
+namespace {
+
+// Every temporary file and staging folder in use, for an interrupted run to remove on its way out.
+// No lock is held while a name is made: the folder may be on a file system that hangs. Instead a
+// maker counts itself in before it looks whether the process is ending, and enters the name it
+// made, or removes it again when the process began ending meanwhile; the ending removes what was
+// entered and then waits for the makers still counted in. Names leave only after their removal
+// or rename. Never destroyed: threads may still use it at exit.
+struct StagedNames {
+    std::mutex lock;
+    std::set<std::string> names;
+    bool ending = false;
+    std::atomic<int> making{0};
+};
+
+StagedNames& Staged() {
+    static auto* staged = new StagedNames;
+    return *staged;
+}
+
+// Counts a maker in for its lifetime.
+class Making {
+public:
+    Making() { ++Staged().making; }
+    ~Making() { --Staged().making; }
+    Making(const Making&) = delete;
+    Making& operator=(const Making&) = delete;
+};
+
+bool Ending() {
+    StagedNames& staged = Staged();
+    const std::lock_guard guard(staged.lock);
+    return staged.ending;
+}
+
+// Enters a name just made; false (and nothing entered) when the process is ending.
+bool EnterStaged(const std::string& name) {
+    StagedNames& staged = Staged();
+    const std::lock_guard guard(staged.lock);
+    if (staged.ending) return false;
+    try {
+        staged.names.insert(name);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void ForgetStaged(const std::string& name) {
+    StagedNames& staged = Staged();
+    const std::lock_guard guard(staged.lock);
+    staged.names.erase(name);
+}
+
+void RemoveTree(const std::string& name) {
+    // A writer still busy in a folder may add a file between the listing and the folder's own
+    // removal; a few rounds see it go.
+    for (int round = 0; round < 5; ++round) {
+        std::error_code error;
+        std::filesystem::remove_all(name, error);
+        if (!error) break;
+    }
+}
+
+}  // namespace
+
+void RemoveStagedFilesForExit() {
+    StagedNames& staged = Staged();
+    std::set<std::string> names;
+    {
+        const std::lock_guard guard(staged.lock);
+        staged.ending = true;
+        names.swap(staged.names);
+    }
+    for (const std::string& name : names) RemoveTree(name);
+    // A maker caught between making its name and entering it removes it itself; a maker stuck on
+    // a hung file system is not waited for long.
+    for (int round = 0; round < 200 && staged.making > 0; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) Reset(other.Release());
@@ -159,12 +246,20 @@ int AtomicReplacement::Open(const std::string& target, const ReplaceOptions& opt
     if (const int error = ResolveTarget(target, options.atLink, target_, existing_)) return error;
     if (existing_ && options.onlyIfAbsent) return EEXIST;
     const auto mode = FinalMode(options, existing_);
+    const Making making;
+    if (Ending()) return EINTR;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = TemporaryName(target_);
         fd_.Reset(
             ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.value_or(0666)));
         if (fd_.IsOpen()) break;
         if (errno != EEXIST) break;
+    }
+    if (fd_.IsOpen() && !EnterStaged(temporary_)) {
+        fd_.Reset();
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return EINTR;
     }
     if (!fd_.IsOpen()) {
         const int error = errno;
@@ -193,13 +288,16 @@ int AtomicReplacement::Commit() {
         return error;
     }
     error = Place(temporary_, target_, options_);
+    ForgetStaged(temporary_);
     temporary_.clear();
     return error;
 }
 
 void AtomicReplacement::Discard() {
     fd_.Reset();
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (temporary_.empty()) return;
+    ::unlink(temporary_.c_str());
+    ForgetStaged(temporary_);
     temporary_.clear();
 }
 
@@ -213,8 +311,17 @@ int ReplaceFile(const std::string& target, std::string_view bytes, const Replace
 int StagingFolder::Create(const std::string& parent, const std::string& stem) {
     Remove();
     if (!IsUsablePath(parent) || stem.find_first_of(std::string("/\0", 2)) != std::string::npos) return EINVAL;
-    std::string pattern = parent + (parent.back() == '/' ? "" : "/") + stem.substr(0, 200) + ".XXXXXX";
+    // Hidden, whatever the stem: the file search never enters folders whose names begin with ".", so
+    // a mask over this folder's parent never lists what the writers are still busy with.
+    const std::string hidden = stem.empty() || stem.front() != '.' ? "." + stem : stem;
+    std::string pattern = parent + (parent.back() == '/' ? "" : "/") + hidden.substr(0, 200) + ".XXXXXX";
+    const Making making;
+    if (Ending()) return EINTR;
     if (::mkdtemp(pattern.data()) == nullptr) return errno;
+    if (!EnterStaged(pattern)) {
+        ::rmdir(pattern.c_str());
+        return EINTR;
+    }
     path_ = pattern;
     return 0;
 }
@@ -244,6 +351,7 @@ void StagingFolder::Remove() {
     if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    ForgetStaged(path_);
     path_.clear();
 }
 

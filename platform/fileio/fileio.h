@@ -120,7 +120,8 @@ int ReplaceFile(const std::string& target, std::string_view bytes, const Replace
 
 // A private folder (mode 0700) beside a target, for writers that insist on opening a path of their
 // own (image encoders, the office): their files land where nobody else can reach them, and
-// Install's rename stays on one file system. Removed with all it holds when the object goes.
+// Install's rename stays on one file system. Removed with all it holds when the object goes. Its
+// name always begins with ".", so a file search with sub-folders never enters it.
 class StagingFolder {
 public:
     StagingFolder() = default;
@@ -159,6 +160,12 @@ int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode = 0666);
 // group or others a bit); folders there already are left as they are. 0 when folder exists afterwards, else an errno
 // value.
 int CreatePrivateFolders(const std::string& folder);
+// For a process ending on a signal (an interrupted run): removes every temporary file of an
+// AtomicReplacement and every StagingFolder not yet committed or removed, whichever thread made it.
+// From then on opening a replacement or creating a staging folder fails with EINTR, so nothing new
+// is left behind; call it once, right before _exit. Targets are untouched: each is either as it
+// was or whole. No lock is held while a file system is asked anything.
+void RemoveStagedFilesForExit();
 
 // Opens path for reading when it is a regular file: 0 and fd (and info, when given) set, or an
 // errno value (EISDIR for a folder, EINVAL for a FIFO, device or socket, ELOOP for a link when

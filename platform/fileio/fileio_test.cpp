@@ -237,6 +237,16 @@ TEST(StagingFolder, InstallsWhatAWriterLeftAndRemovesTheRest) {
     EXPECT_FALSE(nowhere.IsCreated());
 }
 
+TEST(StagingFolder, IsHiddenWhateverItsStemSoSearchesWithSubFoldersNeverEnterIt) {
+    TempFolder temp;
+    for (const std::string stem : {"Delme", ".pages", ".out.png"}) {
+        fio::StagingFolder staging;
+        ASSERT_EQ(staging.Create(temp.path(), stem), 0) << stem;
+        const std::string name = fs::path(staging.Path()).filename().string();
+        EXPECT_EQ(name.rfind((stem.front() == '.' ? "" : ".") + stem + ".", 0), 0u) << name;
+    }
+}
+
 TEST(OpenRegularFile, OpensFilesAndRefusesEverythingElseAtOnce) {
     TempFolder temp;
     WriteFile(temp / "file.txt", "text");

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +56,10 @@ constexpr int kOfficeWantsRestart2 = 81;
 constexpr std::chrono::seconds kStopGrace{8};
 // How often a starting office is asked whether it listens on its pipe yet.
 constexpr std::chrono::milliseconds kConnectPoll{20};
+
+// Set once the offices were ended for a process that ends on a signal: no new office may start in
+// the moments before the exit.
+std::atomic<bool> officesEnded{false};
 
 std::filesystem::path InstalledProgramFolder() { return LO_PROGRAM_DIR; }
 
@@ -313,6 +318,29 @@ struct Office::Impl {
     // Kills the process and removes its pipe's socket, which a killed office leaves behind.
     void EndChild() {
         child.Kill();
+        RemovePipeSocket();
+    }
+    // Kills the process group and removes the pipe's socket; from any thread, for the exit. The
+    // office is given a moment to be gone, so it writes nothing more where it was writing.
+    void KillForExit() {
+        const pid_t pid = child.Pid();
+        child.Signal();
+        for (int round = 0; pid > 0 && round < 100; ++round) {
+            siginfo_t info{};
+            // Looked at, not collected: the thread that owns the child may be waiting for it.
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG) != 0 || info.si_pid == pid)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        RemovePipeSocket();
+    }
+    // Recorded before the office starts, so an exit on a signal removes the socket whenever it comes.
+    void SetPipeSocket(const std::string& pipe) {
+        const std::lock_guard guard(pipeGuard);
+        pipePath = detail::PipePath(pipe);
+    }
+    void RemovePipeSocket() {
+        const std::lock_guard guard(pipeGuard);
         if (!pipePath.empty()) detail::RemovePipe(pipePath);
         pipePath.clear();
     }
@@ -329,7 +357,9 @@ struct Office::Impl {
     int startsSeenByExit = 0;
     fileio::UniqueFd profileLock;
     std::filesystem::path profile;
-    // The socket of the running office's pipe; empty when none runs.
+    // The socket of the running office's pipe; empty when none runs. Guarded: an exit on a signal
+    // removes it from another thread.
+    std::mutex pipeGuard;
     std::string pipePath;
 };
 
@@ -414,6 +444,10 @@ bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::t
 }
 
 bool Office::Impl::Start(std::string& errorText) {
+    if (officesEnded) {
+        errorText = "the program is ending";
+        return false;
+    }
     if (desktop.is() && child.Running()) return true;
     if (desktop.is() || remoteContext.is() || bridge.is() || child.Pid() > 0) Discard();
     IgnoreBrokenPipes();
@@ -438,8 +472,8 @@ bool Office::Impl::Start(std::string& errorText) {
                                                "--nolockcheck",
                                                "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
                                                "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
+        SetPipeSocket(pipe);
         if (!child.Start(program.string(), argv, errorText)) return false;
-        pipePath = detail::PipePath(pipe);
         bool wantsRestart = false;
         bool squatted = false;
         if (Connect(pipe, deadline, errorText, wantsRestart, squatted)) {
@@ -523,6 +557,12 @@ void EndBridgesAtExitLater() { std::atexit(EndBridgesAtExit); }
 
 }  // namespace
 
+void EndEveryOfficeForExit() {
+    std::lock_guard lock(Office::Impl::LiveGuard());
+    officesEnded = true;
+    for (auto* impl : Office::Impl::Live()) impl->KillForExit();
+}
+
 Office::~Office() {
     if (processExiting) {
         (void)impl_.release();
@@ -554,7 +594,10 @@ bool Office::Running() { return impl_->desktop.is() && impl_->child.Running(); }
 
 int Office::Starts() const { return impl_->starts; }
 
-std::string Office::PipePath() const { return impl_->pipePath; }
+std::string Office::PipePath() const {
+    const std::lock_guard guard(impl_->pipeGuard);
+    return impl_->pipePath;
+}
 
 void GiveUsualMode(const std::string& path) {
     // Read, not set and reset: umask() changes the mask of every thread while it is called.

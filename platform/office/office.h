@@ -91,4 +91,9 @@ void GiveUsualMode(const std::string& path);
 // The office that the word-processing controls share for the whole run, made at its first use.
 Office& SharedOffice();
 
+// For a process ending on a signal: kills every office process of ours (its whole process group)
+// and removes the socket of its pipe, which a killed office leaves in the temporary folder. Safe
+// from any thread while others use the offices; nothing is waited for. Call it right before _exit.
+void EndEveryOfficeForExit();
+
 }  // namespace platform::office

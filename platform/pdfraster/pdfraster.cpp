@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fileio/fileio.h"
 #include "platform/imagefile/imagefile.h"
 #include "platform/pdfraster/mupdf_document.h"
 #include "platform/shell/shell.h"
@@ -35,16 +36,10 @@ struct Registry {
     std::mutex lock;
     std::map<std::int32_t, std::shared_ptr<OpenDocument>> documents;
     std::int32_t lastHandle = 0;
-    std::string temporaryFolder;
+    // Removed with the registry, and by an interrupted run on its way out.
+    platform::fileio::StagingFolder temporaryFolder;
 
-    ~Registry() { RemoveTemporaryFolder(); }
-
-    void RemoveTemporaryFolder() {
-        if (temporaryFolder.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(temporaryFolder, ignored);
-        temporaryFolder.clear();
-    }
+    void RemoveTemporaryFolder() { temporaryFolder.Remove(); }
 };
 
 Registry& registry() {
@@ -304,9 +299,8 @@ private:
 std::int32_t pdf_init() {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    if (!r.temporaryFolder.empty()) return 0;
-    std::string pattern = platform::shell::TempFolder() + "/loomfold-pdfraster-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) r.temporaryFolder = pattern;
+    if (r.temporaryFolder.IsCreated()) return 0;
+    r.temporaryFolder.Create(platform::shell::TempFolder(), ".loomfold-pdfraster");
     return 0;
 }
 
@@ -441,7 +435,7 @@ std::int32_t pdf_close_file(std::int32_t handle) {
 std::string TemporaryFolder() {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    return r.temporaryFolder;
+    return r.temporaryFolder.Path();
 }
 
 }  // namespace platform::pdfraster

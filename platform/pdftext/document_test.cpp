@@ -32,11 +32,22 @@ std::string longStringPdf(std::size_t length) {
 }
 
 TEST(PdfTextDocument, APageNeedingMoreThanTheMemoryBudgetFailsCleanly) {
+    // MuPDF grows one text span by reallocating it a few glyphs at a time. glibc moves such large
+    // blocks by remapping pages, but the address sanitizer's realloc copies every time, which makes
+    // the growth up to the budget quadratic: there a smaller page meets a smaller budget, which it
+    // still outgrows, and the work up to the failure stays under a second.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr std::size_t kGlyphs = std::size_t(64) << 10;   // needs more than 1 MB
+    constexpr std::size_t kBudget = std::size_t(768) << 10;  // opening the file takes up to half of it
+#else
+    constexpr std::size_t kGlyphs = std::size_t(4) << 20;
+    constexpr std::size_t kBudget = std::size_t(32) << 20;
+#endif
     testsupport::TempFolder dir;
-    testsupport::WriteFile(dir / "long.pdf", longStringPdf(std::size_t(4) << 20));
+    testsupport::WriteFile(dir / "long.pdf", longStringPdf(kGlyphs));
     platform::pdftext::ConvertOptions options;
     options.quiet = true;
-    platform::mupdf::HeapBudget budget(std::size_t(32) << 20);
+    platform::mupdf::HeapBudget budget(kBudget);
     {
         std::unique_ptr<platform::pdftext::Document> doc;
         ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, budget, doc), 0);
@@ -45,10 +56,8 @@ TEST(PdfTextDocument, APageNeedingMoreThanTheMemoryBudgetFailsCleanly) {
     }
     EXPECT_EQ(budget.InUse(), 0u);
 
-    // Within the process's own budget the page converts, cut off at its glyph limit. MuPDF grows one
-    // text span by reallocating it glyph after glyph; glibc moves such large blocks by remapping
-    // pages, but the address sanitizer's realloc copies every time, and these four million glyphs
-    // then outlast the time-out.
+    // Within the process's own budget the page converts, cut off at its glyph limit. Under the
+    // address sanitizer the four million glyphs that reach that limit would outlast the time-out.
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "quadratic under the address sanitizer's realloc; 0.5 s in a normal build";
 #endif

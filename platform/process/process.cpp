@@ -224,9 +224,13 @@ std::unique_ptr<RunningProgram> StartProgram(const std::string& program, const s
             errorText = "out of resources";
             return nullptr;
         }
-        // The program reads nothing of ours; every descriptor above standard error stays behind,
-        // whether or not its owner remembered close-on-exec.
+        // The program reads nothing of ours and writes nowhere of ours: a program left running after
+        // the wait would otherwise hold the caller's pipes (`$(lomf ...)`, `lomf ... | tee`) open long
+        // after we ended. Every descriptor above standard error stays behind, whether or not its
+        // owner remembered close-on-exec.
         ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         // A fresh program starts with every signal at its default and none blocked, whatever the
         // caller's threads had set.

@@ -4,8 +4,9 @@
 // A program is started directly (posix_spawn), never through a shell: its parameters are one text
 // split into an argument vector by SplitParameters, so nothing in them can run a second command.
 // The program path is taken as it is written (a relative path from the current folder); the search
-// path is not consulted. The child gets the caller's environment and current folder, standard
-// input from /dev/null, the caller's standard output and error, and no other descriptor.
+// path is not consulted. The child gets the caller's environment and current folder, /dev/null as
+// its standard input, output and error (never the caller's pipes, which a program left running
+// would hold open), and no other descriptor.
 //
 // Priority classes (the job's numbers) become nice values; a caller that is not root never gets a
 // child above normal priority (nor above its own). The window state is a hint only: programs on

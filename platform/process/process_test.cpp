@@ -126,7 +126,7 @@ TEST(RunningProgram, GivesTheExitCodeOrTheEndingSignal) {
     EXPECT_EQ(RunToEnd(*killed), 128 + SIGKILL);
 }
 
-TEST(StartProgram, TheProgramGetsNoDescriptorOfOursAndReadsNothingFromUs) {
+TEST(StartProgram, TheProgramGetsNoDescriptorOfOursAndNoneOfOurStandardStreams) {
     TempFolder folder;
     // A descriptor its owner forgot to mark close-on-exec.
     const int leaked = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -134,13 +134,15 @@ TEST(StartProgram, TheProgramGetsNoDescriptorOfOursAndReadsNothingFromUs) {
     const std::string out = folder / "fds.txt";
     const std::string program = MakeScript(folder, "fds.sh",
                                            "if [ -e /proc/$$/fd/$2 ]; then echo open; else echo closed; fi > \"$1\"\n"
-                                           "readlink /proc/$$/fd/0 >> \"$1\"");
+                                           "streams=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd; done)\n"
+                                           "echo \"$streams\" >> \"$1\"");
     std::string error;
     auto running = StartProgram(program, {out, std::to_string(leaked)}, 1, kPriorityNormal, error);
     ::close(leaked);
     ASSERT_NE(running, nullptr) << error;
     RunToEnd(*running);
-    EXPECT_EQ(ReadFile(out), "closed\n/dev/null\n");
+    // A program left running must not hold a pipe of `$(lomf ...)` or `lomf ... | tee` open.
+    EXPECT_EQ(ReadFile(out), "closed\n/dev/null\n/dev/null\n/dev/null\n");
 }
 
 TEST(StartProgram, PriorityClassesBecomeNiceValues) {

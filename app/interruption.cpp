@@ -1,0 +1,63 @@
+#include "app/interruption.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/fileio/fileio.h"
+#include "platform/office/office.h"
+
+namespace app {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int signalNumber) {
+    const int savedErrno = errno;
+    const unsigned char number = static_cast<unsigned char>(signalNumber);
+    // A full pipe means an ending is on its way already.
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &number, 1);
+    errno = savedErrno;
+}
+
+[[noreturn]] void EndAfterSignal() {
+    unsigned char number = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(signalPipe[0], &number, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) {
+        // The pipe failed: nothing tells us of a signal any more, so leave it to the default action.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        for (;;) ::pause();
+    }
+    // The offices first: a killed office writes nothing more into the staging folders.
+    platform::office::EndEveryOfficeForExit();
+    platform::fileio::RemoveStagedFilesForExit();
+    ::_exit(128 + number);
+}
+
+}  // namespace
+
+bool EndOnInterruption() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    // Only the writing end must never block the handler; the thread waits on the reading end.
+    const int flags = ::fcntl(signalPipe[0], F_GETFL);
+    if (flags < 0 || ::fcntl(signalPipe[0], F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+    try {
+        std::thread(EndAfterSignal).detach();
+    } catch (...) {
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+// How lomf ends on SIGINT, SIGTERM and SIGHUP, in every way it runs (window, command line,
+// automation service): at once, with nothing of the interrupted work left behind. Every staging
+// folder and temporary file still in use is removed, every office process of ours is killed and
+// its pipe removed, and the process exits with 128 + the signal's number. Outputs already under
+// their target names are whole: each is put there by one rename. Programs a launch step started
+// keep running, as they do after a time-out.
+//
+// The handler itself only writes the signal's number to a pipe; a thread of its own does the work,
+// outside the handler's narrow rules, while the other threads run on until the exit.
+namespace app {
+
+// Installs the handlers and starts the thread that waits for them. Call once, early in main.
+// False when the pipe or the thread cannot be had; the signals then keep their default action.
+bool EndOnInterruption();
+
+}  // namespace app
