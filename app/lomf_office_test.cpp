@@ -4,9 +4,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testsupport/lomf_runner.h"
 #include "testsupport/test_support.h"
@@ -35,16 +37,65 @@ TEST(LomfOffice, WordDocumentsByMaskBecomeJpegPages) {
     EXPECT_EQ(testsupport::FolderNames(work + "/out"), (std::vector<std::string>{"Letter.jpg", "Second.jpg"}));
 }
 
-// The office processes and pipe sockets of the lomf with process id pid: its pipes carry its id.
-std::vector<std::string> OfficeTracesOf(pid_t pid) {
-    const std::string mark = "loomfold_office_" + std::to_string(pid) + "_";
-    std::vector<std::string> traces;
-    for (const auto& entry : fs::directory_iterator("/tmp")) {
-        if (entry.path().filename().string().find(mark) != std::string::npos) traces.push_back(entry.path());
+// A file of /proc, of a process that may end while it is read.
+std::string ReadProcFile(const fs::path& path) {
+    try {
+        return ReadFile(path);
+    } catch (const std::exception&) {
+        return {};
     }
+}
+
+std::vector<pid_t> ProcessIds() {
+    std::vector<pid_t> ids;
     for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string commandLine = ReadFile(entry.path() / "cmdline");
-        if (commandLine.find(mark) != std::string::npos) traces.push_back(entry.path());
+        const std::string name = entry.path().filename();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoi(name));
+    }
+    return ids;
+}
+
+pid_t ParentOf(pid_t pid) {
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    char state = 0;
+    int parent = 0;
+    return std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
+}
+
+// The pipes of the offices that the lomf with process id pid runs: each office runs below it and
+// names its pipe on its command line.
+std::vector<std::string> OfficePipesOf(pid_t pid) {
+    std::vector<std::string> pipes;
+    const std::string accept = "--accept=pipe,name=";
+    for (const pid_t process : ProcessIds()) {
+        pid_t above = ParentOf(process);
+        for (int depth = 0; depth < 8 && above > 1 && above != pid; ++depth) above = ParentOf(above);
+        if (above != pid) continue;
+        const std::string commandLine = ReadProcFile("/proc/" + std::to_string(process) + "/cmdline");
+        const std::size_t at = commandLine.find(accept);
+        if (at == std::string::npos) continue;
+        const std::size_t from = at + accept.size();
+        pipes.push_back(commandLine.substr(from, commandLine.find_first_of(";,", from) - from));
+    }
+    return pipes;
+}
+
+// The pipe sockets in /tmp and the processes that still carry one of the pipes' names.
+std::vector<std::string> TracesOf(const std::vector<std::string>& pipes) {
+    std::vector<std::string> traces;
+    const auto named = [&](const std::string& text) {
+        for (const std::string& pipe : pipes)
+            if (!pipe.empty() && text.find(pipe) != std::string::npos) return true;
+        return false;
+    };
+    for (const auto& entry : fs::directory_iterator("/tmp"))
+        if (named(entry.path().filename())) traces.push_back(entry.path());
+    for (const pid_t process : ProcessIds()) {
+        if (named(ReadProcFile("/proc/" + std::to_string(process) + "/cmdline")))
+            traces.push_back("/proc/" + std::to_string(process));
     }
     return traces;
 }
@@ -66,6 +117,7 @@ TEST(LomfOffice, ASignalEndsTheOfficeAndLeavesNoStagingOrPipe) {
     // The office listens on its pipe, has rendered a document and the next is on its way through
     // the staging folder.
     bool busy = false;
+    std::vector<std::string> pipes;
     for (int i = 0; i < 2400 && !busy; ++i) {
         bool hidden = false;
         bool rendered = false;
@@ -76,7 +128,10 @@ TEST(LomfOffice, ASignalEndsTheOfficeAndLeavesNoStagingOrPipe) {
             }
         }
         bool listening = false;
-        for (const std::string& trace : OfficeTracesOf(lomf)) listening = listening || trace.rfind("/tmp/", 0) == 0;
+        if (hidden && rendered) {
+            pipes = OfficePipesOf(lomf);
+            for (const std::string& trace : TracesOf(pipes)) listening = listening || trace.rfind("/tmp/", 0) == 0;
+        }
         busy = hidden && rendered && listening;
         if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -91,10 +146,10 @@ TEST(LomfOffice, ASignalEndsTheOfficeAndLeavesNoStagingOrPipe) {
     // Our own scratch folders are gone (the office's own scratch files are its business).
     for (const std::string& name : testsupport::FolderNames(temp)) EXPECT_NE(name.rfind(".loomfold", 0), 0u) << name;
     // The office is killed at once; give the kernel a moment to tear it down.
-    for (int i = 0; i < 100 && !OfficeTracesOf(lomf).empty(); ++i) {
+    for (int i = 0; i < 100 && !TracesOf(pipes).empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(OfficeTracesOf(lomf).empty());
+    EXPECT_TRUE(TracesOf(pipes).empty());
 }
 
 TEST(LomfOffice, TheWordMethodConvertsThroughTheHiddenWordControl) {
