@@ -566,7 +566,7 @@ void frmScheduler::GetCalendarTimerDataFromGUI() {
 void frmScheduler::cmdStartTimer_Click() {
     // Only a person's program keeps a schedule: the command line and the automation service
     // neither arm one nor show its boxes.
-    if (!host_.HasPerson() || bSchedulerArmed()) return;
+    if (!host_.HasPerson() || IsSchedulerArmed()) return;
     CollectDataFromFrmScheduler();
     if (optTimeBased->isChecked()) {
         StartRelativeTimer();
@@ -624,7 +624,7 @@ void frmScheduler::StartTimer() {
     } else {
         timing_.StartCalendar(strScheduledJobFile, schedule_);
     }
-    if (timing_.bArmed()) {
+    if (timing_.IsArmed()) {
         Timer1->start(1000);
     } else {
         ResetSchedulerForm();
@@ -643,7 +643,7 @@ void frmScheduler::DisableTimer1() {
     timing_.Stop();
 }
 
-bool frmScheduler::bSchedulerArmed() const { return Timer1->isActive(); }
+bool frmScheduler::IsSchedulerArmed() const { return Timer1->isActive(); }
 
 void frmScheduler::SetInputsEnabled(bool enabled) {
     cmdEndTimer->setEnabled(!enabled);
