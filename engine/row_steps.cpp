@@ -9,6 +9,7 @@
 #include "foundation/utilities.h"
 #include "jobs/input_file_lists.h"
 #include "jobs/type_catalogues.h"
+#include "platform/text/trim.h"
 
 namespace engine {
 
@@ -29,12 +30,6 @@ std::string WithTrailingSlash(std::string folder) {
 std::string FolderOf(const std::string& path) {
     const std::string parent = foundation::GetParentFolderPath(path);
     return parent.empty() && !path.empty() && path.front() == '/' ? "/" : WithTrailingSlash(parent);
-}
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string BaseName(const std::string& file) {
@@ -238,7 +233,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
 
     // Only a dot in the target's file name gives an extension: one in a folder name would put a
     // folder into every target's name.
-    std::string extension = Trimmed(PatternExtension(block.sTargetFile));
+    std::string extension = std::string(platform::text::TrimSpaces(PatternExtension(block.sTargetFile)));
     if (extension.empty()) {
         extension = jobs::GetExtensionForFileType(block.lTargetFileType, false, working.lConversionMethod);
     }

@@ -324,7 +324,7 @@ void RunLoop::RestoreCaptionUnlessScheduled() {
     if (!bSchedularEnabled()) session_.host.SetCaption(kIdleCaption);
 }
 
-bool RunLoop::bSchedularEnabled() const { return window_.bSchedulerArmed(); }
+bool RunLoop::bSchedularEnabled() const { return window_.IsSchedulerArmed(); }
 
 bool RunLoop::bIsWordInstalled() {
     if (session_.bCommandLineMode) return false;

@@ -54,7 +54,7 @@ public:
     virtual void FlashTaskbarButton() {}
 
     // The scheduler window's timer runs (bSchedularEnabled).
-    virtual bool bSchedulerArmed() const { return false; }
+    virtual bool IsSchedulerArmed() const { return false; }
     // Disables the scheduler's timer and resets its window (ResetSchedulerForm).
     virtual void StopScheduler() {}
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text/trim.h"
+
 namespace foundation {
 namespace {
 
@@ -61,7 +63,7 @@ std::string ReadOsReleasePrettyName(const std::string& path) try {
     while (total < 64 * 1024 && std::getline(in, line)) {
         total += line.size() + 1;
         std::string_view v = line;
-        while (!v.empty() && (v.back() == '\r' || v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+        v = platform::text::TrimTrailing(v, " \t\r");
         if (v.substr(0, kKey.size()) == kKey) return Unquote(v.substr(kKey.size()));
     }
     return {};

@@ -101,9 +101,9 @@ public:
         bArmed_ = false;
         ++generation_;
     }
-    bool bArmed() const { return bArmed_; }
+    bool IsArmed() const { return bArmed_; }
     // True while a tick is running the job.
-    bool bInTick() const { return bInTick_; }
+    bool IsInTick() const { return bInTick_; }
 
     // The tick: once a second while armed. Does nothing when not armed or re-entered.
     void Tick();

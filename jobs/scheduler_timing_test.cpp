@@ -103,7 +103,7 @@ TEST(SchedulerTimingTest, ARefusedRunKeepsTheScheduleGoing) {
     b.timing.StartTimeBased("/jobs/nightly.ZQW", 30, false);
     b.TickUntil(At(2025, 3, 3, 12, 1, 31));
     EXPECT_EQ(b.runs, (std::vector<std::string>{"2025-03-03 12:00:30", "2025-03-03 12:01:00", "2025-03-03 12:01:30"}));
-    EXPECT_TRUE(b.timing.bArmed());
+    EXPECT_TRUE(b.timing.IsArmed());
 }
 
 TEST(SchedulerTimingTest, ATickArrivingDuringARunIsNeitherNestedNorMadeUp) {
@@ -387,7 +387,7 @@ TEST(SchedulerTimingTest, IntervalsAndCountsThatRoundToNothingOrOverflowAreRefus
     }
     SchedulerTiming timing;
     timing.StartTimeBased("/jobs/nightly.ZQW", 0, true);
-    EXPECT_FALSE(timing.bArmed());
+    EXPECT_FALSE(timing.IsArmed());
 }
 
 TEST(SchedulerTimingTest, MakeValidDateLowersTheDayUntilItExists) {

@@ -183,8 +183,7 @@ TEST_F(ValidationTest, ConversionItemCodes) {
         {"extensions ignore case", Conversion(in + "/f.TXT", kText, out + "/a.JPG"), 0},
         {"existing output file", Conversion(in + "/a.pdf", kPdf, out + "/taken.jpg"), 0},
         // Nothing can ever be written below a file: the writability test replaces the folder's code.
-        {"a file where the output folder should be", Conversion(in + "/a.pdf", kPdf, folder / "plain/a.jpg"),
-         -1000000},
+        {"a file where the output folder should be", Conversion(in + "/a.pdf", kPdf, folder / "plain/a.jpg"), -1000000},
         {"a name too long for the file system", Conversion(in + "/a.pdf", kPdf, out + "/" + tooLong + "/a.jpg"), -6},
         {"mask folder under a file", Conversion(in + "/*.pdf", kPdf, folder / "plain/*.jpg"), -1000000},
     };

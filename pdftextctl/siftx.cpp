@@ -11,6 +11,7 @@
 #include "pdftextctl/siftx_detail.h"
 #include "pdftextctl/text_library.h"
 #include "pdftextctl/thresholds.h"
+#include "platform/text/trim.h"
 
 namespace pdftextctl {
 namespace {
@@ -124,9 +125,8 @@ void Siftx::SetLogFileEnable(bool bLogOn) {
 }
 
 bool Siftx::SetIgnoreProtect(std::string_view value) {
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+    value = platform::text::TrimSpacesAndTabs(value);
+    if (value.empty()) return false;
     auto equalsIgnoringCase = [&](std::string_view word) {
         if (value.size() != word.size()) return false;
         for (std::size_t i = 0; i < word.size(); ++i) {

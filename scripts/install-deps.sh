@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build
-  cmake ninja-build pkg-config g++ git
+  # build; clang-format checks that every tracked source keeps the house layout (scripts/test.sh)
+  cmake ninja-build pkg-config g++ git clang-format
   googletest libgtest-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6test6
   # office engine and its C++ SDK. Not the -nogui build: it ships no UI description files, and

@@ -65,7 +65,7 @@ public:
     void SetTimer1Enabled(bool enabled) override { timerEnabled = enabled; }
     bool bFrameMinimised() const override { return minimised; }
     void FlashTaskbarButton() override { ++flashes; }
-    bool bSchedulerArmed() const override { return schedulerArmed; }
+    bool IsSchedulerArmed() const override { return schedulerArmed; }
     void StopScheduler() override {
         schedulerArmed = false;
         ++schedulerStops;

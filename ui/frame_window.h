@@ -67,7 +67,7 @@ public:
     QLabel* sbMainPicture = nullptr;  // the progress picture before panel 6
 
     // True once the close sequence has run.
-    bool bClosed() const { return closed_; }
+    bool IsClosed() const { return closed_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

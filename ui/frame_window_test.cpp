@@ -186,7 +186,7 @@ private slots:
             ui::FrameWindow frame({ini, true});
             frame.Main().fgToDo.SetColWidth(jobs::TaskColumnNumber, 3000);
             QVERIFY(frame.close());
-            QVERIFY(frame.bClosed());
+            QVERIFY(frame.IsClosed());
         }
         QCOMPARE(testsupport::ReadFile(ini), before);
         QCOMPARE(Key(ini, "frmMainMDI", "WindowState"), std::string("<none>"));
@@ -472,7 +472,7 @@ private slots:
         });
         Action(main, "keyConvert")->trigger();
         QVERIFY(sawPauseOnly);
-        QTRY_VERIFY(frame.bClosed());
+        QTRY_VERIFY(frame.IsClosed());
         // The run stopped at the pause: the last row never ran, and nothing ran after the close.
         QVERIFY(main.fgToDo.TextMatrix(4, jobs::TaskColumnPass).empty());
         QVERIFY(!std::filesystem::exists(folder / "close/d.jpg"));

@@ -128,7 +128,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
         frmSched_->SetUpScheduler(options_.sIniFile);
         frmSched_->exec();
     };
-    hooks_.schedulerArmed = [this] { return frmSched_ && frmSched_->bSchedulerArmed(); };
+    hooks_.schedulerArmed = [this] { return frmSched_ && frmSched_->IsSchedulerArmed(); };
     hooks_.stopScheduler = [this] {
         if (!frmSched_) return;
         frmSched_->DisableTimer1();
@@ -623,7 +623,7 @@ void frmMain::rbActionToDo_Click(int index) {
 CommandStateSnapshot frmMain::CommandSnapshot() const {
     CommandStateSnapshot s = SnapshotOfGrids(fgToDo, fgLog);
     s.bRunning = runLoop.bRunInProgress() || bRunning();
-    s.bSchedularEnabled = bSchedulerArmed();
+    s.bSchedularEnabled = IsSchedulerArmed();
     s.bIgnoreControlEvents = bIgnoreControlEvents;
     s.bCurrentActionItemDirty = bCurrentActionItemDirtyFlag;
     s.lResumeRow = session.lResumeRow;
@@ -736,7 +736,7 @@ void frmMain::SetTimer1Enabled(bool enabled) {
 
 bool frmMain::bFrameMinimised() const { return window()->isMinimized(); }
 void frmMain::FlashTaskbarButton() { QApplication::alert(window()); }
-bool frmMain::bSchedulerArmed() const { return hooks_.schedulerArmed && hooks_.schedulerArmed(); }
+bool frmMain::IsSchedulerArmed() const { return hooks_.schedulerArmed && hooks_.schedulerArmed(); }
 void frmMain::StopScheduler() {
     if (hooks_.stopScheduler) hooks_.stopScheduler();
 }

@@ -262,7 +262,7 @@ public:
     void SetTimer1Enabled(bool enabled) override;
     bool bFrameMinimised() const override;
     void FlashTaskbarButton() override;
-    bool bSchedulerArmed() const override;
+    bool IsSchedulerArmed() const override;
     void StopScheduler() override;
     bool bCurrentActionItemDirty() const override { return bCurrentActionItemDirtyFlag; }
     bool ConversionJobUpdate() override;

@@ -27,6 +27,7 @@
 #include "foundation/utilities.h"
 #include "foundation/utilities_dates.h"
 #include "platform/ini/ini.h"
+#include "platform/text/trim.h"
 #include "ui/dialog_support.h"
 #include "ui/form_helpers.h"
 #include "ui/pickers.h"
@@ -106,12 +107,6 @@ const char* BoolText(bool value) { return value ? "True" : "False"; }
 
 // Numeric in the user's number format; value receives it.
 bool IsNumeric(const std::string& text, double& value) { return engine::ReadUserNumber(text, value); }
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 void FocusAndSelect(QLineEdit* box) {
     box->setFocus();
@@ -571,7 +566,7 @@ void frmScheduler::GetCalendarTimerDataFromGUI() {
 void frmScheduler::cmdStartTimer_Click() {
     // Only a person's program keeps a schedule: the command line and the automation service
     // neither arm one nor show its boxes.
-    if (!host_.HasPerson() || bSchedulerArmed()) return;
+    if (!host_.HasPerson() || IsSchedulerArmed()) return;
     CollectDataFromFrmScheduler();
     if (optTimeBased->isChecked()) {
         StartRelativeTimer();
@@ -629,7 +624,7 @@ void frmScheduler::StartTimer() {
     } else {
         timing_.StartCalendar(strScheduledJobFile, schedule_);
     }
-    if (timing_.bArmed()) {
+    if (timing_.IsArmed()) {
         Timer1->start(1000);
     } else {
         ResetSchedulerForm();
@@ -648,7 +643,7 @@ void frmScheduler::DisableTimer1() {
     timing_.Stop();
 }
 
-bool frmScheduler::bSchedulerArmed() const { return Timer1->isActive(); }
+bool frmScheduler::IsSchedulerArmed() const { return Timer1->isActive(); }
 
 void frmScheduler::SetInputsEnabled(bool enabled) {
     cmdEndTimer->setEnabled(!enabled);
@@ -708,7 +703,7 @@ int frmScheduler::ValidateTimeBasedInput() {
 
 int frmScheduler::ValidateCalendarBasedInput() {
     for (QLineEdit* box : {txtNumDays, txtNumWeeks, txtDayOfMonth, txtNumMonths})
-        if (Trimmed(S(box->text())).empty()) box->setText(QStringLiteral("1"));
+        if (platform::text::TrimSpaces(S(box->text())).empty()) box->setText(QStringLiteral("1"));
     int code = SchedulerInputValid;
     if (strScheduledJobFile.empty()) {
         if (ComboText().empty()) return NoCalendarJobFileEntered;

@@ -12,7 +12,7 @@
 //     get a line, and the schedule goes on.
 //   - DisplayTimeRemainingEvent -> engine::RunLoop::frmSched_DisplayTimeRemainingEvent (caption).
 //   - ScheduleEndedEvent ("&End") -> engine::RunLoop::RestoreCaptionUnlessScheduled.
-//   - bSchedulerArmed() answers engine::RunLoopWindow::bSchedulerArmed (bSchedularEnabled);
+//   - IsSchedulerArmed() answers engine::RunLoopWindow::IsSchedulerArmed (bSchedularEnabled);
 //     RunLoopWindow::StopScheduler (the pause) calls DisableTimer1() and ResetSchedulerForm().
 //   - its load: SetUpScheduler(sIniFile); when bPersistRunning, SetUpScheduler again and
 //     cmdStartTimer_Click(). "Schedule a Conversion Job": SetUpScheduler, exec(), then
@@ -96,7 +96,7 @@ public:
     // The main window's pause switches the timer off itself (then calls ResetSchedulerForm).
     void DisableTimer1();
     // Timer1 is active: a schedule is armed.
-    bool bSchedulerArmed() const;
+    bool IsSchedulerArmed() const;
     // The window's unload: writes the recent list when changed, then the section.
     void Form_Unload();
 

@@ -136,7 +136,7 @@ private slots:
         w->cbScheduledJobFile->setEditText(QString::fromStdString(job));
         w->show();
         w->cmdStartTimer->click();
-        QVERIFY(!w->bSchedulerArmed());
+        QVERIFY(!w->IsSchedulerArmed());
         QVERIFY(host.shown.empty());
         QVERIFY(w->cmdStartTimer->isEnabled());
     }
@@ -174,7 +174,7 @@ private slots:
             QApplication::setActiveWindow(w.get());
             c.set(*w);
             w->cmdStartTimer->click();
-            QVERIFY2(!w->bSchedulerArmed(), c.name);
+            QVERIFY2(!w->IsSchedulerArmed(), c.name);
             QCOMPARE(host.Texts(), std::vector<std::string>{c.message});
             QVERIFY2(w->cmdStartTimer->isEnabled() && w->txtHours->isEnabled(), c.name);
             if (QWidget* wanted = c.focus(*w)) QVERIFY2(w->focusWidget() == wanted, c.name);
@@ -215,7 +215,7 @@ private slots:
             w->show();
             c.set(*w);
             w->cmdStartTimer->click();
-            QVERIFY2(!w->bSchedulerArmed(), c.name);
+            QVERIFY2(!w->IsSchedulerArmed(), c.name);
             QCOMPARE(host.Texts(), std::vector<std::string>{c.message});
         }
     }
@@ -230,12 +230,12 @@ private slots:
         QCOMPARE(host.Texts(), std::vector<std::string>{"Invalid number of days entered."});
         QCOMPARE(w->txtNumDays->text(), QStringLiteral("1"));
         w->cmdStartTimer->click();
-        QVERIFY(w->bSchedulerArmed());
+        QVERIFY(w->IsSchedulerArmed());
         // Blank counts read as 1 too.
         w->StopScheduler();
         w->txtNumMonths->setText(" ");
         w->cmdStartTimer->click();
-        QVERIFY(w->bSchedulerArmed());
+        QVERIFY(w->IsSchedulerArmed());
         QCOMPARE(w->txtNumMonths->text(), QStringLiteral("1"));
     }
 
@@ -243,7 +243,7 @@ private slots:
         auto w = TimeBased("30");
         w->chkPersistRunning->setChecked(true);
         w->cmdStartTimer->click();
-        QVERIFY(w->bSchedulerArmed());
+        QVERIFY(w->IsSchedulerArmed());
         QVERIFY(w->blnPersistRun);
         QVERIFY(host.shown.empty());
         QVERIFY(!w->cmdStartTimer->isEnabled() && w->cmdEndTimer->isEnabled());
@@ -256,9 +256,9 @@ private slots:
             QVERIFY2(open->isEnabled(), qPrintable(open->objectName()));
         // "&Done" only hides; the schedule keeps running.
         w->cmdDone->click();
-        QVERIFY(!w->isVisible() && w->bSchedulerArmed());
+        QVERIFY(!w->isVisible() && w->IsSchedulerArmed());
         w->cmdEndTimer->click();
-        QVERIFY(!w->bSchedulerArmed());
+        QVERIFY(!w->IsSchedulerArmed());
         QVERIFY(w->cmdStartTimer->isEnabled() && !w->cmdEndTimer->isEnabled() && w->txtHours->isEnabled());
     }
 
@@ -298,7 +298,7 @@ private slots:
             w->optTimeBased->click();
             w->txtMinutes->setText("5");
             w->cmdStartTimer->click();
-            QVERIFY(w->bSchedulerArmed());
+            QVERIFY(w->IsSchedulerArmed());
             w->Form_Unload();
         }
         QCOMPARE(platform::ini::GetProfileString(ini, "mruScheduleSource", "mruScheduleSource1", ""), job);
@@ -324,7 +324,7 @@ private slots:
             w->optSkip->setChecked(true);
             w->chkPersistRunning->setChecked(true);
             w->cmdStartTimer->click();
-            QVERIFY(w->bSchedulerArmed());
+            QVERIFY(w->IsSchedulerArmed());
             w->Form_Unload();
         }
         const std::vector<std::string> keys = platform::ini::GetProfileSectionKeys(ini, ui::kSchedulerSection);
@@ -433,7 +433,7 @@ private slots:
         std::vector<long> seconds;
         w->DisplayTimeRemainingEvent = [&](long, long, long, long s) { seconds.push_back(s); };
         w->cmdStartTimer->click();
-        QVERIFY(w->bSchedulerArmed());
+        QVERIFY(w->IsSchedulerArmed());
         QMetaObject::invokeMethod(w->Timer1, "timeout", Qt::DirectConnection);
         QVERIFY(ran.empty());
         now = At(2025, 3, 3, 12, 0, 2);
@@ -454,7 +454,7 @@ private slots:
         now = At(2025, 3, 3, 12, 0, 1);
         QMetaObject::invokeMethod(w->Timer1, "timeout", Qt::DirectConnection);
         QCOMPARE(runs, 0);
-        QVERIFY(w->bSchedulerArmed());
+        QVERIFY(w->IsSchedulerArmed());
         QCOMPARE(host.Panel(foundation::StatusPanelCurrentFile),
                  std::vector<std::string>{"Job file does not exist: " + job});
         // A run the main window refuses is reported the same way.
@@ -474,7 +474,7 @@ private slots:
         auto w = Open(nobody);
         w->cbScheduledJobFile->setEditText(QString::fromStdString(job));
         w->cmdStartTimer_Click();
-        QVERIFY(!w->bSchedulerArmed());
+        QVERIFY(!w->IsSchedulerArmed());
         w->txtSeconds->setText("0");
         w->Form_Unload();
         QVERIFY(nobody.shown.empty());

@@ -402,7 +402,7 @@ private slots:
             });
             Action(main, "mnuScheduleConversionJob")->trigger();
             QVERIFY(shown);
-            QVERIFY(!main.bSchedulerArmed());
+            QVERIFY(!main.IsSchedulerArmed());
             QVERIFY(frame.close());
         }
         QCOMPARE(platform::ini::GetProfileString(ini, "frmScheduler", "chkPersistRunning", "<none>"), std::string("0"));
@@ -436,7 +436,7 @@ private slots:
             return false;
         };
         ArmTimeBased(main, job, "2");
-        QVERIFY(main.bSchedulerArmed());
+        QVERIFY(main.IsSchedulerArmed());
         QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
         QTRY_VERIFY_WITH_TIMEOUT(countdownShown(0), 3000);
 
@@ -447,13 +447,13 @@ private slots:
         const auto running = std::find(captions.begin(), captions.end(), "Job is Running");
         QVERIFY(running != captions.end());
         // The schedule stays armed and counts down to the next run.
-        QVERIFY(main.bSchedulerArmed());
+        QVERIFY(main.IsSchedulerArmed());
         const std::size_t afterRun = static_cast<std::size_t>(running - captions.begin()) + 1;
         QTRY_VERIFY_WITH_TIMEOUT(countdownShown(afterRun), 5000);
         QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
 
         main.StopScheduler();
-        QVERIFY(!main.bSchedulerArmed());
+        QVERIFY(!main.IsSchedulerArmed());
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
     }
@@ -467,7 +467,7 @@ private slots:
         ui::frmMain& main = frame.Main();
         BoxWatcher boxes(QMessageBox::Ok);
         ArmTimeBased(main, job, "3600");
-        QVERIFY(main.bSchedulerArmed());
+        QVERIFY(main.IsSchedulerArmed());
         QTRY_VERIFY_WITH_TIMEOUT(frame.windowTitle().endsWith("before next run."), 3000);
 
         QString captionAfterEnd;
@@ -477,7 +477,7 @@ private slots:
             scheduler.cmdDone->click();
         });
         Action(main, "mnuScheduleConversionJob")->trigger();
-        QVERIFY(!main.bSchedulerArmed());
+        QVERIFY(!main.IsSchedulerArmed());
         QCOMPARE(captionAfterEnd, QString("'Loomfold'"));
         QCOMPARE(frame.windowTitle(), QString("'Loomfold'"));
         QVERIFY(main.commands.keyConvert->isEnabled());
@@ -503,7 +503,7 @@ private slots:
         BoxWatcher boxes(QMessageBox::Ok);
         AddConvertItem(main, Pdf("gone/in/a.pdf"), kJpeg, out + "/a.jpg");
         ArmTimeBased(main, job, "1");
-        QVERIFY(main.bSchedulerArmed());
+        QVERIFY(main.IsSchedulerArmed());
         std::filesystem::remove(job);
 
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -511,7 +511,7 @@ private slots:
         QCOMPARE(main.StatusPanelText(foundation::StatusPanelCurrentFile), "Job file does not exist: " + job);
         QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
         QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string());
-        QVERIFY(main.bSchedulerArmed());
+        QVERIFY(main.IsSchedulerArmed());
 
         main.StopScheduler();
         main.Commands().bAskToSaveZQWFileBeforeExit = false;

@@ -16,6 +16,7 @@
 #include "platform/dispatch/dispatch.h"
 #include "platform/fileio/fileio.h"
 #include "platform/office/office.h"
+#include "platform/text/trim.h"
 #include "wordctl/word_app.h"
 #include "wordctl/word_facts.h"
 
@@ -28,12 +29,6 @@ using detail::WordError;
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultOfficeCallTimeout{std::chrono::seconds(120)};
-
-std::string TrimSpaces(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Paths arrive from job files and settings written on Windows: a "\\" separates folders, as it does
 // for the existence test. A web address goes to the office as it stands.
@@ -240,7 +235,8 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         if (!LoadingFromSkyDrive(source) && !foundation::IsExistingFile(source)) {
             return Fail(-2, std::string(detail::kTextSourceMissing) + "\r\r" + source);
         }
-        if (TrimSpaces(source).empty() || TrimSpaces(target).empty()) return Fail(-8, detail::kTextPathEmpty);
+        if (platform::text::TrimSpaces(source).empty() || platform::text::TrimSpaces(target).empty())
+            return Fail(-8, detail::kTextPathEmpty);
         if (!StartWord()) return Fail(-3, detail::kTextCannotCreate);
         if (inputPassword.empty()) inputPassword = detail::kDummyOpenPassword;
 

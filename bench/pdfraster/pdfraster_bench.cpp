@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     item.sOriginalFile = argv[1];
     item.sTargetFile = argv[2];
     item.lTargetFileType = std::atoi(argv[3]);
-    item.sExtraParams = std::string("*^0^FALSE^") + argv[4] + "^" + argv[5] + "^0^0^" + (argc == 7 ? argv[6] : "0") + "^";
+    item.sExtraParams =
+        std::string("*^0^FALSE^") + argv[4] + "^" + argv[5] + "^0^0^" + (argc == 7 ? argv[6] : "0") + "^";
     int result = 0;
     {
         engine::PdfToImageStep step(host);

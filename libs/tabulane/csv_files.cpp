@@ -3,8 +3,8 @@
 #include "libs/tabulane/rewrite.h"
 #include "libs/tabulane/tabulane.h"
 #include "libs/tabulane/todo_list.h"
+#include "platform/text/trim.h"
 
-#include <cctype>
 #include <map>
 #include <string>
 
@@ -33,12 +33,6 @@ int32_t changeDelimiterInFile(const char* sSourceFile, const char* sTargetFile, 
         // Without an old delimiter nothing is replaced (not even the NUL bytes a line may hold).
         return oldDelimiter.empty() ? !line.empty() : changeDelimiter(line, oldDelimiter[0], newDelimiter);
     });
-}
-
-std::string_view trimWhiteSpace(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
 }
 
 constexpr std::size_t kMostFieldsPerLine = 100000;
@@ -164,7 +158,7 @@ int32_t PadCSVFileForFixedLengthFields(const char* sSourceFile, const char* sTar
                         out.write(fields[i]);
                         continue;
                     }
-                    const std::string_view field = trimWhiteSpace(fields[i]);
+                    const std::string_view field = platform::text::TrimWhiteSpace(fields[i]);
                     if (lPadAtFront != 0) writePadding(out, field.size());
                     out.write(field);
                     if (lPadAtFront == 0) writePadding(out, field.size());
@@ -196,9 +190,9 @@ int32_t concatenateSourceList(const char* sTargetFile, FirstLines firstLines) {
     return guarded(kOutputFailed, [&] {
         const std::string target(text(sTargetFile));
         if (target.empty()) return kOutputFailed;
-        TargetReplacement replacement;
-        if (!replacement.create(target)) return kOutputFailed;
-        TextWriter out(replacement.fd());
+        platform::fileio::AtomicReplacement replacement;
+        if (replacement.Open(target, TargetReplaceOptions()) != 0) return kOutputFailed;
+        TextWriter out(replacement.Fd());
         const std::map<int32_t, std::string>& sources = sourceList();
         const int32_t count = static_cast<int32_t>(sources.size());
         for (int32_t index = 0; index < count; ++index) {
@@ -218,7 +212,7 @@ int32_t concatenateSourceList(const char* sTargetFile, FirstLines firstLines) {
             if (reader.failed()) return kInputFailed;
         }
         if (!out.finish()) return kOutputFailed;
-        return replacement.commit() ? kOk : kOutputFailed;
+        return replacement.Commit() == 0 ? kOk : kOutputFailed;
     });
 }
 

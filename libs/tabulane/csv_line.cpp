@@ -2,13 +2,12 @@
 
 #include "libs/tabulane/tabulane.h"
 #include "libs/tabulane/text_io.h"
+#include "platform/text/trim.h"
 
 #include <cstring>
 
 namespace tabulane {
 namespace {
-
-bool isTrailingWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string_view withoutFinalLineFeed(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -18,9 +17,7 @@ std::string_view withoutFinalLineFeed(std::string_view line) {
 }  // namespace
 
 void trimTrailingWhiteSpace(std::string& s) {
-    std::size_t n = s.size();
-    while (n > 0 && isTrailingWhiteSpace(s[n - 1])) --n;
-    s.resize(n);
+    s.resize(platform::text::TrimTrailing(s, platform::text::kWhiteSpace).size());
 }
 
 bool padLineWithQuotes(std::string& line) {
@@ -75,7 +72,7 @@ bool padLineWithSpaces(std::string& line) {
 }
 
 bool isEmptyCSVLine(std::string_view line) {
-    while (!line.empty() && isTrailingWhiteSpace(line.back())) line.remove_suffix(1);
+    line = platform::text::TrimTrailing(line, platform::text::kWhiteSpace);
     return line.find_first_not_of(", ") == std::string_view::npos;
 }
 

@@ -4,6 +4,7 @@
 // that over the target only when everything worked.
 #include "libs/tabulane/text_io.h"
 
+#include <cerrno>
 #include <string>
 
 namespace tabulane {
@@ -26,15 +27,17 @@ int rewriteFile(const char* sourceFile, const char* targetFile, RewriteRules rul
     if (rules.emptyTargetFirst && target.empty()) return kOutputFailed;
     UniqueFd in;
     if (source.empty() || openSource(source, in) != SourceState::Open) return kInputFailed;
-    TargetReplacement replacement;
-    if (!replacement.create(target)) return kOutputFailed;
+    platform::fileio::AtomicReplacement replacement;
+    // A folder at the target is where the rename gives up: the operation answers as it does then.
+    if (const int error = replacement.Open(target, TargetReplaceOptions()))
+        return error == EISDIR ? rules.renameFailure : kOutputFailed;
     TextReader reader(in.Get());
-    TextWriter writer(replacement.fd(), !rules.keepSourceLineEnds || writesCrLf(LineEnds::None, lineEndsOf(in.Get())));
+    TextWriter writer(replacement.Fd(), !rules.keepSourceLineEnds || writesCrLf(LineEnds::None, lineEndsOf(in.Get())));
     if (int code = body(reader, writer); code != kOk) return code;
     if (reader.failed()) return kInputFailed;
     if (!writer.finish()) return kOutputFailed;
     in.Reset();
-    return replacement.commit() ? kOk : rules.renameFailure;
+    return replacement.Commit() == 0 ? kOk : rules.renameFailure;
 }
 
 // The usual body: step(std::string& piece, TextWriter&) for every piece of at most 31998

@@ -104,9 +104,9 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
     // leaves it as it was.
     UniqueFd old;
     if (openSource(target, old) != SourceState::Open) return kInputFailed;
-    TargetReplacement replacement;
-    if (!replacement.create(target)) return kInputFailed;
-    TextWriter out(replacement.fd(), writesCrLf(lineEndsOf(old.Get()), lineEndsOf(in.Get())));
+    platform::fileio::AtomicReplacement replacement;
+    if (replacement.Open(target, TargetReplaceOptions()) != 0) return kInputFailed;
+    TextWriter out(replacement.Fd(), writesCrLf(lineEndsOf(old.Get()), lineEndsOf(in.Get())));
     out.write(target);
     out.endLine();
     TextReader oldText(old.Get());
@@ -114,7 +114,7 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
     if (oldText.failed()) return kInputFailed;
     if (int code = writeAppendix(out, !out.atLineStart(), pageBreak, header, in.Get()); code != kOk) return code;
     if (!out.finish()) return kOutputFailed;
-    return replacement.commit() ? kOk : kInputFailed;
+    return replacement.Commit() == 0 ? kOk : kInputFailed;
 }
 
 // Appends UTF-16 units byte-exactly; only the first byte order mark of the source survives.

@@ -4,9 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tabulane {
@@ -118,58 +116,17 @@ std::chrono::milliseconds retryPause() {
     return pause;
 }
 
-constexpr int kRetryAttempts = 21;
-
-std::string uniqueSuffix() {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-    std::string s(8, ' ');
-    for (char& c : s) c = kAlphabet[pick(engine)];
-    return s;
-}
+constexpr int kRenameAttempts = 21;
 
 }  // namespace
 
-bool RenameFileWithRetry(const std::string& oldPath, const std::string& newPath) {
-    for (int attempt = 1;; ++attempt) {
-        if (::rename(oldPath.c_str(), newPath.c_str()) == 0) return true;
-        std::this_thread::sleep_for(retryPause());
-        if (attempt == kRetryAttempts) return false;
-    }
-}
-
-bool TargetReplacement::create(const std::string& target) {
-    if (target.empty()) return false;
-    target_ = target;
-    struct stat st {};
-    const bool replacing = ::stat(target.c_str(), &st) == 0;
-    for (int tries = 0; tries < 100; ++tries) {
-        std::string candidate = target + ".TMP." + uniqueSuffix();
-        fd_ = UniqueFd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (fd_.IsOpen()) {
-            tempPath_ = std::move(candidate);
-            // A rewrite must not change who may read the file.
-            if (replacing && S_ISREG(st.st_mode)) ::fchmod(fd_.Get(), st.st_mode & 07777);
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-bool TargetReplacement::commit() {
-    const bool closed = fd_.Close() == 0;
-    if (closed && RenameFileWithRetry(tempPath_, target_)) {
-        tempPath_.clear();
-        return true;
-    }
-    return false;
-}
-
-TargetReplacement::~TargetReplacement() {
-    fd_.Reset();
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+platform::fileio::ReplaceOptions TargetReplaceOptions() {
+    platform::fileio::ReplaceOptions options;
+    // The rename replaces a link at the target, not the file it names.
+    options.atLink = platform::fileio::AtLink::Replace;
+    options.renameAttempts = kRenameAttempts;
+    options.renamePause = retryPause();
+    return options;
 }
 
 }  // namespace tabulane

@@ -125,26 +125,10 @@ private:
 // Copies what the reader delivers to the writer (text in, text out).
 void copyText(TextReader& in, TextWriter& out);
 
-// Renames, trying 21 times with a pause after each failure. False when it gave up.
-bool RenameFileWithRetry(const std::string& oldPath, const std::string& newPath);
-
-// New content for a target: an exclusive temporary file beside it that replaces the target on
-// commit() and is removed otherwise.
-class TargetReplacement {
-public:
-    // False when the temporary file cannot be created.
-    bool create(const std::string& target);
-    int fd() const { return fd_.Get(); }
-    // Closes the temporary file and renames it over the target with RenameFileWithRetry.
-    // False when it gave up (the temporary file is then removed).
-    bool commit();
-    ~TargetReplacement();
-
-private:
-    std::string target_;
-    std::string tempPath_;
-    UniqueFd fd_;
-};
+// How new content replaces a target (platform::fileio::AtomicReplacement): the rename is tried 21
+// times, a second apart (TABULANE_RETRY_PAUSE_MS shortens the pause for tests), so a target another
+// program holds for a moment does not fail the operation.
+platform::fileio::ReplaceOptions TargetReplaceOptions();
 
 // Result codes shared by the exports.
 inline constexpr int kOk = 0;

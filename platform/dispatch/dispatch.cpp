@@ -7,6 +7,8 @@
 #include <exception>
 #include <limits>
 
+#include "platform/text/trim.h"
+
 namespace platform::dispatch {
 
 namespace {
@@ -21,14 +23,8 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 std::optional<double> NumberOfText(std::string_view text) {
-    const std::string s(Trimmed(text));
+    const std::string s(platform::text::TrimSpacesAndTabs(text));
     if (s.empty()) return std::nullopt;
     errno = 0;
     char* end = nullptr;
@@ -79,7 +75,7 @@ std::optional<bool> ToBoolean(const Variant& value) {
     if (const auto* b = std::get_if<bool>(&value)) return *b;
     if (const auto* l = std::get_if<std::int32_t>(&value)) return *l != 0;
     if (const auto* d = std::get_if<double>(&value)) return *d != 0.0;
-    const auto text = Trimmed(std::get<std::string>(value));
+    const auto text = platform::text::TrimSpacesAndTabs(std::get<std::string>(value));
     if (SameName(text, "True")) return true;
     if (SameName(text, "False")) return false;
     const auto number = NumberOfText(text);

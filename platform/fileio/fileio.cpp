@@ -219,9 +219,15 @@ int Place(const std::string& from, const std::string& target, const ReplaceOptio
         // link never replaces what is there, so two creators racing cannot overwrite each other.
         if (::link(from.c_str(), target.c_str()) != 0) error = errno;
         ::unlink(from.c_str());
-    } else if (::rename(from.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ::unlink(from.c_str());
+    } else {
+        for (int attempt = 1; ::rename(from.c_str(), target.c_str()) != 0; ++attempt) {
+            if (attempt >= options.renameAttempts) {
+                error = errno;
+                ::unlink(from.c_str());
+                break;
+            }
+            std::this_thread::sleep_for(options.renamePause);
+        }
     }
     if (error == 0 && options.durable) FlushFolder(target);
     return error;

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,10 @@ struct ReplaceOptions {
     bool keepOwner = false;
     // Only create: an existing target is never replaced, and Commit answers EEXIST.
     bool onlyIfAbsent = false;
+    // Attempts at the rename that puts the file in place, renamePause apart: a writer whose
+    // target another program may hold for a moment rides it out instead of failing at once.
+    int renameAttempts = 1;
+    std::chrono::milliseconds renamePause{0};
 };
 
 // One replacement in progress: open it, write to Fd(), then Commit. Whatever is not committed is

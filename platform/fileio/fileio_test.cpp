@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,38 @@ TEST(ReplaceFile, FailuresLeaveTheTargetAsItWasAndNothingBeside) {
     }
     EXPECT_EQ(ReadFile(temp / "file.txt"), "keep");
     EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"file.txt", "folder", "pipe"}));
+}
+
+TEST(ReplaceFile, AFailedRenameIsTriedAgainOnlyWhenAsked) {
+    TempFolder temp;
+    const std::string target = temp / "file.txt";
+    // A folder that takes the target's place after Open stands for a target another program holds
+    // for a moment: the rename over it fails until the folder goes, 100 ms later.
+    for (const int attempts : {1, 50}) {
+        SCOPED_TRACE(attempts);
+        fio::ReplaceOptions options;
+        options.renameAttempts = attempts;
+        options.renamePause = std::chrono::milliseconds(20);
+        fio::AtomicReplacement file;
+        ASSERT_EQ(file.Open(target, options), 0);
+        ASSERT_EQ(file.Write("new"), 0);
+        fs::create_directories(target + "/held");
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            fs::remove_all(target);
+        });
+        const int result = file.Commit();
+        release.join();
+        if (attempts == 1) {
+            EXPECT_EQ(result, EISDIR);
+            EXPECT_TRUE(FolderNames(temp.path()).empty());
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(ReadFile(target), "new");
+            EXPECT_EQ(FolderNames(temp.path()), std::vector<std::string>{"file.txt"});
+            fs::remove(target);
+        }
+    }
 }
 
 TEST(ReplaceFile, AWriteThatStopsShortReplacesNothing) {

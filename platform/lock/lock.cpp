@@ -10,18 +10,12 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 
 namespace platform::lock {
 namespace {
 
 constexpr const char* kLockName = "Velmora_Global_Mutex";
-
-std::string AbsoluteFromEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
-}
 
 // The flock is tied to one open file description. flock does not exclude threads sharing that
 // description, and a forked child inherits it (and so the parent's lock), so this process keeps
@@ -42,7 +36,7 @@ ProcessLock& State() {
 fileio::UniqueFd OpenLockFile() {
     const std::string path = LockFilePath();
     if (path.empty()) return {};
-    if (AbsoluteFromEnv("XDG_RUNTIME_DIR").empty()) {
+    if (shell::AbsoluteFromEnv("XDG_RUNTIME_DIR").empty()) {
         // ~/.cache may not exist yet on a fresh account.
         const std::string cache = path.substr(0, path.rfind('/'));
         ::mkdir(cache.c_str(), 0700);
@@ -73,7 +67,7 @@ bool EnsureDescriptor(ProcessLock& state) {
 
 std::string LockFilePath() {
     try {
-        std::string folder = AbsoluteFromEnv("XDG_RUNTIME_DIR");
+        std::string folder = shell::AbsoluteFromEnv("XDG_RUNTIME_DIR");
         if (folder.empty()) {
             const std::string home = shell::HomeFolder();
             if (home.empty()) return {};

@@ -2,6 +2,7 @@
 
 #include "platform/fileio/fileio.h"
 #include "platform/shell/casefold.h"
+#include "platform/text/trim.h"
 
 #include <pwd.h>
 #include <spawn.h>
@@ -25,13 +26,6 @@ namespace {
 
 constexpr int kFolderMissing = 1;
 constexpr int kUnknownFolder = static_cast<int>(0x80070057u);  // E_INVALIDARG, as the shell answers
-
-// XDG base-directory variables count only when they hold an absolute path.
-std::string AbsoluteFromEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return {};
-    return value;
-}
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -130,6 +124,12 @@ FolderLookup LookUp(int csidl) {
 
 }  // namespace
 
+std::string AbsoluteFromEnv(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') return {};
+    return value;
+}
+
 int GetFolderPath(int csidl, std::string& out) {
     try {
         FolderLookup found = LookUp(csidl);
@@ -143,8 +143,6 @@ int GetFolderPath(int csidl, std::string& out) {
 }
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Wildcard match of one pattern. Remembers only the most recent "*" and retries from there, which
 // is enough for "*" and "?" and keeps hostile patterns ("*a*a*a*...b") linear per star.
@@ -179,8 +177,7 @@ bool PathMatchSpec(std::string_view fileName, std::string_view spec) {
             const auto separator = spec.find(';');
             std::string_view entry = spec.substr(0, separator);
             spec = separator == std::string_view::npos ? std::string_view() : spec.substr(separator + 1);
-            while (!entry.empty() && IsBlank(entry.front())) entry.remove_prefix(1);
-            while (!entry.empty() && IsBlank(entry.back())) entry.remove_suffix(1);
+            entry = text::TrimSpacesAndTabs(entry);
             if (entry.empty()) continue;
             // "*.*" is the shell's "every file", also names without a dot.
             if (entry == "*.*" || MatchOne(name, FoldCase(entry))) return true;

@@ -32,6 +32,9 @@ std::string
 ProgramDataFolder();       // ../share/loomfold beside the executable once installed, else the source tree's data/
 std::string TempFolder();  // $TMPDIR or /tmp, no trailing "/"
 std::string HomeFolder();  // $HOME when absolute, else the account's home folder; "" when neither
+// The environment variable's value when it holds an absolute path, else "": XDG base-directory
+// variables (and $HOME, $TMPDIR) count only then, as a relative one would move with the working folder.
+std::string AbsoluteFromEnv(const char* name);
 
 // Opens a file, folder or address with the desktop's default program (xdg-open, argument vector, no shell).
 // True when the opener was started; it is not waited for.

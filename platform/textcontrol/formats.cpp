@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text/trim.h"
+
 namespace platform::textcontrol::detail {
 
 namespace {
@@ -58,7 +60,7 @@ bool BytesFitFormat(int format, std::string_view head) {
         case 5: {
             // A byte-order mark or blank lines before the group are tolerated by every RTF reader.
             if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
-            while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
+            head = text::TrimLeading(head, text::kWhiteSpace);
             return StartsWith(head, "{\\rtf");
         }
         default: return true;
@@ -97,12 +99,10 @@ std::string StyleSheetOfHtml(std::string_view html) {
         if (close == std::string::npos) break;
         std::string_view body = html.substr(open + 1, close - open - 1);
         // Old exports wrap the rules in an HTML comment.
-        while (!body.empty() && std::isspace(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
+        body = text::TrimWhiteSpace(body);
         if (StartsWith(body, "<!--")) body.remove_prefix(4);
-        while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.remove_suffix(1);
         if (body.size() >= 3 && body.substr(body.size() - 3) == "-->") body.remove_suffix(3);
-        while (!body.empty() && std::isspace(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
-        while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.remove_suffix(1);
+        body = text::TrimWhiteSpace(body);
         css.append(body);
         css.append("\r\n");
         at = close;

@@ -338,8 +338,8 @@ TEST_F(HostileCorpus, OutputFolderGoneMidRunFailsTheRestAndKeepsWhatWasWritten) 
         // Swapped in one step: between a rename and a write the program could make the folder
         // again, as it does for every row.
         WriteFile(work + "/out.file", "a file where the folder was");
-        if (::renameat2(AT_FDCWD, (work + "/out.file").c_str(), AT_FDCWD, (work + "/out").c_str(),
-                        RENAME_EXCHANGE) != 0)
+        if (::renameat2(AT_FDCWD, (work + "/out.file").c_str(), AT_FDCWD, (work + "/out").c_str(), RENAME_EXCHANGE) !=
+            0)
             return;
         fs::rename(work + "/out.file", work + "/moved");
         swapped = true;
