@@ -1,5 +1,7 @@
 #include "jobs/editor_mapping.h"
 
+#include <utility>
+
 #include "jobs/cell_numbers.h"
 #include "jobs/type_catalogues.h"
 #include "platform/text/trim.h"
@@ -12,10 +14,7 @@ constexpr const char kCopyrightSign[] = "\u00A9";
 
 std::string Trimmed(std::string_view text) { return std::string(platform::text::TrimSpaces(text)); }
 
-std::int32_t Selected(const std::optional<std::int32_t>& data, const char* control) {
-    if (!data) throw EditorPanelError(std::string(control) + ": no entry is selected");
-    return *data;
-}
+std::string NothingSelected(const char* control) { return std::string(control) + ": no entry is selected"; }
 
 std::optional<std::int32_t> SetTypeOrNone(std::int32_t type) {
     if (type == FileTypeNotSet) return std::nullopt;
@@ -24,11 +23,31 @@ std::optional<std::int32_t> SetTypeOrNone(std::int32_t type) {
 
 std::size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
-// The launch frame's wait box read as the number it must be.
-std::int32_t WaitSeconds(const std::string& text) {
-    const auto seconds = ReadLong(text);
-    if (!seconds) throw EditorPanelError("txtCommandLineWaitTimeInSeconds: \"" + text + "\" is not a number");
-    return *seconds;
+// What the launch frame lacks to make an item or row: a selected priority and window state and a
+// wait that reads as a number; "" when it has them all.
+std::string LaunchFrameLack(const SpecialPanelValues& panel) {
+    if (!panel.cbCommandLineThreadPriority) return NothingSelected("cbCommandLineThreadPriority");
+    if (!panel.cbCommandLineWindowState) return NothingSelected("cbCommandLineWindowState");
+    if (!ReadLong(panel.txtCommandLineWaitTimeInSeconds)) {
+        return "txtCommandLineWaitTimeInSeconds: \"" + panel.txtCommandLineWaitTimeInSeconds + "\" is not a number";
+    }
+    return {};
+}
+
+// What the Convert panel lacks to make an item or row, in the order its boxes are read.
+std::string ConvertPanelLack(const ConvertPanelValues& panel) {
+    if (panel.cbSaveToOriginalFolder && !panel.cbFileTypeTarget) return NothingSelected("cbFileTypeTarget");
+    if (!panel.cbFileTypeOriginal) return NothingSelected("cbFileTypeOriginal");
+    if (!panel.cbFileTypeTarget) return NothingSelected("cbFileTypeTarget");
+    return {};
+}
+
+// What the Special panel lacks to make an item or row: a process, then the launch frame or a type.
+std::string SpecialPanelLack(const SpecialPanelValues& panel) {
+    if (!panel.cbSpecialProcesses) return NothingSelected("cbSpecialProcesses");
+    if (*panel.cbSpecialProcesses == SpecialProcessLaunchProgram) return LaunchFrameLack(panel);
+    if (!panel.cbFileTypeOriginalSpecialized) return NothingSelected("cbFileTypeOriginalSpecialized");
+    return {};
 }
 
 std::string SwitchLetters(const foundation::SearchAndReplaceSwitches& s) {
@@ -47,38 +66,46 @@ std::string SwitchLetters(const foundation::SearchAndReplaceSwitches& s) {
 
 // ---- Panel to item -------------------------------------------------------------------------------
 
-void GetConversionItemOptionsFromGUI(ConvertPanelValues& panel, const foundation::MainSettings& settings,
+bool GetConversionItemOptionsFromGUI(ConvertPanelValues& panel, const foundation::MainSettings& settings,
                                      clsConversionOptions& item) {
+    if (std::string lack = ConvertPanelLack(panel); !lack.empty()) {
+        item.sErr = std::move(lack);
+        return false;
+    }
     item.sActionToDo = "C";
     if (panel.cbSaveToOriginalFolder) {
-        const std::int32_t target = Selected(panel.cbFileTypeTarget, "cbFileTypeTarget");
-        panel.cbTargetFile =
-            MaskInFolderOf(panel.cbOriginalFile, GetExtensionForFileType(target, true, ExtensionTableImage));
+        panel.cbTargetFile = MaskInFolderOf(
+            panel.cbOriginalFile, GetExtensionForFileType(*panel.cbFileTypeTarget, true, ExtensionTableImage));
     }
     item.lConversionMethod = settings.lConversionMethod;
-    item.lOriginalFileType = Selected(panel.cbFileTypeOriginal, "cbFileTypeOriginal");
+    item.lOriginalFileType = *panel.cbFileTypeOriginal;
     item.sOriginalFile = Trimmed(panel.cbOriginalFile);
-    item.lTargetFileType = Selected(panel.cbFileTypeTarget, "cbFileTypeTarget");
+    item.lTargetFileType = *panel.cbFileTypeTarget;
     item.sTargetFile = Trimmed(panel.cbTargetFile);
     item.bDoSubFolders = panel.cbDoSubfolders;
     item.bSaveInOriginalFolder = panel.cbSaveToOriginalFolder;
     item.sExtraParams = settings.sImageConversionOptions;
+    return true;
 }
 
-void GetSpecializedOptionsFromGUI(SpecialPanelValues& panel, const foundation::MainSettings& settings,
+bool GetSpecializedOptionsFromGUI(SpecialPanelValues& panel, const foundation::MainSettings& settings,
                                   clsConversionOptions& item) {
+    if (std::string lack = SpecialPanelLack(panel); !lack.empty()) {
+        item.sErr = std::move(lack);
+        return false;
+    }
     item.lConversionMethod = ConversionMethodSpecialProcess;
-    item.lSpecialProcess = Selected(panel.cbSpecialProcesses, "cbSpecialProcesses");
+    item.lSpecialProcess = *panel.cbSpecialProcesses;
     item.sActionToDo = "S" + std::to_string(item.lSpecialProcess);
     if (item.lSpecialProcess == SpecialProcessLaunchProgram) {
         item.sOriginalFile = panel.cbCommandLine;
         item.sTargetFile = panel.cbCommandLineArguments;
-        item.lCommandLineThreadPriority = Selected(panel.cbCommandLineThreadPriority, "cbCommandLineThreadPriority");
-        item.lCommandLineWindowState = Selected(panel.cbCommandLineWindowState, "cbCommandLineWindowState");
-        item.lCommandLineWaitTime = WaitSeconds(panel.txtCommandLineWaitTimeInSeconds);
-        return;
+        item.lCommandLineThreadPriority = *panel.cbCommandLineThreadPriority;
+        item.lCommandLineWindowState = *panel.cbCommandLineWindowState;
+        item.lCommandLineWaitTime = *ReadLong(panel.txtCommandLineWaitTimeInSeconds);
+        return true;
     }
-    const std::int32_t type = Selected(panel.cbFileTypeOriginalSpecialized, "cbFileTypeOriginalSpecialized");
+    const std::int32_t type = *panel.cbFileTypeOriginalSpecialized;
     // A special item's files are of the special-process types, whatever the window last converted
     // with, so the mask takes that table's extension.
     if (panel.cbSaveToOriginalFolderSpecialized) {
@@ -95,14 +122,18 @@ void GetSpecializedOptionsFromGUI(SpecialPanelValues& panel, const foundation::M
         item.sReplaceString = panel.cbReplacementString;
         static_cast<foundation::SearchAndReplaceSwitches&>(item) = settings;
     }
+    return true;
 }
 
 // ---- Panel to row --------------------------------------------------------------------------------
 
-JobRowCells ConversionRowCells(const ConvertPanelValues& panel, const foundation::MainSettings& settings) {
-    const std::int32_t input = Selected(panel.cbFileTypeOriginal, "cbFileTypeOriginal");
-    const std::int32_t output = Selected(panel.cbFileTypeTarget, "cbFileTypeTarget");
-    JobRowCells cells;
+PanelRow ConversionRowCells(const ConvertPanelValues& panel, const foundation::MainSettings& settings) {
+    if (!panel.cbFileTypeOriginal) return {{}, NothingSelected("cbFileTypeOriginal")};
+    if (!panel.cbFileTypeTarget) return {{}, NothingSelected("cbFileTypeTarget")};
+    const std::int32_t input = *panel.cbFileTypeOriginal;
+    const std::int32_t output = *panel.cbFileTypeTarget;
+    PanelRow row;
+    JobRowCells& cells = row.cells;
     cells[TaskColumnOptions] = settings.sImageConversionOptions;
     if (panel.cbDoSubfolders) cells[TaskColumnLetters] += 'R';
     if (panel.cbSaveToOriginalFolder) cells[TaskColumnLetters] += 'G';
@@ -116,26 +147,27 @@ JobRowCells ConversionRowCells(const ConvertPanelValues& panel, const foundation
     cells[TaskColumnOutput] = Trimmed(panel.cbTargetFile);
     cells[TaskColumnOutputType] = std::to_string(output);
     cells[TaskColumnOutputTypeText] = GetExtensionForFileType(output, false, ExtensionTableImage);
-    return cells;
+    return row;
 }
 
-JobRowCells SpecializedRowCells(const SpecialPanelValues& panel, const foundation::MainSettings& settings) {
-    const std::int32_t process = Selected(panel.cbSpecialProcesses, "cbSpecialProcesses");
-    JobRowCells cells;
+PanelRow SpecializedRowCells(const SpecialPanelValues& panel, const foundation::MainSettings& settings) {
+    if (std::string lack = SpecialPanelLack(panel); !lack.empty()) return {{}, std::move(lack)};
+    const std::int32_t process = *panel.cbSpecialProcesses;
+    PanelRow row;
+    JobRowCells& cells = row.cells;
     cells[TaskColumnAction] = "S" + std::to_string(process);
     if (process == SpecialProcessLaunchProgram) {
-        const std::int32_t priority = Selected(panel.cbCommandLineThreadPriority, "cbCommandLineThreadPriority");
-        const std::int32_t state = Selected(panel.cbCommandLineWindowState, "cbCommandLineWindowState");
-        WaitSeconds(panel.txtCommandLineWaitTimeInSeconds);
+        const std::int32_t priority = *panel.cbCommandLineThreadPriority;
+        const std::int32_t state = *panel.cbCommandLineWindowState;
         // Blanks around the wait would split the launch fields when the row is read back.
         cells[TaskColumnLetters] = "T" + std::to_string(priority) + " S" + std::to_string(state) + " W" +
                                    Trimmed(panel.txtCommandLineWaitTimeInSeconds);
         cells[TaskColumnInput] = panel.cbCommandLine;
         cells[TaskColumnOutput] = panel.cbCommandLineArguments;
         cells[TaskColumnInputType] = cells[TaskColumnOutputType] = "0";
-        return cells;
+        return row;
     }
-    const std::int32_t type = Selected(panel.cbFileTypeOriginalSpecialized, "cbFileTypeOriginalSpecialized");
+    const std::int32_t type = *panel.cbFileTypeOriginalSpecialized;
     std::string& letters = cells[TaskColumnLetters];
     if (panel.cbDoSubfoldersSpecialized) letters += 'R';
     if (panel.cbSaveToOriginalFolderSpecialized) letters += 'G';
@@ -146,7 +178,7 @@ JobRowCells SpecializedRowCells(const SpecialPanelValues& panel, const foundatio
     cells[TaskColumnOutput] = Trimmed(panel.cbTargetFileSpecialized);
     cells[TaskColumnInputType] = cells[TaskColumnOutputType] = std::to_string(type);
     cells[TaskColumnInputTypeText] = cells[TaskColumnOutputTypeText] = GetExtensionForSpecialProcessType(type, false);
-    return cells;
+    return row;
 }
 
 void WriteRowCells(Grid& grid, long row, const JobRowCells& cells) {

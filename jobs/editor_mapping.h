@@ -6,14 +6,13 @@
 // the character codes of the search texts).
 //
 // The window reads its widgets into these values and shows them again; nothing here knows a
-// widget. Building an item or a row from a panel with no type (or process, priority or window
-// state) selected, or from a launch panel whose wait is not a number, throws EditorPanelError:
-// the window's update and add commands catch it and report it. Everything else does not throw
+// widget. A panel with no type (or process, priority or window state) selected, or a launch panel
+// whose wait is not a number, makes no item or row: the builders say so in a text naming the control
+// and what it lacks, which the window's update and add commands report. Nothing here throws
 // (std::bad_alloc aside).
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -22,12 +21,6 @@
 #include "jobs/job_grid.h"
 
 namespace jobs {
-
-// A panel that cannot make an item: the text says which control lacks what.
-class EditorPanelError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The Convert panel (rbActionToDo 0). Type codes are the item data of the selected entries; none
 // while the list has no selection.
@@ -61,28 +54,36 @@ struct SpecialPanelValues {
 
 // Fills item (a new one) from the Convert panel and the window's settings (lConversionMethod,
 // sImageConversionOptions). With "Save to Input folder" ticked the output becomes the input's folder
-// and the output type's mask, written back into panel.cbTargetFile as well.
-void GetConversionItemOptionsFromGUI(ConvertPanelValues& panel, const foundation::MainSettings& settings,
-                                     clsConversionOptions& item);
+// and the output type's mask, written back into panel.cbTargetFile as well. False when the panel
+// makes no item: item.sErr then says which control lacks what, and panel and the rest of item stay.
+[[nodiscard]] bool GetConversionItemOptionsFromGUI(ConvertPanelValues& panel, const foundation::MainSettings& settings,
+                                                   clsConversionOptions& item);
 
 // Fills item (a new one) from the Special panel and the window's search switches. With "Save to
 // Input folder" ticked the output becomes the input's folder and the type's mask, written back into
-// panel.cbTargetFileSpecialized. A launch item takes only the launch frame.
-void GetSpecializedOptionsFromGUI(SpecialPanelValues& panel, const foundation::MainSettings& settings,
-                                  clsConversionOptions& item);
+// panel.cbTargetFileSpecialized. A launch item takes only the launch frame. False, with item.sErr,
+// as above.
+[[nodiscard]] bool GetSpecializedOptionsFromGUI(SpecialPanelValues& panel, const foundation::MainSettings& settings,
+                                                clsConversionOptions& item);
 
 // ---- Panel to row --------------------------------------------------------------------------------
 
 // Cells 0 to 10 of a job row; the writers below leave cells 2 (task number) and 10 (pass mark) alone.
 using JobRowCells = std::array<std::string, kJobGridColumns>;
 
+// A row built from a panel, or why the panel makes none.
+struct PanelRow {
+    JobRowCells cells;
+    std::string sErr;  // which control lacks what; empty when cells hold the row
+};
+
 // The row the Convert panel stands for: image options, R G and " M" (Word), "C", the texts and type
 // codes, the input type text (word-processing control only) and the output type text.
-JobRowCells ConversionRowCells(const ConvertPanelValues& panel, const foundation::MainSettings& settings);
+PanelRow ConversionRowCells(const ConvertPanelValues& panel, const foundation::MainSettings& settings);
 
 // The row the Special panel stands for: a launch row's "T.. S.. W.." with the wait as typed, else
 // R G and the search switches' letters, a search-and-replace row's tag after them.
-JobRowCells SpecializedRowCells(const SpecialPanelValues& panel, const foundation::MainSettings& settings);
+PanelRow SpecializedRowCells(const SpecialPanelValues& panel, const foundation::MainSettings& settings);
 
 // Writes cells 0, 1, 3, 4, 6, 5, 7, 9 and 8 of row (the order the grid is told of them).
 void WriteRowCells(Grid& grid, long row, const JobRowCells& cells);

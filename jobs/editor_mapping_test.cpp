@@ -46,14 +46,14 @@ TEST(EditorPanelToItem, SaveToInputFolderPutsTheMaskBesideTheInput) {
     foundation::MainSettings settings;
     ConvertPanelValues panel{"/docs/*.docx", 13, "/elsewhere/*.jpg", 8, true, true};
     clsConversionOptions item;
-    GetConversionItemOptionsFromGUI(panel, settings, item);
+    ASSERT_TRUE(GetConversionItemOptionsFromGUI(panel, settings, item));
     EXPECT_EQ(panel.cbTargetFile, "/docs/*.png");
     EXPECT_EQ(item.sTargetFile, "/docs/*.png");
     EXPECT_EQ(item.sExtraParams, settings.sImageConversionOptions);
 
     // An input without a folder never sends its outputs to the root.
     panel.cbOriginalFile = "*.docx";
-    GetConversionItemOptionsFromGUI(panel, settings, item);
+    ASSERT_TRUE(GetConversionItemOptionsFromGUI(panel, settings, item));
     EXPECT_EQ(panel.cbTargetFile, "*.png");
 
     SpecialPanelValues special;
@@ -62,7 +62,7 @@ TEST(EditorPanelToItem, SaveToInputFolderPutsTheMaskBesideTheInput) {
     special.cbOriginalFileSpecialized = " /logs/*.txt ";
     special.cbSaveToOriginalFolderSpecialized = true;
     clsConversionOptions specialItem;
-    GetSpecializedOptionsFromGUI(special, settings, specialItem);
+    ASSERT_TRUE(GetSpecializedOptionsFromGUI(special, settings, specialItem));
     EXPECT_EQ(specialItem.sActionToDo, "S55");
     EXPECT_EQ(specialItem.sOriginalFile, "/logs/*.txt");
     EXPECT_EQ(specialItem.sTargetFile, "/logs/*.TXT");
@@ -71,9 +71,16 @@ TEST(EditorPanelToItem, SaveToInputFolderPutsTheMaskBesideTheInput) {
 
 TEST(EditorPanelToItem, APanelWithoutASelectionOrAWaitNumberMakesNoItem) {
     foundation::MainSettings settings;
-    ConvertPanelValues panel{"/docs/a.doc", std::nullopt, "/docs/a.jpg", 1, false, false};
+    ConvertPanelValues panel{"/docs/a.doc", std::nullopt, "/docs/a.jpg", 1, false, true};
     clsConversionOptions item;
-    EXPECT_THROW(GetConversionItemOptionsFromGUI(panel, settings, item), EditorPanelError);
+    EXPECT_FALSE(GetConversionItemOptionsFromGUI(panel, settings, item));
+    EXPECT_EQ(item.sErr, "cbFileTypeOriginal: no entry is selected");
+    EXPECT_EQ(panel.cbTargetFile, "/docs/a.jpg") << "a panel that makes no item is left as typed";
+    EXPECT_EQ(item.sOriginalFile, "");
+    EXPECT_EQ(ConversionRowCells(panel, settings).sErr, "cbFileTypeOriginal: no entry is selected");
+    panel.cbFileTypeOriginal = 13;
+    panel.cbFileTypeTarget = std::nullopt;
+    EXPECT_EQ(ConversionRowCells(panel, settings).sErr, "cbFileTypeTarget: no entry is selected");
 
     SpecialPanelValues launch;
     launch.cbSpecialProcesses = SpecialProcessLaunchProgram;
@@ -81,9 +88,23 @@ TEST(EditorPanelToItem, APanelWithoutASelectionOrAWaitNumberMakesNoItem) {
     launch.cbCommandLineWindowState = 1;
     for (const char* wait : {"", "abc"}) {
         launch.txtCommandLineWaitTimeInSeconds = wait;
-        EXPECT_THROW(GetSpecializedOptionsFromGUI(launch, settings, item), EditorPanelError) << wait;
-        EXPECT_THROW(SpecializedRowCells(launch, settings), EditorPanelError) << wait;
+        const std::string expected = std::string("txtCommandLineWaitTimeInSeconds: \"") + wait + "\" is not a number";
+        clsConversionOptions launchItem;
+        EXPECT_FALSE(GetSpecializedOptionsFromGUI(launch, settings, launchItem)) << wait;
+        EXPECT_EQ(launchItem.sErr, expected);
+        const PanelRow row = SpecializedRowCells(launch, settings);
+        EXPECT_EQ(row.sErr, expected);
+        EXPECT_EQ(row.cells[TaskColumnAction], "") << "no row is made";
     }
+    launch.txtCommandLineWaitTimeInSeconds = "5";
+    launch.cbCommandLineWindowState = std::nullopt;
+    EXPECT_EQ(SpecializedRowCells(launch, settings).sErr, "cbCommandLineWindowState: no entry is selected");
+    launch.cbSpecialProcesses = SpecialProcessRemoveEmptyLines;
+    EXPECT_EQ(SpecializedRowCells(launch, settings).sErr, "cbFileTypeOriginalSpecialized: no entry is selected");
+    launch.cbSpecialProcesses = std::nullopt;
+    clsConversionOptions none;
+    EXPECT_FALSE(GetSpecializedOptionsFromGUI(launch, settings, none));
+    EXPECT_EQ(none.sErr, "cbSpecialProcesses: no entry is selected");
 }
 
 class EditorRows : public ::testing::Test {
@@ -114,7 +135,7 @@ TEST_F(EditorRows, ConversionRowUnderWordCarriesRGAndM) {
     settings.lConversionMethod = ConversionMethodWord;
     settings.sImageConversionOptions = "1-3^0^FALSE^75^100^0^0^0^^";
     const ConvertPanelValues panel{" /in/*.docx ", 13, "/in/*.jpg", 1, true, true};
-    WriteRowCells(grid, 1, ConversionRowCells(panel, settings));
+    WriteRowCells(grid, 1, ConversionRowCells(panel, settings).cells);
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnLetters), "RG M");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnInput), "/in/*.docx");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnInputTypeText), "");
@@ -130,7 +151,7 @@ TEST_F(EditorRows, ConversionRowUnderWordCarriesRGAndM) {
 
     // A row without M goes back to the word-processing control, and gets its input type text.
     settings.lConversionMethod = ConversionMethodTextControl;
-    WriteRowCells(grid, 1, ConversionRowCells(panel, settings));
+    WriteRowCells(grid, 1, ConversionRowCells(panel, settings).cells);
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnLetters), "RG");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnInputTypeText), GetExtensionForTXFormat(13, false));
     EXPECT_FALSE(ConversionRowToPanel(Reread()).bUserMSWordToConvert);
@@ -148,7 +169,7 @@ TEST_F(EditorRows, SearchAndReplaceRowWithEverySwitchReadsBackWhole) {
     panel.cbDoSubfoldersSpecialized = panel.cbSaveToOriginalFolderSpecialized = true;
     panel.cbFindString = "a\u00A99\u00A9b";
     panel.cbReplacementString = "";
-    WriteRowCells(grid, 1, SpecializedRowCells(panel, settings));
+    WriteRowCells(grid, 1, SpecializedRowCells(panel, settings).cells);
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnLetters), "RGDXWBLZJ          Find{{a\u00A99\u00A9b}}Replace{{}}");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnAction), "S56");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnInputTypeText), "TXT");
@@ -174,7 +195,7 @@ TEST_F(EditorRows, LaunchRowKeepsTheWaitAsTypedAndLeavesTheSwitchesAlone) {
     panel.cbCommandLineThreadPriority = 32;
     panel.cbCommandLineWindowState = 1;
     panel.txtCommandLineWaitTimeInSeconds = "30";
-    WriteRowCells(grid, 1, SpecializedRowCells(panel, settings));
+    WriteRowCells(grid, 1, SpecializedRowCells(panel, settings).cells);
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnLetters), "T32 S1 W30");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnOutput), panel.cbCommandLineArguments) << "arguments are not trimmed";
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnInputType), "0");
@@ -189,7 +210,7 @@ TEST_F(EditorRows, LaunchRowKeepsTheWaitAsTypedAndLeavesTheSwitchesAlone) {
 
     // Blanks typed around the wait do not shift it out of its field.
     panel.txtCommandLineWaitTimeInSeconds = " 45 ";
-    WriteRowCells(grid, 1, SpecializedRowCells(panel, settings));
+    WriteRowCells(grid, 1, SpecializedRowCells(panel, settings).cells);
     loaded = SpecializedRowToPanel(Reread(), grid.TextMatrix(1, TaskColumnLetters));
     EXPECT_EQ(loaded.panel.txtCommandLineWaitTimeInSeconds, "45");
 }

@@ -164,6 +164,8 @@ bool ConversionJobCommands::AddFileToConvertGUI() {
     try {
         clsConversionOptions item;
         p_.editor.GetConversionOptionsFromGUI(item);
+        // A panel that makes no item says why in sErr; there is nothing to validate.
+        if (!item.sErr.empty()) return RefuseToAdd(item.sErr);
         p_.editor.ValidateConversionOptions(item);
         if (item.lErr != 0 && !p_.editor.ReportValidationErrorGUI(item) && item.lErr != 0) return false;
         switch (AddItemToGrid(item, p_.fgToDo)) {
@@ -181,6 +183,10 @@ bool ConversionJobCommands::AddFileToConvertGUI() {
     } catch (const std::exception& e) {
         description = e.what();
     }
+    return RefuseToAdd(description);
+}
+
+bool ConversionJobCommands::RefuseToAdd(const std::string& description) {
     p_.window.SelectFirstEditorTab();
     p_.prompter.ShowMessageBox(Translate("AddFileToConvertGUIErr: Unable to add") + "\r\r" + description,
                                Translate("Error"), BoxButtons::Ok, BoxIcon::Information);

@@ -87,6 +87,8 @@ private:
     std::string Translate(const std::string& text) const { return p_.window.Translate(text); }
     void ShowMessage(const std::string& text);
     bool RefusePartOfLongJob();
+    // Tells the user the edited item was not added, and why; False.
+    bool RefuseToAdd(const std::string& description);
     // Writes the job to path, adding the edited item first when the job holds none.
     bool WriteJob(const std::string& path);
 

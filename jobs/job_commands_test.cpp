@@ -277,6 +277,19 @@ TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakAR
     EXPECT_EQ(fgToDo.Rows(), 3);
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[1].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemRowTooLong);
+
+    // A panel that makes no item says why; it is neither validated nor added.
+    editor.item.sTargetFile = "/out/*.jpg";
+    editor.item.sErr = "cbFileTypeTarget: no entry is selected";
+    editor.bLetInvalidItemPass = false;
+    editor.lValidationResult = -2;
+    const int reports = editor.reports;
+    EXPECT_FALSE(commands.AddFileToConvertGUI());
+    EXPECT_EQ(fgToDo.Rows(), 3);
+    EXPECT_EQ(editor.reports, reports);
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    EXPECT_EQ(prompter.shown[2].text,
+              "AddFileToConvertGUIErr: Unable to add\r\rcbFileTypeTarget: no entry is selected");
 }
 
 TEST_F(JobCommandsTest, RemovingNeverTakesThePlaceholder) {

@@ -38,7 +38,35 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
 
     SSTab1 = Named(new QTabWidget(this), QStringLiteral("SSTab1"));
 
-    // General
+    auto* general = BuildGeneralPage();
+    auto* tiff = BuildTiffPage();
+    auto* format = BuildFormatPage();
+
+    SSTab1->addTab(general, QStringLiteral("General"));
+    SSTab1->addTab(tiff, QStringLiteral("TIFF"));
+    SSTab1->addTab(format, QStringLiteral("Document Format"));
+
+    cmdOptions = Named(new QPushButton(QStringLiteral("Program Options")), QStringLiteral("cmdOptions"));
+    cmdDone = Named(new QPushButton(QStringLiteral("&Apply")), QStringLiteral("cmdDone"));
+    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel")), QStringLiteral("cmdCancel"));
+    for (QPushButton* b : {cmdApplyDocumentFormatting, cmdOptions, cmdDone, cmdCancel}) b->setAutoDefault(false);
+    cmdDone->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdOptions);
+    buttons->addStretch();
+    buttons->addWidget(cmdDone);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(SSTab1);
+    layout->addLayout(buttons);
+
+    ConnectControls();
+
+    TranslateForm(this);
+    FixDialogSize(*this);
+}
+
+QWidget* frmConversionOptions::BuildGeneralPage() {
     auto* general = new QWidget;
     auto* frame3 =
         Named(new QGroupBox(QStringLiteral("Pages to convert (e.g. \"5\" or \"4,7-10\")")), QStringLiteral("Frame3"));
@@ -74,8 +102,10 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
     generalLayout->addWidget(frame3);
     generalLayout->addWidget(frame1);
     generalLayout->addStretch();
+    return general;
+}
 
-    // TIFF
+QWidget* frmConversionOptions::BuildTiffPage() {
     auto* tiff = new QWidget;
     auto* frame2 = Named(new QGroupBox(QStringLiteral("Converting TO a TIFF file")), QStringLiteral("Frame2"));
     auto* frame4 = Named(new QGroupBox(QStringLiteral("When Converting Create")), QStringLiteral("Frame4"));
@@ -108,8 +138,10 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
     auto* tiffLayout = new QVBoxLayout(tiff);
     tiffLayout->addWidget(frame2);
     tiffLayout->addStretch();
+    return tiff;
+}
 
-    // Document Format
+QWidget* frmConversionOptions::BuildFormatPage() {
     auto* format = new QWidget;
     auto* frame5 = Named(new QGroupBox, QStringLiteral("Frame5"));
     cmdApplyDocumentFormatting = Named(new QPushButton(QStringLiteral("Apply document formatting")),
@@ -125,25 +157,10 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
     auto* formatLayout = new QVBoxLayout(format);
     formatLayout->addWidget(frame5);
     formatLayout->addStretch();
+    return format;
+}
 
-    SSTab1->addTab(general, QStringLiteral("General"));
-    SSTab1->addTab(tiff, QStringLiteral("TIFF"));
-    SSTab1->addTab(format, QStringLiteral("Document Format"));
-
-    cmdOptions = Named(new QPushButton(QStringLiteral("Program Options")), QStringLiteral("cmdOptions"));
-    cmdDone = Named(new QPushButton(QStringLiteral("&Apply")), QStringLiteral("cmdDone"));
-    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel")), QStringLiteral("cmdCancel"));
-    for (QPushButton* b : {cmdApplyDocumentFormatting, cmdOptions, cmdDone, cmdCancel}) b->setAutoDefault(false);
-    cmdDone->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdOptions);
-    buttons->addStretch();
-    buttons->addWidget(cmdDone);
-    buttons->addWidget(cmdCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(SSTab1);
-    layout->addLayout(buttons);
-
+void frmConversionOptions::ConnectControls() {
     connect(HScrollValue, &QScrollBar::valueChanged, this, [this](int value) { LabelValue->setNum(value); });
     connect(cmdDone, &QPushButton::clicked, this, [this] { cmdDone_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -156,9 +173,6 @@ frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner
         dialog.exec();
     });
     CycleTabsWithCtrlTab(*this, *SSTab1);
-
-    TranslateForm(this);
-    FixDialogSize(*this);
 }
 
 void frmConversionOptions::Setup() {

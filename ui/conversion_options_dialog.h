@@ -49,6 +49,11 @@ public:
     QPushButton* cmdCancel;
 
 private:
+    // The constructor's parts: one page each, new and not yet in SSTab1, and the handlers.
+    QWidget* BuildGeneralPage();
+    QWidget* BuildTiffPage();
+    QWidget* BuildFormatPage();
+    void ConnectControls();
     void cmdDone_Click();
 };
 

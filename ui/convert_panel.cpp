@@ -31,7 +31,20 @@ constexpr const char* kTargetFilter =
 ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("ConvertPanel"));
 
-    // Input part.
+    auto* frameSelectOriginal = BuildInputFrame();
+    auto* frameSelectTarget = BuildOutputFrame();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frameSelectOriginal);
+    layout->addWidget(frameSelectTarget);
+    layout->addStretch(1);
+
+    FillLists();
+    ConnectControls();
+}
+
+QGroupBox* ConvertPanel::BuildInputFrame() {
     auto* frameSelectOriginal =
         Named("frameSelectOriginal",
               new QGroupBox(QStringLiteral("  Select Input File/Folder and Format to Convert From"), this));
@@ -60,8 +73,10 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
         grid->addWidget(cmdSelectSourceFile, 1, 4);
         grid->setColumnStretch(1, 1);
     }
+    return frameSelectOriginal;
+}
 
-    // Output part.
+QGroupBox* ConvertPanel::BuildOutputFrame() {
     auto* frameSelectTarget =
         Named("frameSelectTarget",
               new QGroupBox(QStringLiteral("  Select Output File/Folder and Format to Convert to"), this));
@@ -96,19 +111,18 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
         grid->addWidget(frameTargetFile, 1, 0, 1, 4);
         grid->setColumnStretch(1, 1);
     }
+    return frameSelectTarget;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frameSelectOriginal);
-    layout->addWidget(frameSelectTarget);
-    layout->addStretch(1);
-
+void ConvertPanel::FillLists() {
     ComboCatalogueTarget inputs(*cbFileTypeOriginal);
     jobs::FillInInputFileTypeComboBox(inputs, clnVq_FileFormatInput, context_.prompter, context_.bIgnoreControlEvents);
     ComboCatalogueTarget outputs(*cbFileTypeTarget);
     jobs::FillInFileOutputTypeComboBox(outputs, clnVq_FileFormatOutput, context_.prompter,
                                        context_.bIgnoreControlEvents);
+}
 
+void ConvertPanel::ConnectControls() {
     connect(cbOriginalFile, &QComboBox::editTextChanged, this, [this] { cbOriginalFile_Change(); });
     connect(cbTargetFile, &QComboBox::editTextChanged, this, [this] { cbTargetFile_Change(); });
     for (QComboBox* path : {cbOriginalFile, cbTargetFile}) {

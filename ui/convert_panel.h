@@ -82,6 +82,12 @@ public:
     jobs::ExtensionPositions clnVq_FileFormatOutput;
 
 private:
+    // The constructor's parts: the input and the output frame, new and not yet laid out, the type
+    // lists, and the handlers.
+    QGroupBox* BuildInputFrame();
+    QGroupBox* BuildOutputFrame();
+    void FillLists();
+    void ConnectControls();
     void cbOriginalFile_Change();
     void cbTargetFile_Change();
     void MarkChangedUnlessIgnored();

@@ -47,6 +47,41 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
                          QStringLiteral("Label7"));
     tsDisplay = Named(new QTabWidget, QStringLiteral("tsDisplay"));
 
+    BuildPages();
+
+    auto* frame1 = Named(new QGroupBox(QStringLiteral("Units")), QStringLiteral("Frame1"));
+    rbUnits[2] = Named(new QRadioButton(QStringLiteral("Metric")), QStringLiteral("rbUnits_2"));
+    rbUnits[1] = Named(new QRadioButton(QStringLiteral("English")), QStringLiteral("rbUnits_1"));
+    auto* unitsLayout = new QHBoxLayout(frame1);
+    unitsLayout->addWidget(rbUnits[2]);
+    unitsLayout->addWidget(rbUnits[1]);
+
+    cmdOptions = Named(new QPushButton(QStringLiteral("Options")), QStringLiteral("cmdOptions"));
+    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel")), QStringLiteral("cmdCancel"));
+    cmdApply = Named(new QPushButton(QStringLiteral("&Apply")), QStringLiteral("cmdApply"));
+    for (QPushButton* b : {cmdChangePageSettings, cmdChangeParagraphSettings, cmdChangeFontSettings,
+                           cmdChangePDFSettings, cmdOptions, cmdCancel, cmdApply})
+        b->setAutoDefault(false);
+    cmdApply->setDefault(true);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(frame1);
+    bottom->addStretch();
+    bottom->addWidget(cmdOptions);
+    bottom->addWidget(cmdCancel);
+    bottom->addWidget(cmdApply);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label7);
+    layout->addWidget(tsDisplay);
+    layout->addLayout(bottom);
+
+    ConnectControls();
+
+    Load();
+    // Sized once, translated, for all five tabs side by side and the fullest page.
+    FixDialogSize(*this);
+}
+
+void frmQDLAdvancedOptions::BuildPages() {
     // One page per group: its enforce box over what the box reveals.
     auto page = [this](int index, QCheckBox* box, QWidget* revealed, const char* tab) {
         auto* frame = Named(new QWidget, QStringLiteral("FrameArray_%1").arg(index));
@@ -80,6 +115,17 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
     cbChangeImageQuality =
         Named(new QCheckBox(QStringLiteral("Enforce Image Quality Settings")), QStringLiteral("cbChangeImageQuality"));
 
+    BuildImageQualityFrame();
+
+    page(0, cbChangePageSettings, cmdChangePageSettings, "Page And Document Settings");
+    page(1, cbChangeParagraphSettings, cmdChangeParagraphSettings, "Paragraph Formatting");
+    page(2, cbChangeFontSettings, cmdChangeFontSettings, "Font");
+    page(3, cbChangePDFSettings, cmdChangePDFSettings, "PDF Options");
+    QVBoxLayout* images = page(4, cbChangeImageQuality, frameImageQuality, "Images");
+    images->insertWidget(2, cbEmbedImageIntoOutput);
+}
+
+void frmQDLAdvancedOptions::BuildImageQualityFrame() {
     frameImageQuality = Named(new QWidget, QStringLiteral("frameImageQuality"));
     comboImageCompressionQuality = Named(new QComboBox, QStringLiteral("comboImageCompressionQuality"));
     for (int i = 0; i <= 100; ++i) comboImageCompressionQuality->addItem(QString::number(i));
@@ -97,39 +143,9 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
     qualityLayout->addWidget(txtImageResolution, 1, 1);
     cbEmbedImageIntoOutput =
         Named(new QCheckBox(QStringLiteral("Embed Images Into Output")), QStringLiteral("cbEmbedImageIntoOutput"));
+}
 
-    page(0, cbChangePageSettings, cmdChangePageSettings, "Page And Document Settings");
-    page(1, cbChangeParagraphSettings, cmdChangeParagraphSettings, "Paragraph Formatting");
-    page(2, cbChangeFontSettings, cmdChangeFontSettings, "Font");
-    page(3, cbChangePDFSettings, cmdChangePDFSettings, "PDF Options");
-    QVBoxLayout* images = page(4, cbChangeImageQuality, frameImageQuality, "Images");
-    images->insertWidget(2, cbEmbedImageIntoOutput);
-
-    auto* frame1 = Named(new QGroupBox(QStringLiteral("Units")), QStringLiteral("Frame1"));
-    rbUnits[2] = Named(new QRadioButton(QStringLiteral("Metric")), QStringLiteral("rbUnits_2"));
-    rbUnits[1] = Named(new QRadioButton(QStringLiteral("English")), QStringLiteral("rbUnits_1"));
-    auto* unitsLayout = new QHBoxLayout(frame1);
-    unitsLayout->addWidget(rbUnits[2]);
-    unitsLayout->addWidget(rbUnits[1]);
-
-    cmdOptions = Named(new QPushButton(QStringLiteral("Options")), QStringLiteral("cmdOptions"));
-    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel")), QStringLiteral("cmdCancel"));
-    cmdApply = Named(new QPushButton(QStringLiteral("&Apply")), QStringLiteral("cmdApply"));
-    for (QPushButton* b : {cmdChangePageSettings, cmdChangeParagraphSettings, cmdChangeFontSettings,
-                           cmdChangePDFSettings, cmdOptions, cmdCancel, cmdApply})
-        b->setAutoDefault(false);
-    cmdApply->setDefault(true);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(frame1);
-    bottom->addStretch();
-    bottom->addWidget(cmdOptions);
-    bottom->addWidget(cmdCancel);
-    bottom->addWidget(cmdApply);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label7);
-    layout->addWidget(tsDisplay);
-    layout->addLayout(bottom);
-
+void frmQDLAdvancedOptions::ConnectControls() {
     connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdChangePageSettings, &QPushButton::clicked, this, [this] {
@@ -152,10 +168,6 @@ frmQDLAdvancedOptions::frmQDLAdvancedOptions(OptionsMother& mother, QWidget* own
     connect(rbUnits[1], &QRadioButton::clicked, this, [this] { frmMother.settings.glnMeasurement = 1; });
     connect(rbUnits[2], &QRadioButton::clicked, this, [this] { frmMother.settings.glnMeasurement = 2; });
     CycleTabsWithCtrlTab(*this, *tsDisplay);
-
-    Load();
-    // Sized once, translated, for all five tabs side by side and the fullest page.
-    FixDialogSize(*this);
 }
 
 void frmQDLAdvancedOptions::Load() {

@@ -50,6 +50,11 @@ public:
     QPushButton* cmdApply;
 
 private:
+    // The constructor's parts: the five pages in tsDisplay (the image quality frame is the Images
+    // page's), and the handlers.
+    void BuildPages();
+    void BuildImageQualityFrame();
+    void ConnectControls();
     void Load();
     void cmdApply_Click();
 };

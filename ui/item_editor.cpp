@@ -150,12 +150,12 @@ void ItemEditor::GetConversionOptionsFromGUI(jobs::clsConversionOptions& item) {
     if (IsConvertSelected()) {
         jobs::ConvertPanelValues values = convertPanel->Values();
         const std::string before = values.cbTargetFile;
-        jobs::GetConversionItemOptionsFromGUI(values, context_.settings, item);
+        if (!jobs::GetConversionItemOptionsFromGUI(values, context_.settings, item)) return;
         if (values.cbTargetFile != before) convertPanel->SetTargetText(values.cbTargetFile);
     } else {
         jobs::SpecialPanelValues values = specialPanel->Values();
         const std::string before = values.cbTargetFileSpecialized;
-        jobs::GetSpecializedOptionsFromGUI(values, context_.settings, item);
+        if (!jobs::GetSpecializedOptionsFromGUI(values, context_.settings, item)) return;
         if (values.cbTargetFileSpecialized != before) specialPanel->SetTargetText(values.cbTargetFileSpecialized);
     }
 }

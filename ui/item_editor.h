@@ -13,8 +13,7 @@
 // construct the editor in the window's editor place, hand it the window's rbActionToDo
 // (AdoptActionButtons) when the window keeps them, plug in the option dialogs
 // (ConnectOptionDialogs), and give the settings store EditorSettingsControls over it. Rows of the
-// job grid are JobRowEditor's. Main thread only; nothing throws except GetConversionOptionsFromGUI
-// (jobs::EditorPanelError, as documented there).
+// job grid are JobRowEditor's. Main thread only; nothing throws.
 #include <QWidget>
 
 #include "jobs/job_ui.h"
@@ -46,8 +45,8 @@ public:
     // lists and refills the combos; an empty replacement text is skipped entirely.
     void UpdateMRUs();
 
-    // JobItemEditor. GetConversionOptionsFromGUI throws jobs::EditorPanelError for a panel that
-    // cannot make an item (no type selected, a wait that is not a number).
+    // JobItemEditor. For a panel that cannot make an item (no type selected, a wait that is not a
+    // number) GetConversionOptionsFromGUI leaves the item's sErr saying why and the panel as typed.
     void GetConversionOptionsFromGUI(jobs::clsConversionOptions& item) override;
     long ValidateConversionOptions(jobs::clsConversionOptions& item) override;
     bool ReportValidationErrorGUI(jobs::clsConversionOptions& item) override;

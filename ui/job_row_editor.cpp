@@ -12,17 +12,19 @@ namespace {
 bool Contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
 
 // The same refusals as adding a row: a cell text that would shift cells or split the row, a row
-// that would read back as the placeholder or not read back whole.
-void RefuseUnstorableRow(const jobs::JobRowCells& cells, foundation::Host& host) {
+// that would read back as the placeholder or not read back whole. The refusal's text, "" for a row
+// that may be stored.
+std::string UnstorableRowText(const jobs::JobRowCells& cells, foundation::Host& host) {
     std::size_t length = 0;
     for (const std::string& cell : cells) {
-        if (!jobs::FitsInJobCell(cell)) throw jobs::EditorPanelError(host.Translate(jobs::kItemTextHoldsLineBreak));
+        if (!jobs::FitsInJobCell(cell)) return host.Translate(jobs::kItemTextHoldsLineBreak);
         length += cell.size() + 1;
     }
-    if (length + 20 > jobs::kMaxJobLineBytes) throw jobs::EditorPanelError(host.Translate(jobs::kItemRowTooLong));
+    if (length + 20 > jobs::kMaxJobLineBytes) return host.Translate(jobs::kItemRowTooLong);
     if (jobs::ReadsAsPlaceholderLine(cells[jobs::TaskColumnOptions] + "\t" + cells[jobs::TaskColumnLetters] + "\t1")) {
-        throw jobs::EditorPanelError(host.Translate(jobs::kItemReadsAsPlaceholder));
+        return host.Translate(jobs::kItemReadsAsPlaceholder);
     }
+    return {};
 }
 
 }  // namespace
@@ -41,20 +43,28 @@ bool JobRowEditor::ConversionJobUpdate() {
     // carries as a phantom row; the edit stays in the editor, still marked changed.
     if (!jobs::IsTaskRow(fgToDo_, fgToDo_.Row())) return false;
     bAskToSaveZQWFileBeforeExit_ = true;
+    std::string refusal;
     try {
         jobs::clsConversionOptions item;
         editor_.GetConversionOptionsFromGUI(item);
-        editor_.ValidateConversionOptions(item);
-        if (item.lErr != 0 && !editor_.ReportValidationErrorGUI(item) && item.lErr != 0) return false;
-        if (Contains(item.sActionToDo, 'C')) {
-            UpdateGridFromGUI_ConversionItem();
-        } else if (Contains(item.sActionToDo, 'S')) {
-            UpdateGridFromGUI_SpecializedItem();
+        if (!item.sErr.empty()) {
+            refusal = item.sErr;
+        } else {
+            editor_.ValidateConversionOptions(item);
+            if (item.lErr != 0 && !editor_.ReportValidationErrorGUI(item) && item.lErr != 0) return false;
+            if (Contains(item.sActionToDo, 'C')) {
+                refusal = UpdateGridFromGUI_ConversionItem();
+            } else if (Contains(item.sActionToDo, 'S')) {
+                refusal = UpdateGridFromGUI_SpecializedItem();
+            }
         }
     } catch (const std::exception& e) {
-        context_.prompter.ShowMessageBox(
-            context_.Translate("ConversionJobUpdate: Unable to update") + "\r\r" + e.what(),
-            context_.Translate("Error"), foundation::BoxButtons::Ok, foundation::BoxIcon::Information);
+        refusal = e.what();
+    }
+    if (!refusal.empty()) {
+        context_.prompter.ShowMessageBox(context_.Translate("ConversionJobUpdate: Unable to update") + "\r\r" + refusal,
+                                         context_.Translate("Error"), foundation::BoxButtons::Ok,
+                                         foundation::BoxIcon::Information);
         return false;
     }
     context_.bCurrentActionItemDirty = false;
@@ -62,20 +72,24 @@ bool JobRowEditor::ConversionJobUpdate() {
     return true;
 }
 
-void JobRowEditor::UpdateGridFromGUI_ConversionItem() {
+std::string JobRowEditor::UpdateGridFromGUI_ConversionItem() {
     if (focusJobGrid) focusJobGrid();
-    const jobs::JobRowCells cells = jobs::ConversionRowCells(editor_.convertPanel->Values(), context_.settings);
-    RefuseUnstorableRow(cells, context_.prompter);
-    jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), cells);
+    const jobs::PanelRow row = jobs::ConversionRowCells(editor_.convertPanel->Values(), context_.settings);
+    if (!row.sErr.empty()) return row.sErr;
+    if (std::string refusal = UnstorableRowText(row.cells, context_.prompter); !refusal.empty()) return refusal;
+    jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), row.cells);
     editor_.UpdateMRUs();
+    return {};
 }
 
-void JobRowEditor::UpdateGridFromGUI_SpecializedItem() {
+std::string JobRowEditor::UpdateGridFromGUI_SpecializedItem() {
     if (focusJobGrid) focusJobGrid();
-    const jobs::JobRowCells cells = jobs::SpecializedRowCells(editor_.specialPanel->Values(), context_.settings);
-    RefuseUnstorableRow(cells, context_.prompter);
-    jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), cells);
+    const jobs::PanelRow row = jobs::SpecializedRowCells(editor_.specialPanel->Values(), context_.settings);
+    if (!row.sErr.empty()) return row.sErr;
+    if (std::string refusal = UnstorableRowText(row.cells, context_.prompter); !refusal.empty()) return refusal;
+    jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), row.cells);
     editor_.UpdateMRUs();
+    return {};
 }
 
 void JobRowEditor::UpdateGUI_ConversionItemViaCellContents() {

@@ -46,8 +46,10 @@ public:
     // box "ConversionJobUpdate: Unable to update"), or the current row is not an item row. Marks
     // the job changed whenever it gets as far as validating, even when refused.
     bool ConversionJobUpdate();
-    void UpdateGridFromGUI_ConversionItem();
-    void UpdateGridFromGUI_SpecializedItem();
+    // Write the Convert or the Special panel into the current row; "" when written, else why not
+    // (a panel that makes no row, a row that could not be stored), the row then left as it was.
+    std::string UpdateGridFromGUI_ConversionItem();
+    std::string UpdateGridFromGUI_SpecializedItem();
 
     // Load the current row into the Convert or the Special panel, with bIgnoreControlEvents held,
     // and take over the settings the row mirrors.

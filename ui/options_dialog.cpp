@@ -59,7 +59,42 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
 
     TabStrip1 = Named(new QTabWidget(this), "TabStrip1");
 
-    // General
+    auto* general = BuildGeneralPage();
+    QGroupBox* optimization = nullptr;
+    auto* word = BuildWordPage(optimization);
+    auto* passwords = BuildPasswordsPage();
+
+    TabStrip1->addTab(general, QStringLiteral("General"));
+    TabStrip1->addTab(word, QStringLiteral("MS Word"));
+    TabStrip1->addTab(passwords, QStringLiteral("MS Word Passwords"));
+
+    cmdHelp = Named(new QPushButton(QStringLiteral("&Help")), "cmdHelp");
+    cmdHelp->setToolTip(QStringLiteral("Press for help"));
+    cmdApply = Named(new QPushButton(QStringLiteral("&Apply")), "cmdApply");
+    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel")), "cmdCancel");
+    for (QPushButton* b : {cmdHelp, cmdApply, cmdCancel}) b->setAutoDefault(false);
+    cmdApply->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdHelp);
+    buttons->addStretch();
+    buttons->addWidget(cmdApply);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TabStrip1);
+    layout->addLayout(buttons);
+    // The frame's caption is larger than the options inside it.
+    QFont bigger = optimization->font();
+    bigger.setPointSizeF(11.25);
+    SetFrameCaptionFont(*optimization, bigger);
+
+    ConnectControls();
+
+    Load();
+    // At least its design width (9195 twips), as tall as its fullest page.
+    FixDialogSize(*this, 613);
+}
+
+QWidget* frmOptions::BuildGeneralPage() {
     auto* general = Named(new QWidget, "frameCO_0");
     cbSkipProcessedFiles =
         Named(new QCheckBox(
@@ -98,10 +133,12 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
                                                       cbUseOriginalTimeStamps, cbUseMSWordToRender})
         generalLayout->addWidget(w);
     generalLayout->addStretch();
+    return general;
+}
 
-    // MS Word
+QWidget* frmOptions::BuildWordPage(QGroupBox*& optimization) {
     auto* word = Named(new QWidget, "frameCO_1");
-    auto* optimization = Named(new QGroupBox(QStringLiteral("Optimization")), "frameOptimization");
+    optimization = Named(new QGroupBox(QStringLiteral("Optimization")), "frameOptimization");
     rbOptimizeForSpeed = Named(new QRadioButton(QStringLiteral("Optimize for SPEED")), "rbOptimizeForSpeed");
     rbOptimizeForMemory = Named(new QRadioButton(QStringLiteral("Optimize for MEMORY usage")), "rbOptimizeForMemory");
     auto* optimizationLayout = new QVBoxLayout(optimization);
@@ -110,8 +147,10 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
     auto* wordLayout = new QVBoxLayout(word);
     wordLayout->addWidget(optimization);
     wordLayout->addStretch();
+    return word;
+}
 
-    // MS Word Passwords
+QWidget* frmOptions::BuildPasswordsPage() {
     auto* passwords = Named(new QWidget, "frameCO_2");
     auto* note = new QLabel(
         QStringLiteral("MS Word files sometimes require a password.  Leave empty if no password is required."));
@@ -139,30 +178,10 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
                                              "Password To OPEN Input Template", txtTemplateFile_Password,
                                              "Password To WRITE to Template", txtTemplateFile_Password_TW));
     passwordsLayout->addStretch();
+    return passwords;
+}
 
-    TabStrip1->addTab(general, QStringLiteral("General"));
-    TabStrip1->addTab(word, QStringLiteral("MS Word"));
-    TabStrip1->addTab(passwords, QStringLiteral("MS Word Passwords"));
-
-    cmdHelp = Named(new QPushButton(QStringLiteral("&Help")), "cmdHelp");
-    cmdHelp->setToolTip(QStringLiteral("Press for help"));
-    cmdApply = Named(new QPushButton(QStringLiteral("&Apply")), "cmdApply");
-    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel")), "cmdCancel");
-    for (QPushButton* b : {cmdHelp, cmdApply, cmdCancel}) b->setAutoDefault(false);
-    cmdApply->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdHelp);
-    buttons->addStretch();
-    buttons->addWidget(cmdApply);
-    buttons->addWidget(cmdCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(TabStrip1);
-    layout->addLayout(buttons);
-    // The frame's caption is larger than the options inside it.
-    QFont bigger = optimization->font();
-    bigger.setPointSizeF(11.25);
-    SetFrameCaptionFont(*optimization, bigger);
-
+void frmOptions::ConnectControls() {
     connect(cbMoveAfterProcessing, &QCheckBox::clicked, this, [this] { cbMoveAfterProcessing_Click(); });
     connect(cbDeleteAfterProcessing, &QCheckBox::clicked, this, [this] { cbDeleteAfterProcessing_Click(); });
     connect(cbUseMSWordToRender, &QCheckBox::clicked, this, [this] { cbUseMSWordToRender_Click(); });
@@ -171,10 +190,6 @@ frmOptions::frmOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), 
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     CycleTabsWithCtrlTab(*this, *TabStrip1);
-
-    Load();
-    // At least its design width (9195 twips), as tall as its fullest page.
-    FixDialogSize(*this, 613);
 }
 
 void frmOptions::Load() {

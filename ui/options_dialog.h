@@ -9,6 +9,7 @@
 #include "ui/options_mother.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -43,6 +44,13 @@ public:
     QPushButton* cmdCancel;
 
 private:
+    // The constructor's parts: one page each, new and not yet in TabStrip1 (the MS Word page hands
+    // out its Optimization frame, whose caption font is set once the page is in place), and the
+    // handlers.
+    QWidget* BuildGeneralPage();
+    QWidget* BuildWordPage(QGroupBox*& optimization);
+    QWidget* BuildPasswordsPage();
+    void ConnectControls();
     void Load();
     void cbMoveAfterProcessing_Click();
     void cbDeleteAfterProcessing_Click();

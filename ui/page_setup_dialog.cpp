@@ -30,6 +30,15 @@ double FieldNumber(const QLineEdit* field) {
     return engine::ReadUserNumber(S(field->text()), value) ? value : 0;
 }
 
+// A measurement box: plain face, no frame, on white.
+QLineEdit* MeasurementField(const char* name, const QFont& controlFace) {
+    auto* edit = Named(new QLineEdit, QString::fromLatin1(name));
+    edit->setFont(controlFace);
+    edit->setFrame(false);
+    edit->setStyleSheet(QStringLiteral("background: white;"));
+    return edit;
+}
+
 }  // namespace
 
 frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(owner), frmMother(mother) {
@@ -43,76 +52,14 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
     QFont controlFace = font();
     controlFace.setBold(false);
 
-    auto field = [&controlFace](const char* name) {
-        auto* edit = Named(new QLineEdit, QString::fromLatin1(name));
-        edit->setFont(controlFace);
-        edit->setFrame(false);
-        edit->setStyleSheet(QStringLiteral("background: white;"));
-        return edit;
-    };
     for (std::size_t i = 0; i < lblMeasurement.size(); ++i) {
         lblMeasurement[i] = Named(new QLabel, QStringLiteral("lblMeasurement_%1").arg(i));
         lblMeasurement[i]->setProperty(kTagProperty, kTranslateFalse);
     }
 
-    // Paper size
-    auto* paper = Named(new QGroupBox(QStringLiteral("&Paper size")), QStringLiteral("frm3D_0"));
-    cboPaperSize = Named(new QComboBox, QStringLiteral("cboPaperSize"));
-    cboPaperSize->setFont(controlFace);
-    cboPaperSize->setProperty(kTagProperty, kTranslateFalse);
-    txtPaperWidth = field("txtPaperWidth");
-    txtPaperHeight = field("txtPaperHeight");
-    rbPortrait = Named(new QRadioButton(QStringLiteral("Portrait")), QStringLiteral("rbPortrait"));
-    rbLandscape = Named(new QRadioButton(QStringLiteral("Landscape")), QStringLiteral("rbLandscape"));
-    auto* paperLayout = new QGridLayout(paper);
-    paperLayout->addWidget(cboPaperSize, 0, 0, 1, 3);
-    auto* widthLabel = new QLabel(QStringLiteral("&Width:"));
-    widthLabel->setBuddy(txtPaperWidth);
-    auto* heightLabel = new QLabel(QStringLiteral("&Height:"));
-    heightLabel->setBuddy(txtPaperHeight);
-    paperLayout->addWidget(widthLabel, 1, 0);
-    paperLayout->addWidget(txtPaperWidth, 1, 1);
-    paperLayout->addWidget(lblMeasurement[4], 1, 2);
-    paperLayout->addWidget(heightLabel, 2, 0);
-    paperLayout->addWidget(txtPaperHeight, 2, 1);
-    paperLayout->addWidget(lblMeasurement[5], 2, 2);
-    paperLayout->addWidget(rbPortrait, 3, 0);
-    paperLayout->addWidget(rbLandscape, 3, 1);
-
-    // Margins
-    auto* margins = Named(new QGroupBox(QStringLiteral("Page margins")), QStringLiteral("frm3D_1"));
-    txtLeftMargin = field("txtLeftMargin");
-    txtTopMargin = field("txtTopMargin");
-    txtRightMargin = field("txtRightMargin");
-    txtBottomMargin = field("txtBottomMargin");
-    auto* marginLayout = new QGridLayout(margins);
-    const std::array<std::pair<const char*, QLineEdit*>, 4> marginFields{{{"&Left:", txtLeftMargin},
-                                                                          {"&Top:", txtTopMargin},
-                                                                          {"&Right:", txtRightMargin},
-                                                                          {"&Bottom:", txtBottomMargin}}};
-    for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(QString::fromLatin1(marginFields[static_cast<std::size_t>(i)].first));
-        label->setBuddy(marginFields[static_cast<std::size_t>(i)].second);
-        marginLayout->addWidget(label, i, 0);
-        marginLayout->addWidget(marginFields[static_cast<std::size_t>(i)].second, i, 1);
-        marginLayout->addWidget(lblMeasurement[static_cast<std::size_t>(i)], i, 2);
-    }
-
-    // Style sheet
-    auto* styles = Named(new QGroupBox(QStringLiteral("HTML stylesheet save options")), QStringLiteral("frm3D_2"));
-    static const char* const kStyleOptions[] = {"No stylesheet", "Inline stylesheet",
-                                                "Save but do not overwirte existing file",
-                                                "Save stylesheet in seperate file"};
-    auto* styleLayout = new QVBoxLayout(styles);
-    for (int i = 0; i < 4; ++i)
-        optStylesheetOptions[static_cast<std::size_t>(i)] = Named(
-            new QRadioButton(QString::fromLatin1(kStyleOptions[i])), QStringLiteral("optStylesheetOptions_%1").arg(i));
-    for (int i : {0, 1, 3, 2}) styleLayout->addWidget(optStylesheetOptions[static_cast<std::size_t>(i)]);
-    lblStylesheetFile = Named(new QLabel(QStringLiteral("Stylesheet file:")), QStringLiteral("lblStylesheetFile"));
-    txtStylesheetFile = Named(new QLineEdit, QStringLiteral("txtStylesheetFile"));
-    txtStylesheetFile->setProperty(kTagProperty, kTranslateFalse);
-    styleLayout->addWidget(lblStylesheetFile);
-    styleLayout->addWidget(txtStylesheetFile);
+    auto* paper = BuildPaperFrame(controlFace);
+    auto* margins = BuildMarginsFrame(controlFace);
+    auto* styles = BuildStyleSheetFrame();
 
     lblInvalid = Named(new QLabel(QStringLiteral("A setting is invalid.  Please correct before applying.")),
                        QStringLiteral("lblInvalid"));
@@ -138,6 +85,82 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
     layout->addLayout(columns);
     layout->addLayout(buttons);
 
+    ConnectControls();
+
+    // The frames' captions are larger than the controls inside them.
+    for (QWidget* frame : std::initializer_list<QWidget*>{paper, margins, styles})
+        SetFrameCaptionFont(*frame, frameFace);
+    KeepPlaceWhenHidden({lblInvalid});
+    Load();
+    FixDialogSize(*this);
+}
+
+QGroupBox* frmQDLPageDlg::BuildPaperFrame(const QFont& controlFace) {
+    auto* paper = Named(new QGroupBox(QStringLiteral("&Paper size")), QStringLiteral("frm3D_0"));
+    cboPaperSize = Named(new QComboBox, QStringLiteral("cboPaperSize"));
+    cboPaperSize->setFont(controlFace);
+    cboPaperSize->setProperty(kTagProperty, kTranslateFalse);
+    txtPaperWidth = MeasurementField("txtPaperWidth", controlFace);
+    txtPaperHeight = MeasurementField("txtPaperHeight", controlFace);
+    rbPortrait = Named(new QRadioButton(QStringLiteral("Portrait")), QStringLiteral("rbPortrait"));
+    rbLandscape = Named(new QRadioButton(QStringLiteral("Landscape")), QStringLiteral("rbLandscape"));
+    auto* paperLayout = new QGridLayout(paper);
+    paperLayout->addWidget(cboPaperSize, 0, 0, 1, 3);
+    auto* widthLabel = new QLabel(QStringLiteral("&Width:"));
+    widthLabel->setBuddy(txtPaperWidth);
+    auto* heightLabel = new QLabel(QStringLiteral("&Height:"));
+    heightLabel->setBuddy(txtPaperHeight);
+    paperLayout->addWidget(widthLabel, 1, 0);
+    paperLayout->addWidget(txtPaperWidth, 1, 1);
+    paperLayout->addWidget(lblMeasurement[4], 1, 2);
+    paperLayout->addWidget(heightLabel, 2, 0);
+    paperLayout->addWidget(txtPaperHeight, 2, 1);
+    paperLayout->addWidget(lblMeasurement[5], 2, 2);
+    paperLayout->addWidget(rbPortrait, 3, 0);
+    paperLayout->addWidget(rbLandscape, 3, 1);
+    return paper;
+}
+
+QGroupBox* frmQDLPageDlg::BuildMarginsFrame(const QFont& controlFace) {
+    auto* margins = Named(new QGroupBox(QStringLiteral("Page margins")), QStringLiteral("frm3D_1"));
+    txtLeftMargin = MeasurementField("txtLeftMargin", controlFace);
+    txtTopMargin = MeasurementField("txtTopMargin", controlFace);
+    txtRightMargin = MeasurementField("txtRightMargin", controlFace);
+    txtBottomMargin = MeasurementField("txtBottomMargin", controlFace);
+    auto* marginLayout = new QGridLayout(margins);
+    const std::array<std::pair<const char*, QLineEdit*>, 4> marginFields{{{"&Left:", txtLeftMargin},
+                                                                          {"&Top:", txtTopMargin},
+                                                                          {"&Right:", txtRightMargin},
+                                                                          {"&Bottom:", txtBottomMargin}}};
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(marginFields[static_cast<std::size_t>(i)].first));
+        label->setBuddy(marginFields[static_cast<std::size_t>(i)].second);
+        marginLayout->addWidget(label, i, 0);
+        marginLayout->addWidget(marginFields[static_cast<std::size_t>(i)].second, i, 1);
+        marginLayout->addWidget(lblMeasurement[static_cast<std::size_t>(i)], i, 2);
+    }
+    return margins;
+}
+
+QGroupBox* frmQDLPageDlg::BuildStyleSheetFrame() {
+    auto* styles = Named(new QGroupBox(QStringLiteral("HTML stylesheet save options")), QStringLiteral("frm3D_2"));
+    static const char* const kStyleOptions[] = {"No stylesheet", "Inline stylesheet",
+                                                "Save but do not overwirte existing file",
+                                                "Save stylesheet in seperate file"};
+    auto* styleLayout = new QVBoxLayout(styles);
+    for (int i = 0; i < 4; ++i)
+        optStylesheetOptions[static_cast<std::size_t>(i)] = Named(
+            new QRadioButton(QString::fromLatin1(kStyleOptions[i])), QStringLiteral("optStylesheetOptions_%1").arg(i));
+    for (int i : {0, 1, 3, 2}) styleLayout->addWidget(optStylesheetOptions[static_cast<std::size_t>(i)]);
+    lblStylesheetFile = Named(new QLabel(QStringLiteral("Stylesheet file:")), QStringLiteral("lblStylesheetFile"));
+    txtStylesheetFile = Named(new QLineEdit, QStringLiteral("txtStylesheetFile"));
+    txtStylesheetFile->setProperty(kTagProperty, kTranslateFalse);
+    styleLayout->addWidget(lblStylesheetFile);
+    styleLayout->addWidget(txtStylesheetFile);
+    return styles;
+}
+
+void frmQDLPageDlg::ConnectControls() {
     connect(cboPaperSize, &QComboBox::activated, this, [this] { cboPaperSize_Click(); });
     connect(rbPortrait, &QRadioButton::clicked, this, [this] { UpdateForPortraitLandscape(false); });
     connect(rbLandscape, &QRadioButton::clicked, this, [this] { UpdateForPortraitLandscape(true); });
@@ -151,13 +174,6 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
                 [this, i] { optStylesheetOptions_Click(i); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    // The frames' captions are larger than the controls inside them.
-    for (QWidget* frame : std::initializer_list<QWidget*>{paper, margins, styles})
-        SetFrameCaptionFont(*frame, frameFace);
-    KeepPlaceWhenHidden({lblInvalid});
-    Load();
-    FixDialogSize(*this);
 }
 
 void frmQDLPageDlg::Load() {

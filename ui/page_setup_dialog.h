@@ -11,6 +11,8 @@
 #include "ui/options_mother.h"
 
 class QComboBox;
+class QFont;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,6 +53,11 @@ public:
     QPushButton* btnCancel;
 
 private:
+    // The constructor's parts: the three frames, new and not yet laid out, and the handlers.
+    QGroupBox* BuildPaperFrame(const QFont& controlFace);
+    QGroupBox* BuildMarginsFrame(const QFont& controlFace);
+    QGroupBox* BuildStyleSheetFrame();
+    void ConnectControls();
     void Load();
     void cboPaperSize_Click();
     void optStylesheetOptions_Click(int index);

@@ -188,6 +188,39 @@ void frmScheduler::BuildControls() {
     QFont frameFace(QStringLiteral("Tahoma"));
     frameFace.setPointSizeF(8.25);
 
+    BuildSetupPage(frameFace);
+    BuildOptionsPage(frameFace);
+
+    TabStrip1 = Named(new QTabWidget, "TabStrip1");
+    TabStrip1->addTab(fraSetup, QStringLiteral("Set Up"));
+    TabStrip1->addTab(fraOptions, QStringLiteral("Options"));
+
+    cmdStartTimer = Named(new QPushButton(QStringLiteral("&Begin")), "cmdStartTimer");
+    cmdEndTimer = Named(new QPushButton(QStringLiteral("&End")), "cmdEndTimer");
+    cmdDone = Named(new QPushButton(QStringLiteral("&Done")), "cmdDone");
+    for (QPushButton* b : {cmdStartTimer, cmdEndTimer, cmdDone, cmdSelectScheduledJobFile}) b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdStartTimer);
+    buttons->addWidget(cmdEndTimer);
+    buttons->addWidget(cmdDone);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(Rule());
+    layout->addWidget(Label2);
+    layout->addLayout(fileRow);
+    layout->addWidget(Rule());
+    layout->addWidget(TabStrip1, 1);
+    layout->addLayout(buttons);
+
+    Timer1 = Named(new QTimer(this), "Timer1");
+    Timer1->setInterval(1000);
+
+    ConnectControls();
+}
+
+void frmScheduler::BuildSetupPage(const QFont& frameFace) {
     // Set Up: the kind options above the two kind frames, which share one place.
     fraSetup = Named(new QWidget, "fraSetup");
     optCalendarBased = Named(new QRadioButton(QStringLiteral("Calendar Based")), "optCalendarBased");
@@ -196,6 +229,23 @@ void frmScheduler::BuildControls() {
     kindGroup_->addButton(optCalendarBased);
     kindGroup_->addButton(optTimeBased);
 
+    BuildTimeBasedFrame(frameFace);
+    BuildCalendarFrame(frameFace);
+
+    auto* setupLayout = new QVBoxLayout(fraSetup);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->addWidget(optCalendarBased);
+    kindRow->addWidget(optTimeBased);
+    kindRow->addStretch();
+    setupLayout->addLayout(kindRow);
+    auto* kindPlace = new QGridLayout;
+    kindPlace->addWidget(fraTimeBased, 0, 0, Qt::AlignTop);
+    kindPlace->addWidget(fraCalendarBased, 0, 0, Qt::AlignTop);
+    setupLayout->addLayout(kindPlace);
+    setupLayout->addStretch();
+}
+
+void frmScheduler::BuildTimeBasedFrame(const QFont& frameFace) {
     fraTimeBased =
         Named(new QGroupBox(QStringLiteral("Specify the time interval for running the job:")), "fraTimeBased");
     fraTimeBased->setFont(frameFace);
@@ -209,7 +259,9 @@ void frmScheduler::BuildControls() {
     intervalGrid->addWidget(txtHours, 1, 0);
     intervalGrid->addWidget(txtMinutes, 1, 1);
     intervalGrid->addWidget(txtSeconds, 1, 2);
+}
 
+void frmScheduler::BuildCalendarFrame(const QFont& frameFace) {
     fraCalendarBased = Named(new QWidget, "fraCalendarBased");
     fraCalendarBased->setFont(frameFace);
     cbHours = Named(new QComboBox, "cbHours");
@@ -235,6 +287,24 @@ void frmScheduler::BuildControls() {
     kindStrip->addWidget(optMonthly);
     kindStrip->addStretch();
 
+    BuildCalendarKindFrames();
+
+    // The daily, weekly and monthly frames share one place, as the time and calendar frames do:
+    // switching between them moves nothing and never resizes the window.
+    auto* kindFrames = new QGridLayout;
+    for (QWidget* frame : {fraDaily, fraWeekly, fraMonthly}) kindFrames->addWidget(frame, 0, 0, Qt::AlignTop);
+    KeepPlaceWhenHidden({fraDaily, fraWeekly, fraMonthly, fraTimeBased, fraCalendarBased});
+    auto* calendarBody = new QHBoxLayout;
+    calendarBody->addLayout(kindStrip);
+    calendarBody->addLayout(kindFrames, 1);
+    auto* calendarLayout = new QVBoxLayout(fraCalendarBased);
+    calendarLayout->setContentsMargins(0, 0, 0, 0);
+    calendarLayout->addLayout(timeRow);
+    calendarLayout->addWidget(Rule());
+    calendarLayout->addLayout(calendarBody);
+}
+
+void frmScheduler::BuildCalendarKindFrames() {
     fraDaily = Named(new QWidget, "fraDaily");
     optNumDays = Named(new QRadioButton(QStringLiteral("Every")), "optNumDays");
     txtNumDays = NumberBox("txtNumDays", "1", 2, false);
@@ -280,33 +350,9 @@ void frmScheduler::BuildControls() {
     note->setWordWrap(true);
     monthlyLayout->addWidget(note);
     monthlyLayout->addStretch();
+}
 
-    // The daily, weekly and monthly frames share one place, as the time and calendar frames do:
-    // switching between them moves nothing and never resizes the window.
-    auto* kindFrames = new QGridLayout;
-    for (QWidget* frame : {fraDaily, fraWeekly, fraMonthly}) kindFrames->addWidget(frame, 0, 0, Qt::AlignTop);
-    KeepPlaceWhenHidden({fraDaily, fraWeekly, fraMonthly, fraTimeBased, fraCalendarBased});
-    auto* calendarBody = new QHBoxLayout;
-    calendarBody->addLayout(kindStrip);
-    calendarBody->addLayout(kindFrames, 1);
-    auto* calendarLayout = new QVBoxLayout(fraCalendarBased);
-    calendarLayout->setContentsMargins(0, 0, 0, 0);
-    calendarLayout->addLayout(timeRow);
-    calendarLayout->addWidget(Rule());
-    calendarLayout->addLayout(calendarBody);
-
-    auto* setupLayout = new QVBoxLayout(fraSetup);
-    auto* kindRow = new QHBoxLayout;
-    kindRow->addWidget(optCalendarBased);
-    kindRow->addWidget(optTimeBased);
-    kindRow->addStretch();
-    setupLayout->addLayout(kindRow);
-    auto* kindPlace = new QGridLayout;
-    kindPlace->addWidget(fraTimeBased, 0, 0, Qt::AlignTop);
-    kindPlace->addWidget(fraCalendarBased, 0, 0, Qt::AlignTop);
-    setupLayout->addLayout(kindPlace);
-    setupLayout->addStretch();
-
+void frmScheduler::BuildOptionsPage(const QFont& frameFace) {
     // Options: the restart flag and the overrun policy.
     fraOptions = Named(new QWidget, "fraOptions");
     fraOptions->setFont(frameFace);
@@ -334,33 +380,9 @@ void frmScheduler::BuildControls() {
     optionsLayout->addWidget(optImmediately);
     optionsLayout->addWidget(optSkip);
     optionsLayout->addStretch();
+}
 
-    TabStrip1 = Named(new QTabWidget, "TabStrip1");
-    TabStrip1->addTab(fraSetup, QStringLiteral("Set Up"));
-    TabStrip1->addTab(fraOptions, QStringLiteral("Options"));
-
-    cmdStartTimer = Named(new QPushButton(QStringLiteral("&Begin")), "cmdStartTimer");
-    cmdEndTimer = Named(new QPushButton(QStringLiteral("&End")), "cmdEndTimer");
-    cmdDone = Named(new QPushButton(QStringLiteral("&Done")), "cmdDone");
-    for (QPushButton* b : {cmdStartTimer, cmdEndTimer, cmdDone, cmdSelectScheduledJobFile}) b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdStartTimer);
-    buttons->addWidget(cmdEndTimer);
-    buttons->addWidget(cmdDone);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Rule());
-    layout->addWidget(Label2);
-    layout->addLayout(fileRow);
-    layout->addWidget(Rule());
-    layout->addWidget(TabStrip1, 1);
-    layout->addLayout(buttons);
-
-    Timer1 = Named(new QTimer(this), "Timer1");
-    Timer1->setInterval(1000);
-
+void frmScheduler::ConnectControls() {
     CycleTabsWithCtrlTab(*this, *TabStrip1);
     connect(optCalendarBased, &QRadioButton::clicked, this, [this] { ShowKindFrames(); });
     connect(optTimeBased, &QRadioButton::clicked, this, [this] { ShowKindFrames(); });

@@ -36,6 +36,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFont;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -154,7 +155,15 @@ public slots:
     void reject() override;  // Esc: as "&Done"
 
 private:
+    // The window's controls: the job file row and the pages, the buttons and the timer; the pages
+    // and frames are built one function each, in the order they are made.
     void BuildControls();
+    void BuildSetupPage(const QFont& frameFace);
+    void BuildTimeBasedFrame(const QFont& frameFace);
+    void BuildCalendarFrame(const QFont& frameFace);
+    void BuildCalendarKindFrames();
+    void BuildOptionsPage(const QFont& frameFace);
+    void ConnectControls();
     void Form_Load();
     void ReadIniFileScheduler();
     void SaveIniFileScheduler();

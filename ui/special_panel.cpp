@@ -58,6 +58,14 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     auto* label10 = Caption(this, "Label10", "File Format:");
     cbFileTypeOriginalSpecialized = Named("cbFileTypeOriginalSpecialized", new QComboBox(this));
 
+    BuildFileFrames();
+    BuildProcessFrames();
+    LayOutFrames(label3, label10);
+    FillLists();
+    ConnectControls();
+}
+
+void SpecialPanel::BuildFileFrames() {
     // Input files.
     auto* inputs = Named("frameSelectFilesForSpecialProcessing",
                          new QGroupBox(QStringLiteral("  Select File(s)/Folder(s) To Process"), this));
@@ -112,7 +120,9 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
         grid->addWidget(cmdSelectTargetFileSpecialized, 1, 4);
         grid->setColumnStretch(1, 1);
     }
+}
 
+void SpecialPanel::BuildProcessFrames() {
     frameSpecializedAdvancedOptions = Named("frameSpecializedAdvancedOptions", new QWidget(this));
     cmdAdvancedOptionsFenmoor = Named("cmdAdvancedOptionsFenmoor", new QPushButton(QStringLiteral("  Advanced Options"),
                                                                                    frameSpecializedAdvancedOptions));
@@ -192,7 +202,9 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
         grid->addWidget(txtCommandLineWaitTimeInSeconds, 3, 1);
         grid->addWidget(label16, 3, 2, 1, 3);
     }
+}
 
+void SpecialPanel::LayOutFrames(QWidget* label3, QWidget* label10) {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setVerticalSpacing(4);
@@ -200,7 +212,7 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     layout->addWidget(cbSpecialProcesses, 0, 1);
     layout->addWidget(label10, 0, 2);
     layout->addWidget(cbFileTypeOriginalSpecialized, 0, 3);
-    layout->addWidget(inputs, 1, 0, 1, 5);
+    layout->addWidget(frameSelectFilesForSpecialProcessing, 1, 0, 1, 5);
     layout->addWidget(frameTargetFileSpecialized, 2, 0, 1, 5);
     // The frames of the processes share one place under the output; the launch frame covers the
     // file and option frames when a program is to be launched.
@@ -213,7 +225,9 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     layout->setRowStretch(4, 1);
     frameCommandLine->setAutoFillBackground(true);
     frameCommandLine->setVisible(false);
+}
 
+void SpecialPanel::FillLists() {
     bool& ignore = context_.bIgnoreControlEvents;
     {
         ComboCatalogueTarget target(*cbSpecialProcesses);
@@ -235,7 +249,9 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
         ComboCatalogueTarget target(*picker);
         jobs::FillInCharacterSelectionListBox(target, ignore);
     }
+}
 
+void SpecialPanel::ConnectControls() {
     connect(cbSpecialProcesses, &QComboBox::currentIndexChanged, this, [this] { cbSpecialProcesses_Click(); });
     connect(cbOriginalFileSpecialized, &QComboBox::editTextChanged, this,
             [this] { cbOriginalFileSpecialized_Change(); });

@@ -100,6 +100,13 @@ public:
     jobs::ExtensionPositions clnSP_FileFormatOriginal;
 
 private:
+    // The constructor's parts: the input and output frames, the frames of the processes (advanced
+    // options, search and replace, append, launch), the panel's grid, the fixed lists, the handlers.
+    void BuildFileFrames();
+    void BuildProcessFrames();
+    void LayOutFrames(QWidget* label3, QWidget* label10);
+    void FillLists();
+    void ConnectControls();
     void MarkChangedUnlessIgnored();
     // Removes the double quotes of an editable combo's text; True when it had some (the change
     // then ran the combo's handler again with the clean text).

@@ -1,7 +1,8 @@
 #pragma once
 // The "Word instance" behind the control: one LibreOffice process of the control's own, in a
 // profile pool apart from the word-processing control's (and never the user's profile), with the one
-// document Word would call ActiveDocument. Internal to the control; UNO stays in word_app.cpp.
+// document Word would call ActiveDocument. Internal to the control; the office side (UNO) is the
+// office layer's OfficeDocument, and what its results mean to Word is decided here.
 //
 // Every call into the office runs under the office layer's time-out: a hang or a death of the
 // process fails that call with the office layer's number and text, the process is killed, and

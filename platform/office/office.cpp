@@ -30,6 +30,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XFlushable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
@@ -666,6 +667,17 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
     }
     errorText = "The office process ended during the operation";
     return kOfficeEnded;
+}
+
+void CloseDocument(Office& office, Reference<css::lang::XComponent>& document) {
+    if (!document.is()) return;
+    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
+    std::string ignored;
+    if (closeable.is())
+        Call(
+            office, [&](auto&, auto&) { closeable->close(true); }, ignored);
+    closeable.clear();
+    document.clear();
 }
 
 OUString ToOUString(const std::string& utf8) {

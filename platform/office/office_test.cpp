@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -24,6 +25,7 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
+#include "platform/office/office_document.h"
 #include "platform/office/office_pipe.h"
 #include "platform/office/office_uno.h"
 #include "testsupport/test_support.h"
@@ -437,4 +439,48 @@ TEST_F(OfficeTest, NameTakenFirstByAnotherUserIsNeverConnectedToAndTheOfficeStar
     EXPECT_NE(office.PipePath(), squatted);
     std::string text;
     EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1, &text), error), 0) << error;
+}
+
+// The office side of the Word control: a new document stored through a named filter and closed; a
+// document read by a filter the caller refuses is closed again; a document that went with a killed
+// office is known to be lost, with the failure that noticed it, until the next load forgets it.
+TEST_F(OfficeTest, OfficeDocumentStoresRefusesAndKnowsALostDocument) {
+    const testsupport::TempFolder folder;
+    po::OfficeDocument document(Settings());
+    std::string error;
+    ASSERT_EQ(document.NewTextDocument(error), 0) << error;
+    ASSERT_TRUE(document.HasDocument());
+    const std::string stored = (std::filesystem::path(folder.path()) / "new.odt").string();
+    ASSERT_EQ(document.StoreTo(stored, {"writer8", "", "", false}, error), 0) << error;
+    EXPECT_GT(std::filesystem::file_size(stored), 0u);
+    EXPECT_EQ(document.Close(error), 0) << error;
+    EXPECT_FALSE(document.HasDocument());
+
+    std::vector<std::string> filters;
+    po::DocumentLoad load;
+    load.source = stored;
+    load.refuseFilter = [&filters](const std::string& filterName) {
+        filters.push_back(filterName);
+        return true;
+    };
+    po::DocumentLoadResult loaded = document.Load(load);
+    EXPECT_EQ(loaded.code, 0) << loaded.errorText;
+    EXPECT_TRUE(loaded.filterRefused);
+    EXPECT_FALSE(loaded.opened);
+    EXPECT_FALSE(document.HasDocument());
+    EXPECT_EQ(filters, std::vector<std::string>{"writer8"});
+
+    load.refuseFilter = nullptr;
+    loaded = document.Load(load);
+    ASSERT_TRUE(loaded.opened) << loaded.errorText;
+    const pid_t pid = document.ProcessId();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntilGone(pid, std::chrono::seconds(5)));
+    document.StopRecordingChanges();
+    EXPECT_FALSE(document.HasDocument());
+    EXPECT_TRUE(document.DocumentLost());
+    EXPECT_EQ(document.LostText().rfind("The document was lost when the office process ended: ", 0), 0u)
+        << document.LostText();
+    document.Forget();
+    EXPECT_FALSE(document.DocumentLost());
 }

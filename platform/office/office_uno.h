@@ -2,6 +2,7 @@
 // UNO access to the warm office, for the office layers only (the word-processing control and the
 // Word control). Their public headers never include this.
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <functional>
@@ -36,6 +37,10 @@ using OfficeCallBody = std::function<void(const css::uno::Reference<css::frame::
 // every holder told to drop its references, or kOfficeFailed with LibreOffice's own message when
 // body let a UNO exception out while the office kept running. Nothing escapes.
 int Call(Office& office, const OfficeCallBody& body, std::string& errorText);
+
+// Closes document without saving and drops the reference; a failure is ignored, as the office
+// may be gone with it. Nothing when no document is held.
+void CloseDocument(Office& office, css::uno::Reference<css::lang::XComponent>& document);
 
 // A URL LibreOffice understands for a local path ("file:///...", percent-encoded).
 ::rtl::OUString FileUrl(const std::string& path);

@@ -14,7 +14,6 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppu/unotype.hxx>
 
@@ -39,14 +38,7 @@ TXTextControl::Impl::~Impl() {
 }
 
 void TXTextControl::Impl::CloseDocument() {
-    if (!document.is()) return;
-    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
-    std::string ignored;
-    if (closeable.is())
-        office::Call(
-            office, [&](auto&, auto&) { closeable->close(true); }, ignored);
-    closeable.clear();
-    document.clear();
+    office::CloseDocument(office, document);
     fields.clear();
     fieldsFresh = false;
     textMap = {};

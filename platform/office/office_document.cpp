@@ -1,0 +1,311 @@
+#include "platform/office/office_document.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/ErrorCodeRequest.hpp>
+#include <com/sun/star/task/PasswordRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppu/unotype.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
+
+#include "platform/fileio/fileio.h"
+#include "platform/office/html_confine.h"
+#include "platform/office/office_uno.h"
+
+namespace platform::office {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using ::rtl::OUString;
+
+namespace {
+
+css::beans::PropertyValue Prop(const char* name, const Any& value) {
+    css::beans::PropertyValue p;
+    p.Name = OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+Sequence<css::beans::PropertyValue> Seq(const std::vector<css::beans::PropertyValue>& props) {
+    return Sequence<css::beans::PropertyValue>(props.data(), static_cast<sal_Int32>(props.size()));
+}
+
+// The office's error code for a wrong or missing password in an import filter (its "Svx" area,
+// number 15), as the ErrCode of an ErrorCodeRequest.
+constexpr sal_Int32 kOfficeErrWrongPassword = (8 << 13) | 15;
+
+// Answers every question the office asks while loading with "abort", so a load never waits for a
+// person; notes whether the question was for a password.
+class RefusingInteractionHandler : public ::cppu::WeakImplHelper1<css::task::XInteractionHandler> {
+public:
+    void SAL_CALL handle(const Reference<css::task::XInteractionRequest>& request) override {
+        if (!request.is()) return;
+        if (request->getRequest().isExtractableTo(::cppu::UnoType<css::task::PasswordRequest>::get())) {
+            passwordAsked = true;
+        }
+        // The binary Word filter does not ask for a password when the one given is wrong: it reports
+        // its wrong-password error instead.
+        css::task::ErrorCodeRequest error;
+        if ((request->getRequest() >>= error) && error.ErrCode == kOfficeErrWrongPassword) passwordAsked = true;
+        const auto continuations = request->getContinuations();
+        for (const auto& continuation : continuations) {
+            Reference<css::task::XInteractionAbort> abort(continuation, UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+    }
+    // Written on the bridge's thread, read after the load returned.
+    std::atomic<bool> passwordAsked{false};
+};
+
+constexpr const char* kDocumentLost = "The document was lost when the office process ended";
+
+}  // namespace
+
+struct OfficeDocument::Impl final : OfficeReferenceHolder {
+    explicit Impl(OfficeSettings settings) : office(std::move(settings)) { RegisterHolder(office, this); }
+    ~Impl() {
+        office.Stop();
+        UnregisterHolder(office, this);
+    }
+    void DropOfficeReferences() override {
+        if (document.is()) documentLost = true;
+        document.clear();
+    }
+
+    int Call(const OfficeCallBody& body, std::string& text) {
+        const int code = office::Call(office, body, text);
+        if (code != 0 && documentLost && lostBecause.empty()) lostBecause = std::string(kDocumentLost) + ": " + text;
+        return code;
+    }
+
+    Office office;
+    Reference<css::lang::XComponent> document;
+    bool documentLost = false;
+    std::string lostBecause;
+};
+
+OfficeDocument::OfficeDocument(OfficeSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
+
+OfficeDocument::~OfficeDocument() = default;
+
+bool OfficeDocument::Start(std::string& errorText) { return impl_->office.Start(errorText); }
+
+bool OfficeDocument::Alive() {
+    auto& m = *impl_;
+    if (!m.office.Running()) return false;
+    std::string ignored;
+    return office::Call(
+               m.office, [](const Reference<css::frame::XDesktop2>& desktop, auto&) { (void)desktop->getName(); },
+               ignored) == 0;
+}
+
+void OfficeDocument::Forget() {
+    CloseDocument(impl_->office, impl_->document);
+    impl_->documentLost = false;
+    impl_->lostBecause.clear();
+}
+
+void OfficeDocument::Stop() {
+    CloseDocument(impl_->office, impl_->document);
+    impl_->office.Stop();
+}
+
+int OfficeDocument::ProductVersion(std::string& version, std::string& errorText) {
+    return office::Call(
+        impl_->office,
+        [&](auto&, const Reference<css::uno::XComponentContext>& context) {
+            const auto provider = css::configuration::theDefaultProvider::get(context);
+            const Any arg(css::beans::NamedValue("nodepath", Any(OUString("/org.openoffice.Setup/Product"))));
+            Reference<css::container::XNameAccess> node(
+                provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess",
+                                                      Sequence<Any>(&arg, 1)),
+                UNO_QUERY_THROW);
+            OUString about;
+            node->getByName("ooSetupVersionAboutBox") >>= about;
+            version = ToUtf8(about);
+        },
+        errorText);
+}
+
+DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
+    auto& m = *impl_;
+    Forget();
+    DocumentLoadResult result;
+    OUString url = load.web ? ToOUString(load.source)
+                            : FileUrl(std::filesystem::absolute(std::filesystem::path(load.source)).string());
+    // A web page is opened from a private copy whose references reach nothing outside its own
+    // folder: it must not fetch from the network or pull other files of ours into its PDF.
+    fileio::StagingFolder copyFolder;
+    if (!load.web && load.webPage) {
+        fileio::UniqueFd file;
+        struct stat info {};
+        std::string page;
+        if (fileio::OpenRegularFile(load.source, file, &info) == 0) {
+            page.resize(static_cast<std::size_t>(info.st_size));
+            const ssize_t n = ::pread(file.Get(), page.data(), page.size(), 0);
+            page.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
+        std::error_code noFolder;
+        if (!file.IsOpen() ||
+            copyFolder.Create(std::filesystem::temp_directory_path(noFolder).string(), ".loomfold-word") != 0 ||
+            fileio::ReplaceFile(copyFolder / "page.html",
+                                ConfineHtmlReferences(page, std::filesystem::absolute(load.source).parent_path())) !=
+                0) {
+            result.copyFailed = true;
+            return result;
+        }
+        url = FileUrl(copyFolder / "page.html");
+    }
+    const rtl::Reference<RefusingInteractionHandler> handler(new RefusingInteractionHandler);
+    std::vector<css::beans::PropertyValue> props = {
+        Prop("Hidden", Any(true)),
+        Prop("ReadOnly", Any(true)),
+        Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+        Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+        Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(handler.get()))),
+    };
+    if (!load.password.empty()) props.push_back(Prop("Password", Any(ToOUString(load.password))));
+    // A web page opens in the office's web editor, which exports no word-processing formats: read
+    // it as a text document.
+    if (load.webPage) {
+        props.push_back(Prop("FilterName", Any(OUString("HTML (StarWriter)"))));
+    }
+    const auto args = Seq(props);
+    result.code = m.Call(
+        [&](const Reference<css::frame::XDesktop2>& desktop, auto&) {
+            Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+            Reference<css::lang::XComponent> component;
+            try {
+                component = loader->loadComponentFromURL(url, "_blank", 0, args);
+            } catch (const css::io::IOException& e) {
+                result.refusal = ToUtf8(e.Message);
+            } catch (const css::lang::IllegalArgumentException& e) {
+                result.refusal = ToUtf8(e.Message);
+            }
+            if (load.refuseFilter && component.is()) {
+                Reference<css::frame::XModel> model(component, UNO_QUERY);
+                OUString filter;
+                if (model.is()) {
+                    for (const auto& arg : model->getArgs()) {
+                        if (arg.Name == "FilterName") arg.Value >>= filter;
+                    }
+                }
+                result.filterRefused = load.refuseFilter(ToUtf8(filter));
+            }
+            if (result.filterRefused || !Reference<css::text::XTextDocument>(component, UNO_QUERY).is()) {
+                result.notText = component.is();
+                Reference<css::util::XCloseable> closeable(component, UNO_QUERY);
+                if (closeable.is()) closeable->close(true);
+                return;
+            }
+            m.document = component;
+        },
+        result.errorText);
+    result.opened = result.code == 0 && m.document.is();
+    result.passwordAsked = handler->passwordAsked;
+    return result;
+}
+
+int OfficeDocument::NewTextDocument(std::string& errorText) {
+    auto& m = *impl_;
+    Forget();
+    return m.Call(
+        [&](const Reference<css::frame::XDesktop2>& desktop, auto&) {
+            Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+            m.document =
+                loader->loadComponentFromURL("private:factory/swriter", "_blank", 0, Seq({Prop("Hidden", Any(true))}));
+        },
+        errorText);
+}
+
+void OfficeDocument::StopRecordingChanges() {
+    auto& m = *impl_;
+    if (!m.document.is()) return;
+    std::string ignored;
+    m.Call(
+        [&](auto&, auto&) {
+            Reference<css::beans::XPropertySet>(m.document, UNO_QUERY_THROW)
+                ->setPropertyValue("RecordChanges", Any(false));
+        },
+        ignored);
+}
+
+int OfficeDocument::StoreTo(const std::string& path, const DocumentStore& store, std::string& errorText) {
+    auto& m = *impl_;
+    std::vector<css::beans::PropertyValue> props = {Prop("Overwrite", Any(true))};
+    if (!store.filterOptions.empty())
+        props.push_back(Prop("FilterOptions", Any(OUString::createFromAscii(store.filterOptions.c_str()))));
+    if (!store.password.empty()) props.push_back(Prop("Password", Any(ToOUString(store.password))));
+    const OUString url = FileUrl(std::filesystem::absolute(std::filesystem::path(path)).string());
+    return m.Call(
+        [&](auto&, auto&) {
+            std::string filterName = store.filterName;
+            // A document the office opened as a web page exports PDF through its own filter.
+            if (store.pdf) {
+                Reference<css::lang::XServiceInfo> info(m.document, UNO_QUERY);
+                if (info.is() && info->supportsService("com.sun.star.text.WebDocument"))
+                    filterName = "writer_web_pdf_Export";
+            }
+            auto args = props;
+            args.push_back(Prop("FilterName", Any(OUString::createFromAscii(filterName.c_str()))));
+            Reference<css::frame::XStorable>(m.document, UNO_QUERY_THROW)->storeToURL(url, Seq(args));
+        },
+        errorText);
+}
+
+int OfficeDocument::Close(std::string& errorText) {
+    auto& m = *impl_;
+    Reference<css::util::XCloseable> closeable(m.document, UNO_QUERY);
+    const int code = m.Call(
+        [&](auto&, auto&) {
+            if (closeable.is()) closeable->close(true);
+        },
+        errorText);
+    closeable.clear();
+    m.document.clear();
+    return code;
+}
+
+bool OfficeDocument::HasDocument() const { return impl_->document.is(); }
+
+bool OfficeDocument::DocumentLost() const { return impl_->documentLost; }
+
+std::string OfficeDocument::LostText() const { return impl_->lostBecause.empty() ? kDocumentLost : impl_->lostBecause; }
+
+void OfficeDocument::SetCallTimeout(std::chrono::milliseconds timeout) { impl_->office.SetCallTimeout(timeout); }
+
+pid_t OfficeDocument::ProcessId() const { return impl_->office.ProcessId(); }
+
+}  // namespace platform::office
