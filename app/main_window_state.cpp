@@ -48,7 +48,6 @@ void HiddenMainWindow::SyncModes() {
 void HiddenMainWindow::ReadIniFile() {
     settings.ReadIniFile(sIniFile, bCommandLineMode, *this);
     jobs::LoadAdditionalFilesConversionTypes(sIniFile);
-    glnMeasurement = settings.glnMeasurement;
 }
 
 bool HiddenMainWindow::ConversionJobOpen(const std::string& path) {
@@ -66,7 +65,7 @@ void HiddenMainWindow::ClearLog() { jobs::SetUpLogGrid(fgLog); }
 
 bool CommandLineHost::IsCommandLineMode() const { return bCommandLineMode; }
 
-void HiddenMainWindow::SetIgnoreControlEvents(bool ignore) { bIgnoreControlEvents = ignore; }
+void HiddenMainWindow::SetIgnoreControlEvents(bool ignore) { bIgnoreControlEvents_ = ignore; }
 
 namespace {
 std::unique_ptr<HiddenMainWindow>& Instance() {

@@ -57,8 +57,8 @@ public:
 
     CommandLineHost host;
     foundation::MainSettings settings;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreGridEvents_, host};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreGridEvents_, host};
+    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreControlEvents_, host};
+    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreControlEvents_, host};
     engine::TextControlWrapper textControls{host, settings};
     engine::PdfToImageStep pdfToImage{host};
     // The hidden Quillfast1 that the Word method (/M1) converts through; its office starts only when
@@ -85,7 +85,8 @@ private:
     void EnableBeginConversionJob() override {}
     void MaximizeWindow() override {}
 
-    bool bIgnoreGridEvents_ = false;
+    // Code is filling the grids or a run is going on: the grids' change handlers do nothing.
+    bool bIgnoreControlEvents_ = false;
 };
 
 // The process's hidden main window, loaded on first use.
