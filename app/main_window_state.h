@@ -23,14 +23,14 @@ namespace app {
 // The host of windowless runs, also the job loader's window and prompter: a box's text becomes a
 // line of the run's log file when it has one, else a line on stderr, and it answers as a box
 // without a person does.
-class CommandLineHost final : public engine::HeadlessEngineHost, public jobs::WindowlessJobWindow {
+class CommandLineHost final : public engine::HeadlessEngineHost {
 public:
     foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
                                          foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
     // The log file of the run in progress; "" for none.
     std::string sLogFile;
 
-    // engine::EngineHost and jobs::JobWindow
+    // jobs::JobWindow
     void SetCaption(const std::string&) override {}
     bool IsCommandLineMode() const override;
 };
@@ -65,8 +65,7 @@ public:
     // a question needs it.
     std::unique_ptr<wordctl::HostedWord> quillfast1 = wordctl::CreateHostedQuillfast1();
     engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
-    engine::RunLoopWindow runWindow;
-    engine::RunLoop loop{session, runWindow};
+    engine::RunLoop loop{session, host};
 
 private:
     // foundation::MainSettingsEditor: the hidden window has no editor controls to restore.

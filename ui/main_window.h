@@ -131,11 +131,9 @@ struct MainWindowOptions {
 
 class frmMain : public QWidget,
                 public WidgetHost,
-                public engine::EngineHost,
-                public jobs::JobWindow,
+                public engine::RunLoopWindow,
                 public jobs::JobPrompter,
                 public jobs::JobFilePicker,
-                public engine::RunLoopWindow,
                 public foundation::MainSettingsEditor {
     Q_OBJECT
 

@@ -88,7 +88,6 @@ struct Run {
     }
 
     TenthsHost host;
-    engine::RunLoopWindow window;
     foundation::MainSettings settings;
     bool ignore = false;
     jobs::Grid fgToDo{jobs::GridKind::JobGrid, ignore, host};
@@ -96,7 +95,7 @@ struct Run {
     engine::TextControlWrapper textControls{host, settings};
     engine::PdfToImageStep pdfToImage{host};
     engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
-    engine::RunLoop loop{session, window};
+    engine::RunLoop loop{session, host};
 };
 
 int RunJob(const std::string& out, const std::vector<Input>& inputs) {
