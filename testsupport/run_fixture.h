@@ -12,9 +12,9 @@
 
 #include "engine/engine_session.h"
 #include "engine/run_loop.h"
+#include "engine/workbench.h"
 #include "foundation/main_settings.h"
 #include "jobs/job_grid.h"
-#include "platform/pdfraster/pdfraster.h"
 
 namespace testsupport {
 
@@ -95,15 +95,13 @@ public:
     std::function<void()> onPendingEvents;
 };
 
-// Everything a run needs, wired as the main window wires it. The rasteriser is initialised for the
-// fixture's life.
+// Everything a run needs: the run state the main window holds (engine::Workbench) over the
+// scripted face, with the rasteriser started and both grids set up.
 struct RunFixture {
     RunFixture() {
-        platform::pdfraster::pdf_init();
-        jobs::SetUpToDoGrid(fgToDo);
-        jobs::SetUpLogGrid(fgLog);
+        workbench.StartRasteriser();
+        workbench.SetUpGrids();
     }
-    ~RunFixture() { platform::pdfraster::pdf_done(); }
 
     // Appends item as a job row; its row number.
     long AddRow(const jobs::clsConversionOptions& item) {
@@ -126,14 +124,16 @@ struct RunFixture {
     ScriptedHost host;
     // The main window is the host: one face, one interface.
     ScriptedHost& window = host;
-    foundation::MainSettings settings;
-    bool bIgnoreControlEvents = false;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreControlEvents, host};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreControlEvents, host};
-    engine::TextControlWrapper textControls{host, settings};
-    engine::PdfToImageStep pdfToImage{host};
-    engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
-    engine::RunLoop loop{session, window};
+    engine::Workbench workbench{host};
+    // The workbench's parts under the names the tests use.
+    foundation::MainSettings& settings = workbench.settings;
+    bool& bIgnoreControlEvents = workbench.bIgnoreControlEvents;
+    jobs::Grid& fgToDo = workbench.fgToDo;
+    jobs::Grid& fgLog = workbench.fgLog;
+    engine::TextControlWrapper& textControls = workbench.textControls;
+    engine::PdfToImageStep& pdfToImage = workbench.pdfToImage;
+    engine::EngineSession& session = workbench.session;
+    engine::RunLoop& loop = workbench.loop;
 };
 
 // A conversion item from input (file or mask) of type inputType to target (file or pattern) of
