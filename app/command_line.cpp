@@ -229,7 +229,7 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     window.SyncModes();
     if (firstLoad) {
         window.ReadIniFile();
-        ApplyCommandLinePasswords(window.settings);
+        ApplyCommandLinePasswords(window.workbench.settings);
     }
 
     const std::int32_t tokens = CountCommandLineTokens(text);
@@ -274,11 +274,11 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
                     return false;
                 case 'Z':
                     inputPassword = foundation::RemoveQuotes(value);
-                    ApplyCommandLinePasswords(window.settings);
+                    ApplyCommandLinePasswords(window.workbench.settings);
                     break;
                 case 'W':
                     pdfUserPassword = foundation::RemoveQuotes(value);
-                    ApplyCommandLinePasswords(window.settings);
+                    ApplyCommandLinePasswords(window.workbench.settings);
                     break;
                 default:
                     if (letter[0] >= '1' && letter[0] <= '9') fields[static_cast<std::size_t>(letter[0] - '1')] = value;
@@ -319,7 +319,7 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     PublishTranslatorEnvironment();
     window.SyncModes();
 
-    jobs::ValidationWindow validation{window.settings, nullptr, bCommandLineMode};
+    jobs::ValidationWindow validation{window.workbench.settings, nullptr, bCommandLineMode};
     jobs::ValidateConversionOptions(item, validation);
 
     if (!item.sLogFile.empty()) {
@@ -367,7 +367,7 @@ std::int32_t RunCommandLine(std::string& text) {
             sIniFile = item.sIniFileOverride;
             PublishTranslatorEnvironment();
             window.ReadIniFile();
-            ApplyCommandLinePasswords(window.settings);
+            ApplyCommandLinePasswords(window.workbench.settings);
         }
         gbPostErrorLevel = item.bPostErrorLevel;
 
@@ -377,7 +377,7 @@ std::int32_t RunCommandLine(std::string& text) {
         // failures again.
         window.ClearLog();
         window.host.SetRunning(true);
-        window.session.lTotalTimeStart = engine::TickCount();
+        window.workbench.session.lTotalTimeStart = engine::TickCount();
 
         if (!item.sCLBatchJobFile.empty()) {
             if (item.bOpenButDoNotRun) {
@@ -390,37 +390,38 @@ std::int32_t RunCommandLine(std::string& text) {
             if (!window.ConversionJobOpen(item.sCLBatchJobFile)) {
                 bFailureCounted = true;
                 sFirstFailure = Translate("Unable to open the conversion job") + ": " + Name(item.sCLBatchJobFile);
-            } else if (!window.loop.ConversionJobBegin()) {
+            } else if (!window.workbench.loop.ConversionJobBegin()) {
                 bFailureCounted = true;
                 sFirstFailure =
                     Translate("The conversion job could not be started") + ": " + Name(item.sCLBatchJobFile);
             }
         } else {
-            const std::int32_t result = window.loop.PerformBlock(1, item);
+            const std::int32_t result = window.workbench.loop.PerformBlock(1, item);
             if (result != 0) {
                 bFailureCounted = true;
                 sFirstFailure = Translate(kJobNumber) + "1  " + item.sErr + " - " + Name(item.sOriginalFile);
             }
         }
-        const std::vector<long> failures = FailureRows(window.fgLog);
+        const std::vector<long> failures = FailureRows(window.workbench.fgLog);
         if (!failures.empty()) {
             bFailureCounted = true;
-            sFirstFailure = FailureLine(window.fgLog, failures.front());
+            sFirstFailure = FailureLine(window.workbench.fgLog, failures.front());
         }
 
         window.host.SetRunning(false);
-        const double seconds = static_cast<double>(engine::TickCount() - window.session.lTotalTimeStart) / 1000.0;
+        const double seconds =
+            static_cast<double>(engine::TickCount() - window.workbench.session.lTotalTimeStart) / 1000.0;
 
         if (bFailureCounted) {
             if (failures.empty()) LogLine(item, sFirstFailure);
-            for (long row : failures) LogLine(item, FailureLine(window.fgLog, row));
+            for (long row : failures) LogLine(item, FailureLine(window.workbench.fgLog, row));
         } else {
             LogLine(item, Translate(kConversionSuccessful));
         }
         LogLine(item, Translate(kTimeToComplete) + FormatSeconds(seconds));
         if (!item.sLogAsConversionJobFile.empty() && bFailureCounted) {
             // A file there already (or a link refused) is no sign that this run wrote it.
-            if (!WriteFailuresAsJobFile(item.sLogAsConversionJobFile, window.fgLog) ||
+            if (!WriteFailuresAsJobFile(item.sLogAsConversionJobFile, window.workbench.fgLog) ||
                 !foundation::IsExistingFile(item.sLogAsConversionJobFile)) {
                 LogLine(item, Translate(jobs::kUnableToCreateFile));
             }

@@ -10,7 +10,7 @@
 #include "jobs/job_files.h"
 #include "jobs/type_catalogues.h"
 #include "platform/office/office.h"
-#include "platform/pdfraster/pdfraster.h"
+#include "wordctl/hosted_word.h"
 
 namespace app {
 
@@ -27,46 +27,39 @@ foundation::BoxAnswer CommandLineHost::ShowMessageBox(const std::string& text, c
 }
 
 HiddenMainWindow::HiddenMainWindow() {
-    platform::pdfraster::pdf_init();
-    fgToDo.bCJKLanguage = foundation::bCJKLanguage;
-    fgLog.bCJKLanguage = foundation::bCJKLanguage;
-    jobs::SetUpToDoGrid(fgToDo);
-    jobs::SetUpLogGrid(fgLog);
-    session.Quillfast1 = quillfast1.get();
+    workbench.StartRasteriser();
+    workbench.fgToDo.bCJKLanguage = foundation::bCJKLanguage;
+    workbench.fgLog.bCJKLanguage = foundation::bCJKLanguage;
+    workbench.SetUpGrids();
+    workbench.HostQuillfast1(wordctl::CreateHostedQuillfast1());
     SyncModes();
 }
 
-HiddenMainWindow::~HiddenMainWindow() { platform::pdfraster::pdf_done(); }
+HiddenMainWindow::~HiddenMainWindow() = default;
 
-void HiddenMainWindow::SyncModes() {
-    session.bCommandLineMode = bCommandLineMode;
-    session.bAutomationMode = bAutomationMode;
-    // A load error's text reaches a log file on a command line: its path goes on lines of its own.
-    textControls.bCommandLineMode = bCommandLineMode;
-}
+void HiddenMainWindow::SyncModes() { workbench.SetModes(bCommandLineMode, bAutomationMode); }
 
 void HiddenMainWindow::ReadIniFile() {
-    settings.ReadIniFile(sIniFile, bCommandLineMode, *this);
+    workbench.settings.ReadIniFile(sIniFile, bCommandLineMode, *this);
     jobs::LoadAdditionalFilesConversionTypes(sIniFile);
-    glnMeasurement = settings.glnMeasurement;
 }
 
 bool HiddenMainWindow::ConversionJobOpen(const std::string& path) {
-    jobs::SetUpLogGrid(fgLog);
+    jobs::SetUpLogGrid(workbench.fgLog);
     const std::string expanded = foundation::ExpandPathTokens(path);
     if (!foundation::IsExistingFile(expanded)) {
         host.ShowMessageBox(expanded + " " + foundation::Translate(jobs::kDoesNotExist), "", foundation::BoxButtons::Ok,
                             foundation::BoxIcon::Exclamation);
         return false;
     }
-    return jobs::ReadJobFileIntoGrid(expanded, 1, fgToDo, host, host) == jobs::JobFileLoad::Loaded;
+    return jobs::ReadJobFileIntoGrid(expanded, 1, workbench.fgToDo, host, host) == jobs::JobFileLoad::Loaded;
 }
 
-void HiddenMainWindow::ClearLog() { jobs::SetUpLogGrid(fgLog); }
+void HiddenMainWindow::ClearLog() { jobs::SetUpLogGrid(workbench.fgLog); }
 
 bool CommandLineHost::IsCommandLineMode() const { return bCommandLineMode; }
 
-void HiddenMainWindow::SetIgnoreControlEvents(bool ignore) { bIgnoreControlEvents = ignore; }
+void HiddenMainWindow::SetIgnoreControlEvents(bool ignore) { workbench.bIgnoreControlEvents = ignore; }
 
 namespace {
 std::unique_ptr<HiddenMainWindow>& Instance() {

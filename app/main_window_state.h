@@ -1,36 +1,31 @@
 #pragma once
-// The main window as command-line and automation runs use it: never shown, it holds the settings,
-// the job grid and the log grid, the hidden word-processing controls, the rasterising step and the
-// run loop, all over a host without a person. Boxes the engine or the job loader would show go to
-// the run's log file, or to stderr while there is none.
+// The main window as command-line and automation runs use it: never shown, it holds the run state
+// (engine::Workbench: settings, grids, hidden controls, session, run loop) over a host without a
+// person. Boxes the engine or the job loader would show go to the run's log file, or to stderr
+// while there is none.
 //
 // One per process, loaded by the first command line that reaches the parser's window step and kept
 // until the process ends. One thread: the program's main thread. Nothing here throws.
 #include <memory>
 #include <string>
 
-#include "engine/engine_session.h"
-#include "engine/pdf_to_image.h"
-#include "engine/run_loop.h"
-#include "engine/text_control_wrapper.h"
+#include "engine/engine_host.h"
+#include "engine/workbench.h"
 #include "foundation/main_settings.h"
-#include "jobs/job_grid.h"
-#include "jobs/job_ui.h"
-#include "wordctl/hosted_word.h"
 
 namespace app {
 
 // The host of windowless runs, also the job loader's window and prompter: a box's text becomes a
 // line of the run's log file when it has one, else a line on stderr, and it answers as a box
 // without a person does.
-class CommandLineHost final : public engine::HeadlessEngineHost, public jobs::WindowlessJobWindow {
+class CommandLineHost final : public engine::HeadlessEngineHost {
 public:
     foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
                                          foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
     // The log file of the run in progress; "" for none.
     std::string sLogFile;
 
-    // engine::EngineHost and jobs::JobWindow
+    // jobs::JobWindow
     void SetCaption(const std::string&) override {}
     bool IsCommandLineMode() const override;
 };
@@ -56,17 +51,10 @@ public:
     void SyncModes();
 
     CommandLineHost host;
-    foundation::MainSettings settings;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreGridEvents_, host};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreGridEvents_, host};
-    engine::TextControlWrapper textControls{host, settings};
-    engine::PdfToImageStep pdfToImage{host};
-    // The hidden Quillfast1 that the Word method (/M1) converts through; its office starts only when
-    // a question needs it.
-    std::unique_ptr<wordctl::HostedWord> quillfast1 = wordctl::CreateHostedQuillfast1();
-    engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
-    engine::RunLoopWindow runWindow;
-    engine::RunLoop loop{session, runWindow};
+    // The run state: settings, both grids, the hidden controls (Quillfast1, the one the Word method
+    // /M1 converts through, among them; its office starts only when a question needs it), the
+    // session and the run loop.
+    engine::Workbench workbench{host};
 
 private:
     // foundation::MainSettingsEditor: the hidden window has no editor controls to restore.
@@ -84,8 +72,6 @@ private:
     void SetIgnoreControlEvents(bool ignore) override;
     void EnableBeginConversionJob() override {}
     void MaximizeWindow() override {}
-
-    bool bIgnoreGridEvents_ = false;
 };
 
 // The process's hidden main window, loaded on first use.

@@ -6,10 +6,6 @@ std::string sIniFile;
 std::string sUserDataFolder;
 bool bCommandLineMode = false;
 bool bAutomationMode = false;
-bool bIgnoreControlEvents = false;
-std::int16_t glnMeasurement = 0;
-std::int32_t lLastTXError = 0;
-std::string sLastTXError;
 std::string sLastCommandLineError;
 bool gbPostErrorLevel = false;
 
@@ -26,10 +22,6 @@ void ResetProgramStateForTesting() {
     sUserDataFolder.clear();
     bCommandLineMode = false;
     bAutomationMode = false;
-    bIgnoreControlEvents = false;
-    glnMeasurement = 0;
-    lLastTXError = 0;
-    sLastTXError.clear();
     clnWordConvertTypeExtensions.clear();
     sLastCommandLineError.clear();
     gbPostErrorLevel = false;

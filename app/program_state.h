@@ -1,8 +1,11 @@
 #pragma once
-// The state the whole program shares: start-up, the command-line runner and its grammar, the
-// automation service, the windows and the engine read and write these. Several of them live where
-// their owner lives and are only named here (sDataFolder in the settings location, sLanguageName and
-// bCJKLanguage in the translator). One thread: the program's main thread.
+// The state the whole process shares. Each of these is set once by start-up or by a command line
+// and read by faces that never see each other: /I swaps the settings INI for the rest of the
+// process, and the modes decide whether a box may wait for a person in the windows, the runner, the
+// automation service and the translator alike. The run state itself (settings, grids, controls,
+// session, run loop) is not here: each face holds it. Several of these live where their owner lives
+// and are only named here (sDataFolder in the settings location, sLanguageName and bCJKLanguage in
+// the translator). One thread: the program's main thread.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -31,15 +34,8 @@ using foundation::sDataFolder;
 extern bool bCommandLineMode;
 // The process serves the automation service.
 extern bool bAutomationMode;
-// Code is filling controls or grids, or a run is going on: change handlers do nothing.
-extern bool bIgnoreControlEvents;
 using foundation::bCJKLanguage;
 using foundation::sLanguageName;
-// Unit of the formatting dialogs: 1 inch, 2 centimetre; 0 until the main window's settings are read.
-extern std::int16_t glnMeasurement;
-// The word-processing control's last reported error (-1234: a load failed without one).
-extern std::int32_t lLastTXError;
-extern std::string sLastTXError;
 // Extensions of the extra Word save formats, keyed by the format code as decimal text (kept by the
 // type catalogues, which look codes up there).
 using jobs::clnWordConvertTypeExtensions;

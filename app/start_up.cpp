@@ -85,7 +85,7 @@ StartUpResult Main() {
     }
     outcome.outcome = StartUpOutcome::Ended;
     // A Word kept running for speed is let go before the process ends.
-    if (IsMainWindowLoaded()) MainWindow().session.Word().SetOptimizeForSpeed(false);
+    if (IsMainWindowLoaded()) MainWindow().workbench.session.Word().SetOptimizeForSpeed(false);
     const bool known = outcome.runnerResult == CommandLineSucceeded ||
                        outcome.runnerResult == CommandLineBadArguments || outcome.runnerResult == CommandLineRunFailed;
     outcome.exitCode = known ? CommandLineExitCode(outcome.runnerResult, gbPostErrorLevel) : 0;

@@ -1,15 +1,18 @@
 #pragma once
-// What the engine asks of the face that runs it: the one host (message boxes, status panels, the
-// run flag that "Pause" clears, the busy pointer, pending window events, the translator) and the
-// frame's caption. The main window implements it; command-line runs, automation and tests pass
-// their own, usually a HeadlessEngineHost with what they need overridden. Nothing here may throw
-// into the engine.
+// What the engine asks of the face that runs it, declared once along one line: the one host
+// (foundation::Host: message boxes, status panels, the run flag that "Pause" clears, the busy
+// pointer, pending window events, the translator), the job window (jobs::JobWindow: the caption,
+// menus, focus, the item editor), the beep (EngineHost), and what the run loop needs of a main
+// window (RunLoopWindow). A face implements RunLoopWindow once: the main window over its widgets;
+// command-line runs, automation, the bench and tests pass a HeadlessEngineHost with what they need
+// overridden. Nothing here may throw into the engine.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "foundation/host.h"
+#include "jobs/job_ui.h"
 
 namespace engine {
 
@@ -19,19 +22,63 @@ using foundation::StatusPanelIndex;
 using foundation::StatusPanelJobNumber;
 using foundation::StatusPanelProgress;
 
-class EngineHost : public virtual foundation::Host {
+// What the engine's steps ask of the face that runs them beyond the job window (the one host, the
+// caption, menus, focus, the item editor's dirty flag): the beep.
+class EngineHost : public virtual jobs::JobWindow {
 public:
-    // Sets the frame window's caption; a host without a frame drops it.
-    virtual void SetCaption(const std::string& text) = 0;
     // Sounds the system beep; a host without a person stays silent.
     virtual void Beep() = 0;
 };
 
-// No person, no window: see foundation::HeadlessHost; the caption and the beep are dropped.
-class HeadlessEngineHost : public EngineHost, public virtual foundation::HeadlessHost {
+// The one window interface a face implements: what the engine's steps and the run loop ask of the
+// main window, on top of the job window (jobs/job_ui.h) and the one host (foundation/host.h). Beyond
+// those it adds the progress picture, the blink timer, the scheduler window and the item editor.
+// Every member added here has the answer of a face without windows (the command line, the
+// automation service), so such a face overrides only what it has.
+class RunLoopWindow : public virtual EngineHost {
+public:
+    // The toolbar button "keyPause" is enabled (ConversionJobPause does nothing otherwise).
+    virtual bool bPauseEnabled() const { return true; }
+    // The main window is shown (False for command-line and automation runs).
+    virtual bool bMainWindowVisible() const { return false; }
+
+    // Panel 6's picture: 0 none, 9 the finished-run picture, 10 its blinking alternate (images of
+    // ilEnabled); and whether the panel shows enabled or greyed.
+    virtual void SetProgressPicture(int /*image*/) {}
+    virtual void SetProgressPanelEnabled(bool /*enabled*/) {}
+    // Timer1 of the main window, which calls RunLoop::Timer1_Timer once a second while enabled.
+    virtual void SetTimer1Enabled(bool /*enabled*/) {}
+    virtual bool bFrameMinimised() const { return false; }
+    // Flashes the frame's taskbar button once.
+    virtual void FlashTaskbarButton() {}
+
+    // The scheduler window's timer runs (bSchedularEnabled).
+    virtual bool IsSchedulerArmed() const { return false; }
+    // Disables the scheduler's timer and resets its window (ResetSchedulerForm).
+    virtual void StopScheduler() {}
+
+    // The item editor: bCurrentActionItemDirty (cleared through the job window), storing the edited
+    // item into the current row (ConversionJobUpdate: True when stored), adding it as a new row
+    // (AddFileToConvertGUI: True when added).
+    virtual bool bCurrentActionItemDirty() const { return false; }
+    virtual bool ConversionJobUpdate() { return true; }
+    virtual bool AddFileToConvertGUI() { return false; }
+
+    // Opens a job file into the job grid without asking to save the current one (the scheduler's
+    // run; bAskToSaveZQWFileBeforeExit is cleared first). True when loaded.
+    virtual bool OpenJobFileUnattended(const std::string& /*path*/) { return false; }
+};
+
+// No person, no window: see foundation::HeadlessHost and jobs::WindowlessJobWindow; the caption
+// and the beep are dropped. A face without windows is one of these with what it has overridden.
+class HeadlessEngineHost : public RunLoopWindow,
+                           public jobs::WindowlessJobWindow,
+                           public virtual foundation::HeadlessHost {
 public:
     void SetCaption(const std::string&) override {}
     void Beep() override {}
+    // Nobody to ask: a command line or the automation service drives it.
+    bool IsCommandLineMode() const override { return true; }
 };
 
 // Milliseconds of a clock that never jumps, for run times (lTotalTimeStart and its differences).

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/special_processes.h"
+#include "engine/workbench.h"
 #include "jobs/job_grid.h"
 #include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
@@ -50,13 +51,13 @@ class FenmoorItemTest : public ::testing::Test {
 protected:
     testsupport::TempFolder folder;
     testsupport::RecordingEngineHost host;
-    foundation::MainSettings settings;
-    bool ignoreEvents = false;
-    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents, host};
-    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents, host};
-    TextControlWrapper textControls{host, settings};
-    PdfToImageStep pdfToImage{host};
-    EngineSession session{host, settings, toDo, log, textControls, pdfToImage};
+    // The run state as every face holds it, over the recording host.
+    Workbench workbench{host};
+    foundation::MainSettings& settings = workbench.settings;
+    jobs::Grid& toDo = workbench.fgToDo;
+    jobs::Grid& log = workbench.fgLog;
+    TextControlWrapper& textControls = workbench.textControls;
+    EngineSession& session = workbench.session;
 };
 
 // An in-place search on a text input that is not there: the library answers -4, and the item's

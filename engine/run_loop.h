@@ -29,48 +29,6 @@ inline constexpr std::int32_t kRunAlreadyGoing = -10001;  // PerformBlock called
 inline constexpr const char* kNoInputFileMatches = "No input file matches";
 inline constexpr const char* kRunAlreadyGoingText = "A conversion job is running already.";
 
-// What a run asks of the main window beyond the host: menus, the progress picture, the blink
-// timer, the scheduler window and the item editor. Every member has the answer of a face without
-// windows (the command line, the automation service), so such a face passes a RunLoopWindow as is.
-class RunLoopWindow {
-public:
-    virtual ~RunLoopWindow() = default;
-
-    virtual void UpdateMenuToolbar() {}
-    // The toolbar button "keyPause" is enabled (ConversionJobPause does nothing otherwise).
-    virtual bool bPauseEnabled() const { return true; }
-    virtual void FocusJobGrid() {}
-    // The main window is shown (False for command-line and automation runs).
-    virtual bool bMainWindowVisible() const { return false; }
-
-    // Panel 6's picture: 0 none, 9 the finished-run picture, 10 its blinking alternate (images of
-    // ilEnabled); and whether the panel shows enabled or greyed.
-    virtual void SetProgressPicture(int /*image*/) {}
-    virtual void SetProgressPanelEnabled(bool /*enabled*/) {}
-    // Timer1 of the main window, which calls RunLoop::Timer1_Timer once a second while enabled.
-    virtual void SetTimer1Enabled(bool /*enabled*/) {}
-    virtual bool bFrameMinimised() const { return false; }
-    // Flashes the frame's taskbar button once.
-    virtual void FlashTaskbarButton() {}
-
-    // The scheduler window's timer runs (bSchedularEnabled).
-    virtual bool IsSchedulerArmed() const { return false; }
-    // Disables the scheduler's timer and resets its window (ResetSchedulerForm).
-    virtual void StopScheduler() {}
-
-    // The item editor: bCurrentActionItemDirty, storing the edited item into the current row
-    // (ConversionJobUpdate: True when stored), adding it as a new row (AddFileToConvertGUI: True
-    // when added).
-    virtual bool bCurrentActionItemDirty() const { return false; }
-    virtual void ClearCurrentActionItemDirty() {}
-    virtual bool ConversionJobUpdate() { return true; }
-    virtual bool AddFileToConvertGUI() { return false; }
-
-    // Opens a job file into the job grid without asking to save the current one (the scheduler's
-    // run; bAskToSaveZQWFileBeforeExit is cleared first). True when loaded.
-    virtual bool OpenJobFileUnattended(const std::string& /*path*/) { return false; }
-};
-
 // ---- Pass marks and the log grid (also used by the row steps) -------------------------------------
 
 // Writes "+" (lRetVal 0) or "-" into column 10 of row, makes the row current and selected whole,

@@ -6,6 +6,7 @@
 
 #include "engine/file_operations.h"
 #include "engine/special_processes.h"
+#include "engine/workbench.h"
 #include "platform/shell/casefold.h"
 #include "testsupport/engine_host.h"
 #include "testsupport/template_documents.h"
@@ -63,13 +64,13 @@ protected:
 
     testsupport::TempFolder folder;
     testsupport::RecordingEngineHost host;
-    foundation::MainSettings settings;
-    bool ignoreEvents = false;
-    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents, host};
-    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents, host};
-    TextControlWrapper textControls{host, settings};
-    PdfToImageStep pdfToImage{host};
-    EngineSession session{host, settings, toDo, log, textControls, pdfToImage};
+    // The run state as every face holds it, over the recording host.
+    Workbench workbench{host};
+    foundation::MainSettings& settings = workbench.settings;
+    jobs::Grid& toDo = workbench.fgToDo;
+    jobs::Grid& log = workbench.fgLog;
+    TextControlWrapper& textControls = workbench.textControls;
+    EngineSession& session = workbench.session;
 };
 
 TEST_F(SpecialProcessesOfficeTest, AppendToANewDocxWithPathHeadersAndPageBreaks) {

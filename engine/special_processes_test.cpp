@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/file_operations.h"
+#include "engine/workbench.h"
 #include "foundation/folders.h"
 #include "jobs/job_grid.h"
 #include "testsupport/engine_host.h"
@@ -52,13 +53,13 @@ protected:
 
     testsupport::TempFolder folder;
     testsupport::RecordingEngineHost host;
-    foundation::MainSettings settings;
-    bool ignoreEvents = false;
-    jobs::Grid toDo{jobs::GridKind::JobGrid, ignoreEvents, host};
-    jobs::Grid log{jobs::GridKind::LogGrid, ignoreEvents, host};
-    TextControlWrapper textControls{host, settings};
-    PdfToImageStep pdfToImage{host};
-    EngineSession session{host, settings, toDo, log, textControls, pdfToImage};
+    // The run state as every face holds it, over the recording host.
+    Workbench workbench{host};
+    foundation::MainSettings& settings = workbench.settings;
+    jobs::Grid& toDo = workbench.fgToDo;
+    jobs::Grid& log = workbench.fgLog;
+    TextControlWrapper& textControls = workbench.textControls;
+    EngineSession& session = workbench.session;
 };
 
 // True while pid names a process that has not ended (a zombie has ended).

@@ -57,8 +57,7 @@ public:
 class JobWindow : public virtual foundation::Host {
 public:
     // ---- caption, status bar, menus ----
-    // The frame's caption; the same member as engine::EngineHost::SetCaption, so the main window
-    // implements both with one function.
+    // The frame's caption; a face without a frame drops it.
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void ClearStatusPanelPicture(StatusPanelIndex panel) = 0;
     // Enables and shows the menu items and toolbar buttons for the current state.
@@ -88,7 +87,7 @@ public:
 // job loaded inside a run): nothing to show, focus, refresh or fill; "Pause" clears the run flag; a
 // never-again notice nobody sees answers neither button. The host's own members, the caption and
 // the mode stay with the face.
-class WindowlessJobWindow : public JobWindow, public JobPrompter {
+class WindowlessJobWindow : public virtual JobWindow, public JobPrompter {
 public:
     void ClearStatusPanelPicture(StatusPanelIndex) override {}
     void UpdateMenuToolbar() override {}

@@ -1,8 +1,8 @@
 #pragma once
-// A whole run's surroundings for engine tests: a scripted host (panels and captions recorded,
+// A whole run's surroundings for engine tests: a scripted face (panels and captions recorded,
 // boxes answered from a script, a hook where pending window events run, which is where a person
-// presses "Pause"), a scripted main window, the two grids, the real word-processing controls and
-// rasterising step, the session and the run loop over them. For tests only.
+// presses "Pause", and the main window's menus, pictures, timer and editor scripted), the two grids, the real
+// word-processing controls and rasterising step, the session and the run loop over them. For tests only.
 #include <deque>
 #include <functional>
 #include <map>
@@ -12,9 +12,9 @@
 
 #include "engine/engine_session.h"
 #include "engine/run_loop.h"
+#include "engine/workbench.h"
 #include "foundation/main_settings.h"
 #include "jobs/job_grid.h"
-#include "platform/pdfraster/pdfraster.h"
 
 namespace testsupport {
 
@@ -39,24 +39,7 @@ public:
     void SetCaption(const std::string& text) override { caption = text; }
     bool HasPerson() const override { return person; }
 
-    // The latest text of a panel.
-    std::string Panel(engine::StatusPanelIndex panel) const {
-        const auto found = panels.find(panel);
-        return found == panels.end() ? "" : found->second;
-    }
-
-    bool person = false;
-    std::deque<foundation::BoxAnswer> answers;
-    std::vector<std::pair<std::string, std::string>> boxes;  // title, text
-    std::map<int, std::string> panels;
-    std::map<int, std::vector<std::string>> history;
-    std::string caption;
-    int pendingEventRuns = 0;
-    std::function<void()> onPendingEvents;
-};
-
-class ScriptedWindow : public engine::RunLoopWindow {
-public:
+    // ---- the main window as the run loop sees it ----
     void UpdateMenuToolbar() override { ++menuUpdates; }
     bool bPauseEnabled() const override { return pauseEnabled; }
     bool bMainWindowVisible() const override { return visible; }
@@ -79,6 +62,7 @@ public:
     bool AddFileToConvertGUI() override { return addFile ? addFile() : false; }
     bool OpenJobFileUnattended(const std::string& path) override { return openJob ? openJob(path) : false; }
 
+    // ---- what the scripted window was asked and answers ----
     bool pauseEnabled = true;
     bool visible = false;
     int picture = 0;
@@ -94,17 +78,30 @@ public:
     int menuUpdates = 0;
     std::function<bool()> addFile;
     std::function<bool(const std::string&)> openJob;
+
+    // The latest text of a panel.
+    std::string Panel(engine::StatusPanelIndex panel) const {
+        const auto found = panels.find(panel);
+        return found == panels.end() ? "" : found->second;
+    }
+
+    bool person = false;
+    std::deque<foundation::BoxAnswer> answers;
+    std::vector<std::pair<std::string, std::string>> boxes;  // title, text
+    std::map<int, std::string> panels;
+    std::map<int, std::vector<std::string>> history;
+    std::string caption;
+    int pendingEventRuns = 0;
+    std::function<void()> onPendingEvents;
 };
 
-// Everything a run needs, wired as the main window wires it. The rasteriser is initialised for the
-// fixture's life.
+// Everything a run needs: the run state the main window holds (engine::Workbench) over the
+// scripted face, with the rasteriser started and both grids set up.
 struct RunFixture {
     RunFixture() {
-        platform::pdfraster::pdf_init();
-        jobs::SetUpToDoGrid(fgToDo);
-        jobs::SetUpLogGrid(fgLog);
+        workbench.StartRasteriser();
+        workbench.SetUpGrids();
     }
-    ~RunFixture() { platform::pdfraster::pdf_done(); }
 
     // Appends item as a job row; its row number.
     long AddRow(const jobs::clsConversionOptions& item) {
@@ -125,15 +122,18 @@ struct RunFixture {
     std::string LogCell(long logRow, int col) const { return fgLog.TextMatrix(logRow, col); }
 
     ScriptedHost host;
-    ScriptedWindow window;
-    foundation::MainSettings settings;
-    bool bIgnoreControlEvents = false;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreControlEvents, host};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreControlEvents, host};
-    engine::TextControlWrapper textControls{host, settings};
-    engine::PdfToImageStep pdfToImage{host};
-    engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
-    engine::RunLoop loop{session, window};
+    // The main window is the host: one face, one interface.
+    ScriptedHost& window = host;
+    engine::Workbench workbench{host};
+    // The workbench's parts under the names the tests use.
+    foundation::MainSettings& settings = workbench.settings;
+    bool& bIgnoreControlEvents = workbench.bIgnoreControlEvents;
+    jobs::Grid& fgToDo = workbench.fgToDo;
+    jobs::Grid& fgLog = workbench.fgLog;
+    engine::TextControlWrapper& textControls = workbench.textControls;
+    engine::PdfToImageStep& pdfToImage = workbench.pdfToImage;
+    engine::EngineSession& session = workbench.session;
+    engine::RunLoop& loop = workbench.loop;
 };
 
 // A conversion item from input (file or mask) of type inputType to target (file or pattern) of

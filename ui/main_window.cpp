@@ -92,14 +92,12 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     : QWidget(parent), options_(options), defaultEditor_(std::make_unique<DefaultEditor>(*this)) {
     setObjectName("frmMain");
     setWindowTitle("Command Line able.");
-    session.bCommandLineMode = options_.bCommandLineMode;
-    textControls.bCommandLineMode = options_.bCommandLineMode;
+    workbench.SetModes(options_.bCommandLineMode, false);
     frmMother.UpdateMenuToolbar = [this] { UpdateMenuToolbar(); };
     if (options_.createQuillfast1) {
         HostedWordControl word = options_.createQuillfast1();
-        quillfast1_ = std::move(word.control);
         frmMother.TestSaveAsPDF = std::move(word.TestSaveAsPDF);
-        SetWordControl(quillfast1_.get());
+        workbench.HostQuillfast1(std::move(word.control));
     }
     frmMother.SetImageFileQuality = [this](std::int32_t quality) { pdfToImage.ImageFile1().SetQuality(quality); };
     commands_ = std::make_unique<jobs::ConversionJobCommands>(
@@ -165,10 +163,6 @@ frmMain::~frmMain() {
     session.Quillfast1 = nullptr;
     fgToDoView->setModel(nullptr);
     fgLogView->setModel(nullptr);
-}
-
-frmMain::RasteriserLibrary::~RasteriserLibrary() {
-    if (bInitialised) platform::pdfraster::pdf_done();
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -542,10 +536,9 @@ void frmMain::BuildPages() {
 void frmMain::Load() {
     if (loaded_) return;
     loaded_ = true;
-    rasteriser.bInitialised = platform::pdfraster::pdf_init() == 0;
+    workbench.StartRasteriser();
     commands_->sConversionJobFile = "*";
-    jobs::SetUpToDoGrid(fgToDo);
-    jobs::SetUpLogGrid(fgLog);
+    workbench.SetUpGrids();
     settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
     jobs::LoadAdditionalFilesConversionTypes(options_.sIniFile);
     bIgnoreControlEvents = false;

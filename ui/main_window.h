@@ -33,6 +33,7 @@
 #include "engine/pdf_to_image.h"
 #include "engine/run_loop.h"
 #include "engine/text_control_wrapper.h"
+#include "engine/workbench.h"
 #include "foundation/main_settings.h"
 #include "foundation/mru.h"
 #include "jobs/job_commands.h"
@@ -131,11 +132,9 @@ struct MainWindowOptions {
 
 class frmMain : public QWidget,
                 public WidgetHost,
-                public engine::EngineHost,
-                public jobs::JobWindow,
+                public engine::RunLoopWindow,
                 public jobs::JobPrompter,
                 public jobs::JobFilePicker,
-                public engine::RunLoopWindow,
                 public foundation::MainSettingsEditor {
     Q_OBJECT
 
@@ -167,21 +166,17 @@ public:
 
     // ---- program state ----
     const std::string& sIniFile() const { return options_.sIniFile; }
-    bool bIgnoreControlEvents = false;
+    // The run state, built once (engine/workbench.h); the names below are the window's for its parts.
+    engine::Workbench workbench{*this};
+    bool& bIgnoreControlEvents = workbench.bIgnoreControlEvents;
     bool bCurrentActionItemDirtyFlag = false;
-    foundation::MainSettings settings;
-    // The rasteriser library, initialised at load and finished after the step below has closed its
-    // document, as the window goes.
-    struct RasteriserLibrary {
-        bool bInitialised = false;
-        ~RasteriserLibrary();
-    } rasteriser;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, bIgnoreControlEvents, *this};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, bIgnoreControlEvents, *this};
-    engine::TextControlWrapper textControls{*this, settings};
-    engine::PdfToImageStep pdfToImage{*this};
-    engine::EngineSession session{*this, settings, fgToDo, fgLog, textControls, pdfToImage};
-    engine::RunLoop runLoop{session, *this};
+    foundation::MainSettings& settings = workbench.settings;
+    jobs::Grid& fgToDo = workbench.fgToDo;
+    jobs::Grid& fgLog = workbench.fgLog;
+    engine::TextControlWrapper& textControls = workbench.textControls;
+    engine::PdfToImageStep& pdfToImage = workbench.pdfToImage;
+    engine::EngineSession& session = workbench.session;
+    engine::RunLoop& runLoop = workbench.loop;
     foundation::clsMRU mruFileOpen;
     // The formatting the option dialogs edit (the hidden output control's paragraph and font), and
     // what those dialogs reach of this window as their frmMother.
@@ -314,8 +309,6 @@ private:
     std::unique_ptr<MainWindowItemEditor> itemEditor_;
     // The scheduler window, made hidden at load (a child of this window).
     frmScheduler* frmSched_ = nullptr;
-    // Quillfast1, the hidden Word control made by MainWindowOptions::createQuillfast1.
-    std::unique_ptr<engine::WordControl> quillfast1_;
     std::unique_ptr<jobs::ConversionJobCommands> commands_;
     QWidget* editorHost_ = nullptr;
     QPointer<QLabel> progressPicture_;

@@ -16,6 +16,7 @@
 #include "engine/document_formatting.h"
 #include "engine/engine_session.h"
 #include "engine/run_loop.h"
+#include "engine/workbench.h"
 #include "jobs/job_grid.h"
 #include "platform/office/office.h"
 #include "platform/pdfraster/pdfraster.h"
@@ -60,12 +61,10 @@ struct TenthsHost : engine::HeadlessEngineHost {
 
 struct Run {
     Run() {
-        platform::pdfraster::pdf_init();
-        jobs::SetUpToDoGrid(fgToDo);
-        jobs::SetUpLogGrid(fgLog);
-        session.bCommandLineMode = true;
+        workbench.StartRasteriser();
+        workbench.SetUpGrids();
+        workbench.SetModes(true, false);
     }
-    ~Run() { platform::pdfraster::pdf_done(); }
 
     void AddRow(const std::string& input, std::int32_t type, const std::string& target,
                 const char* options = kImageOptions) {
@@ -88,15 +87,13 @@ struct Run {
     }
 
     TenthsHost host;
-    engine::RunLoopWindow window;
-    foundation::MainSettings settings;
-    bool ignore = false;
-    jobs::Grid fgToDo{jobs::GridKind::JobGrid, ignore, host};
-    jobs::Grid fgLog{jobs::GridKind::LogGrid, ignore, host};
-    engine::TextControlWrapper textControls{host, settings};
-    engine::PdfToImageStep pdfToImage{host};
-    engine::EngineSession session{host, settings, fgToDo, fgLog, textControls, pdfToImage};
-    engine::RunLoop loop{session, window};
+    engine::Workbench workbench{host};
+    foundation::MainSettings& settings = workbench.settings;
+    jobs::Grid& fgToDo = workbench.fgToDo;
+    jobs::Grid& fgLog = workbench.fgLog;
+    engine::TextControlWrapper& textControls = workbench.textControls;
+    engine::PdfToImageStep& pdfToImage = workbench.pdfToImage;
+    engine::RunLoop& loop = workbench.loop;
 };
 
 int RunJob(const std::string& out, const std::vector<Input>& inputs) {
