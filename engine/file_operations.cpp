@@ -15,6 +15,7 @@
 #include "platform/fileio/fileio.h"
 #include "platform/shell/casefold.h"
 #include "platform/shell/encoding.h"
+#include "platform/text/utf8.h"
 
 namespace engine {
 
@@ -120,38 +121,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 // surrogate is carried in the three-byte form UTF-8 would give it, so it comes back unchanged.
 std::string Utf16ToUtf8(std::string_view bytes) {
     if (bytes.substr(0, 2) == kUtf16Mark) bytes.remove_prefix(2);
-    std::string out;
-    out.reserve(bytes.size());
-    const auto unit = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
-                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-            const char32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return platform::text::Utf16ToUtf8(bytes);
 }
 
 // UTF-8 text as UTF-16LE bytes behind a byte-order mark.

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/text/utf8.h"
+
 namespace platform::office {
 
 namespace {
@@ -25,44 +27,6 @@ std::string Lower(std::string_view text) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-std::string Utf16ToUtf8(std::string_view bytes, bool littleEndian) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto lo = static_cast<unsigned char>(bytes[littleEndian ? i : i + 1]);
-        const auto hi = static_cast<unsigned char>(bytes[littleEndian ? i + 1 : i]);
-        std::uint32_t unit = (hi << 8) | lo;
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
-            const auto lo2 = static_cast<unsigned char>(bytes[littleEndian ? i + 2 : i + 3]);
-            const auto hi2 = static_cast<unsigned char>(bytes[littleEndian ? i + 3 : i + 2]);
-            const std::uint32_t next = (hi2 << 8) | lo2;
-            if (next >= 0xDC00 && next < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
-                i += 2;
-            }
-        }
-        AppendUtf8(out, unit);
-    }
-    return out;
-}
 
 // The character references a URL may be written with: &amp; &quot; &apos; &lt; &gt; and numeric ones.
 std::string DecodeEntities(std::string_view text) {
@@ -92,7 +56,7 @@ std::string DecodeEntities(std::string_view text) {
             out += '&';
             continue;
         }
-        AppendUtf8(out, *code);
+        platform::text::AppendUtf8(out, *code);
         i = semi;
     }
     return out;
@@ -316,7 +280,7 @@ std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::
     std::string converted;
     std::string prefix;
     if (html.starts_with("\xFF\xFE") || html.starts_with("\xFE\xFF")) {
-        converted = Utf16ToUtf8(html.substr(2), html[0] == '\xFF');
+        converted = platform::text::Utf16ToUtf8(html.substr(2), html[0] == '\xFF');
         html = converted;
         prefix = "\xEF\xBB\xBF";
     }
