@@ -17,8 +17,10 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know the controls:\n${err}")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
+# The project's own compiler flags: a sanitizer build's libraries need the host built the same way.
+separate_arguments(hostFlags UNIX_COMMAND "${HOST_FLAGS}")
 
-execute_process(COMMAND "${CXX}" -std=c++20 -Wall -Werror -o "${WORK_DIR}/host" "${HOST_SOURCE}" ${flags}
+execute_process(COMMAND "${CXX}" -std=c++20 -Wall -Werror ${hostFlags} -o "${WORK_DIR}/host" "${HOST_SOURCE}" ${flags}
                         "-Wl,-rpath,${prefix}/${LIBDIR}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
