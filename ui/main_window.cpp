@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <iostream>
+#include <map>
 
 #include "foundation/help_file.h"
 #include "foundation/translator.h"
@@ -61,6 +62,73 @@ private:
     frmMain& window_;
 };
 
+// The window's controls as the settings store reads and writes them: the editor panels' own when
+// the editor keeps them, else a store of the window's, so what was read is written back unchanged;
+// the grids' column widths; the window's refresh, ignore flag and Begin command.
+class frmMain::SettingsControls : public foundation::MainSettingsEditor {
+public:
+    explicit SettingsControls(frmMain& window) : window_(window) {}
+
+    int ListIndex(foundation::SettingsCombo combo) const override {
+        if (auto* e = EditorControls()) return e->ListIndex(combo);
+        const auto found = listIndexes_.find(combo);
+        return found == listIndexes_.end() ? -1 : found->second;
+    }
+    int ListCount(foundation::SettingsCombo combo) const override {
+        if (auto* e = EditorControls()) return e->ListCount(combo);
+        // Without the panels any stored index is kept as it is, to be written back unchanged.
+        return 1000;
+    }
+    void SetListIndex(foundation::SettingsCombo combo, int index) override {
+        if (auto* e = EditorControls()) return e->SetListIndex(combo, index);
+        listIndexes_[combo] = index;
+    }
+    int CheckBoxValue(foundation::SettingsCheckBox box) const override {
+        if (auto* e = EditorControls()) return e->CheckBoxValue(box);
+        const auto found = checkBoxes_.find(box);
+        return found == checkBoxes_.end() ? 0 : found->second;
+    }
+    void SetCheckBoxValue(foundation::SettingsCheckBox box, int value) override {
+        if (auto* e = EditorControls()) return e->SetCheckBoxValue(box, value);
+        checkBoxes_[box] = value;
+    }
+    std::string WaitTimeText() const override {
+        if (auto* e = EditorControls()) return e->WaitTimeText();
+        return waitTime_;
+    }
+    void SetWaitTimeText(const std::string& text) override {
+        if (auto* e = EditorControls()) return e->SetWaitTimeText(text);
+        waitTime_ = text;
+    }
+    long ColumnWidth(foundation::SettingsGrid grid, int column) const override { return Grid(grid).ColWidth(column); }
+    void SetColumnWidth(foundation::SettingsGrid grid, int column, long twips) override {
+        Grid(grid).SetColWidth(column, twips);
+    }
+    void ShowRecentList(foundation::RecentList which, const foundation::clsMRU& list) override {
+        if (auto* e = EditorControls()) e->ShowRecentList(which, list);
+    }
+    void RefreshConvertOptionsGUI() override { window_.RefreshConvertOptionsGUI(); }
+    void SetIgnoreControlEvents(bool ignore) override { window_.bIgnoreControlEvents = ignore; }
+    void EnableBeginConversionJob() override {
+        window_.commands.mnuBeginConversionJob->setEnabled(true);
+        window_.commands.keyConvert->setEnabled(true);
+    }
+    void MaximizeWindow() override {}
+
+private:
+    foundation::MainSettingsEditor* EditorControls() const {
+        return window_.editor_ ? window_.editor_->SettingsControls() : nullptr;
+    }
+    jobs::Grid& Grid(foundation::SettingsGrid grid) const {
+        return grid == foundation::SettingsGrid::fgToDo ? window_.fgToDo : window_.fgLog;
+    }
+
+    frmMain& window_;
+    std::map<foundation::SettingsCombo, int> listIndexes_;
+    std::map<foundation::SettingsCheckBox, int> checkBoxes_;
+    std::string waitTime_;
+};
+
 namespace {
 
 QAction* NamedAction(QObject* owner, const char* name, const QString& caption) {
@@ -89,7 +157,10 @@ QPixmap ProgressPicture(int image) {
 }  // namespace
 
 frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
-    : QWidget(parent), options_(options), defaultEditor_(std::make_unique<DefaultEditor>(*this)) {
+    : QWidget(parent),
+      options_(options),
+      defaultEditor_(std::make_unique<DefaultEditor>(*this)),
+      settingsControls_(std::make_unique<SettingsControls>(*this)) {
     setObjectName("frmMain");
     setWindowTitle("Command Line able.");
     workbench.SetModes(options_.bCommandLineMode, false);
@@ -101,7 +172,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     }
     frmMother.SetImageFileQuality = [this](std::int32_t quality) { pdfToImage.ImageFile1().SetQuality(quality); };
     commands_ = std::make_unique<jobs::ConversionJobCommands>(
-        jobs::ConversionJobCommands::Parts{fgToDo, fgLog, *this, *defaultEditor_, *this, *this, mruFileOpen});
+        jobs::ConversionJobCommands::Parts{fgToDo, fgLog, *this, *defaultEditor_, mruFileOpen});
 
     fgToDoModel = new GridTableModel(fgToDo, this);
     fgLogModel = new GridTableModel(fgLog, this);
@@ -539,7 +610,7 @@ void frmMain::Load() {
     workbench.StartRasteriser();
     commands_->sConversionJobFile = "*";
     workbench.SetUpGrids();
-    settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
+    settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
     jobs::LoadAdditionalFilesConversionTypes(options_.sIniFile);
     bIgnoreControlEvents = false;
     jobs::SelectWholeRow(fgToDo);
@@ -580,7 +651,7 @@ void frmMain::Unload() {
     if (hooks_.unloadScheduler) hooks_.unloadScheduler();
     if (!options_.bCommandLineMode) commands_->CheckToSaveFileBeforeErasing();
     session.Word().SetOptimizeForSpeed(false);
-    settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
+    settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
     if (!options_.bCommandLineMode) mruFileOpen.ShutDown();
 }
 
@@ -734,69 +805,10 @@ void frmMain::StopScheduler() {
     if (hooks_.stopScheduler) hooks_.stopScheduler();
 }
 
-// ---- settings editor -------------------------------------------------------------------------------
-
-foundation::MainSettingsEditor* frmMain::EditorControls() const {
-    return editor_ ? editor_->SettingsControls() : nullptr;
-}
-
-int frmMain::ListIndex(foundation::SettingsCombo combo) const {
-    if (auto* e = EditorControls()) return e->ListIndex(combo);
-    const auto found = listIndexes_.find(static_cast<int>(combo));
-    return found == listIndexes_.end() ? -1 : found->second;
-}
-
-int frmMain::ListCount(foundation::SettingsCombo combo) const {
-    if (auto* e = EditorControls()) return e->ListCount(combo);
-    // Without the panels any stored index is kept as it is, to be written back unchanged.
-    return 1000;
-}
-
-void frmMain::SetListIndex(foundation::SettingsCombo combo, int index) {
-    if (auto* e = EditorControls()) return e->SetListIndex(combo, index);
-    listIndexes_[static_cast<int>(combo)] = index;
-}
-
-int frmMain::CheckBoxValue(foundation::SettingsCheckBox box) const {
-    if (auto* e = EditorControls()) return e->CheckBoxValue(box);
-    const auto found = checkBoxes_.find(static_cast<int>(box));
-    return found == checkBoxes_.end() ? 0 : found->second;
-}
-
-void frmMain::SetCheckBoxValue(foundation::SettingsCheckBox box, int value) {
-    if (auto* e = EditorControls()) return e->SetCheckBoxValue(box, value);
-    checkBoxes_[static_cast<int>(box)] = value;
-}
-
-std::string frmMain::WaitTimeText() const {
-    if (auto* e = EditorControls()) return e->WaitTimeText();
-    return waitTime_;
-}
-
-void frmMain::SetWaitTimeText(const std::string& text) {
-    if (auto* e = EditorControls()) return e->SetWaitTimeText(text);
-    waitTime_ = text;
-}
-
-long frmMain::ColumnWidth(foundation::SettingsGrid grid, int column) const {
-    return (grid == foundation::SettingsGrid::fgToDo ? fgToDo : fgLog).ColWidth(column);
-}
-
-void frmMain::SetColumnWidth(foundation::SettingsGrid grid, int column, long twips) {
-    (grid == foundation::SettingsGrid::fgToDo ? fgToDo : fgLog).SetColWidth(column, twips);
-}
-
-void frmMain::ShowRecentList(foundation::RecentList which, const foundation::clsMRU& list) {
-    if (auto* e = EditorControls()) e->ShowRecentList(which, list);
-}
+// ---- settings controls -------------------------------------------------------------------------------
 
 void frmMain::RefreshConvertOptionsGUI() {
     if (editor_) editor_->RefreshConvertOptionsGUI();
-}
-
-void frmMain::EnableBeginConversionJob() {
-    commands.mnuBeginConversionJob->setEnabled(true);
-    commands.keyConvert->setEnabled(true);
 }
 
 // ---- grid views ------------------------------------------------------------------------------------

@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -130,12 +129,10 @@ struct MainWindowOptions {
     std::function<HostedWordControl()> createQuillfast1;
 };
 
-class frmMain : public QWidget,
-                public WidgetHost,
-                public engine::RunLoopWindow,
-                public jobs::JobPrompter,
-                public jobs::JobFilePicker,
-                public foundation::MainSettingsEditor {
+// The window implements the one window interface (engine::RunLoopWindow) over the Qt host
+// (WidgetHost, its foundation::Host part); what the settings store reads and writes of its
+// controls is a part of its own (SettingsControls).
+class frmMain : public QWidget, public WidgetHost, public engine::RunLoopWindow {
     Q_OBJECT
 
 public:
@@ -228,9 +225,8 @@ public:
         WidgetHost::SetStatusPanelText(panel, text);
     }
 
-    // ---- engine::EngineHost and jobs::JobWindow ----
+    // ---- jobs::JobWindow ----
     void SetCaption(const std::string& caption) override { SetFrameCaption(caption); }
-    void Beep() override;
     void ClearStatusPanelPicture(foundation::StatusPanelIndex panel) override;
     void UpdateMenuToolbar() override;
     void FillRecentJobMenu() override;
@@ -241,8 +237,6 @@ public:
     void EnterJobGridCell() override;
     void ClearCurrentActionItemDirty() override { bCurrentActionItemDirtyFlag = false; }
     void UpdateMRUs() override;
-
-    // ---- jobs::JobPrompter and jobs::JobFilePicker ----
     jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
                                                                 const std::string& notice) override;
     std::string PickFile(const std::string& title, const std::string& filter, int& filterIndex) override;
@@ -250,6 +244,7 @@ public:
                                  const std::string& path) override;
 
     // ---- engine::RunLoopWindow ----
+    void Beep() override;
     bool bPauseEnabled() const override;
     bool bMainWindowVisible() const override;
     void SetProgressPicture(int image) override;
@@ -264,21 +259,8 @@ public:
     bool AddFileToConvertGUI() override { return commands_->AddFileToConvertGUI(); }
     bool OpenJobFileUnattended(const std::string& path) override;
 
-    // ---- foundation::MainSettingsEditor ----
-    int ListIndex(foundation::SettingsCombo combo) const override;
-    int ListCount(foundation::SettingsCombo combo) const override;
-    void SetListIndex(foundation::SettingsCombo combo, int index) override;
-    int CheckBoxValue(foundation::SettingsCheckBox box) const override;
-    void SetCheckBoxValue(foundation::SettingsCheckBox box, int value) override;
-    std::string WaitTimeText() const override;
-    void SetWaitTimeText(const std::string& text) override;
-    long ColumnWidth(foundation::SettingsGrid grid, int column) const override;
-    void SetColumnWidth(foundation::SettingsGrid grid, int column, long twips) override;
-    void ShowRecentList(foundation::RecentList which, const foundation::clsMRU& list) override;
-    void RefreshConvertOptionsGUI() override;
-    void SetIgnoreControlEvents(bool ignore) override { bIgnoreControlEvents = ignore; }
-    void EnableBeginConversionJob() override;
-    void MaximizeWindow() override {}
+    // The item editor's refresh for the current input, action and process; nothing without one.
+    void RefreshConvertOptionsGUI();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -292,6 +274,7 @@ signals:
 
 private:
     class DefaultEditor;
+    class SettingsControls;
     void BuildMenus();
     void BuildToolbar();
     void BuildPages();
@@ -299,12 +282,12 @@ private:
     void FollowGridCurrent(QTableView* view, jobs::Grid& grid);
     void LayOutColumns(QTableView* view, jobs::Grid& grid);
     void OpenAddress(const char* address);
-    foundation::MainSettingsEditor* EditorControls() const;
 
     MainWindowOptions options_;
     MainWindowHooks hooks_;
     MainWindowEditor* editor_ = nullptr;
     std::unique_ptr<DefaultEditor> defaultEditor_;
+    std::unique_ptr<SettingsControls> settingsControls_;
     std::unique_ptr<DialogEditorPickers> dialogPickers_;
     std::unique_ptr<MainWindowItemEditor> itemEditor_;
     // The scheduler window, made hidden at load (a child of this window).
@@ -314,10 +297,6 @@ private:
     QPointer<QLabel> progressPicture_;
     bool syncingView_ = false;
     bool loaded_ = false;
-    // The window's own store of the editor controls' settings while no editor keeps them.
-    std::map<int, int> listIndexes_;
-    std::map<int, int> checkBoxes_;
-    std::string waitTime_;
 };
 
 }  // namespace ui
