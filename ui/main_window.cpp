@@ -51,11 +51,11 @@ public:
     }
     long ValidateConversionOptions(jobs::clsConversionOptions& item) override {
         if (window_.editor_) return window_.editor_->ValidateConversionOptions(item);
-        return jobs::ValidateConversionOptions(item, {window_.settings, nullptr, false});
+        return jobs::ValidateConversionOptions(item, {window_.workbench.settings, nullptr, false});
     }
     bool ReportValidationErrorGUI(jobs::clsConversionOptions& item) override {
         if (window_.editor_) return window_.editor_->ReportValidationErrorGUI(item);
-        return jobs::ReportValidationErrorGUI({window_.settings, nullptr, false}, window_, item);
+        return jobs::ReportValidationErrorGUI({window_.workbench.settings, nullptr, false}, window_, item);
     }
 
 private:
@@ -108,7 +108,7 @@ public:
         if (auto* e = EditorControls()) e->ShowRecentList(which, list);
     }
     void RefreshConvertOptionsGUI() override { window_.RefreshConvertOptionsGUI(); }
-    void SetIgnoreControlEvents(bool ignore) override { window_.bIgnoreControlEvents = ignore; }
+    void SetIgnoreControlEvents(bool ignore) override { window_.workbench.bIgnoreControlEvents = ignore; }
     void EnableBeginConversionJob() override {
         window_.commands.mnuBeginConversionJob->setEnabled(true);
         window_.commands.keyConvert->setEnabled(true);
@@ -120,7 +120,7 @@ private:
         return window_.editor_ ? window_.editor_->SettingsControls() : nullptr;
     }
     jobs::Grid& Grid(foundation::SettingsGrid grid) const {
-        return grid == foundation::SettingsGrid::fgToDo ? window_.fgToDo : window_.fgLog;
+        return grid == foundation::SettingsGrid::fgToDo ? window_.workbench.fgToDo : window_.workbench.fgLog;
     }
 
     frmMain& window_;
@@ -170,12 +170,14 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
         frmMother.TestSaveAsPDF = std::move(word.TestSaveAsPDF);
         workbench.HostQuillfast1(std::move(word.control));
     }
-    frmMother.SetImageFileQuality = [this](std::int32_t quality) { pdfToImage.ImageFile1().SetQuality(quality); };
+    frmMother.SetImageFileQuality = [this](std::int32_t quality) {
+        workbench.pdfToImage.ImageFile1().SetQuality(quality);
+    };
     commands_ = std::make_unique<jobs::ConversionJobCommands>(
-        jobs::ConversionJobCommands::Parts{fgToDo, fgLog, *this, *defaultEditor_, mruFileOpen});
+        jobs::ConversionJobCommands::Parts{workbench.fgToDo, workbench.fgLog, *this, *defaultEditor_, mruFileOpen});
 
-    fgToDoModel = new GridTableModel(fgToDo, this);
-    fgLogModel = new GridTableModel(fgLog, this);
+    fgToDoModel = new GridTableModel(workbench.fgToDo, this);
+    fgLogModel = new GridTableModel(workbench.fgLog, this);
     BuildMenus();
     BuildToolbar();
     BuildPages();
@@ -215,7 +217,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
 
     Timer1.setObjectName("Timer1");
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { runLoop.Timer1_Timer(); });
+    connect(&Timer1, &QTimer::timeout, this, [this] { workbench.loop.Timer1_Timer(); });
 
     // Ctrl+Tab and Ctrl+Shift+Tab move between the tabs with wrap-around, whichever control has
     // the focus (the grids leave Tab to the window, see MakeGridView).
@@ -231,7 +233,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
 frmMain::~frmMain() {
     editor_ = nullptr;
     itemEditor_.reset();
-    session.Quillfast1 = nullptr;
+    workbench.session.Quillfast1 = nullptr;
     fgToDoView->setModel(nullptr);
     fgLogView->setModel(nullptr);
 }
@@ -239,17 +241,17 @@ frmMain::~frmMain() {
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The text controls park a failed control's left edge at the window's inner width.
-    textControls.ScaleWidth = static_cast<std::int32_t>(PixelsToTwips(width()));
+    workbench.textControls.ScaleWidth = static_cast<std::int32_t>(PixelsToTwips(width()));
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == fgToDoView->viewport()) {
-            LayOutColumns(fgToDoView, fgToDo);
+            LayOutColumns(fgToDoView, workbench.fgToDo);
             // A grid made smaller keeps its current row in sight.
             fgToDoView->scrollTo(fgToDoView->currentIndex());
         }
-        if (watched == fgLogView->viewport()) LayOutColumns(fgLogView, fgLog);
+        if (watched == fgLogView->viewport()) LayOutColumns(fgLogView, workbench.fgLog);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -307,7 +309,7 @@ void frmMain::BuildMenus() {
             hooks_.showOptions(*this);
         } else {
             // Asked only when the options open: asking Word may start an office.
-            frmMother.bWordVersionAtLeast2007 = runLoop.bWordVersionAtLeast2007();
+            frmMother.bWordVersionAtLeast2007 = workbench.loop.bWordVersionAtLeast2007();
             ShowProgramOptions(frmMother, this);
         }
         // A changed conversion method or option can change what may run.
@@ -355,7 +357,7 @@ void frmMain::BuildMenus() {
     commands.mnuPause = add(mnuConversion, "mnuPause", "&Pause Conversion Job", QKeySequence(Qt::Key_F9),
                             [this] { ConversionJobPause(); });
     commands.mnuRewindConversionJob = add(mnuConversion, "mnuRewindConversionJob", "&Rewind Conversion Job",
-                                          QKeySequence(Qt::Key_F4), [this] { runLoop.ConversionJobRewind(); });
+                                          QKeySequence(Qt::Key_F4), [this] { workbench.loop.ConversionJobRewind(); });
     add(mnuConversion, "mnuScheduleConversionJob", "Schedule a Conversion Job", QKeySequence(Qt::Key_F8),
         [this] { ShowScheduler(); });
 
@@ -446,7 +448,7 @@ void frmMain::BuildToolbar() {
                                 QStyle::SP_DialogApplyButton, [this] { ConversionJobUpdate(); });
     tbMain->addSeparator();
     commands.keyRewind = button("keyRewind", "Rewind", "Rewind to the first conversion task",
-                                QStyle::SP_MediaSkipBackward, [this] { runLoop.ConversionJobRewind(); });
+                                QStyle::SP_MediaSkipBackward, [this] { workbench.loop.ConversionJobRewind(); });
     commands.keyConvert = button("keyConvert", "Convert", "Begin Conversion (F5)", QStyle::SP_MediaPlay,
                                  [this] { StartConversionJob(); });
     commands.keyPause = button("keyPause", "&Pause", "Pause conversion process", QStyle::SP_MediaPause,
@@ -610,26 +612,29 @@ void frmMain::Load() {
     workbench.StartRasteriser();
     commands_->sConversionJobFile = "*";
     workbench.SetUpGrids();
-    settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
+    workbench.settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
     jobs::LoadAdditionalFilesConversionTypes(options_.sIniFile);
-    bIgnoreControlEvents = false;
-    jobs::SelectWholeRow(fgToDo);
-    session.lResumeRow = 0;
+    workbench.bIgnoreControlEvents = false;
+    jobs::SelectWholeRow(workbench.fgToDo);
+    workbench.session.lResumeRow = 0;
     SetRunning(false);
     bCurrentActionItemDirtyFlag = false;
     commands_->bAskToSaveZQWFileBeforeExit = false;
-    SetUpWordProcessingControls(textControls.TXTextControl1());
+    SetUpWordProcessingControls(workbench.textControls.TXTextControl1());
     frmSched_ = new frmScheduler(*this, options_.sIniFile, this);
-    frmSched_->RunTheJobEvent = [this](const std::string& file) { return runLoop.frmSched_RunTheJobEvent(file); };
-    frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
-        runLoop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
+    frmSched_->RunTheJobEvent = [this](const std::string& file) {
+        return workbench.loop.frmSched_RunTheJobEvent(file);
     };
-    frmSched_->ScheduleEndedEvent = [this] { runLoop.RestoreCaptionUnlessScheduled(); };
+    frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
+        workbench.loop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
+    };
+    frmSched_->ScheduleEndedEvent = [this] { workbench.loop.RestoreCaptionUnlessScheduled(); };
     frmSched_->SetUpScheduler(options_.sIniFile);
     // Only a person's program keeps a scheduler armed; a command line or the automation service
     // would otherwise start unattended runs of its own.
-    if (!options_.bCommandLineMode && settings.bPersistRunning && hooks_.armScheduler) hooks_.armScheduler(*this);
-    rbActionToDo[settings.sActionToDo.find('S') != std::string::npos ? 1 : 0]->setChecked(true);
+    if (!options_.bCommandLineMode && workbench.settings.bPersistRunning && hooks_.armScheduler)
+        hooks_.armScheduler(*this);
+    rbActionToDo[workbench.settings.sActionToDo.find('S') != std::string::npos ? 1 : 0]->setChecked(true);
     if (editor_) {
         editor_->cbFileTypeOriginalSpecialized_Click();
         // Nothing has been edited yet: a start that counted the panels as changed would offer to
@@ -642,23 +647,23 @@ void frmMain::Load() {
         mruFileOpen.Setup(5, options_.sIniFile, "mruFileOpen", "-1");
         FillRecentJobMenu();
     }
-    LayOutColumns(fgToDoView, fgToDo);
-    LayOutColumns(fgLogView, fgLog);
+    LayOutColumns(fgToDoView, workbench.fgToDo);
+    LayOutColumns(fgLogView, workbench.fgLog);
 }
 
 void frmMain::Unload() {
     // Windows loaded after this one go first: the scheduler window, loaded during this window's load.
     if (hooks_.unloadScheduler) hooks_.unloadScheduler();
     if (!options_.bCommandLineMode) commands_->CheckToSaveFileBeforeErasing();
-    session.Word().SetOptimizeForSpeed(false);
-    settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
+    workbench.session.Word().SetOptimizeForSpeed(false);
+    workbench.settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
     if (!options_.bCommandLineMode) mruFileOpen.ShutDown();
 }
 
 // ---- commands ------------------------------------------------------------------------------------
 
 void frmMain::StartConversionJob() {
-    runLoop.ConversionJobBegin();
+    workbench.loop.ConversionJobBegin();
     UpdateMenuToolbar();
     emit runEnded();
 }
@@ -677,20 +682,20 @@ void frmMain::SelectTab(int tab) {
 int frmMain::SelectedTab() const { return ts->currentIndex() + 1; }
 
 void frmMain::rbActionToDo_Click(int index) {
-    settings.sActionToDo = index != 0 ? "S" : "C";
-    if (bIgnoreControlEvents) return;
+    workbench.settings.sActionToDo = index != 0 ? "S" : "C";
+    if (workbench.bIgnoreControlEvents) return;
     RefreshConvertOptionsGUI();
     bCurrentActionItemDirtyFlag = true;
     UpdateMenuToolbar();
 }
 
 CommandStateSnapshot frmMain::CommandSnapshot() const {
-    CommandStateSnapshot s = SnapshotOfGrids(fgToDo, fgLog);
-    s.bRunning = runLoop.bRunInProgress() || bRunning();
+    CommandStateSnapshot s = SnapshotOfGrids(workbench.fgToDo, workbench.fgLog);
+    s.bRunning = workbench.loop.bRunInProgress() || bRunning();
     s.bSchedularEnabled = IsSchedulerArmed();
-    s.bIgnoreControlEvents = bIgnoreControlEvents;
+    s.bIgnoreControlEvents = workbench.bIgnoreControlEvents;
     s.bCurrentActionItemDirty = bCurrentActionItemDirtyFlag;
-    s.lResumeRow = session.lResumeRow;
+    s.lResumeRow = workbench.session.lResumeRow;
     s.iSelectedTab = SelectedTab();
     return s;
 }
@@ -699,13 +704,13 @@ void frmMain::UpdateMenuToolbar() { ApplyCommandState(ComputeCommandState(Comman
 
 void frmMain::FillRecentJobMenu() {
     if (options_.bCommandLineMode) return;
-    FillMRUMenu(*mnuFile, *mnuMRU, mruFileOpen, bIgnoreControlEvents);
+    FillMRUMenu(*mnuFile, *mnuMRU, mruFileOpen, workbench.bIgnoreControlEvents);
 }
 
 void frmMain::ShowScheduler() {
     if (hooks_.showScheduler) hooks_.showScheduler(*this);
     UpdateMenuToolbar();
-    runLoop.RestoreCaptionUnlessScheduled();
+    workbench.loop.RestoreCaptionUnlessScheduled();
 }
 
 void frmMain::FocusJobGrid() { fgToDoView->setFocus(); }
@@ -715,7 +720,7 @@ void frmMain::Beep() {
 }
 
 void frmMain::EnterJobGridCell() {
-    if (editor_ && !bIgnoreControlEvents) editor_->EnterJobGridCell();
+    if (editor_ && !workbench.bIgnoreControlEvents) editor_->EnterJobGridCell();
 }
 
 void frmMain::UpdateMRUs() {

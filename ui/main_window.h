@@ -155,7 +155,7 @@ public:
     // The Word control the engine drives (Quillfast1); nullptr: a machine without Word. The one
     // MainWindowOptions::createQuillfast1 made is set at creation; another one replaces it for
     // the engine only (the options dialog's TestSaveAsPDF keeps asking the window's own).
-    void SetWordControl(engine::WordControl* word) { session.Quillfast1 = word; }
+    void SetWordControl(engine::WordControl* word) { workbench.session.Quillfast1 = word; }
     // The frame's picture beside the progress panel (panel 6).
     void AttachProgressPicture(QLabel* picture) { progressPicture_ = picture; }
     // The container on page "Select Files/Folders" that holds the Convert and Special panels.
@@ -163,22 +163,14 @@ public:
 
     // ---- program state ----
     const std::string& sIniFile() const { return options_.sIniFile; }
-    // The run state, built once (engine/workbench.h); the names below are the window's for its parts.
+    // The run state, built once (engine/workbench.h): settings, grids, hosted controls, session, run loop.
     engine::Workbench workbench{*this};
-    bool& bIgnoreControlEvents = workbench.bIgnoreControlEvents;
     bool bCurrentActionItemDirtyFlag = false;
-    foundation::MainSettings& settings = workbench.settings;
-    jobs::Grid& fgToDo = workbench.fgToDo;
-    jobs::Grid& fgLog = workbench.fgLog;
-    engine::TextControlWrapper& textControls = workbench.textControls;
-    engine::PdfToImageStep& pdfToImage = workbench.pdfToImage;
-    engine::EngineSession& session = workbench.session;
-    engine::RunLoop& runLoop = workbench.loop;
     foundation::clsMRU mruFileOpen;
     // The formatting the option dialogs edit (the hidden output control's paragraph and font), and
     // what those dialogs reach of this window as their frmMother.
     FormattingState formatting;
-    OptionsMother frmMother{settings, *this, formatting, bCurrentActionItemDirtyFlag};
+    OptionsMother frmMother{workbench.settings, *this, formatting, bCurrentActionItemDirtyFlag};
     jobs::ConversionJobCommands& Commands() { return *commands_; }
 
     // ---- commands ----
@@ -230,7 +222,7 @@ public:
     void ClearStatusPanelPicture(foundation::StatusPanelIndex panel) override;
     void UpdateMenuToolbar() override;
     void FillRecentJobMenu() override;
-    void ConversionJobPause() override { runLoop.ConversionJobPause(); }
+    void ConversionJobPause() override { workbench.loop.ConversionJobPause(); }
     bool IsCommandLineMode() const override { return options_.bCommandLineMode; }
     void FocusJobGrid() override;
     void SelectFirstEditorTab() override { SelectTab(1); }
