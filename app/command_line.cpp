@@ -39,8 +39,6 @@ ShowMainWindowFunction showMainWindow = nullptr;
 std::optional<std::string> inputPassword;
 std::optional<std::string> pdfUserPassword;
 
-bool IsBlank(char c) { return platform::text::IsWhiteSpace(c); }
-
 std::string Trim(std::string_view text) { return std::string(platform::text::TrimWhiteSpace(text)); }
 
 std::string Lower(std::string text) {

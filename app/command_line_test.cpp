@@ -201,8 +201,8 @@ TEST(StartUp, WindowedStartShowsTheFrameWithTheJobToOpen) {
     ASSERT_TRUE(app::IsFrameShown());
     auto* frame = qobject_cast<ui::FrameWindow*>(app::Frame());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->Main().fgToDo.Rows(), 3);
-    EXPECT_EQ(frame->Main().fgToDo.TextMatrix(1, jobs::TaskColumnInput), "/in/*.pdf");
+    EXPECT_EQ(frame->Main().workbench.fgToDo.Rows(), 3);
+    EXPECT_EQ(frame->Main().workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput), "/in/*.pdf");
     // The splash is gone once the frame is up.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->inherits("ui::frmPleaseWait")) EXPECT_FALSE(widget->isVisible());

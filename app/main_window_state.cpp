@@ -52,7 +52,7 @@ bool HiddenMainWindow::ConversionJobOpen(const std::string& path) {
                             foundation::BoxIcon::Exclamation);
         return false;
     }
-    return jobs::ReadJobFileIntoGrid(expanded, 1, workbench.fgToDo, host, host) == jobs::JobFileLoad::Loaded;
+    return jobs::ReadJobFileIntoGrid(expanded, 1, workbench.fgToDo, host) == jobs::JobFileLoad::Loaded;
 }
 
 void HiddenMainWindow::ClearLog() { jobs::SetUpLogGrid(workbench.fgLog); }

@@ -15,7 +15,7 @@
 
 namespace app {
 
-// The host of windowless runs, also the job loader's window and prompter: a box's text becomes a
+// The host of windowless runs, also the job loader's window: a box's text becomes a
 // line of the run's log file when it has one, else a line on stderr, and it answers as a box
 // without a person does.
 class CommandLineHost final : public engine::HeadlessEngineHost {

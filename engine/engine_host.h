@@ -2,10 +2,10 @@
 // What the engine asks of the face that runs it, declared once along one line: the one host
 // (foundation::Host: message boxes, status panels, the run flag that "Pause" clears, the busy
 // pointer, pending window events, the translator), the job window (jobs::JobWindow: the caption,
-// menus, focus, the item editor), the beep (EngineHost), and what the run loop needs of a main
-// window (RunLoopWindow). A face implements RunLoopWindow once: the main window over its widgets;
-// command-line runs, automation, the bench and tests pass a HeadlessEngineHost with what they need
-// overridden. Nothing here may throw into the engine.
+// menus, focus, pickers, the never-again notice, the item editor), and what the engine's steps and
+// the run loop need of a main window (RunLoopWindow). A face implements RunLoopWindow once: the
+// main window over its widgets; command-line runs, automation, the bench and tests pass a
+// HeadlessEngineHost with what they need overridden. Nothing here may throw into the engine.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,21 +22,16 @@ using foundation::StatusPanelIndex;
 using foundation::StatusPanelJobNumber;
 using foundation::StatusPanelProgress;
 
-// What the engine's steps ask of the face that runs them beyond the job window (the one host, the
-// caption, menus, focus, the item editor's dirty flag): the beep.
-class EngineHost : public virtual jobs::JobWindow {
+// The one window interface a face implements: what the engine's steps and the run loop ask of the
+// main window, on top of the job window (jobs/job_ui.h) and the one host (foundation/host.h). Beyond
+// those it adds the beep, the progress picture, the blink timer, the scheduler window and the item
+// editor. Every member added here but the beep has the answer of a face without windows (the
+// command line, the automation service), so such a face overrides only what it has.
+class RunLoopWindow : public virtual jobs::JobWindow {
 public:
     // Sounds the system beep; a host without a person stays silent.
     virtual void Beep() = 0;
-};
 
-// The one window interface a face implements: what the engine's steps and the run loop ask of the
-// main window, on top of the job window (jobs/job_ui.h) and the one host (foundation/host.h). Beyond
-// those it adds the progress picture, the blink timer, the scheduler window and the item editor.
-// Every member added here has the answer of a face without windows (the command line, the
-// automation service), so such a face overrides only what it has.
-class RunLoopWindow : public virtual EngineHost {
-public:
     // The toolbar button "keyPause" is enabled (ConversionJobPause does nothing otherwise).
     virtual bool bPauseEnabled() const { return true; }
     // The main window is shown (False for command-line and automation runs).
@@ -68,6 +63,10 @@ public:
     // run; bAskToSaveZQWFileBeforeExit is cleared first). True when loaded.
     virtual bool OpenJobFileUnattended(const std::string& /*path*/) { return false; }
 };
+
+// The engine's steps (the session, the text controls, the rasterising step, the search-and-replace
+// report) know the window they run in as their host; it is the one window interface.
+using EngineHost = RunLoopWindow;
 
 // No person, no window: see foundation::HeadlessHost and jobs::WindowlessJobWindow; the caption
 // and the beep are dropped. A face without windows is one of these with what it has overridden.

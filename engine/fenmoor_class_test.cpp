@@ -53,11 +53,6 @@ protected:
     testsupport::RecordingEngineHost host;
     // The run state as every face holds it, over the recording host.
     Workbench workbench{host};
-    foundation::MainSettings& settings = workbench.settings;
-    jobs::Grid& toDo = workbench.fgToDo;
-    jobs::Grid& log = workbench.fgLog;
-    TextControlWrapper& textControls = workbench.textControls;
-    EngineSession& session = workbench.session;
 };
 
 // An in-place search on a text input that is not there: the library answers -4, and the item's
@@ -73,7 +68,7 @@ TEST_F(FenmoorItemTest, AnInPlaceSearchOnAnInputThatCannotBeOpenedSaysSo) {
     item.lTargetFileType = 1;
     item.sFindString = "old";
     item.sReplaceString = "new";
-    EXPECT_EQ(PerformSpecializedItem(session, item), -4);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -4);
     EXPECT_EQ(item.sErr, "INPUT_FILE_ERROR");
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -84,7 +79,7 @@ TEST_F(FenmoorItemTest, RecordsThatCannotBeReadBackAreWrittenAndBeep) {
     const std::string text = folder / "in.txt";
     const std::string report = folder / "report.tsv";
     WriteFile(text, "one two\r\ntwo\r\n");
-    clsFenmoor& fenmoor = session.cFenmoor;
+    clsFenmoor& fenmoor = workbench.session.cFenmoor;
     ASSERT_EQ(fenmoor.SearchAndReplace(host, text, text, "two", "2"), 0);
     ASSERT_EQ(fenmoor.GetSearchCountInfo(0), 2);
 

@@ -112,13 +112,13 @@ std::string TimeRemainingCaption(long lngDays, long lngHours, long lngMinutes, l
 
 // ---- The run ----------------------------------------------------------------------------------------------
 
-RunLoop::RunLoop(EngineSession& session, RunLoopWindow& window) : session_(session), window_(window) {
+RunLoop::RunLoop(EngineSession& session) : session_(session) {
     SetUpConversionTextControl(session.textControls.TXTextControl1());
 }
 
 void RunLoop::ClearProgressPanel() {
-    window_.SetProgressPicture(0);
-    window_.SetProgressPanelEnabled(true);
+    session_.host.SetProgressPicture(0);
+    session_.host.SetProgressPanelEnabled(true);
     session_.host.SetStatusPanelText(StatusPanelProgress, "");
 }
 
@@ -127,7 +127,7 @@ bool RunLoop::ConversionJobBegin() {
     foundation::Host& host = session_.host;
     jobs::Grid& fgToDo = session_.fgToDo;
 
-    window_.SetTimer1Enabled(false);
+    session_.host.SetTimer1Enabled(false);
     ClearProgressPanel();
     if (!bCheckToUpdateDirtyConversionItem()) return false;
     if (bCheckToZeroConversionItems()) return false;
@@ -142,13 +142,13 @@ bool RunLoop::ConversionJobBegin() {
             loop.session_.host.SetRunning(false);
             ignore = false;
             loop.bInRun_ = false;
-            loop.window_.UpdateMenuToolbar();
+            loop.session_.host.UpdateMenuToolbar();
         }
     } runEnd{*this, bIgnoreControlEvents};
 
     host.SetRunning(true);
     bIgnoreControlEvents = true;
-    window_.UpdateMenuToolbar();
+    session_.host.UpdateMenuToolbar();
     jobs::SetUpLogGrid(session_.fgLog);
 
     long lStart = FindStartPoint(fgToDo);
@@ -190,9 +190,9 @@ bool RunLoop::ConversionJobBegin() {
         host.SetStatusPanelText(StatusPanelCurrentFile, "!!! " + host.Translate("Error") + ":  " + item_.sErr);
     }
     if (bRanToEnd && host.bRunning() && !session_.bCommandLineMode && !session_.bAutomationMode) {
-        if (!bSchedularEnabled()) window_.SetTimer1Enabled(true);
+        if (!bSchedularEnabled()) session_.host.SetTimer1Enabled(true);
         host.SetStatusPanelText(StatusPanelProgress, " 100" + host.Translate(" Percent Complete "));
-        window_.SetProgressPicture(kFinishedPicture);
+        session_.host.SetProgressPicture(kFinishedPicture);
     }
     if (!host.bRunning()) host.SetStatusPanelText(StatusPanelProgress, host.Translate("Pause"));
     return true;
@@ -204,7 +204,7 @@ bool RunLoop::bCheckToUpdateDirtyConversionItem() {
     const long row = fgToDo.Row();
     const bool onItem =
         fgToDo.TextMatrix(row, jobs::TaskColumnNumber) != "*" && fgToDo.TextMatrix(1, jobs::TaskColumnNumber) != "*";
-    if (onItem && window_.bCurrentActionItemDirty()) {
+    if (onItem && session_.host.bCurrentActionItemDirty()) {
         foundation::BoxAnswer answer = foundation::BoxAnswer::Yes;
         if (fgToDo.Rows() >= 4) {
             foundation::Host& host = session_.host;
@@ -215,16 +215,16 @@ bool RunLoop::bCheckToUpdateDirtyConversionItem() {
                                          foundation::BoxIcon::Question);
         }
         if (answer == foundation::BoxAnswer::Cancel) return false;
-        if (answer == foundation::BoxAnswer::Yes) return window_.ConversionJobUpdate();
+        if (answer == foundation::BoxAnswer::Yes) return session_.host.ConversionJobUpdate();
     }
-    window_.ClearCurrentActionItemDirty();
+    session_.host.ClearCurrentActionItemDirty();
     return true;
 }
 
 bool RunLoop::bCheckToZeroConversionItems() {
-    if (!window_.bMainWindowVisible() || bSchedularEnabled() || session_.host.bRunning()) return false;
+    if (!session_.host.bMainWindowVisible() || bSchedularEnabled() || session_.host.bRunning()) return false;
     const long rows = session_.fgToDo.Rows();
-    if (rows == 2) return !window_.AddFileToConvertGUI();
+    if (rows == 2) return !session_.host.AddFileToConvertGUI();
     if (rows == 3) ConversionJobRewind();
     return false;
 }
@@ -255,14 +255,14 @@ std::int32_t RunLoop::RunBlock(long lJobNumber, jobs::clsConversionOptions& item
 }
 
 void RunLoop::ConversionJobPause() {
-    if (!window_.bPauseEnabled()) return;
+    if (!session_.host.bPauseEnabled()) return;
     session_.host.SetRunning(false);
     if (bSchedularEnabled()) {
-        window_.StopScheduler();
+        session_.host.StopScheduler();
         session_.host.SetCaption(kIdleCaption);
     }
-    window_.UpdateMenuToolbar();
-    window_.FocusJobGrid();
+    session_.host.UpdateMenuToolbar();
+    session_.host.FocusJobGrid();
 }
 
 void RunLoop::ConversionJobRewind() {
@@ -283,35 +283,35 @@ void RunLoop::ConversionJobRewind() {
     }
     bIgnoreControlEvents = false;
     jobs::SetUpLogGrid(session_.fgLog);
-    window_.UpdateMenuToolbar();
+    session_.host.UpdateMenuToolbar();
     if (fgToDo.Rows() > 1) jobs::SelectWholeRow(fgToDo);
     session_.host.SetStatusPanelText(StatusPanelProgress, "");
-    window_.SetTimer1Enabled(false);
-    window_.SetProgressPicture(0);
-    window_.SetProgressPanelEnabled(true);
+    session_.host.SetTimer1Enabled(false);
+    session_.host.SetProgressPicture(0);
+    session_.host.SetProgressPanelEnabled(true);
 }
 
 void RunLoop::Timer1_Timer() {
-    if (window_.bFrameMinimised()) {
-        window_.FlashTaskbarButton();
+    if (session_.host.bFrameMinimised()) {
+        session_.host.FlashTaskbarButton();
     } else if (blinkCounter_ % 2 == 1) {
-        window_.SetProgressPicture(kFinishedPicture);
-        window_.SetProgressPanelEnabled(true);
+        session_.host.SetProgressPicture(kFinishedPicture);
+        session_.host.SetProgressPanelEnabled(true);
     } else {
-        window_.SetProgressPicture(kBlinkPicture);
-        window_.SetProgressPanelEnabled(false);
+        session_.host.SetProgressPicture(kBlinkPicture);
+        session_.host.SetProgressPanelEnabled(false);
     }
     if (++blinkCounter_ == 4) {
         blinkCounter_ = 0;
-        window_.SetProgressPanelEnabled(true);
-        window_.SetTimer1Enabled(false);
+        session_.host.SetProgressPanelEnabled(true);
+        session_.host.SetTimer1Enabled(false);
     }
 }
 
 bool RunLoop::frmSched_RunTheJobEvent(const std::string& strTimerFile) {
     if (bInRun_) return false;
     // A job that did not load leaves the grid as it was: running that instead would be a wrong job.
-    if (!window_.OpenJobFileUnattended(strTimerFile)) return false;
+    if (!session_.host.OpenJobFileUnattended(strTimerFile)) return false;
     ConversionJobRewind();
     return ConversionJobBegin();
 }
@@ -324,7 +324,7 @@ void RunLoop::RestoreCaptionUnlessScheduled() {
     if (!bSchedularEnabled()) session_.host.SetCaption(kIdleCaption);
 }
 
-bool RunLoop::bSchedularEnabled() const { return window_.IsSchedulerArmed(); }
+bool RunLoop::bSchedularEnabled() const { return session_.host.IsSchedulerArmed(); }
 
 bool RunLoop::bIsWordInstalled() {
     if (session_.bCommandLineMode) return false;

@@ -54,8 +54,9 @@ std::string TimeRemainingCaption(long lngDays, long lngHours, long lngMinutes, l
 
 class RunLoop {
 public:
-    // session and window must outlive the loop.
-    RunLoop(EngineSession& session, RunLoopWindow& window);
+    // Runs over session, whose host is the main window it pauses, refreshes and blinks; session
+    // must outlive the loop.
+    explicit RunLoop(EngineSession& session);
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
@@ -110,7 +111,6 @@ private:
     void ClearProgressPanel();
 
     EngineSession& session_;
-    RunLoopWindow& window_;
     jobs::clsConversionOptions item_;
     bool bInRun_ = false;
     int blinkCounter_ = 0;

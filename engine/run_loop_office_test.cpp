@@ -57,11 +57,13 @@ protected:
         testsupport::WriteFile(dir / "page.html", kHtml);
         std::int32_t html = 4;
         std::string text;
-        EXPECT_EQ(
-            textControls.LoadDocumentIntoTextControl(dir / "page.html", html, textControls.TXTextControlOutput(), text),
-            0)
+        EXPECT_EQ(workbench.textControls.LoadDocumentIntoTextControl(
+                      dir / "page.html", html, workbench.textControls.TXTextControlOutput(), text),
+                  0)
             << text;
-        EXPECT_EQ(textControls.SaveDocumentFromTextControl(path, format, textControls.TXTextControlOutput(), text), 0)
+        EXPECT_EQ(workbench.textControls.SaveDocumentFromTextControl(
+                      path, format, workbench.textControls.TXTextControlOutput(), text),
+                  0)
             << text;
         return path;
     }
@@ -96,7 +98,7 @@ TEST_F(RunLoopOfficeTest, AJobOfDocumentsAndPdfsRunsIntoEveryOutputType) {
         targets.push_back({target, output});
     }
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), std::string(targets.size(), '+'));
     for (long row = 1; row <= LogRows(); ++row) ADD_FAILURE() << LogCell(row, jobs::LogColumnMessage);
@@ -123,7 +125,7 @@ TEST_F(RunLoopOfficeTest, TheTemporaryPdfGoesAlsoWhenRasterisingFails) {
         testsupport::TempFolder out;
         auto item = ConversionItem(input, 13, out / "x.tif", 3);
         item.sExtraParams = c.passes ? "1^0^0^90^150^0^0^1^" : "abc^0^0^90^150^0^0^1^";
-        const std::int32_t result = engine::PerformConversionItem(session, item);
+        const std::int32_t result = engine::PerformConversionItem(workbench.session, item);
         EXPECT_EQ(result == 0, c.passes) << item.sErr;
         EXPECT_EQ(item.sOriginalFile, input);
         EXPECT_EQ(item.sTargetFile, out / "x.tif");
@@ -137,10 +139,10 @@ TEST_F(RunLoopOfficeTest, TheTemporaryPdfGoesAlsoWhenRasterisingFails) {
 
 TEST_F(RunLoopOfficeTest, AFailedRenderingLeavesTheInputAndNoTarget) {
     testsupport::WriteFile(dir / "in/bad.docx", "this is not a document");
-    settings.bDeleteOriginalFileAfterProcessing = true;
+    workbench.settings.bDeleteOriginalFileAfterProcessing = true;
     AddRow(ConversionItem(dir / "in/bad.docx", 13, dir / "out/bad.jpg", 1));
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "-");
     EXPECT_EQ(LogRows(), 1);

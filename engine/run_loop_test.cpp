@@ -44,7 +44,7 @@ TEST_F(RunLoopTest, AMissingInputFailsItsRowAloneWithOneLogRow) {
     AddRow(ConversionItem(dir / "missing.pdf", kPdf, dir / "out/m.jpg", kJpeg));
     AddRow(ConversionItem(Pdf("c.pdf"), kPdf, dir / "out/c.jpg", kJpeg));
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+-+");
     ASSERT_EQ(LogRows(), 1);
@@ -56,21 +56,21 @@ TEST_F(RunLoopTest, AMissingInputFailsItsRowAloneWithOneLogRow) {
     // A finished interactive run shows its end and starts the blink; nothing is left running.
     EXPECT_EQ(host.Panel(engine::StatusPanelProgress), " 100 Percent Complete ");
     EXPECT_EQ(host.Panel(engine::StatusPanelJobNumber), "-");
-    EXPECT_EQ(window.picture, 9);
-    EXPECT_TRUE(window.timerEnabled);
+    EXPECT_EQ(host.picture, 9);
+    EXPECT_TRUE(host.timerEnabled);
     EXPECT_FALSE(host.bRunning());
-    EXPECT_FALSE(bIgnoreControlEvents);
-    EXPECT_FALSE(loop.bRunInProgress());
+    EXPECT_FALSE(workbench.bIgnoreControlEvents);
+    EXPECT_FALSE(workbench.loop.bRunInProgress());
 }
 
 TEST_F(RunLoopTest, BeginWithEveryRowMarkedRewindsAndRunsFromRowOne) {
     AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
     AddRow(ConversionItem(dir / "missing.pdf", kPdf, dir / "out/m.jpg", kJpeg));
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
     ASSERT_EQ(Marks(), "+-");
     fs::remove(dir / "out/a.jpg");
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+-");
     EXPECT_EQ(LogRows(), 1);  // the earlier run's log went with the rewind
@@ -83,14 +83,14 @@ TEST_F(RunLoopTest, PauseInRowFiveOfEightMarksItAndTheNextBeginGoesOnAtRowSix) {
         AddRow(ConversionItem(Pdf(name + ".pdf"), kPdf, dir / ("out/" + name + ".jpg"), kJpeg));
     }
     host.onPendingEvents = [&] {
-        if (host.Panel(engine::StatusPanelJobNumber) == "5") loop.ConversionJobPause();
+        if (host.Panel(engine::StatusPanelJobNumber) == "5") workbench.loop.ConversionJobPause();
     };
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+++++...");
     EXPECT_EQ(host.Panel(engine::StatusPanelProgress), "Pause");
-    EXPECT_FALSE(window.timerEnabled);
+    EXPECT_FALSE(host.timerEnabled);
     EXPECT_FALSE(fs::exists(dir / "out/p6.jpg"));
 
     host.onPendingEvents = nullptr;
@@ -99,7 +99,7 @@ TEST_F(RunLoopTest, PauseInRowFiveOfEightMarksItAndTheNextBeginGoesOnAtRowSix) {
         const std::string row = host.Panel(engine::StatusPanelJobNumber);
         if (rowsRun.empty() || rowsRun.back() != row) rowsRun.push_back(row);
     };
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
     EXPECT_EQ(rowsRun.front(), "6");
     EXPECT_EQ(Marks(), "++++++++");
     EXPECT_TRUE(fs::exists(dir / "out/p8.jpg"));
@@ -108,24 +108,24 @@ TEST_F(RunLoopTest, PauseInRowFiveOfEightMarksItAndTheNextBeginGoesOnAtRowSix) {
 TEST_F(RunLoopTest, ACommandLineRunStartsAtRowOneWhateverTheMarks) {
     AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
     AddRow(ConversionItem(Pdf("b.pdf"), kPdf, dir / "out/b.jpg", kJpeg));
-    fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
-    session.bCommandLineMode = true;
+    workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
+    workbench.session.bCommandLineMode = true;
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
     EXPECT_TRUE(fs::exists(dir / "out/b.jpg"));
     // No final display in a command-line run.
     EXPECT_NE(host.Panel(engine::StatusPanelProgress), " 100 Percent Complete ");
-    EXPECT_FALSE(window.timerEnabled);
+    EXPECT_FALSE(host.timerEnabled);
 }
 
 TEST_F(RunLoopTest, ARowWithNeitherConvertNorSpecialPassesDoingNothing) {
     auto item = ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg);
     AddRow(item);
-    fgToDo.SetTextMatrix(1, jobs::TaskColumnAction, "X");
+    workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnAction, "X");
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+");
     EXPECT_EQ(LogRows(), 0);
@@ -139,7 +139,7 @@ TEST_F(RunLoopTest, ThreeFailingFilesGiveThreeLogRowsAndTheLastFailuresCode) {
     Broken("in/d.pdf");
     AddRow(ConversionItem(dir / "in/*.pdf", kPdf, dir / "out/*.jpg", kJpeg));
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "-");
     ASSERT_EQ(LogRows(), 3);
@@ -147,7 +147,7 @@ TEST_F(RunLoopTest, ThreeFailingFilesGiveThreeLogRowsAndTheLastFailuresCode) {
     EXPECT_EQ(LogCell(2, jobs::TaskColumnInput), dir / "in/b.pdf");
     EXPECT_EQ(LogCell(3, jobs::TaskColumnInput), dir / "in/d.pdf");
     EXPECT_EQ(LogCell(3, jobs::TaskColumnOutput), dir / "out/d.jpg");
-    EXPECT_EQ(loop.LastItem().lErr, engine::PdfPageCannotOpenInput);
+    EXPECT_EQ(workbench.loop.LastItem().lErr, engine::PdfPageCannotOpenInput);
     EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
     // The progress of the third of four files.
     const auto& progress = host.history[engine::StatusPanelProgress];
@@ -158,10 +158,10 @@ TEST_F(RunLoopTest, AMaskMatchingNoFileFailsItsRowWithALogRow) {
     fs::create_directories(dir / "in");
     AddRow(ConversionItem(dir / "in/*.pdf", kPdf, dir / "out/*.jpg", kJpeg));
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "-");
-    EXPECT_EQ(loop.LastItem().lErr, engine::kNoInputFileList);
+    EXPECT_EQ(workbench.loop.LastItem().lErr, engine::kNoInputFileList);
     ASSERT_EQ(LogRows(), 1);
     EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("No input file matches"), std::string::npos);
     EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find(dir / "in/*.pdf"), std::string::npos);
@@ -189,10 +189,10 @@ TEST_F(RunLoopTest, TargetsAreNamedFromThePattern) {
         auto item = ConversionItem(folder / "in/*.pdf", kPdf, folder / c.pattern, c.type);
         item.bDoSubFolders = true;
         item.bSaveInOriginalFolder = c.saveToInputFolder;
-        jobs::SetUpToDoGrid(fgToDo);
+        jobs::SetUpToDoGrid(workbench.fgToDo);
         AddRow(item);
 
-        ASSERT_TRUE(loop.ConversionJobBegin());
+        ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
         EXPECT_EQ(Marks(), "+");
         EXPECT_TRUE(fs::is_regular_file(folder / c.expected));
@@ -227,15 +227,15 @@ TEST_F(RunLoopTest, InputsAreMovedOrDeletedOnlyAfterTheirOwnSuccess) {
         testsupport::TempFolder folder;
         const std::string input = folder / "in/a/x.pdf";
         testsupport::WriteFile(input, c.good ? pdfraster_testing::MakePdf(1) : "%PDF-1.4 broken");
-        settings.bMoveOriginalFileAfterProcessing = c.move;
-        settings.sMoveFileToFolder = std::string(c.moveFolder) == "-" ? "" : folder / c.moveFolder;
-        settings.bDeleteOriginalFileAfterProcessing = c.remove;
+        workbench.settings.bMoveOriginalFileAfterProcessing = c.move;
+        workbench.settings.sMoveFileToFolder = std::string(c.moveFolder) == "-" ? "" : folder / c.moveFolder;
+        workbench.settings.bDeleteOriginalFileAfterProcessing = c.remove;
         auto item = ConversionItem(folder / "in/*.pdf", kPdf, folder / "out/*.jpg", kJpeg);
         item.bDoSubFolders = true;
-        jobs::SetUpToDoGrid(fgToDo);
+        jobs::SetUpToDoGrid(workbench.fgToDo);
         AddRow(item);
 
-        ASSERT_TRUE(loop.ConversionJobBegin());
+        ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
         EXPECT_EQ(Marks(), c.good ? "+" : "-");
         EXPECT_EQ(fs::exists(input), c.inputStays);
@@ -243,7 +243,7 @@ TEST_F(RunLoopTest, InputsAreMovedOrDeletedOnlyAfterTheirOwnSuccess) {
             EXPECT_TRUE(fs::is_regular_file(folder / c.movedTo));
         }
         if (c.good && c.move && *c.moveFolder != '-') {
-            EXPECT_EQ(settings.sMoveFileToFolder, folder / c.moveFolder + "/");
+            EXPECT_EQ(workbench.settings.sMoveFileToFolder, folder / c.moveFolder + "/");
         }
         // Nothing of the root's own folders was touched by an empty setting.
         EXPECT_FALSE(fs::exists("/a/x.pdf"));
@@ -252,14 +252,15 @@ TEST_F(RunLoopTest, InputsAreMovedOrDeletedOnlyAfterTheirOwnSuccess) {
 
 TEST_F(RunLoopTest, APauseInsideAMultiPageDocumentKeepsItsInput) {
     const std::string input = Pdf("in/x.pdf", 3);
-    settings.bDeleteOriginalFileAfterProcessing = true;
+    workbench.settings.bDeleteOriginalFileAfterProcessing = true;
     AddRow(ConversionItem(input, kPdf, dir / "out/x.jpg", kJpeg));
     int pages = 0;
     host.onPendingEvents = [&] {
-        if (host.Panel(engine::StatusPanelCurrentFile).rfind("[1]", 0) == 0 && ++pages == 1) loop.ConversionJobPause();
+        if (host.Panel(engine::StatusPanelCurrentFile).rfind("[1]", 0) == 0 && ++pages == 1)
+            workbench.loop.ConversionJobPause();
     };
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(host.Panel(engine::StatusPanelProgress), "Pause");
     EXPECT_TRUE(fs::exists(dir / "out/x-00001.jpg"));
@@ -269,7 +270,7 @@ TEST_F(RunLoopTest, APauseInsideAMultiPageDocumentKeepsItsInput) {
     // Called with no run going on, the rasterising step writes nothing: the input stays too.
     host.onPendingEvents = nullptr;
     auto item = ConversionItem(input, kPdf, dir / "out2/x.jpg", kJpeg);
-    EXPECT_EQ(engine::PerformConversionItem(session, item), 0);
+    EXPECT_EQ(engine::PerformConversionItem(workbench.session, item), 0);
     EXPECT_TRUE(fs::exists(input));
 }
 
@@ -277,10 +278,10 @@ TEST_F(RunLoopTest, FileTimesGoOnEveryPageWritten) {
     const std::string input = Pdf("in/x.pdf", 2);
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     fs::last_write_time(input, old);
-    settings.bRetainInputFileTimeStamp = true;
+    workbench.settings.bRetainInputFileTimeStamp = true;
     AddRow(ConversionItem(input, kPdf, dir / "out/x.png", kPng));
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     ASSERT_EQ(Marks(), "+");
     for (const char* page : {"out/x-00001.png", "out/x-00002.png"}) {
@@ -294,13 +295,13 @@ TEST_F(RunLoopTest, FileTimesGoOnEveryPageWritten) {
 TEST_F(RunLoopTest, ErrorTextsLoseTheirLineBreaksOnlyInInteractiveRuns) {
     for (const bool commandLine : {false, true}) {
         SCOPED_TRACE(commandLine ? "command line" : "interactive");
-        session.bCommandLineMode = commandLine;
-        jobs::SetUpLogGrid(fgLog);
-        jobs::SetUpToDoGrid(fgToDo);
+        workbench.session.bCommandLineMode = commandLine;
+        jobs::SetUpLogGrid(workbench.fgLog);
+        jobs::SetUpToDoGrid(workbench.fgToDo);
         AddRow(ConversionItem(dir / "in/x.pdf", kPdf, dir / "out/x.jpg", kJpeg));
         jobs::clsConversionOptions item;
         item.sErr = "first line\r\nsecond line";
-        engine::LogConversionError(session, 1, item);
+        engine::LogConversionError(workbench.session, 1, item);
         EXPECT_EQ(LogCell(1, jobs::LogColumnMessage),
                   commandLine ? "first line\r\nsecond line" : "first line  second line");
     }
@@ -313,13 +314,13 @@ TEST_F(RunLoopTest, OnlyOneRunAtATime) {
     std::int32_t nestedBlock = 0;
     bool nestedScheduled = true;
     host.onPendingEvents = [&] {
-        if (loop.ConversionJobBegin()) ++nestedBegins;
+        if (workbench.loop.ConversionJobBegin()) ++nestedBegins;
         jobs::clsConversionOptions item = ConversionItem(dir / "a.pdf", kPdf, dir / "out/n.jpg", kJpeg);
-        nestedBlock = loop.PerformBlock(1, item);
-        nestedScheduled = loop.frmSched_RunTheJobEvent(dir / "job.ZQW");
+        nestedBlock = workbench.loop.PerformBlock(1, item);
+        nestedScheduled = workbench.loop.frmSched_RunTheJobEvent(dir / "job.ZQW");
     };
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(nestedBegins, 0);
     EXPECT_EQ(nestedBlock, engine::kRunAlreadyGoing);
@@ -329,117 +330,117 @@ TEST_F(RunLoopTest, OnlyOneRunAtATime) {
 }
 
 TEST_F(RunLoopTest, TheChecksBeforeARun) {
-    window.visible = true;
+    host.visible = true;
     // An empty grid takes the editor's item; when that is refused nothing starts.
-    window.addFile = [] { return false; };
-    EXPECT_FALSE(loop.ConversionJobBegin());
-    window.addFile = [&] {
+    host.addFile = [] { return false; };
+    EXPECT_FALSE(workbench.loop.ConversionJobBegin());
+    host.addFile = [&] {
         AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
         return true;
     };
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
     EXPECT_EQ(Marks(), "+");
 
     // A single marked item runs again.
     fs::remove(dir / "out/a.jpg");
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
     EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
 
     // Changed editor with two items: Cancel refuses, Yes stores the item first.
     AddRow(ConversionItem(Pdf("b.pdf"), kPdf, dir / "out/b.jpg", kJpeg));
-    window.dirty = true;
+    host.dirty = true;
     host.answers = {foundation::BoxAnswer::Cancel};
-    EXPECT_FALSE(loop.ConversionJobBegin());
+    EXPECT_FALSE(workbench.loop.ConversionJobBegin());
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].first, "Update Conversion Item");
     EXPECT_EQ(host.boxes[0].second.rfind("You've changed the current conversion item #2", 0), 0u);
     host.answers = {foundation::BoxAnswer::Yes};
-    EXPECT_TRUE(loop.ConversionJobBegin());
-    EXPECT_EQ(window.updates, 1);
+    EXPECT_TRUE(workbench.loop.ConversionJobBegin());
+    EXPECT_EQ(host.updates, 1);
 }
 
 TEST_F(RunLoopTest, PauseRewindAndTheFinishedBlink) {
-    window.pauseEnabled = false;
+    host.pauseEnabled = false;
     host.SetRunning(true);
-    loop.ConversionJobPause();
+    workbench.loop.ConversionJobPause();
     EXPECT_TRUE(host.bRunning());  // "Pause" disabled: nothing happens
 
-    window.pauseEnabled = true;
-    window.schedulerArmed = true;
-    loop.ConversionJobPause();
+    host.pauseEnabled = true;
+    host.schedulerArmed = true;
+    workbench.loop.ConversionJobPause();
     EXPECT_FALSE(host.bRunning());
-    EXPECT_EQ(window.schedulerStops, 1);
+    EXPECT_EQ(host.schedulerStops, 1);
     EXPECT_EQ(host.caption, "'Loomfold'");
 
     AddRow(ConversionItem(dir / "a.pdf", kPdf, dir / "out/a.jpg", kJpeg));
-    fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "-");
-    fgLog.AddItem("x", 1);
-    loop.ConversionJobRewind();
+    workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "-");
+    workbench.fgLog.AddItem("x", 1);
+    workbench.loop.ConversionJobRewind();
     EXPECT_EQ(Marks(), ".");
     EXPECT_EQ(LogRows(), 0);
 
-    window.timerEnabled = true;
+    host.timerEnabled = true;
     std::vector<std::pair<int, bool>> seen;
     for (int tick = 0; tick < 4; ++tick) {
-        loop.Timer1_Timer();
-        seen.push_back({window.picture, window.panelEnabled});
+        workbench.loop.Timer1_Timer();
+        seen.push_back({host.picture, host.panelEnabled});
     }
     const std::vector<std::pair<int, bool>> expected = {{10, false}, {9, true}, {10, false}, {9, true}};
     EXPECT_EQ(seen, expected);
-    EXPECT_FALSE(window.timerEnabled);
+    EXPECT_FALSE(host.timerEnabled);
 
-    window.minimised = true;
-    loop.Timer1_Timer();
-    EXPECT_EQ(window.flashes, 1);
+    host.minimised = true;
+    workbench.loop.Timer1_Timer();
+    EXPECT_EQ(host.flashes, 1);
 }
 
 TEST_F(RunLoopTest, ARunEndingWithTheSchedulerArmedDoesNotBlink) {
     AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
-    window.schedulerArmed = true;
-    ASSERT_TRUE(loop.ConversionJobBegin());
-    EXPECT_FALSE(window.timerEnabled);
-    EXPECT_EQ(window.picture, 9);
+    host.schedulerArmed = true;
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+    EXPECT_FALSE(host.timerEnabled);
+    EXPECT_EQ(host.picture, 9);
 }
 
 TEST_F(RunLoopTest, TheSchedulersEvents) {
     EXPECT_EQ(engine::TimeRemainingCaption(0, 2, 0, 5, host), "2 hours : 5 seconds before next run.");
     EXPECT_EQ(engine::TimeRemainingCaption(1, 0, 3, 0, host), "1 days : 3 minutes : 0 seconds before next run.");
-    loop.frmSched_DisplayTimeRemainingEvent(0, 0, 0, 0);
+    workbench.loop.frmSched_DisplayTimeRemainingEvent(0, 0, 0, 0);
     EXPECT_EQ(host.caption, "Job is Running");
 
     // A job that does not open is not replaced by whatever the grid held.
     AddRow(ConversionItem(Pdf("old.pdf"), kPdf, dir / "out/old.jpg", kJpeg));
-    window.openJob = [](const std::string&) { return false; };
-    EXPECT_FALSE(loop.frmSched_RunTheJobEvent(dir / "job.ZQW"));
+    host.openJob = [](const std::string&) { return false; };
+    EXPECT_FALSE(workbench.loop.frmSched_RunTheJobEvent(dir / "job.ZQW"));
     EXPECT_FALSE(fs::exists(dir / "out/old.jpg"));
 
     std::string opened;
-    window.openJob = [&](const std::string& path) {
+    host.openJob = [&](const std::string& path) {
         opened = path;
-        jobs::SetUpToDoGrid(fgToDo);
+        jobs::SetUpToDoGrid(workbench.fgToDo);
         AddRow(ConversionItem(Pdf("new.pdf"), kPdf, dir / "out/new.jpg", kJpeg));
-        fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
+        workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
         return true;
     };
-    EXPECT_TRUE(loop.frmSched_RunTheJobEvent(dir / "job.ZQW"));
+    EXPECT_TRUE(workbench.loop.frmSched_RunTheJobEvent(dir / "job.ZQW"));
     EXPECT_EQ(opened, dir / "job.ZQW");
     EXPECT_TRUE(fs::exists(dir / "out/new.jpg"));
 }
 
 TEST_F(RunLoopTest, WordQueriesAndTheWordPathWithoutWord) {
-    session.bCommandLineMode = true;
-    EXPECT_EQ(loop.dWordVersion(), 12);
-    EXPECT_TRUE(loop.bWordVersionAtLeast2007());
-    EXPECT_FALSE(loop.bIsWordInstalled());
-    session.bCommandLineMode = false;
-    EXPECT_EQ(loop.dWordVersion(), 0);
-    EXPECT_FALSE(loop.bWordVersionAtLeast2007());
+    workbench.session.bCommandLineMode = true;
+    EXPECT_EQ(workbench.loop.dWordVersion(), 12);
+    EXPECT_TRUE(workbench.loop.bWordVersionAtLeast2007());
+    EXPECT_FALSE(workbench.loop.bIsWordInstalled());
+    workbench.session.bCommandLineMode = false;
+    EXPECT_EQ(workbench.loop.dWordVersion(), 0);
+    EXPECT_FALSE(workbench.loop.bWordVersionAtLeast2007());
 
     testsupport::WriteFile(dir / "x.rtf", "{\\rtf1 x}");
     auto item = ConversionItem(dir / "x.rtf", 5, dir / "out/x.jpg", kJpeg);
     item.lConversionMethod = jobs::ConversionMethodWord;
     fs::create_directories(dir / "out");
-    EXPECT_EQ(engine::PerformConversionItem(session, item), engine::WordCannotStart);
+    EXPECT_EQ(engine::PerformConversionItem(workbench.session, item), engine::WordCannotStart);
     EXPECT_EQ(item.sErr, "Unable to create Word Application. Is it installed?");
     EXPECT_EQ(item.sTargetFile, dir / "out/x.jpg");
     EXPECT_EQ(item.lTargetFileType, kJpeg);
@@ -462,12 +463,12 @@ public:
 
 TEST_F(RunLoopTest, TheWordPathChecksTheVersionAndTheOutput) {
     FixedWord word;
-    session.Quillfast1 = &word;
+    workbench.session.Quillfast1 = &word;
     auto item = ConversionItem(dir / "x.docx", 13, dir / "x.pdf", 14);
     item.lConversionMethod = jobs::ConversionMethodWord;
 
     word.version = 160;  // read as 16
-    EXPECT_EQ(engine::PerformConversionItem(session, item), engine::WordNoOutputFile);
+    EXPECT_EQ(engine::PerformConversionItem(workbench.session, item), engine::WordNoOutputFile);
     EXPECT_EQ(item.sErr, "Unable to create output File.");
     EXPECT_EQ(word.lastTarget, dir / "x.pdf");  // a PDF/A target is written by Word as plain PDF
     EXPECT_EQ(word.lastType, 17);
@@ -476,17 +477,17 @@ TEST_F(RunLoopTest, TheWordPathChecksTheVersionAndTheOutput) {
     // made with the target's missing folder, and gone afterwards.
     auto image = ConversionItem(dir / "x.docx", 13, dir / "new/x.jpg", kJpeg);
     image.lConversionMethod = jobs::ConversionMethodWord;
-    EXPECT_EQ(engine::PerformConversionItem(session, image), engine::WordNoOutputFile);
+    EXPECT_EQ(engine::PerformConversionItem(workbench.session, image), engine::WordNoOutputFile);
     EXPECT_EQ(fs::path(word.lastTarget).filename(), "x.jpg.tmppp123");
     EXPECT_EQ(fs::path(word.lastTarget).parent_path().parent_path(), fs::path(dir / "new"));
     EXPECT_EQ(testsupport::FolderNames(dir / "new"), std::vector<std::string>{});
 
     word.version = 17;
     word.lastTarget.clear();
-    EXPECT_EQ(engine::PerformConversionItem(session, item), engine::WordVersionTooNew);
+    EXPECT_EQ(engine::PerformConversionItem(workbench.session, item), engine::WordVersionTooNew);
     EXPECT_EQ(item.sErr, "Error 20: Version of MS Word: Version (17)");
     EXPECT_TRUE(word.lastTarget.empty());
-    session.Quillfast1 = nullptr;
+    workbench.session.Quillfast1 = nullptr;
 }
 
 }  // namespace
@@ -511,7 +512,7 @@ TEST_F(RunLoopTest, ALaunchRowLogsItsExitCodeAsAPass) {
     item.lCommandLineWaitTime = 30;
     AddRow(item);
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+");
     ASSERT_EQ(LogRows(), 1);
@@ -522,12 +523,12 @@ TEST_F(RunLoopTest, ALaunchRowLogsItsExitCodeAsAPass) {
 TEST_F(RunLoopTest, SkippingProcessedFilesSkipsALaunchWhoseArgumentsNameAFile) {
     const std::string marker = dir / "ran";
     const std::string existing = Pdf("exists.pdf");
-    settings.bSkipProcessedFiles = true;
+    workbench.settings.bSkipProcessedFiles = true;
     auto item = SpecialItem(60, "/usr/bin/touch", existing);
     AddRow(item);
     AddRow(SpecialItem(60, "/usr/bin/touch", marker));
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "++");
     // Only the second launch ran and logged its exit code.
@@ -542,7 +543,7 @@ TEST_F(RunLoopTest, AnAppendSkipsTheTargetAmongItsInputs) {
     testsupport::WriteFile(dir / "in/b.txt", "beta\n");
     AddRow(SpecialItem(50, dir / "in/*.txt", dir / "in/all.txt"));
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+");
     EXPECT_EQ(LogRows(), 0);
@@ -561,7 +562,7 @@ TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
     item.sTargetFile = dir / "out.d/*";
     AddRow(item);
 
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+-+");
     EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\ntwo\n");

@@ -138,8 +138,8 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
         case jobs::SpecialProcessReloadJobFile: {
             RunJobWindow window(session);
             std::string reason;
-            if (jobs::ReloadJobFileIntoGrid(item.sTargetFile, item.lTargetFileType, session.fgToDo, window, window,
-                                            reason) != 0) {
+            if (jobs::ReloadJobFileIntoGrid(item.sTargetFile, item.lTargetFileType, session.fgToDo, window, reason) !=
+                0) {
                 item.lErr = jobs::ReloadJobFailed;
                 item.sErr = reason;
                 return item.lErr;

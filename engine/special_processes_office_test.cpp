@@ -39,18 +39,25 @@ protected:
     // The document's text as the control reads it.
     std::string TextOf(const std::string& path, std::int32_t format) {
         std::string error;
-        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(path, format, textControls.TXTextControl1(), error), 0)
+        EXPECT_EQ(workbench.textControls.LoadDocumentIntoTextControl(path, format,
+                                                                     workbench.textControls.TXTextControl1(), error),
+                  0)
             << error;
-        return textControls.TXTextControl1().Text();
+        return workbench.textControls.TXTextControl1().Text();
     }
 
     // The document rendered to PDF: the text of each page, as MuPDF finds it.
     std::vector<std::string> PagesOf(const std::string& path, std::int32_t format) {
         std::string error;
-        EXPECT_EQ(textControls.LoadDocumentIntoTextControl(path, format, textControls.TXTextControl1(), error), 0)
+        EXPECT_EQ(workbench.textControls.LoadDocumentIntoTextControl(path, format,
+                                                                     workbench.textControls.TXTextControl1(), error),
+                  0)
             << error;
         const std::string pdf = path + ".pdf";
-        EXPECT_EQ(textControls.SaveDocumentFromTextControl(pdf, 12, textControls.TXTextControl1(), error), 0) << error;
+        EXPECT_EQ(
+            workbench.textControls.SaveDocumentFromTextControl(pdf, 12, workbench.textControls.TXTextControl1(), error),
+            0)
+            << error;
         const std::string count = testsupport::RunTool("mutool show '" + pdf + "' trailer/Root/Pages/Count").output;
         std::vector<std::string> pages;
         for (int page = 1; page <= std::atoi(count.c_str()); ++page) {
@@ -66,22 +73,17 @@ protected:
     testsupport::RecordingEngineHost host;
     // The run state as every face holds it, over the recording host.
     Workbench workbench{host};
-    foundation::MainSettings& settings = workbench.settings;
-    jobs::Grid& toDo = workbench.fgToDo;
-    jobs::Grid& log = workbench.fgLog;
-    TextControlWrapper& textControls = workbench.textControls;
-    EngineSession& session = workbench.session;
 };
 
 TEST_F(SpecialProcessesOfficeTest, AppendToANewDocxWithPathHeadersAndPageBreaks) {
     WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
     WriteFile(folder / "two.rtf", Rtf("\\pard Second input text\\par"));
     const std::string target = folder / "out/all.docx";
-    session.cbAddPageBrake = 1;
-    session.cbPlacePathAtTopOfEachFile = 1;
+    workbench.session.cbAddPageBrake = 1;
+    workbench.session.cbPlacePathAtTopOfEachFile = 1;
     for (const char* name : {"one.rtf", "two.rtf"}) {
         auto item = Item(50, folder / name, 5, target, 13);
-        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
         EXPECT_EQ(host.Panel(StatusPanelProgress).back(), " 100 Percent Complete ");
     }
     const auto pages = PagesOf(target, 13);
@@ -95,10 +97,10 @@ TEST_F(SpecialProcessesOfficeTest, APageBreakSeparatesInputsButNeverLeadsAnEmpty
     WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
     WriteFile(folder / "two.rtf", Rtf("\\pard Second input text\\par"));
     const std::string target = folder / "all.rtf";
-    session.cbAddPageBrake = 1;
+    workbench.session.cbAddPageBrake = 1;
     for (const char* name : {"one.rtf", "two.rtf"}) {
         auto item = Item(50, folder / name, 5, target, 5);
-        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     }
     const auto pages = PagesOf(target, 5);
     ASSERT_EQ(pages.size(), 2u);
@@ -109,10 +111,10 @@ TEST_F(SpecialProcessesOfficeTest, APageBreakSeparatesInputsButNeverLeadsAnEmpty
 TEST_F(SpecialProcessesOfficeTest, AnOutputThatNamesItselfGetsNoSecondHeader) {
     const std::string target = folder / "all.docx";
     WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
-    session.cbPlacePathAtTopOfEachFile = 1;
+    workbench.session.cbPlacePathAtTopOfEachFile = 1;
     for (int round = 0; round < 2; ++round) {
         auto item = Item(50, folder / "one.rtf", 5, target, 13);
-        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     }
     const std::string text = TextOf(target, 13);
     EXPECT_EQ(text.find(target), 0u);
@@ -123,17 +125,17 @@ TEST_F(SpecialProcessesOfficeTest, AnInputThatCannotBeLoadedFails) {
     WriteFile(folder / "broken.docx", "not a document at all");
     // No output afterwards: that is what the user hears about.
     auto item = Item(50, folder / "broken.docx", 13, folder / "all.docx", 13);
-    EXPECT_EQ(PerformSpecializedItem(session, item), -7);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
     EXPECT_EQ(item.sErr, "Unable to create output File.");
     EXPECT_FALSE(fs::exists(folder / "all.docx"));
 
     // An output that exists stays as it was, and the input is named.
     WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
     item = Item(50, folder / "one.rtf", 5, folder / "all.rtf", 5);
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     const std::string before = testsupport::ReadFile(folder / "all.rtf");
     item = Item(50, folder / "broken.docx", 13, folder / "all.rtf", 5);
-    EXPECT_EQ(PerformSpecializedItem(session, item), -3);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -3);
     EXPECT_EQ(item.sErr, " Unable to open input file. Check file format. Could be a sharing violation: (" +
                              folder / "broken.docx" + ")");
     EXPECT_EQ(testsupport::ReadFile(folder / "all.rtf"), before);
@@ -144,7 +146,7 @@ TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesIntoADocumentThroughTheControl
     WriteFile(folder / "in.txt", utf16);
     // UTF-16 text into UTF-16 text stays text, with its own line ends and one byte-order mark.
     auto item = Item(55, folder / "in.txt", 6, folder / "out.txt", 6);
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(testsupport::ReadFile(folder / "out.txt"),
               std::string("\xFF\xFE") + std::string("o\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0", 18));
     // The control keeps a text file's carriage returns inside its paragraphs; the lines are what count.
@@ -154,7 +156,7 @@ TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesIntoADocumentThroughTheControl
     };
 
     item = Item(50, folder / "in.txt", 6, folder / "all.docx", 13);
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(withoutCr(TextOf(folder / "all.docx", 13)), "one\n\ntwo");
 }
 
@@ -162,7 +164,7 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheOthersWithTheirFormat
     WriteFile(folder / "in.rtf", Rtf("\\pard one\\par\n\\pard \\par\n\\pard \\par\n\\pard \\tab \\tab\\par\n"
                                      "\\pard {\\b bold} two\\par\n\\pard three"));
     auto item = Item(55, folder / "in.rtf", 5, folder / "out.rtf", 5);
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(TextOf(folder / "out.rtf", 5), "one\nbold two\nthree");
     EXPECT_NE(testsupport::ReadFile(folder / "out.rtf").find("\\b"), std::string::npos) << "the bold stays bold";
 }
@@ -172,7 +174,7 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
     auto item = Item(56, folder / "cat.rtf", 5, folder / "cats.docx", 13);
     item.sFindString = "cat";
     item.sReplaceString = "cats";
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(item.sErr, "Successfully Processed.");
     EXPECT_EQ(TextOf(folder / "cats.docx", 13), "The cats sat.\nAnother cats.");
     EXPECT_EQ(host.Panel(StatusPanelProgress).back(), " 100 Percent Complete ");
@@ -185,11 +187,11 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
         "169"
         "\xC2\xA9";
     item.bCaseSensitive = false;
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(TextOf(folder / "abc-out.rtf", 5), "\xC2\xA9 \xC2\xA9 \xC2\xA9 x");
 
     item.bCaseSensitive = true;
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(TextOf(folder / "abc-out.rtf", 5), "\xC2\xA9 abc Abc x");
 
     // Characters beyond ASCII, one beyond 16 bits among them, before the match.
@@ -197,12 +199,12 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
     item = Item(56, folder / "wide.rtf", 5, folder / "wide-out.rtf", 5);
     item.sFindString = "cat";
     item.sReplaceString = "dog";
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(TextOf(folder / "wide-out.rtf", 5), "caf\xC3\xA9 \xF0\x9F\x98\x80 dog!");
 
     item = Item(56, folder / "abc.rtf", 5, folder / "none.rtf", 5);
     item.sFindString = "";
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0);
     EXPECT_FALSE(fs::exists(folder / "none.rtf")) << "nothing to find: no output written";
 }
 
@@ -265,7 +267,7 @@ TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceInTemplateDocumentsChangesThe
                 item.sFindString = find;
                 item.sReplaceString = replacement;
                 item.bCaseSensitive = c.caseSensitive;
-                EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+                EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
                 return testsupport::ExportedText(oracle, target, format.format, folder.path());
             };
             const std::string before = replaced("text found nowhere", "");
@@ -299,7 +301,7 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesFromTemplateDocumentsKeepsEve
             const auto lines = NonEmptyLines(TextOf(input, format.format));
             const std::string target = folder / (std::string("lines.") + format.extension);
             auto item = Item(55, input, format.format, target, format.format);
-            ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
             const std::string output = testsupport::ExportedText(oracle, target, format.format, folder.path());
             EXPECT_EQ(NonEmptyLines(output), lines) << output;
         }
@@ -314,7 +316,7 @@ TEST_F(SpecialProcessesOfficeTest, AppendATemplateDocumentWithATable) {
     ASSERT_FALSE(input.empty());
     const auto lines = NonEmptyLines(TextOf(input, 13));
     auto item = Item(50, input, 13, folder / "all.docx", 13);
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(NonEmptyLines(TextOf(folder / "all.docx", 13)), lines);
 }
 

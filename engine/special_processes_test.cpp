@@ -55,11 +55,6 @@ protected:
     testsupport::RecordingEngineHost host;
     // The run state as every face holds it, over the recording host.
     Workbench workbench{host};
-    foundation::MainSettings& settings = workbench.settings;
-    jobs::Grid& toDo = workbench.fgToDo;
-    jobs::Grid& log = workbench.fgLog;
-    TextControlWrapper& textControls = workbench.textControls;
-    EngineSession& session = workbench.session;
 };
 
 // True while pid names a process that has not ended (a zombie has ended).
@@ -85,7 +80,7 @@ TEST_F(SpecialProcessesTest, LaunchPassesTheParametersAsAnArgumentVectorAndKeeps
     auto item = Item(60, Script("args.sh", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + out + "'\nexit 3"),
                      "plain \"; rm -rf " + folder.path() + "\" x;touch " + canary + " %USERPROFILE%/y");
     item.lCommandLineWaitTime = -1;
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0);
     EXPECT_EQ(item.sErr, "Successfully Processed.");
     EXPECT_EQ(item.lCommandLineExitCode, 3);
     const std::string home = foundation::ExpandPathTokens("%USERPROFILE%");
@@ -101,7 +96,7 @@ TEST_F(SpecialProcessesTest, LaunchOfAMissingProgramFails) {
     for (const std::string& program : {folder / "no-such-program", folder.path()}) {
         SCOPED_TRACE(program);
         auto item = Item(60, program, "/x");
-        EXPECT_EQ(PerformSpecializedItem(session, item), -10);
+        EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -10);
         EXPECT_EQ(item.lErr, -10);
         EXPECT_EQ(item.sErr, "Unable to launch application.");
     }
@@ -111,9 +106,9 @@ TEST_F(SpecialProcessesTest, LaunchTimesOutAndLeavesTheProgramRunning) {
     const std::string pidFile = folder / "pid";
     auto item = Item(60, Script("long.sh", "echo $$ > '" + pidFile + "'\nexec sleep 60"), "  ");
     item.lCommandLineWaitTime = 5;
-    session.lTotalTimeStart = TickCount();
+    workbench.session.lTotalTimeStart = TickCount();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(PerformSpecializedItem(session, item), -11);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -11);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(item.sErr, "Process did not complete in the specified time (Timeout)");
     EXPECT_EQ(item.lCommandLineExitCode, 0);
@@ -137,7 +132,7 @@ TEST_F(SpecialProcessesTest, APauseEndsTheLaunchWait) {
     host.onPendingEvents = [&] {
         if (host.pendingEventRuns == 3) host.SetRunning(false);  // Pause
     };
-    EXPECT_EQ(PerformSpecializedItem(session, item), -11);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -11);
     EXPECT_EQ(host.pendingEventRuns, 3);
     const pid_t pid = std::stoi(ReadFile(pidFile));
     EXPECT_TRUE(IsAlive(pid));
@@ -156,21 +151,21 @@ TEST_F(SpecialProcessesTest, ACharacterCodeFindsATab) {
         "\xC2\xA9";
     item.sReplaceString = ",";
     item.bUseRegularExpression = false;
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(item.sErr, "");
     EXPECT_EQ(ReadFile(folder / "out.txt"), "a,b,c\r\n");
     EXPECT_EQ(ReadFile(folder / "in.txt"), "a\tb\tc\r\n") << "the input stays as it was";
 }
 
 TEST_F(SpecialProcessesTest, TheReportListsEveryMatchOrSaysThereIsNone) {
-    settings.sFenmReportFileName = folder / "report.tsv";
+    workbench.settings.sFenmReportFileName = folder / "report.tsv";
     const std::string out = folder / "out.txt";
     WriteFile(folder / "in.txt", "cat\ncat dog\n cat\n");
     auto item = Item(56, folder / "in.txt", out);
     item.sFindString = "cat";
     item.sReplaceString = "cow";
     item.bFenmGenerateReportWhenDone = true;
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(out), "cow\ncow dog\n cow\n");
     EXPECT_EQ(ReadFile(folder / "report.tsv"),
               "Record\tLine\tColumn\tText Found\tFile\r\n"
@@ -186,7 +181,7 @@ TEST_F(SpecialProcessesTest, TheReportListsEveryMatchOrSaysThereIsNone) {
     item = Item(56, folder / "in.txt", out);
     item.sFindString = "zebra";
     item.bFenmGenerateReportWhenDone = true;
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(out), "cat\ncat dog\n cat\n") << "an unchanged copy";
     EXPECT_EQ(ReadFile(folder / "report.tsv"), "No matches found.\r\n");
 }
@@ -197,7 +192,7 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceFailuresAreThisFilesOwn) {
     auto item = Item(56, folder / "in.txt", folder / "plain/out.txt");
     item.sFindString = "text";
     // The copy cannot be made: the library's -1 would read as "stop the run".
-    EXPECT_EQ(PerformSpecializedItem(session, item), -2);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -2);
     EXPECT_EQ(item.sErr,
               "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (" +
                   folder / "plain/out.txt" + ")");
@@ -205,7 +200,7 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceFailuresAreThisFilesOwn) {
     item = Item(56, folder / "in.txt", folder / "out.txt");
     item.sFindString = "(";
     item.bUseRegularExpression = true;
-    EXPECT_EQ(PerformSpecializedItem(session, item), 11);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 11);
     EXPECT_EQ(item.sErr, "unbalanced ()");
 }
 
@@ -215,7 +210,7 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceInPlaceWhenTheOutputIsTheInputByAno
     auto item = Item(56, folder / "in.txt", folder / "link.txt");
     item.sFindString = "old";
     item.sReplaceString = "new";
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(folder / "in.txt"), "new text\n");
     EXPECT_TRUE(fs::is_symlink(folder / "link.txt")) << "changed in place, not replaced by a copy";
 }
@@ -274,11 +269,11 @@ TEST_F(SpecialProcessesTest, TextAppendWithPathHeadersAndPageBreaks) {
     const std::string target = folder / "all.txt";
     WriteFile(folder / "one.txt", "first\r\n");
     WriteFile(folder / "two.txt", "second\r\n");
-    session.cbAddPageBrake = 1;
-    session.cbPlacePathAtTopOfEachFile = 1;
+    workbench.session.cbAddPageBrake = 1;
+    workbench.session.cbPlacePathAtTopOfEachFile = 1;
     for (const char* name : {"one.txt", "two.txt"}) {
         auto item = Item(50, folder / name, target);
-        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
         EXPECT_EQ(item.sErr, "Successfully Processed.");
     }
     // The target's own path heads it once; every input follows a page break and its own path.
@@ -293,7 +288,7 @@ TEST_F(SpecialProcessesTest, AppendOntoTheSameFileByAnotherNameIsRefused) {
     for (const std::string& other : {folder / "sub/../x.txt", folder / "hard.txt"}) {
         SCOPED_TRACE(other);
         auto item = Item(50, folder / "x.txt", other);
-        EXPECT_EQ(PerformSpecializedItem(session, item), -6);
+        EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -6);
         EXPECT_EQ(item.sErr, "Source and output File are the same.");
     }
     EXPECT_EQ(ReadFile(folder / "x.txt"), "x\r\n");
@@ -301,14 +296,14 @@ TEST_F(SpecialProcessesTest, AppendOntoTheSameFileByAnotherNameIsRefused) {
     // Names differing in letter case are two files here.
     WriteFile(folder / "X.txt", "X\r\n");
     auto item = Item(50, folder / "X.txt", folder / "x.txt");
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(folder / "x.txt"), "x\r\nX\r\n");
 }
 
 TEST_F(SpecialProcessesTest, RemoveEmptyLinesFromATextFile) {
     WriteFile(folder / "in.txt", "one\r\n\r\n   \r\n\ttwo\r\n\t\r\n");
     auto item = Item(55, folder / "in.txt", folder / "out.txt");
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(folder / "out.txt"), "one\r\n\ttwo\r\n");
 }
 
@@ -349,7 +344,7 @@ TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {
         WriteFile(input, c.input);
         if (c.target) WriteFile(output, *c.target);
         auto item = Item(c.process, input, output, c.type);
-        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
         EXPECT_EQ(ReadFile(output), c.expected);
     }
 }
@@ -358,90 +353,90 @@ TEST_F(SpecialProcessesTest, UnicodeTextAppendsWithPathHeadersAndPageBreaks) {
     const std::string target = folder / "all.txt";
     WriteFile(folder / "one.txt", Utf16("first\n"));
     WriteFile(folder / "two.txt", Utf16("second"));
-    session.cbAddPageBrake = 1;
-    session.cbPlacePathAtTopOfEachFile = 1;
+    workbench.session.cbAddPageBrake = 1;
+    workbench.session.cbPlacePathAtTopOfEachFile = 1;
     for (const char* name : {"one.txt", "two.txt"}) {
         auto item = Item(50, folder / name, target, 6);
-        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     }
     // One byte-order mark, the output's own path once, a page break before every input.
     EXPECT_EQ(ReadFile(target),
               Utf16(target + "\n\f" + folder / "one.txt" + "\nfirst\n\f" + folder / "two.txt" + "\nsecond"));
     auto missing = Item(50, folder / "missing.txt", target, 6);
-    EXPECT_EQ(PerformSpecializedItem(session, missing), -3);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, missing), -3);
 }
 
 TEST_F(SpecialProcessesTest, AFailureThatLeavesNoOutputSaysSo) {
     auto item = Item(55, folder / "missing.txt", folder / "out.txt");
-    EXPECT_EQ(PerformSpecializedItem(session, item), -7);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
     EXPECT_EQ(item.sErr, "Unable to create output File.");
 }
 
 // ---- Around the operations: moves, deletes, time stamps -----------------------------------------
 
 TEST_F(SpecialProcessesTest, TheInputMovesBelowTheMoveFolderKeepingItsSubFolder) {
-    settings.bMoveOriginalFileAfterProcessing = true;
-    settings.sMoveFileToFolder = folder / "done";
+    workbench.settings.bMoveOriginalFileAfterProcessing = true;
+    workbench.settings.sMoveFileToFolder = folder / "done";
     WriteFile(folder / "in/2019/a.txt", "a\r\n\r\nb\r\n");
     auto item = Item(55, folder / "in/2019/a.txt", folder / "out/a.txt");
     item.sSubFolder = "2019/";
     fs::create_directories(folder / "out");
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(folder / "done/2019/a.txt"), "a\r\n\r\nb\r\n");
     EXPECT_FALSE(fs::exists(folder / "in/2019/a.txt"));
-    EXPECT_EQ(settings.sMoveFileToFolder, folder / "done/");
+    EXPECT_EQ(workbench.settings.sMoveFileToFolder, folder / "done/");
 
     // A search and replace moves its input too.
     WriteFile(folder / "in/b.txt", "b\n");
     item = Item(56, folder / "in/b.txt", folder / "out/b.txt");
     item.sFindString = "b";
-    ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_TRUE(fs::exists(folder / "done/b.txt"));
 }
 
 TEST_F(SpecialProcessesTest, NothingMovesWithoutAMoveFolderOrAfterAFailure) {
-    settings.bMoveOriginalFileAfterProcessing = true;
-    settings.bDeleteOriginalFileAfterProcessing = true;
+    workbench.settings.bMoveOriginalFileAfterProcessing = true;
+    workbench.settings.bDeleteOriginalFileAfterProcessing = true;
     WriteFile(folder / "plain", "a file, not a folder");
     WriteFile(folder / "in.txt", "a\r\n");
 
-    settings.sMoveFileToFolder = folder / "done";
+    workbench.settings.sMoveFileToFolder = folder / "done";
     auto failing = Item(55, folder / "in.txt", folder / "plain/out.txt");
-    EXPECT_NE(PerformSpecializedItem(session, failing), 0);
+    EXPECT_NE(PerformSpecializedItem(workbench.session, failing), 0);
     EXPECT_TRUE(fs::exists(folder / "in.txt"));
     EXPECT_FALSE(fs::exists(folder / "done"));
 
-    settings.sMoveFileToFolder.clear();
-    settings.bDeleteOriginalFileAfterProcessing = false;
+    workbench.settings.sMoveFileToFolder.clear();
+    workbench.settings.bDeleteOriginalFileAfterProcessing = false;
     auto item = Item(55, folder / "in.txt", folder / "out.txt");
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_TRUE(fs::exists(folder / "in.txt")) << "an empty move folder is no move, not the root";
-    EXPECT_EQ(settings.sMoveFileToFolder, "");
+    EXPECT_EQ(workbench.settings.sMoveFileToFolder, "");
 }
 
 TEST_F(SpecialProcessesTest, DeleteAfterAppendButNeverAfterSearchAndReplace) {
-    settings.bDeleteOriginalFileAfterProcessing = true;
+    workbench.settings.bDeleteOriginalFileAfterProcessing = true;
     WriteFile(folder / "a.txt", "a\r\n");
     auto append = Item(50, folder / "a.txt", folder / "all.txt");
-    ASSERT_EQ(PerformSpecializedItem(session, append), 0) << append.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, append), 0) << append.sErr;
     EXPECT_FALSE(fs::exists(folder / "a.txt"));
     EXPECT_EQ(ReadFile(folder / "all.txt"), "a\r\n");
 
     WriteFile(folder / "b.txt", "b\n");
     auto replace = Item(56, folder / "b.txt", folder / "b-out.txt");
     replace.sFindString = "b";
-    ASSERT_EQ(PerformSpecializedItem(session, replace), 0) << replace.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, replace), 0) << replace.sErr;
     EXPECT_TRUE(fs::exists(folder / "b.txt"));
 
     // Empty lines removed in place: the input is the output and stays.
     WriteFile(folder / "c.txt", "c\r\n\r\n");
     auto inPlace = Item(55, folder / "c.txt", folder / "c.txt");
-    ASSERT_EQ(PerformSpecializedItem(session, inPlace), 0) << inPlace.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, inPlace), 0) << inPlace.sErr;
     EXPECT_EQ(ReadFile(folder / "c.txt"), "c\r\n");
 }
 
 TEST_F(SpecialProcessesTest, TheInputsTimesGoOntoTheOutput) {
-    settings.bRetainInputFileTimeStamp = true;
+    workbench.settings.bRetainInputFileTimeStamp = true;
     WriteFile(folder / "in.txt", "x\n\n");
     // Whole seconds: that is what the times keep.
     const auto then =
@@ -452,7 +447,7 @@ TEST_F(SpecialProcessesTest, TheInputsTimesGoOntoTheOutput) {
         const std::string out = folder / ("out" + std::to_string(process) + ".txt");
         auto item = Item(process, folder / "in.txt", out);
         item.sFindString = "x";
-        ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
         EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(out).time_since_epoch()),
                   std::chrono::duration_cast<std::chrono::seconds>(then.time_since_epoch()));
     }
@@ -468,23 +463,23 @@ TEST_F(SpecialProcessesTest, ReloadLoadsTheNextChunkOrStopsTheRun) {
     WriteFile(folder / "job.ZQW", job);
     auto item = Item(1, "", folder / "job.ZQW");
     item.lTargetFileType = 3;
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(item.sErr, "Successfully Processed.");
-    EXPECT_EQ(toDo.TextMatrix(1, jobs::TaskColumnInput), "/in/3.pdf");
+    EXPECT_EQ(workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput), "/in/3.pdf");
     EXPECT_TRUE(host.bRunning()) << "the run goes on";
 
     auto again = Item(1, "", folder / "job.ZQW");
     again.lTargetFileType = 3;
-    EXPECT_EQ(PerformSpecializedItem(session, again), -1);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, again), -1);
     EXPECT_NE(again.sErr.find(folder / "job.ZQW"), std::string::npos);
 }
 
 TEST_F(SpecialProcessesTest, AnUnknownProcessDoesNothingAndReportsTheItemsCode) {
     auto item = Item(77, folder / "in.txt", folder / "out.txt");
-    EXPECT_EQ(PerformSpecializedItem(session, item), 0);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0);
     EXPECT_EQ(item.sErr, "Successfully Processed.");
     item.lErr = -7;
-    EXPECT_EQ(PerformSpecializedItem(session, item), -7);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
     EXPECT_EQ(item.sErr, "Unable to create output File.");
     EXPECT_FALSE(fs::exists(folder / "out.txt"));
 }

@@ -55,7 +55,7 @@ public:
     TextControlWrapper textControls{window, settings};
     PdfToImageStep pdfToImage{window};
     EngineSession session{window, settings, fgToDo, fgLog, textControls, pdfToImage};
-    RunLoop loop{session, window};
+    RunLoop loop{session};
 };
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 //
 // The values live in MainSettings; the option dialogs change its members by name and the file is
 // written only when the main window unloads. The editor's controls are reached through
-// MainSettingsEditor, which the main window implements.
+// MainSettingsEditor, which a part of the main window implements.
 //
 // Stored forms: a flag is written "TRUE"/"FALSE" and reads True exactly when its text, upper-cased,
 // is "TRUE"; numbers are decimal text; texts keep their exact text (blanks, quotes); every value

@@ -19,7 +19,7 @@ constexpr const char* kJobFilter = "Conversion Job (*.ZQW)|*.ZQW";
 ConversionJobCommands::ConversionJobCommands(const Parts& parts) : p_(parts) {}
 
 void ConversionJobCommands::ShowMessage(const std::string& text) {
-    p_.prompter.ShowMessageBox(text, "", BoxButtons::Ok, BoxIcon::None);
+    p_.window.ShowMessageBox(text, "", BoxButtons::Ok, BoxIcon::None);
 }
 
 bool ConversionJobCommands::RefusePartOfLongJob() {
@@ -61,11 +61,11 @@ bool ConversionJobCommands::ConversionJobOpen(std::string sFile) {
         int filterIndex = 1;
         if (!bOpenDialogShown_) {
             const std::string start = foundation::GetSpecialFolderByCsidl(kCsidlAppData) + "/Brimwell, Inc/Loomfold/";
-            sFile = p_.picker.PickFileInFolder(title, filter, filterIndex, start);
+            sFile = p_.window.PickFileInFolder(title, filter, filterIndex, start);
         } else if (!IsUntitled()) {
-            sFile = p_.picker.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
+            sFile = p_.window.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
         } else {
-            sFile = p_.picker.PickFile(title, filter, filterIndex);
+            sFile = p_.window.PickFile(title, filter, filterIndex);
         }
         bOpenDialogShown_ = true;
         if (sFile.empty()) {
@@ -74,7 +74,7 @@ bool ConversionJobCommands::ConversionJobOpen(std::string sFile) {
         }
     }
 
-    const JobFileLoad load = ReadJobFileIntoGrid(sFile, 1, p_.fgToDo, p_.window, p_.prompter);
+    const JobFileLoad load = ReadJobFileIntoGrid(sFile, 1, p_.fgToDo, p_.window);
     if (load == JobFileLoad::Missing) {
         reportMissing(sFile);
         return false;
@@ -114,8 +114,8 @@ bool ConversionJobCommands::ConversionJobSaveAs() {
     const std::string filter = Translate(kJobFilter);
     int filterIndex = 1;
     const std::string chosen = sConversionJobFile.size() < 2
-                                   ? p_.picker.PickFile(title, filter, filterIndex)
-                                   : p_.picker.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
+                                   ? p_.window.PickFile(title, filter, filterIndex)
+                                   : p_.window.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
     if (chosen.empty()) return false;
     if (!foundation::IsFolderWriteable(chosen)) {
         ShowMessage(Translate(kUnableToCreateFile));
@@ -143,7 +143,7 @@ bool ConversionJobCommands::ConversionJobNew() {
 
 bool ConversionJobCommands::ConversionJobSaveLogAs() {
     int filterIndex = 1;
-    const std::string path = p_.picker.PickFile(Translate("Save"), Translate("Loomfold (*.ZQW)|*.ZQW"), filterIndex);
+    const std::string path = p_.window.PickFile(Translate("Save"), Translate("Loomfold (*.ZQW)|*.ZQW"), filterIndex);
     if (path.empty()) return false;
     if (WriteLogGridAsJobFile(path, p_.fgLog) == JobFileWrite::Written) return true;
     ShowMessage(Translate(kUnableToCreateFile));
@@ -153,8 +153,8 @@ bool ConversionJobCommands::ConversionJobSaveLogAs() {
 bool ConversionJobCommands::CheckToSaveFileBeforeErasing() {
     if (p_.window.IsCommandLineMode() || !bAskToSaveZQWFileBeforeExit) return true;
     if (IsUntitled() && p_.fgToDo.Rows() - 2 <= 1) return true;
-    const BoxAnswer answer = p_.prompter.ShowMessageBox(Translate("Save Conversion Job") + "?", Translate("Save"),
-                                                        BoxButtons::YesNo, BoxIcon::None);
+    const BoxAnswer answer = p_.window.ShowMessageBox(Translate("Save Conversion Job") + "?", Translate("Save"),
+                                                      BoxButtons::YesNo, BoxIcon::None);
     return answer != BoxAnswer::Yes || ConversionJobSave();
 }
 
@@ -188,8 +188,8 @@ bool ConversionJobCommands::AddFileToConvertGUI() {
 
 bool ConversionJobCommands::RefuseToAdd(const std::string& description) {
     p_.window.SelectFirstEditorTab();
-    p_.prompter.ShowMessageBox(Translate("AddFileToConvertGUIErr: Unable to add") + "\r\r" + description,
-                               Translate("Error"), BoxButtons::Ok, BoxIcon::Information);
+    p_.window.ShowMessageBox(Translate("AddFileToConvertGUIErr: Unable to add") + "\r\r" + description,
+                             Translate("Error"), BoxButtons::Ok, BoxIcon::Information);
     return false;
 }
 

@@ -40,8 +40,6 @@ public:
         Grid& fgLog;
         JobWindow& window;
         JobItemEditor& editor;
-        JobPrompter& prompter;
-        JobFilePicker& picker;
         // The recent job-file list "mruFileOpen", set up by the window.
         foundation::clsMRU& mruFileOpen;
     };

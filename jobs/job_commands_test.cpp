@@ -11,8 +11,6 @@ namespace jobs {
 namespace {
 
 using testing::FakeEditor;
-using testing::FakePicker;
-using testing::FakePrompter;
 using testing::FakeWindow;
 
 const std::string kPlaceholderLine = "\t\t*\t\t\t\t\t\t\t\t\t\r\n";
@@ -33,11 +31,9 @@ protected:
     FakeWindow window;
     Grid fgToDo{GridKind::JobGrid, ignore, window};
     Grid fgLog{GridKind::LogGrid, ignore, window};
-    FakePrompter prompter;
-    FakePicker picker;
     FakeEditor editor;
     foundation::clsMRU mru;
-    ConversionJobCommands commands{{fgToDo, fgLog, window, editor, prompter, picker, mru}};
+    ConversionJobCommands commands{{fgToDo, fgLog, window, editor, mru}};
 
     void SetUp() override {
         SetUpToDoGrid(fgToDo);
@@ -62,7 +58,7 @@ protected:
 
     std::vector<std::string> ShownTexts() const {
         std::vector<std::string> texts;
-        for (const auto& box : prompter.shown) texts.push_back(box.text);
+        for (const auto& box : window.shown) texts.push_back(box.text);
         return texts;
     }
 };
@@ -79,7 +75,7 @@ TEST_F(JobCommandsTest, OpeningAJobNamesItAndAddsItToTheRecentList) {
     EXPECT_EQ(fgToDo.Rows(), 4);
     EXPECT_EQ(fgToDo.Row(), 1);
     EXPECT_EQ(window.dirtyClears, 1);
-    EXPECT_TRUE(prompter.shown.empty()) << "an untitled job without items is replaced without a question";
+    EXPECT_TRUE(window.shown.empty()) << "an untitled job without items is replaced without a question";
 
     window.bCommandLineMode = true;
     window.caption = "unchanged";
@@ -102,7 +98,7 @@ TEST_F(JobCommandsTest, OpeningAMissingFileChangesNothing) {
 
 TEST_F(JobCommandsTest, ALoadStoppedByPauseLeavesTheJobUntitled) {
     const std::string path = Job("big.ZQW", 3000);
-    window.onPendingEvents = [](FakeWindow& w) { w.SetRunning(false); };
+    window.onPendingEvents = [this] { window.SetRunning(false); };
     EXPECT_FALSE(commands.ConversionJobOpen(path));
     EXPECT_EQ(fgToDo.Rows(), 1002);
     EXPECT_EQ(commands.sConversionJobFile, "*");
@@ -112,18 +108,18 @@ TEST_F(JobCommandsTest, ALoadStoppedByPauseLeavesTheJobUntitled) {
 
 TEST_F(JobCommandsTest, TheOpenDialogStartsInTheProgramsFolderThenAtTheCurrentJob) {
     EXPECT_FALSE(commands.ConversionJobOpen(""));
-    ASSERT_EQ(picker.calls.size(), 1u);
-    EXPECT_EQ(picker.calls[0].title, "Open Conversion Job");
-    EXPECT_EQ(picker.calls[0].filter, "Conversion Job (*.ZQW)|*.ZQW");
-    EXPECT_EQ(picker.calls[0].startPath, foundation::GetSpecialFolderByCsidl(26) + "/Brimwell, Inc/Loomfold/");
+    ASSERT_EQ(window.pickerCalls.size(), 1u);
+    EXPECT_EQ(window.pickerCalls[0].title, "Open Conversion Job");
+    EXPECT_EQ(window.pickerCalls[0].filter, "Conversion Job (*.ZQW)|*.ZQW");
+    EXPECT_EQ(window.pickerCalls[0].startPath, foundation::GetSpecialFolderByCsidl(26) + "/Brimwell, Inc/Loomfold/");
     EXPECT_EQ(commands.sConversionJobFile, "") << "a cancelled dialog leaves the job untitled";
 
     const std::string path = Job("job.ZQW", 1);
-    picker.choices = {path, ""};
+    window.pickerChoices = {path, ""};
     ASSERT_TRUE(commands.ConversionJobOpen(""));
-    EXPECT_EQ(picker.calls[1].startPath, "") << "untitled: wherever the dialog starts";
+    EXPECT_EQ(window.pickerCalls[1].startPath, "") << "untitled: wherever the dialog starts";
     commands.ConversionJobOpen("");
-    EXPECT_EQ(picker.calls[2].startPath, path);
+    EXPECT_EQ(window.pickerCalls[2].startPath, path);
 }
 
 TEST_F(JobCommandsTest, SaveWritesTheJobAndAFailedSaveKeepsTheChangedFlag) {
@@ -146,18 +142,18 @@ TEST_F(JobCommandsTest, SaveAsNamesTheJobOnlyWhenItWasWritten) {
     AddItems(1);
     const std::string blocker = folder / "file";
     testsupport::WriteFile(blocker, "x");
-    picker.choices = {"", blocker + "/job.ZQW", folder / "saved.ZQW"};
+    window.pickerChoices = {"", blocker + "/job.ZQW", folder / "saved.ZQW"};
 
     EXPECT_FALSE(commands.ConversionJobSaveAs());
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(window.shown.empty());
     EXPECT_FALSE(commands.ConversionJobSaveAs());
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{kUnableToCreateFile});
     EXPECT_EQ(commands.sConversionJobFile, "*");
     EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
 
     ASSERT_TRUE(commands.ConversionJobSaveAs());
-    EXPECT_EQ(picker.calls[0].title, "Save");
-    EXPECT_EQ(picker.calls[0].startPath, "");
+    EXPECT_EQ(window.pickerCalls[0].title, "Save");
+    EXPECT_EQ(window.pickerCalls[0].startPath, "");
     EXPECT_EQ(commands.sConversionJobFile, folder / "saved.ZQW");
     EXPECT_EQ(window.caption, "saved.ZQW");
     EXPECT_EQ(mru.Item(mru.Count()), folder / "saved.ZQW");
@@ -187,8 +183,8 @@ TEST_F(JobCommandsTest, AChunkOfALongJobIsNeverSavedAsTheWholeJob) {
 
     EXPECT_FALSE(commands.ConversionJobSave());
     EXPECT_FALSE(commands.ConversionJobSaveAs());
-    EXPECT_TRUE(picker.calls.empty());
-    prompter.answers = {BoxAnswer::Yes};
+    EXPECT_TRUE(window.pickerCalls.empty());
+    window.answers = {BoxAnswer::Yes};
     EXPECT_FALSE(commands.ConversionJobNew()) << "the save it asked for failed, so the job stays";
     EXPECT_EQ(fgToDo.Rows(), 30002);
     EXPECT_EQ(ShownTexts(),
@@ -196,7 +192,7 @@ TEST_F(JobCommandsTest, AChunkOfALongJobIsNeverSavedAsTheWholeJob) {
     EXPECT_EQ(testsupport::ReadFile(path), before);
     EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
 
-    prompter.answers = {BoxAnswer::No};
+    window.answers = {BoxAnswer::No};
     EXPECT_TRUE(commands.ConversionJobNew());
     EXPECT_FALSE(IsPartOfLongJob(fgToDo));
 }
@@ -220,13 +216,13 @@ TEST_F(JobCommandsTest, TheSaveQuestionComesOnlyForAChangedJobWorthKeeping) {
         commands.sConversionJobFile = c.titled ? folder / "job.ZQW" : "*";
         commands.bAskToSaveZQWFileBeforeExit = c.changed;
         window.bCommandLineMode = c.commandLine;
-        prompter.shown.clear();
-        prompter.answers = {BoxAnswer::No};
+        window.shown.clear();
+        window.answers = {BoxAnswer::No};
         EXPECT_TRUE(commands.CheckToSaveFileBeforeErasing()) << c.name;
-        EXPECT_EQ(!prompter.shown.empty(), c.asked) << c.name;
+        EXPECT_EQ(!window.shown.empty(), c.asked) << c.name;
         if (c.asked) {
-            EXPECT_EQ(prompter.shown[0].title, "Save");
-            EXPECT_EQ(prompter.shown[0].buttons, BoxButtons::YesNo);
+            EXPECT_EQ(window.shown[0].title, "Save");
+            EXPECT_EQ(window.shown[0].buttons, BoxButtons::YesNo);
         }
     }
 }
@@ -234,16 +230,16 @@ TEST_F(JobCommandsTest, TheSaveQuestionComesOnlyForAChangedJobWorthKeeping) {
 TEST_F(JobCommandsTest, YesToTheSaveQuestionThenACancelledSaveStopsNewAndOpen) {
     AddItems(2);
     const std::string other = Job("other.ZQW", 1);
-    prompter.answers = {BoxAnswer::Yes, BoxAnswer::Yes};
-    picker.choices = {"", ""};
+    window.answers = {BoxAnswer::Yes, BoxAnswer::Yes};
+    window.pickerChoices = {"", ""};
     EXPECT_FALSE(commands.ConversionJobNew());
     EXPECT_FALSE(commands.ConversionJobOpen(other));
     EXPECT_EQ(fgToDo.Rows(), 4);
     EXPECT_EQ(commands.sConversionJobFile, "*");
     EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
 
-    prompter.answers = {BoxAnswer::Yes};
-    picker.choices = {folder / "kept.ZQW"};
+    window.answers = {BoxAnswer::Yes};
+    window.pickerChoices = {folder / "kept.ZQW"};
     ASSERT_TRUE(commands.ConversionJobNew());
     EXPECT_EQ(fgToDo.Rows(), 2);
     EXPECT_EQ(commands.sConversionJobFile, "*");
@@ -266,17 +262,16 @@ TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakAR
     editor.item.sTargetFile = "/out/a\tb/*.jpg";
     EXPECT_FALSE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 3);
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text,
-              std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemTextHoldsLineBreak);
-    EXPECT_EQ(prompter.shown[0].title, "Error");
-    EXPECT_EQ(prompter.shown[0].icon, BoxIcon::Information);
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemTextHoldsLineBreak);
+    EXPECT_EQ(window.shown[0].title, "Error");
+    EXPECT_EQ(window.shown[0].icon, BoxIcon::Information);
 
     editor.item.sTargetFile = "/out/" + std::string(kMaxJobLineBytes, 'o') + "/*.jpg";
     EXPECT_FALSE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 3);
-    ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[1].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemRowTooLong);
+    ASSERT_EQ(window.shown.size(), 2u);
+    EXPECT_EQ(window.shown[1].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemRowTooLong);
 
     // A panel that makes no item says why; it is neither validated nor added.
     editor.item.sTargetFile = "/out/*.jpg";
@@ -287,9 +282,8 @@ TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakAR
     EXPECT_FALSE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 3);
     EXPECT_EQ(editor.reports, reports);
-    ASSERT_EQ(prompter.shown.size(), 3u);
-    EXPECT_EQ(prompter.shown[2].text,
-              "AddFileToConvertGUIErr: Unable to add\r\rcbFileTypeTarget: no entry is selected");
+    ASSERT_EQ(window.shown.size(), 3u);
+    EXPECT_EQ(window.shown[2].text, "AddFileToConvertGUIErr: Unable to add\r\rcbFileTypeTarget: no entry is selected");
 }
 
 TEST_F(JobCommandsTest, RemovingNeverTakesThePlaceholder) {
@@ -339,10 +333,10 @@ TEST_F(JobCommandsTest, MoveCommandsTakeTheirTargetFromTheSelection) {
 
 TEST_F(JobCommandsTest, TheLogIsSavedAsAJobWithoutTouchingTheCurrentJob) {
     fgLog.AddItem("1^\tD\t4\tC\t/in/x.doc\t9\tDOC\t/o/*.jpg\t1\tjpg\t\tLoad failed", 1);
-    picker.choices = {"", folder / "failed.ZQW"};
+    window.pickerChoices = {"", folder / "failed.ZQW"};
     EXPECT_FALSE(commands.ConversionJobSaveLogAs());
     ASSERT_TRUE(commands.ConversionJobSaveLogAs());
-    EXPECT_EQ(picker.calls[1].filter, "Loomfold (*.ZQW)|*.ZQW");
+    EXPECT_EQ(window.pickerCalls[1].filter, "Loomfold (*.ZQW)|*.ZQW");
     EXPECT_EQ(testsupport::ReadFile(folder / "failed.ZQW"), "1^\tD\t1\tC\t/in/x.doc\t9\tDOC\t/o/*.jpg\t1\t\r\n");
     EXPECT_EQ(commands.sConversionJobFile, "*");
     EXPECT_EQ(mru.Count(), 0);

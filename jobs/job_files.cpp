@@ -145,8 +145,7 @@ bool HoldsItem(const Grid& grid, long row) {
 
 }  // namespace
 
-JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window,
-                                JobPrompter& prompter) {
+JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window) {
     if (!foundation::IsExistingFile(path)) return JobFileLoad::Missing;
     const std::string file = Slashes(path);
 
@@ -205,7 +204,7 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
     if (reader.Error() != 0) {
         grid.TakeContentFrom(*staging);
         finish();
-        prompter.ShowMessageBox(ErrnoText(reader.Error()), "", BoxButtons::Ok, BoxIcon::None);
+        window.ShowMessageBox(ErrnoText(reader.Error()), "", BoxButtons::Ok, BoxIcon::None);
         return JobFileLoad::Failed;
     }
 
@@ -219,12 +218,11 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
     return paused ? JobFileLoad::Paused : JobFileLoad::Loaded;
 }
 
-long ReloadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window,
-                           JobPrompter& prompter, std::string& sErr) {
+long ReloadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window, std::string& sErr) {
     // A reload that does not start past the chunk in the grid would load that chunk, and its
     // reload row, again and again.
     JobFileLoad load = JobFileLoad::Missing;
-    if (lStartTask > grid.FirstTask()) load = ReadJobFileIntoGrid(path, lStartTask, grid, window, prompter);
+    if (lStartTask > grid.FirstTask()) load = ReadJobFileIntoGrid(path, lStartTask, grid, window);
     if (load == JobFileLoad::Loaded || load == JobFileLoad::Paused) return 0;
     sErr = window.Translate("Unable to reload conversion job") + " " + path + " " + window.Translate("at task") + " " +
            std::to_string(lStartTask);

@@ -35,16 +35,14 @@ enum class JobFileLoad {
 // Loads the job file into the job grid from task lStartTask on (1 = the whole file), in one reset of
 // the grid's model. While it loads, bRunning is set so Pause can stop it; status panel 8 tells the
 // progress every 1000 lines, and pending window events run there. A read failure is shown through
-// prompter. Afterwards the placeholder row is current and selected.
-JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window,
-                                JobPrompter& prompter);
+// window. Afterwards the placeholder row is current and selected.
+JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window);
 
 // The step of a reload row: loads the next chunk of a long job file. 0 when the chunk is in the grid
 // (or Pause stopped the loading); ReloadJobFailed, with sErr saying why, when the reload would not
 // move past the grid's current chunk or the file cannot be read: the run must stop then.
 inline constexpr long ReloadJobFailed = -1;
-long ReloadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window,
-                           JobPrompter& prompter, std::string& sErr);
+long ReloadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& grid, JobWindow& window, std::string& sErr);
 
 // True when the job grid holds only part of its job: a chunk of a long job file (loaded from a later
 // task, or holding a reload row).

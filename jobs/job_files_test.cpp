@@ -12,7 +12,6 @@ namespace jobs {
 namespace {
 
 using testing::CountingObserver;
-using testing::FakePrompter;
 using testing::FakeWindow;
 
 const std::string kExpectedJob = std::string(LOOMFOLD_TEST_DATA_DIR) + "/two_tasks.ZQW";
@@ -37,7 +36,6 @@ protected:
     FakeWindow window;
     Grid grid{GridKind::JobGrid, ignore, window};
     Grid log{GridKind::LogGrid, ignore, window};
-    FakePrompter prompter;
 
     void SetUp() override {
         SetUpToDoGrid(grid);
@@ -45,7 +43,7 @@ protected:
     }
 
     JobFileLoad Load(const std::string& path, long lStartTask = 1) {
-        return ReadJobFileIntoGrid(path, lStartTask, grid, window, prompter);
+        return ReadJobFileIntoGrid(path, lStartTask, grid, window);
     }
 
     void AddTasks(int count) {
@@ -99,7 +97,7 @@ TEST_F(JobFilesTest, ASavedJobReopensWithOnePlaceholderAndRenumberedTasks) {
     EXPECT_EQ(grid.Row(), grid.Rows() - 1);
     EXPECT_FALSE(window.bRunning());
     EXPECT_FALSE(window.busy);
-    EXPECT_EQ(window.statusTexts.back().second, "Completed loading conversion job: " + path);
+    EXPECT_EQ(window.panels.back().second, "Completed loading conversion job: " + path);
 
     ASSERT_EQ(WriteJobGridToFile(path, grid), JobFileWrite::Written);
     EXPECT_EQ(testsupport::ReadFile(path), TaskLine(7, 1) + TaskLine(9, 2) + kPlaceholderLine);
@@ -142,23 +140,23 @@ TEST_F(JobFilesTest, ALongJobLoadsInChunksEndedByAReloadRow) {
 
     // The reload row's step carries the run on from task 30000.
     std::string sErr;
-    ASSERT_EQ(ReloadJobFileIntoGrid(grid.TextMatrix(30000, TaskColumnOutput), 30000, grid, window, prompter, sErr), 0);
+    ASSERT_EQ(ReloadJobFileIntoGrid(grid.TextMatrix(30000, TaskColumnOutput), 30000, grid, window, sErr), 0);
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnNumber), "30000");
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnInput), "/in/30000.pdf");
     EXPECT_EQ(grid.TextMatrix(30000, TaskColumnOutputType), "59999");
 
     // A reload that does not move past the chunk in the grid stops the run.
-    EXPECT_EQ(ReloadJobFileIntoGrid(path, 30000, grid, window, prompter, sErr), ReloadJobFailed);
+    EXPECT_EQ(ReloadJobFileIntoGrid(path, 30000, grid, window, sErr), ReloadJobFailed);
     EXPECT_NE(sErr.find(path), std::string::npos);
     EXPECT_EQ(grid.TextMatrix(1, TaskColumnNumber), "30000");
-    EXPECT_EQ(ReloadJobFileIntoGrid(folder / "gone.ZQW", 60000, grid, window, prompter, sErr), ReloadJobFailed);
+    EXPECT_EQ(ReloadJobFileIntoGrid(folder / "gone.ZQW", 60000, grid, window, sErr), ReloadJobFailed);
 }
 
 TEST_F(JobFilesTest, PauseStopsTheLoadWithTheRowsReadSoFarNumbered) {
     const std::string path = folder / "job.ZQW";
     testsupport::WriteFile(path, JobOfLines(5000));
-    window.onPendingEvents = [](FakeWindow& w) {
-        if (w.pendingEventRuns == 2) w.SetRunning(false);
+    window.onPendingEvents = [this] {
+        if (window.pendingEventRuns == 2) window.SetRunning(false);
     };
     window.SetRunning(true);  // loaded by a reload row during a run
     ASSERT_EQ(Load(path), JobFileLoad::Paused);
@@ -292,8 +290,8 @@ TEST_F(JobFilesTest, AMissingFileLeavesTheGridUntouched) {
 TEST_F(JobFilesTest, AReadFailureIsReportedAndEndsTheLoad) {
     window.SetRunning(true);
     EXPECT_EQ(Load("/proc/self/mem"), JobFileLoad::Failed);
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "Input/output error");
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].text, "Input/output error");
     EXPECT_EQ(grid.Rows(), 2);
     EXPECT_TRUE(window.bRunning());
     EXPECT_FALSE(window.busy);

@@ -2,7 +2,7 @@
 // What the job grid and the job-file commands ask of the main window beyond the one host
 // (foundation/host.h: message boxes, status panels, the run flag, the busy pointer, pending window
 // events, the translator): the never-again notice, file pickers, the caption, menus and the item
-// editor. The windowed program implements these over its widgets, with one host under all of them;
+// editor, all in one interface (JobWindow). The windowed program implements it over its widgets;
 // command-line and automation runs pass their own (boxes go to the log or stderr, no picker is
 // ever shown); tests pass fakes with scripted answers.
 //
@@ -29,33 +29,25 @@ struct PromptWithDisableOptionAnswer {
     bool bClickedCheckBox = false;  // "Never show this message again" was ticked when it closed
 };
 
-// Every message box of the job commands and of item validation goes through here (the host's
-// ShowMessageBox), so a test can script the answers.
-class JobPrompter : public virtual foundation::Host {
+// The main window as the job commands, the job-file loader and item validation see it. Status
+// panels, the busy pointer, the run flag (bRunning, which Pause clears), pending window events and
+// every message box are the host's, so a test can script the answers.
+class JobWindow : public virtual foundation::Host {
 public:
+    // ---- questions and pickers ----
     // Shows the notice window frmPromptWithDisableOption modally with caption and notice (both
     // already translated), its box unticked; a new window each time. Without a person: both False.
     virtual PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
                                                                   const std::string& notice) = 0;
-};
-
-// The main window's Open/Save pickers. filter is "description|pattern|..."; filterIndex selects
-// the first pair shown and receives the pair chosen, on success only. A title containing "Save"
-// shows the Save dialog, any other the Open dialog. Both return the chosen path, or "" when the
-// user cancels or the dialog fails.
-class JobFilePicker {
-public:
-    virtual ~JobFilePicker() = default;
+    // The Open/Save pickers. filter is "description|pattern|..."; filterIndex selects the first
+    // pair shown and receives the pair chosen, on success only. A title containing "Save" shows the
+    // Save dialog, any other the Open dialog. Both return the chosen path, or "" when the user
+    // cancels, the dialog fails or there is nobody to ask.
     virtual std::string PickFile(const std::string& title, const std::string& filter, int& filterIndex) = 0;
     // As PickFile, starting in the existing folder nearest to path.
     virtual std::string PickFileInFolder(const std::string& title, const std::string& filter, int& filterIndex,
                                          const std::string& path) = 0;
-};
 
-// The main window as the job commands and the job-file loader see it. Status panels, the busy
-// pointer, the run flag (bRunning, which Pause clears) and pending window events are the host's.
-class JobWindow : public virtual foundation::Host {
-public:
     // ---- caption, status bar, menus ----
     // The frame's caption; a face without a frame drops it.
     virtual void SetCaption(const std::string& caption) = 0;
@@ -83,11 +75,11 @@ public:
     virtual void UpdateMRUs() = 0;
 };
 
-// The window and prompter of a face without a window (the command line, the automation service, a
-// job loaded inside a run): nothing to show, focus, refresh or fill; "Pause" clears the run flag; a
-// never-again notice nobody sees answers neither button. The host's own members, the caption and
-// the mode stay with the face.
-class WindowlessJobWindow : public virtual JobWindow, public JobPrompter {
+// The job window of a face without a window (the command line, the automation service, a job
+// loaded inside a run): nothing to show, focus, refresh or fill; "Pause" clears the run flag; a
+// never-again notice nobody sees answers neither button and no picker is shown. The host's own
+// members, the caption and the mode stay with the face.
+class WindowlessJobWindow : public virtual JobWindow {
 public:
     void ClearStatusPanelPicture(StatusPanelIndex) override {}
     void UpdateMenuToolbar() override {}
@@ -99,6 +91,10 @@ public:
     void ClearCurrentActionItemDirty() override {}
     void UpdateMRUs() override {}
     PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
+        return {};
+    }
+    std::string PickFile(const std::string&, const std::string&, int&) override { return {}; }
+    std::string PickFileInFolder(const std::string&, const std::string&, int&, const std::string&) override {
         return {};
     }
 };

@@ -158,7 +158,7 @@ private:
 
 class WindowReporter {
 public:
-    WindowReporter(const ValidationWindow& window, JobPrompter& prompter, clsConversionOptions& item)
+    WindowReporter(const ValidationWindow& window, JobWindow& prompter, clsConversionOptions& item)
         : window_(window), prompter_(prompter), item_(item), T(prompter) {}
 
     bool Report();
@@ -193,7 +193,7 @@ private:
     bool OutputFolderNotWriteable();
 
     const ValidationWindow& window_;
-    JobPrompter& prompter_;
+    JobWindow& prompter_;
     clsConversionOptions& item_;
     Translation T;
 };
@@ -591,7 +591,7 @@ void CheckInputExtensionMismatch(clsConversionOptions& item, const ValidationWin
 
 // ---- Reporters ----------------------------------------------------------------------------------
 
-bool ReportValidationErrorGUI(const ValidationWindow& window, JobPrompter& prompter, clsConversionOptions& item) {
+bool ReportValidationErrorGUI(const ValidationWindow& window, JobWindow& prompter, clsConversionOptions& item) {
     return WindowReporter(window, prompter, item).Report();
 }
 

@@ -4,7 +4,7 @@
 // extension filled in, missing output folders of conversion items created) and its types compared
 // with the extensions of its paths. The outcome is one ValidationErrorCodes value in item.lErr.
 //
-// Two reporters turn the code into words: ReportValidationErrorGUI through the window's prompter
+// Two reporters turn the code into words: ReportValidationErrorGUI through the job window's boxes and notice
 // (it may repair the item and says whether the caller may go on with it), and
 // ReportValidationErrorCommandLine into the item's sErr and its log file.
 //
@@ -89,7 +89,7 @@ void CheckInputExtensionMismatch(clsConversionOptions& item, const ValidationWin
 // caller should go on with the item although lErr is not 0 (folder created, recommendation taken,
 // "Add anyway?" answered Yes); False otherwise. A folder that still does not exist after "Create it?" is
 // reported and gives False. Nothing is shown for an item whose lErr is 0.
-bool ReportValidationErrorGUI(const ValidationWindow& window, JobPrompter& prompter, clsConversionOptions& item);
+bool ReportValidationErrorGUI(const ValidationWindow& window, JobWindow& prompter, clsConversionOptions& item);
 
 // Sets item.sErr to the command-line text of item.lErr in host's words (empty for a code without
 // one) and appends it as one entry to item.sLogFile with LogMessage, shown in host's box as well when

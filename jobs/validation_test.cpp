@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeEditorBoxes;
-using testing::FakePrompter;
+using testing::FakeWindow;
 
 constexpr std::int32_t kPdf = 12;
 constexpr std::int32_t kDoc = 9;
@@ -30,7 +30,7 @@ protected:
     testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", std::nullopt};
     foundation::MainSettings settings;
     FakeEditorBoxes editor;
-    FakePrompter prompter;
+    FakeWindow prompter;
     ValidationWindow window{settings, &editor, false};
     const std::string in = folder / "in";
     const std::string out = folder / "out";
@@ -354,7 +354,7 @@ TEST_F(ValidationTest, MismatchNoticesLetTheUserContinueAndRememberTheBox) {
         // Continue without the box: the item passes and the setting becomes False.
         setting = true;
         item.lErr = c.code;
-        FakePrompter prompter;
+        FakeWindow prompter;
         editor.focused.clear();
         prompter.noticeAnswers = {{true, false}};
         EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, item));
@@ -435,7 +435,7 @@ TEST_F(ValidationTest, PlainBoxesShowTheirTextTitledError) {
         SCOPED_TRACE(c.code);
         clsConversionOptions item = Conversion(input, kPdf, target);
         item.lErr = c.code;
-        FakePrompter prompter;
+        FakeWindow prompter;
         editor.focused.clear();
         EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, item));
         ASSERT_EQ(prompter.shown.size(), c.texts.size());
@@ -494,7 +494,7 @@ TEST_F(ValidationTest, MissingOutputFolderIsCreatedOnYesAndCheckedAfterwards) {
         SCOPED_TRACE(c.target);
         clsConversionOptions item = Conversion(in + "/a.pdf", kPdf, c.target);
         item.lErr = c.code;
-        FakePrompter prompter;
+        FakeWindow prompter;
         prompter.answers = {c.answer};
         EXPECT_EQ(ReportValidationErrorGUI(window, prompter, item), c.goOn);
         ASSERT_FALSE(prompter.shown.empty());
@@ -529,7 +529,7 @@ TEST_F(ValidationTest, SystemOutputFolderOffersTheRecommendedFolderInTheItemsOwn
         editor.texts.clear();
         editor.focused.clear();
         item.lErr = -1000000;
-        FakePrompter prompter;
+        FakeWindow prompter;
         prompter.answers = {BoxAnswer::Cancel, BoxAnswer::Ok};
         EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, item));
         EXPECT_EQ(item.sTargetFile, system);

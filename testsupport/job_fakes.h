@@ -1,8 +1,6 @@
 #pragma once
 // Test stand-ins for the main window's side of the job grid and job commands: they record what
-// the commands show, answer questions from a script, and count what a grid reports. The prompter
-// and the window are each a host of their own here (the program has one under both); the window's
-// boxes fail the test, so every box is seen to go through the prompter. For tests only.
+// the commands show, answer questions from a script, and count what a grid reports. For tests only.
 #include <deque>
 #include <functional>
 #include <map>
@@ -26,26 +24,6 @@ struct ShownNotice {
     std::string notice;
 };
 
-// Boxes are recorded in shown and questions answered from answers (see testsupport::RecordingHost).
-class FakePrompter : public JobPrompter, public testsupport::RecordingHost {
-public:
-    std::vector<ShownNotice> notices;
-    // Answers of the never-again notices, in order; a notice beyond the script fails the test.
-    std::deque<PromptWithDisableOptionAnswer> noticeAnswers;
-
-    PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
-                                                          const std::string& notice) override {
-        notices.push_back({caption, notice});
-        if (noticeAnswers.empty()) {
-            ADD_FAILURE() << "unexpected notice: " << notice;
-            return {};
-        }
-        const PromptWithDisableOptionAnswer answer = noticeAnswers.front();
-        noticeAnswers.pop_front();
-        return answer;
-    }
-};
-
 // The editor boxes as plain texts; every box counts as visible. focused lists the boxes that got
 // the focus, in order.
 class FakeEditorBoxes : public JobEditorBoxes {
@@ -67,51 +45,28 @@ struct PickerCall {
     std::string startPath;  // "" for PickFile
 };
 
-class FakePicker : public JobFilePicker {
-public:
-    std::vector<PickerCall> calls;
-    std::deque<std::string> choices;  // "" cancels
-
-    std::string PickFile(const std::string& title, const std::string& filter, int&) override {
-        return Next({title, filter, ""});
-    }
-    std::string PickFileInFolder(const std::string& title, const std::string& filter, int&,
-                                 const std::string& path) override {
-        return Next({title, filter, path});
-    }
-
-private:
-    std::string Next(PickerCall call) {
-        calls.push_back(std::move(call));
-        if (choices.empty()) return "";
-        std::string choice = choices.front();
-        choices.pop_front();
-        return choice;
-    }
-};
-
-// The window and its host's run flag and pending window events, where onPendingEvents plays the
-// user (a click on Pause clears bRunning).
-class FakeWindow : public JobWindow, public foundation::HeadlessHost {
+// The main window as the job commands, the job-file loader and item validation see it. Boxes are
+// recorded in shown and questions answered from answers, panel texts recorded in panels, and
+// onPendingEvents plays the user (a click on Pause clears bRunning): see testsupport::RecordingHost.
+// Never-again notices are answered from noticeAnswers, pickers from pickerChoices; what the window
+// was asked is counted.
+class FakeWindow : public JobWindow, public testsupport::RecordingHost {
 public:
     std::string caption = "unchanged";
-    std::vector<std::pair<int, std::string>> statusTexts;
     bool bCommandLineMode = false;
-    bool busy = false;
     int pauses = 0;
     int menuUpdates = 0;
     int recentMenuFills = 0;
     int enterCells = 0;
     int dirtyClears = 0;
-    int pendingEventRuns = 0;
-    std::function<void(FakeWindow&)> onPendingEvents;
+    std::vector<ShownNotice> notices;
+    // Answers of the never-again notices, in order; a notice beyond the script fails the test.
+    std::deque<PromptWithDisableOptionAnswer> noticeAnswers;
+    std::vector<PickerCall> pickerCalls;
+    std::deque<std::string> pickerChoices;  // "" cancels; none left cancels too
 
     void SetCaption(const std::string& text) override { caption = text; }
-    void SetStatusPanelText(StatusPanelIndex panel, const std::string& text) override {
-        statusTexts.emplace_back(panel, text);
-    }
     void ClearStatusPanelPicture(StatusPanelIndex) override {}
-    void ShowBusyPointer(bool on) override { busy = on; }
     void UpdateMenuToolbar() override { ++menuUpdates; }
     void FillRecentJobMenu() override { ++recentMenuFills; }
     void ConversionJobPause() override {
@@ -125,13 +80,32 @@ public:
     void ClearCurrentActionItemDirty() override { ++dirtyClears; }
     void UpdateMRUs() override {}
 
-    BoxAnswer ShowMessageBox(const std::string& text, const std::string&, BoxButtons buttons, BoxIcon) override {
-        ADD_FAILURE() << "a job command used the window's box, not the prompter's: " << text;
-        return UnattendedAnswer(buttons);
+    PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
+                                                          const std::string& notice) override {
+        notices.push_back({caption, notice});
+        if (noticeAnswers.empty()) {
+            ADD_FAILURE() << "unexpected notice: " << notice;
+            return {};
+        }
+        const PromptWithDisableOptionAnswer answer = noticeAnswers.front();
+        noticeAnswers.pop_front();
+        return answer;
     }
-    void LetPendingEventsRun() override {
-        ++pendingEventRuns;
-        if (onPendingEvents) onPendingEvents(*this);
+    std::string PickFile(const std::string& title, const std::string& filter, int&) override {
+        return NextChoice({title, filter, ""});
+    }
+    std::string PickFileInFolder(const std::string& title, const std::string& filter, int&,
+                                 const std::string& path) override {
+        return NextChoice({title, filter, path});
+    }
+
+private:
+    std::string NextChoice(PickerCall call) {
+        pickerCalls.push_back(std::move(call));
+        if (pickerChoices.empty()) return "";
+        std::string choice = pickerChoices.front();
+        pickerChoices.pop_front();
+        return choice;
     }
 };
 

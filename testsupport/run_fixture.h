@@ -105,35 +105,25 @@ struct RunFixture {
 
     // Appends item as a job row; its row number.
     long AddRow(const jobs::clsConversionOptions& item) {
-        jobs::AddItemToGrid(item, fgToDo);
-        return fgToDo.Rows() - 2;
+        jobs::AddItemToGrid(item, workbench.fgToDo);
+        return workbench.fgToDo.Rows() - 2;
     }
     // The pass marks of all item rows, in order ("+-+").
     std::string Marks() const {
         std::string marks;
-        for (long row = 1; row <= fgToDo.Rows() - 2; ++row) {
-            const std::string& mark = fgToDo.TextMatrix(row, jobs::TaskColumnPass);
+        for (long row = 1; row <= workbench.fgToDo.Rows() - 2; ++row) {
+            const std::string& mark = workbench.fgToDo.TextMatrix(row, jobs::TaskColumnPass);
             marks += mark.empty() ? "." : mark;
         }
         return marks;
     }
     // Log rows (the header and the empty last row left out).
-    long LogRows() const { return fgLog.Rows() - 2; }
-    std::string LogCell(long logRow, int col) const { return fgLog.TextMatrix(logRow, col); }
+    long LogRows() const { return workbench.fgLog.Rows() - 2; }
+    std::string LogCell(long logRow, int col) const { return workbench.fgLog.TextMatrix(logRow, col); }
 
+    // The face: the main window and its host in one.
     ScriptedHost host;
-    // The main window is the host: one face, one interface.
-    ScriptedHost& window = host;
     engine::Workbench workbench{host};
-    // The workbench's parts under the names the tests use.
-    foundation::MainSettings& settings = workbench.settings;
-    bool& bIgnoreControlEvents = workbench.bIgnoreControlEvents;
-    jobs::Grid& fgToDo = workbench.fgToDo;
-    jobs::Grid& fgLog = workbench.fgLog;
-    engine::TextControlWrapper& textControls = workbench.textControls;
-    engine::PdfToImageStep& pdfToImage = workbench.pdfToImage;
-    engine::EngineSession& session = workbench.session;
-    engine::RunLoop& loop = workbench.loop;
 };
 
 // A conversion item from input (file or mask) of type inputType to target (file or pattern) of

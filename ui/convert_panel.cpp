@@ -116,10 +116,9 @@ QGroupBox* ConvertPanel::BuildOutputFrame() {
 
 void ConvertPanel::FillLists() {
     ComboCatalogueTarget inputs(*cbFileTypeOriginal);
-    jobs::FillInInputFileTypeComboBox(inputs, clnVq_FileFormatInput, context_.prompter, context_.bIgnoreControlEvents);
+    jobs::FillInInputFileTypeComboBox(inputs, clnVq_FileFormatInput, context_.window, context_.bIgnoreControlEvents);
     ComboCatalogueTarget outputs(*cbFileTypeTarget);
-    jobs::FillInFileOutputTypeComboBox(outputs, clnVq_FileFormatOutput, context_.prompter,
-                                       context_.bIgnoreControlEvents);
+    jobs::FillInFileOutputTypeComboBox(outputs, clnVq_FileFormatOutput, context_.window, context_.bIgnoreControlEvents);
 }
 
 void ConvertPanel::ConnectControls() {

@@ -31,7 +31,7 @@ class ConvertPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // Fills the two type lists from the catalogues (translated by context's prompter). context must
+    // Fills the two type lists from the catalogues (translated by context's window). context must
     // outlive the panel.
     ConvertPanel(EditorContext& context, QWidget* parent = nullptr);
 

@@ -58,8 +58,8 @@ void EditorContext::OpenPathOrItsFolder(const std::string& boxText) {
         open(folder);
         return;
     }
-    prompter.ShowMessageBox(Translate("File/Folder does not exist:") + "\r\n\r\n" + path, Translate("Error"),
-                            foundation::BoxButtons::Ok, foundation::BoxIcon::Information);
+    window.ShowMessageBox(Translate("File/Folder does not exist:") + "\r\n\r\n" + path, Translate("Error"),
+                          foundation::BoxButtons::Ok, foundation::BoxIcon::Information);
 }
 
 std::string TextOf(const QComboBox& combo) { return combo.currentText().toStdString(); }

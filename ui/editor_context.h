@@ -1,5 +1,5 @@
 #pragma once
-// What the item editor's panels share with each other and with the main window: the prompter (one
+// What the item editor's panels share with each other and with the main window: the job window (its
 // host: boxes, translator, run flag), the settings that mirror the edited item, the program-wide
 // bIgnoreControlEvents, bCurrentActionItemDirty, the pickers, and the window's hooks (command state,
 // opening a path, starting a program, the two option dialogs).
@@ -42,15 +42,16 @@ public:
 };
 
 struct EditorContext {
-    EditorContext(jobs::JobPrompter& prompter, foundation::MainSettings& settings, bool& bIgnoreControlEvents,
+    EditorContext(jobs::JobWindow& window, foundation::MainSettings& settings, bool& bIgnoreControlEvents,
                   bool& bCurrentActionItemDirty, EditorPickers& pickers)
-        : prompter(prompter),
+        : window(window),
           settings(settings),
           bIgnoreControlEvents(bIgnoreControlEvents),
           bCurrentActionItemDirty(bCurrentActionItemDirty),
           pickers(pickers) {}
 
-    jobs::JobPrompter& prompter;
+    // The never-again notice, and the host under it.
+    jobs::JobWindow& window;
     // sActionToDo, lConversionMethod, bUserMSWordToConvert, sImageConversionOptions, the search
     // switches, and the editor's recent-item lists (Recent).
     foundation::MainSettings& settings;
@@ -82,7 +83,7 @@ struct EditorContext {
 
     // Sets bCurrentActionItemDirty and refreshes the command state.
     void MarkChanged();
-    std::string Translate(const std::string& text) { return prompter.Translate(text); }
+    std::string Translate(const std::string& text) { return window.Translate(text); }
     // The launch buttons beside a path box: the file with its default program, else its folder,
     // else the box "File/Folder does not exist:" (tokens expanded in what is opened and shown).
     void OpenPathOrItsFolder(const std::string& boxText);

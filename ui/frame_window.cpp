@@ -159,7 +159,7 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (main_->runLoop.bRunInProgress()) {
+    if (main_->workbench.loop.bRunInProgress()) {
         // The run stops at its next poll and its step cleans up after itself; the close follows
         // once the run has returned.
         closing_ = true;

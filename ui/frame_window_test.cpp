@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(shown.last(), QString("&5 /gone/1.ZQW"));
         newest->trigger();
         QCOMPARE(main.Commands().sConversionJobFile, newer);
-        QCOMPARE(main.fgToDo.Rows(), 3L);
+        QCOMPARE(main.workbench.fgToDo.Rows(), 3L);
         frame.close();
     }
 
@@ -184,7 +184,7 @@ private slots:
         const std::string before = testsupport::ReadFile(ini);
         {
             ui::FrameWindow frame({ini, true});
-            frame.Main().fgToDo.SetColWidth(jobs::TaskColumnNumber, 3000);
+            frame.Main().workbench.fgToDo.SetColWidth(jobs::TaskColumnNumber, 3000);
             QVERIFY(frame.close());
             QVERIFY(frame.IsClosed());
         }
@@ -197,7 +197,7 @@ private slots:
         ui::FrameWindow frame({ini, false});
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
-        jobs::AddItemToGrid(PdfToJpeg(Pdf("q.pdf"), folder / "out/q.jpg"), main.fgToDo);
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("q.pdf"), folder / "out/q.jpg"), main.workbench.fgToDo);
         main.Commands().sConversionJobFile = job;
         main.Commands().bAskToSaveZQWFileBeforeExit = true;
         BoxWatcher watcher(QMessageBox::Yes);
@@ -251,10 +251,10 @@ private slots:
         for (const char* name : {"a", "b", "c"})
             jobs::AddItemToGrid(
                 PdfToJpeg(Pdf(std::string(name) + ".pdf"), folder / ("out/" + std::string(name) + ".jpg")),
-                main.fgToDo);
+                main.workbench.fgToDo);
         main.fgToDoView->setFocus();
         main.fgToDoView->setCurrentIndex(main.fgToDoModel->index(1, jobs::TaskColumnInput));
-        QCOMPARE(main.fgToDo.Row(), 2L);
+        QCOMPARE(main.workbench.fgToDo.Row(), 2L);
 
         for (const Qt::Key key : {Qt::Key_Backtab, Qt::Key_Tab}) {
             main.SelectTab(1);
@@ -265,12 +265,12 @@ private slots:
             QVERIFY(main.fgLogView->hasFocus());
             QTest::keyClick(main.fgLogView, key, Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(main.SelectedTab(), 1);
-            QCOMPARE(main.fgToDo.Row(), 2L);
+            QCOMPARE(main.workbench.fgToDo.Row(), 2L);
         }
         main.fgToDoView->setFocus();
         QTest::keyClick(main.fgToDoView, Qt::Key_Tab);
         QVERIFY(!main.fgToDoView->hasFocus());
-        QCOMPARE(main.fgToDo.Row(), 2L);
+        QCOMPARE(main.workbench.fgToDo.Row(), 2L);
         QCOMPARE(main.fgToDoView->currentIndex().row(), 1);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
@@ -282,8 +282,8 @@ private slots:
         frame.ShowFromSettings();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         ui::frmMain& main = frame.Main();
-        jobs::AddItemToGrid(PdfToJpeg(Pdf("m.pdf"), folder / "out/m.jpg"), main.fgToDo);
-        main.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("m.pdf"), folder / "out/m.jpg"), main.workbench.fgToDo);
+        main.workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
         main.fgToDoView->horizontalHeader()->resizeSection(jobs::TaskColumnPass, 90);
         main.fgToDoView->clearSelection();
         QApplication::processEvents();
@@ -360,9 +360,9 @@ private slots:
         QVERIFY(!Action(main, "mnuMoveConversionTask")->isVisible());
 
         // Two items, the first current: Delete on, Move Down shown, Move Up hidden.
-        jobs::AddItemToGrid(PdfToJpeg(Pdf("a.pdf"), folder / "out/a.jpg"), main.fgToDo);
-        jobs::AddItemToGrid(PdfToJpeg(Pdf("b.pdf"), folder / "out/b.jpg"), main.fgToDo);
-        main.fgToDo.SetRow(1);
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("a.pdf"), folder / "out/a.jpg"), main.workbench.fgToDo);
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("b.pdf"), folder / "out/b.jpg"), main.workbench.fgToDo);
+        main.workbench.fgToDo.SetRow(1);
         main.UpdateMenuToolbar();
         QVERIFY(Action(main, "keyRemove")->isEnabled() && main.cmdRemove->isEnabled());
         QVERIFY(Action(main, "mnuMoveConversionTask")->isVisible());
@@ -379,15 +379,15 @@ private slots:
         // The special choice marks the item changed; Update follows.
         QVERIFY(!main.cmdUpdate->isEnabled());
         main.rbActionToDo_Click(1);
-        QCOMPARE(main.settings.sActionToDo, std::string("S"));
+        QCOMPARE(main.workbench.settings.sActionToDo, std::string("S"));
         QVERIFY(main.cmdUpdate->isEnabled());
         // While code fills the editor the choice only sets the action.
         main.ClearCurrentActionItemDirty();
         main.UpdateMenuToolbar();
-        main.bIgnoreControlEvents = true;
+        main.workbench.bIgnoreControlEvents = true;
         main.rbActionToDo_Click(0);
-        main.bIgnoreControlEvents = false;
-        QCOMPARE(main.settings.sActionToDo, std::string("C"));
+        main.workbench.bIgnoreControlEvents = false;
+        QCOMPARE(main.workbench.settings.sActionToDo, std::string("C"));
         QVERIFY(!main.bCurrentActionItemDirty());
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
@@ -397,17 +397,17 @@ private slots:
         ui::FrameWindow frame({ini, false});
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
-        jobs::AddItemToGrid(PdfToJpeg(Pdf("a.pdf"), folder / "run/a.jpg"), main.fgToDo);
-        jobs::AddItemToGrid(PdfToJpeg(folder / "missing.pdf", folder / "run/m.jpg"), main.fgToDo);
-        jobs::AddItemToGrid(PdfToJpeg(Pdf("c.pdf"), folder / "run/c.jpg"), main.fgToDo);
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("a.pdf"), folder / "run/a.jpg"), main.workbench.fgToDo);
+        jobs::AddItemToGrid(PdfToJpeg(folder / "missing.pdf", folder / "run/m.jpg"), main.workbench.fgToDo);
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("c.pdf"), folder / "run/c.jpg"), main.workbench.fgToDo);
         main.UpdateMenuToolbar();
         QVERIFY(!Action(main, "KeySaveLogAsConversionJob")->isEnabled());
 
         Action(main, "keyConvert")->trigger();
 
-        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
-        QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnPass), std::string("-"));
-        QCOMPARE(main.fgToDo.TextMatrix(3, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(2, jobs::TaskColumnPass), std::string("-"));
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(3, jobs::TaskColumnPass), std::string("+"));
         QVERIFY(std::filesystem::exists(folder / "run/a.jpg"));
         // The view shows pictures for the marks, not the text.
         const QModelIndex pass = main.fgToDoModel->index(0, jobs::TaskColumnPass);
@@ -417,14 +417,14 @@ private slots:
         QCOMPARE(frame.sbMain[5]->text(), QString(" 100 Percent Complete "));
         QCOMPARE(frame.sbMain[2]->text(), QString("-"));
         QCOMPARE(frame.sbMain[1]->text(), QString("#"));
-        QCOMPARE(main.fgLog.Rows(), 3L);
+        QCOMPARE(main.workbench.fgLog.Rows(), 3L);
         QVERIFY(Action(main, "KeySaveLogAsConversionJob")->isEnabled());
         QVERIFY(Action(main, "keyRewind")->isEnabled() && Action(main, "keyConvert")->isEnabled());
         QVERIFY(!Action(main, "keyPause")->isEnabled());
 
         // Rewind clears the marks and the log.
         Action(main, "keyRewind")->trigger();
-        QVERIFY(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass).empty());
+        QVERIFY(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass).empty());
         QVERIFY(!Action(main, "KeySaveLogAsConversionJob")->isEnabled());
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
@@ -437,20 +437,20 @@ private slots:
         for (const char* name : {"p1", "p2", "p3"})
             jobs::AddItemToGrid(
                 PdfToJpeg(Pdf(std::string(name) + ".pdf"), folder / ("pause/" + std::string(name) + ".jpg")),
-                main.fgToDo);
+                main.workbench.fgToDo);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frame));
         // F9 while the run lets window events run.
         QTimer::singleShot(0, &frame, [&] { QTest::keyClick(&frame, Qt::Key_F9); });
         QTest::keyClick(&frame, Qt::Key_F5);
-        QVERIFY(main.fgToDo.TextMatrix(3, jobs::TaskColumnPass).empty());
-        QVERIFY(!main.runLoop.bRunInProgress());
+        QVERIFY(main.workbench.fgToDo.TextMatrix(3, jobs::TaskColumnPass).empty());
+        QVERIFY(!main.workbench.loop.bRunInProgress());
         QVERIFY(Action(main, "keyConvert")->isEnabled() && !Action(main, "keyPause")->isEnabled());
 
         QTest::keyClick(&frame, Qt::Key_F5);
         for (long row = 1; row <= 3; ++row)
-            QCOMPARE(main.fgToDo.TextMatrix(row, jobs::TaskColumnPass), std::string("+"));
+            QCOMPARE(main.workbench.fgToDo.TextMatrix(row, jobs::TaskColumnPass), std::string("+"));
         QVERIFY(std::filesystem::exists(folder / "pause/p3.jpg"));
         frame.close();
     }
@@ -462,7 +462,7 @@ private slots:
         for (const char* name : {"a", "b", "c", "d"})
             jobs::AddItemToGrid(
                 PdfToJpeg(Pdf(std::string(name) + ".pdf", 3), folder / ("close/" + std::string(name) + ".jpg")),
-                main.fgToDo);
+                main.workbench.fgToDo);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         bool sawPauseOnly = false;
         // The close box is pressed while the run lets window events run.
@@ -474,7 +474,7 @@ private slots:
         QVERIFY(sawPauseOnly);
         QTRY_VERIFY(frame.IsClosed());
         // The run stopped at the pause: the last row never ran, and nothing ran after the close.
-        QVERIFY(main.fgToDo.TextMatrix(4, jobs::TaskColumnPass).empty());
+        QVERIFY(main.workbench.fgToDo.TextMatrix(4, jobs::TaskColumnPass).empty());
         QVERIFY(!std::filesystem::exists(folder / "close/d.jpg"));
         QCOMPARE(Key(ini, "frmMainMDI", "WindowState"), std::string("0"));
     }
@@ -504,7 +504,7 @@ private slots:
             const int input = header->sectionSize(jobs::TaskColumnInput);
             const int number = header->sectionSize(jobs::TaskColumnNumber);
             header->resizeSection(jobs::TaskColumnNumber, number + 40);
-            QCOMPARE(main.fgToDo.ColWidth(jobs::TaskColumnNumber), long(number + 40) * 15);
+            QCOMPARE(main.workbench.fgToDo.ColWidth(jobs::TaskColumnNumber), long(number + 40) * 15);
             // The input and output columns share the 40 pixels taken (a pixel of rounding aside).
             QVERIFY(std::abs(header->sectionSize(jobs::TaskColumnInput) - (input - 20)) <= 1);
             QVERIFY(header->isSectionHidden(jobs::TaskColumnOptions));
@@ -512,7 +512,7 @@ private slots:
         }
         const std::string stored = Key(ini, "frmMain", key.c_str());
         ui::FrameWindow again({ini, false});
-        QCOMPARE(std::to_string(again.Main().fgToDo.ColWidth(jobs::TaskColumnNumber)), stored);
+        QCOMPARE(std::to_string(again.Main().workbench.fgToDo.ColWidth(jobs::TaskColumnNumber)), stored);
         again.close();
     }
 
@@ -524,7 +524,7 @@ private slots:
         frame.Main().SetHooks(hooks);
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
-        jobs::AddItemToGrid(PdfToJpeg(Pdf("o.pdf"), folder / "out/o.jpg"), main.fgToDo);
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("o.pdf"), folder / "out/o.jpg"), main.workbench.fgToDo);
         main.UpdateMenuToolbar();
         QVERIFY(!main.cmdUpdate->isEnabled());
         Action(main, "mnuVelmoraOptions")->trigger();
@@ -537,7 +537,7 @@ private slots:
         main.SelectTab(2);
         frame.resize(5, 5);
         QApplication::processEvents();
-        QVERIFY(main.fgToDo.ColWidth(jobs::TaskColumnInput) >= 0);
+        QVERIFY(main.workbench.fgToDo.ColWidth(jobs::TaskColumnInput) >= 0);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
     }

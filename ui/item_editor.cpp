@@ -165,7 +165,7 @@ long ItemEditor::ValidateConversionOptions(jobs::clsConversionOptions& item) {
 }
 
 bool ItemEditor::ReportValidationErrorGUI(jobs::clsConversionOptions& item) {
-    return jobs::ReportValidationErrorGUI(jobs::ValidationWindow{context_.settings, this, false}, context_.prompter,
+    return jobs::ReportValidationErrorGUI(jobs::ValidationWindow{context_.settings, this, false}, context_.window,
                                           item);
 }
 

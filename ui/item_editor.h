@@ -8,7 +8,7 @@
 // current input, action and process (RefreshConvertOptionsGUI) and pushes the panels' texts into
 // their recent-item lists (UpdateMRUs). Rows of the job grid are JobRowEditor's business.
 //
-// Seam with the main window: build an EditorContext over the window's prompter, settings,
+// Seam with the main window: build an EditorContext over the window, its settings,
 // bIgnoreControlEvents and bCurrentActionItemDirty (its updateMenuToolbar set to the window's),
 // construct the editor in the window's editor place, hand it the window's rbActionToDo
 // (AdoptActionButtons) when the window keeps them, plug in the option dialogs

@@ -36,8 +36,10 @@ struct Box {
     std::string title;
 };
 
-// The person at the window: boxes recorded and answered from a script (Ok when it runs out).
-class ScriptedPrompter : public jobs::JobPrompter, public foundation::HeadlessHost {
+// The window as the editor and the job commands see it, with the person at it: boxes recorded and
+// answered from a script (Ok when it runs out), the never-again notice continued; nothing else to
+// show.
+class ScriptedWindow : public jobs::WindowlessJobWindow, public foundation::HeadlessHost {
 public:
     std::vector<Box> boxes;
     std::deque<BoxAnswer> answers;
@@ -57,6 +59,8 @@ public:
     jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
         return {true, false};
     }
+    void SetCaption(const std::string&) override {}
+    bool IsCommandLineMode() const override { return false; }
 };
 
 class ScriptedPickers : public ui::EditorPickers {
@@ -91,31 +95,10 @@ void Type(QComboBox& combo, const QString& text) {
 
 void Touch(const std::filesystem::path& file) { std::ofstream(file) << "x"; }
 
-// The rest of the main window as the job commands see it; nothing to show.
-struct QuietJobWindow : jobs::JobWindow, foundation::HeadlessHost {
-    void SetCaption(const std::string&) override {}
-    void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
-    void UpdateMenuToolbar() override {}
-    void FillRecentJobMenu() override {}
-    void ConversionJobPause() override {}
-    bool IsCommandLineMode() const override { return false; }
-    void FocusJobGrid() override {}
-    void SelectFirstEditorTab() override {}
-    void EnterJobGridCell() override {}
-    void ClearCurrentActionItemDirty() override {}
-    void UpdateMRUs() override {}
-};
-
-struct NoJobPicker : jobs::JobFilePicker {
-    std::string PickFile(const std::string&, const std::string&, int&) override { return {}; }
-    std::string PickFileInFolder(const std::string&, const std::string&, int&, const std::string&) override {
-        return {};
-    }
-};
-
-// One window's worth of editor: settings, flag, prompter, pickers, grids and the two editors.
+// One window's worth of editor: settings, flag, the scripted window, pickers, grids and the two
+// editors.
 struct Window {
-    ScriptedPrompter prompter;
+    ScriptedWindow prompter;
     ScriptedPickers pickers;
     foundation::MainSettings settings;
     bool bIgnoreControlEvents = false;
@@ -153,10 +136,8 @@ struct Window {
     std::optional<std::int32_t> OutputType() { return ui::SelectedData(*convert().cbFileTypeTarget); }
     // Adds the edited item, validated, as a new row: the Add command.
     bool AddEditedItem() {
-        QuietJobWindow window;
-        NoJobPicker picker;
         foundation::clsMRU mruFileOpen;
-        jobs::ConversionJobCommands commands({fgToDo, fgLog, window, *editor, prompter, picker, mruFileOpen});
+        jobs::ConversionJobCommands commands({fgToDo, fgLog, prompter, *editor, mruFileOpen});
         if (!commands.AddFileToConvertGUI()) return false;
         context.bCurrentActionItemDirty = false;
         return true;
@@ -511,8 +492,7 @@ private slots:
         const std::string job = folder.path() + "/job.ZQW";
         QCOMPARE(jobs::WriteJobGridToFile(job, w.fgToDo), jobs::JobFileWrite::Written);
         Window again;
-        QuietJobWindow loader;
-        QCOMPARE(jobs::ReadJobFileIntoGrid(job, 1, again.fgToDo, loader, again.prompter), jobs::JobFileLoad::Loaded);
+        QCOMPARE(jobs::ReadJobFileIntoGrid(job, 1, again.fgToDo, again.prompter), jobs::JobFileLoad::Loaded);
         QCOMPARE(again.fgToDo.Rows(), w.fgToDo.Rows());
         for (long row = 1; row < again.fgToDo.Rows() - 1; ++row) {
             for (int col = 0; col < jobs::kJobGridColumns; ++col) {

@@ -62,9 +62,9 @@ bool JobRowEditor::ConversionJobUpdate() {
         refusal = e.what();
     }
     if (!refusal.empty()) {
-        context_.prompter.ShowMessageBox(context_.Translate("ConversionJobUpdate: Unable to update") + "\r\r" + refusal,
-                                         context_.Translate("Error"), foundation::BoxButtons::Ok,
-                                         foundation::BoxIcon::Information);
+        context_.window.ShowMessageBox(context_.Translate("ConversionJobUpdate: Unable to update") + "\r\r" + refusal,
+                                       context_.Translate("Error"), foundation::BoxButtons::Ok,
+                                       foundation::BoxIcon::Information);
         return false;
     }
     context_.bCurrentActionItemDirty = false;
@@ -76,7 +76,7 @@ std::string JobRowEditor::UpdateGridFromGUI_ConversionItem() {
     if (focusJobGrid) focusJobGrid();
     const jobs::PanelRow row = jobs::ConversionRowCells(editor_.convertPanel->Values(), context_.settings);
     if (!row.sErr.empty()) return row.sErr;
-    if (std::string refusal = UnstorableRowText(row.cells, context_.prompter); !refusal.empty()) return refusal;
+    if (std::string refusal = UnstorableRowText(row.cells, context_.window); !refusal.empty()) return refusal;
     jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), row.cells);
     editor_.UpdateMRUs();
     return {};
@@ -86,7 +86,7 @@ std::string JobRowEditor::UpdateGridFromGUI_SpecializedItem() {
     if (focusJobGrid) focusJobGrid();
     const jobs::PanelRow row = jobs::SpecializedRowCells(editor_.specialPanel->Values(), context_.settings);
     if (!row.sErr.empty()) return row.sErr;
-    if (std::string refusal = UnstorableRowText(row.cells, context_.prompter); !refusal.empty()) return refusal;
+    if (std::string refusal = UnstorableRowText(row.cells, context_.window); !refusal.empty()) return refusal;
     jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), row.cells);
     editor_.UpdateMRUs();
     return {};
@@ -120,7 +120,7 @@ void JobRowEditor::UpdateGUI_SpecializedToDOItemViaCellContents() {
 }
 
 void JobRowEditor::fgToDo_EnterCell() {
-    if (context_.prompter.bRunning() || context_.bIgnoreControlEvents) return;
+    if (context_.window.bRunning() || context_.bIgnoreControlEvents) return;
     jobs::SelectWholeRow(fgToDo_);
     const long row = fgToDo_.Row();
     if (!fgToDo_.TextMatrix(row, jobs::TaskColumnNumber).empty() && row >= 1 && row <= fgToDo_.Rows() - 2) {
@@ -143,7 +143,7 @@ void JobRowEditor::fgToDo_ChangeRow(long row) {
 }
 
 void JobRowEditor::fgToDo_LeaveCell() {
-    if (context_.prompter.bRunning() || context_.bIgnoreControlEvents) return;
+    if (context_.window.bRunning() || context_.bIgnoreControlEvents) return;
     if (checkToUpdateDirtyConversionItem) checkToUpdateDirtyConversionItem();
 }
 
@@ -161,7 +161,7 @@ void JobRowEditor::fgToDo_MouseDown(bool rightButton) {
 void JobRowEditor::fgToDo_MouseUp() { jobs::SelectWholeRow(fgToDo_); }
 
 void JobRowEditor::fgLog_EnterCell() {
-    if (context_.prompter.bRunning() || context_.bIgnoreControlEvents) return;
+    if (context_.window.bRunning() || context_.bIgnoreControlEvents) return;
     jobs::SelectWholeRow(fgLog_);
 }
 

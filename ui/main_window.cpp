@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <iostream>
+#include <map>
 
 #include "foundation/help_file.h"
 #include "foundation/translator.h"
@@ -50,15 +51,82 @@ public:
     }
     long ValidateConversionOptions(jobs::clsConversionOptions& item) override {
         if (window_.editor_) return window_.editor_->ValidateConversionOptions(item);
-        return jobs::ValidateConversionOptions(item, {window_.settings, nullptr, false});
+        return jobs::ValidateConversionOptions(item, {window_.workbench.settings, nullptr, false});
     }
     bool ReportValidationErrorGUI(jobs::clsConversionOptions& item) override {
         if (window_.editor_) return window_.editor_->ReportValidationErrorGUI(item);
-        return jobs::ReportValidationErrorGUI({window_.settings, nullptr, false}, window_, item);
+        return jobs::ReportValidationErrorGUI({window_.workbench.settings, nullptr, false}, window_, item);
     }
 
 private:
     frmMain& window_;
+};
+
+// The window's controls as the settings store reads and writes them: the editor panels' own when
+// the editor keeps them, else a store of the window's, so what was read is written back unchanged;
+// the grids' column widths; the window's refresh, ignore flag and Begin command.
+class frmMain::SettingsControls : public foundation::MainSettingsEditor {
+public:
+    explicit SettingsControls(frmMain& window) : window_(window) {}
+
+    int ListIndex(foundation::SettingsCombo combo) const override {
+        if (auto* e = EditorControls()) return e->ListIndex(combo);
+        const auto found = listIndexes_.find(combo);
+        return found == listIndexes_.end() ? -1 : found->second;
+    }
+    int ListCount(foundation::SettingsCombo combo) const override {
+        if (auto* e = EditorControls()) return e->ListCount(combo);
+        // Without the panels any stored index is kept as it is, to be written back unchanged.
+        return 1000;
+    }
+    void SetListIndex(foundation::SettingsCombo combo, int index) override {
+        if (auto* e = EditorControls()) return e->SetListIndex(combo, index);
+        listIndexes_[combo] = index;
+    }
+    int CheckBoxValue(foundation::SettingsCheckBox box) const override {
+        if (auto* e = EditorControls()) return e->CheckBoxValue(box);
+        const auto found = checkBoxes_.find(box);
+        return found == checkBoxes_.end() ? 0 : found->second;
+    }
+    void SetCheckBoxValue(foundation::SettingsCheckBox box, int value) override {
+        if (auto* e = EditorControls()) return e->SetCheckBoxValue(box, value);
+        checkBoxes_[box] = value;
+    }
+    std::string WaitTimeText() const override {
+        if (auto* e = EditorControls()) return e->WaitTimeText();
+        return waitTime_;
+    }
+    void SetWaitTimeText(const std::string& text) override {
+        if (auto* e = EditorControls()) return e->SetWaitTimeText(text);
+        waitTime_ = text;
+    }
+    long ColumnWidth(foundation::SettingsGrid grid, int column) const override { return Grid(grid).ColWidth(column); }
+    void SetColumnWidth(foundation::SettingsGrid grid, int column, long twips) override {
+        Grid(grid).SetColWidth(column, twips);
+    }
+    void ShowRecentList(foundation::RecentList which, const foundation::clsMRU& list) override {
+        if (auto* e = EditorControls()) e->ShowRecentList(which, list);
+    }
+    void RefreshConvertOptionsGUI() override { window_.RefreshConvertOptionsGUI(); }
+    void SetIgnoreControlEvents(bool ignore) override { window_.workbench.bIgnoreControlEvents = ignore; }
+    void EnableBeginConversionJob() override {
+        window_.commands.mnuBeginConversionJob->setEnabled(true);
+        window_.commands.keyConvert->setEnabled(true);
+    }
+    void MaximizeWindow() override {}
+
+private:
+    foundation::MainSettingsEditor* EditorControls() const {
+        return window_.editor_ ? window_.editor_->SettingsControls() : nullptr;
+    }
+    jobs::Grid& Grid(foundation::SettingsGrid grid) const {
+        return grid == foundation::SettingsGrid::fgToDo ? window_.workbench.fgToDo : window_.workbench.fgLog;
+    }
+
+    frmMain& window_;
+    std::map<foundation::SettingsCombo, int> listIndexes_;
+    std::map<foundation::SettingsCheckBox, int> checkBoxes_;
+    std::string waitTime_;
 };
 
 namespace {
@@ -89,7 +157,10 @@ QPixmap ProgressPicture(int image) {
 }  // namespace
 
 frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
-    : QWidget(parent), options_(options), defaultEditor_(std::make_unique<DefaultEditor>(*this)) {
+    : QWidget(parent),
+      options_(options),
+      defaultEditor_(std::make_unique<DefaultEditor>(*this)),
+      settingsControls_(std::make_unique<SettingsControls>(*this)) {
     setObjectName("frmMain");
     setWindowTitle("Command Line able.");
     workbench.SetModes(options_.bCommandLineMode, false);
@@ -99,12 +170,14 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
         frmMother.TestSaveAsPDF = std::move(word.TestSaveAsPDF);
         workbench.HostQuillfast1(std::move(word.control));
     }
-    frmMother.SetImageFileQuality = [this](std::int32_t quality) { pdfToImage.ImageFile1().SetQuality(quality); };
+    frmMother.SetImageFileQuality = [this](std::int32_t quality) {
+        workbench.pdfToImage.ImageFile1().SetQuality(quality);
+    };
     commands_ = std::make_unique<jobs::ConversionJobCommands>(
-        jobs::ConversionJobCommands::Parts{fgToDo, fgLog, *this, *defaultEditor_, *this, *this, mruFileOpen});
+        jobs::ConversionJobCommands::Parts{workbench.fgToDo, workbench.fgLog, *this, *defaultEditor_, mruFileOpen});
 
-    fgToDoModel = new GridTableModel(fgToDo, this);
-    fgLogModel = new GridTableModel(fgLog, this);
+    fgToDoModel = new GridTableModel(workbench.fgToDo, this);
+    fgLogModel = new GridTableModel(workbench.fgLog, this);
     BuildMenus();
     BuildToolbar();
     BuildPages();
@@ -144,7 +217,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
 
     Timer1.setObjectName("Timer1");
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { runLoop.Timer1_Timer(); });
+    connect(&Timer1, &QTimer::timeout, this, [this] { workbench.loop.Timer1_Timer(); });
 
     // Ctrl+Tab and Ctrl+Shift+Tab move between the tabs with wrap-around, whichever control has
     // the focus (the grids leave Tab to the window, see MakeGridView).
@@ -160,7 +233,7 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
 frmMain::~frmMain() {
     editor_ = nullptr;
     itemEditor_.reset();
-    session.Quillfast1 = nullptr;
+    workbench.session.Quillfast1 = nullptr;
     fgToDoView->setModel(nullptr);
     fgLogView->setModel(nullptr);
 }
@@ -168,17 +241,17 @@ frmMain::~frmMain() {
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The text controls park a failed control's left edge at the window's inner width.
-    textControls.ScaleWidth = static_cast<std::int32_t>(PixelsToTwips(width()));
+    workbench.textControls.ScaleWidth = static_cast<std::int32_t>(PixelsToTwips(width()));
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == fgToDoView->viewport()) {
-            LayOutColumns(fgToDoView, fgToDo);
+            LayOutColumns(fgToDoView, workbench.fgToDo);
             // A grid made smaller keeps its current row in sight.
             fgToDoView->scrollTo(fgToDoView->currentIndex());
         }
-        if (watched == fgLogView->viewport()) LayOutColumns(fgLogView, fgLog);
+        if (watched == fgLogView->viewport()) LayOutColumns(fgLogView, workbench.fgLog);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -236,7 +309,7 @@ void frmMain::BuildMenus() {
             hooks_.showOptions(*this);
         } else {
             // Asked only when the options open: asking Word may start an office.
-            frmMother.bWordVersionAtLeast2007 = runLoop.bWordVersionAtLeast2007();
+            frmMother.bWordVersionAtLeast2007 = workbench.loop.bWordVersionAtLeast2007();
             ShowProgramOptions(frmMother, this);
         }
         // A changed conversion method or option can change what may run.
@@ -284,7 +357,7 @@ void frmMain::BuildMenus() {
     commands.mnuPause = add(mnuConversion, "mnuPause", "&Pause Conversion Job", QKeySequence(Qt::Key_F9),
                             [this] { ConversionJobPause(); });
     commands.mnuRewindConversionJob = add(mnuConversion, "mnuRewindConversionJob", "&Rewind Conversion Job",
-                                          QKeySequence(Qt::Key_F4), [this] { runLoop.ConversionJobRewind(); });
+                                          QKeySequence(Qt::Key_F4), [this] { workbench.loop.ConversionJobRewind(); });
     add(mnuConversion, "mnuScheduleConversionJob", "Schedule a Conversion Job", QKeySequence(Qt::Key_F8),
         [this] { ShowScheduler(); });
 
@@ -375,7 +448,7 @@ void frmMain::BuildToolbar() {
                                 QStyle::SP_DialogApplyButton, [this] { ConversionJobUpdate(); });
     tbMain->addSeparator();
     commands.keyRewind = button("keyRewind", "Rewind", "Rewind to the first conversion task",
-                                QStyle::SP_MediaSkipBackward, [this] { runLoop.ConversionJobRewind(); });
+                                QStyle::SP_MediaSkipBackward, [this] { workbench.loop.ConversionJobRewind(); });
     commands.keyConvert = button("keyConvert", "Convert", "Begin Conversion (F5)", QStyle::SP_MediaPlay,
                                  [this] { StartConversionJob(); });
     commands.keyPause = button("keyPause", "&Pause", "Pause conversion process", QStyle::SP_MediaPause,
@@ -539,26 +612,29 @@ void frmMain::Load() {
     workbench.StartRasteriser();
     commands_->sConversionJobFile = "*";
     workbench.SetUpGrids();
-    settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
+    workbench.settings.ReadIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
     jobs::LoadAdditionalFilesConversionTypes(options_.sIniFile);
-    bIgnoreControlEvents = false;
-    jobs::SelectWholeRow(fgToDo);
-    session.lResumeRow = 0;
+    workbench.bIgnoreControlEvents = false;
+    jobs::SelectWholeRow(workbench.fgToDo);
+    workbench.session.lResumeRow = 0;
     SetRunning(false);
     bCurrentActionItemDirtyFlag = false;
     commands_->bAskToSaveZQWFileBeforeExit = false;
-    SetUpWordProcessingControls(textControls.TXTextControl1());
+    SetUpWordProcessingControls(workbench.textControls.TXTextControl1());
     frmSched_ = new frmScheduler(*this, options_.sIniFile, this);
-    frmSched_->RunTheJobEvent = [this](const std::string& file) { return runLoop.frmSched_RunTheJobEvent(file); };
-    frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
-        runLoop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
+    frmSched_->RunTheJobEvent = [this](const std::string& file) {
+        return workbench.loop.frmSched_RunTheJobEvent(file);
     };
-    frmSched_->ScheduleEndedEvent = [this] { runLoop.RestoreCaptionUnlessScheduled(); };
+    frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
+        workbench.loop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
+    };
+    frmSched_->ScheduleEndedEvent = [this] { workbench.loop.RestoreCaptionUnlessScheduled(); };
     frmSched_->SetUpScheduler(options_.sIniFile);
     // Only a person's program keeps a scheduler armed; a command line or the automation service
     // would otherwise start unattended runs of its own.
-    if (!options_.bCommandLineMode && settings.bPersistRunning && hooks_.armScheduler) hooks_.armScheduler(*this);
-    rbActionToDo[settings.sActionToDo.find('S') != std::string::npos ? 1 : 0]->setChecked(true);
+    if (!options_.bCommandLineMode && workbench.settings.bPersistRunning && hooks_.armScheduler)
+        hooks_.armScheduler(*this);
+    rbActionToDo[workbench.settings.sActionToDo.find('S') != std::string::npos ? 1 : 0]->setChecked(true);
     if (editor_) {
         editor_->cbFileTypeOriginalSpecialized_Click();
         // Nothing has been edited yet: a start that counted the panels as changed would offer to
@@ -571,23 +647,23 @@ void frmMain::Load() {
         mruFileOpen.Setup(5, options_.sIniFile, "mruFileOpen", "-1");
         FillRecentJobMenu();
     }
-    LayOutColumns(fgToDoView, fgToDo);
-    LayOutColumns(fgLogView, fgLog);
+    LayOutColumns(fgToDoView, workbench.fgToDo);
+    LayOutColumns(fgLogView, workbench.fgLog);
 }
 
 void frmMain::Unload() {
     // Windows loaded after this one go first: the scheduler window, loaded during this window's load.
     if (hooks_.unloadScheduler) hooks_.unloadScheduler();
     if (!options_.bCommandLineMode) commands_->CheckToSaveFileBeforeErasing();
-    session.Word().SetOptimizeForSpeed(false);
-    settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *this);
+    workbench.session.Word().SetOptimizeForSpeed(false);
+    workbench.settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
     if (!options_.bCommandLineMode) mruFileOpen.ShutDown();
 }
 
 // ---- commands ------------------------------------------------------------------------------------
 
 void frmMain::StartConversionJob() {
-    runLoop.ConversionJobBegin();
+    workbench.loop.ConversionJobBegin();
     UpdateMenuToolbar();
     emit runEnded();
 }
@@ -606,20 +682,20 @@ void frmMain::SelectTab(int tab) {
 int frmMain::SelectedTab() const { return ts->currentIndex() + 1; }
 
 void frmMain::rbActionToDo_Click(int index) {
-    settings.sActionToDo = index != 0 ? "S" : "C";
-    if (bIgnoreControlEvents) return;
+    workbench.settings.sActionToDo = index != 0 ? "S" : "C";
+    if (workbench.bIgnoreControlEvents) return;
     RefreshConvertOptionsGUI();
     bCurrentActionItemDirtyFlag = true;
     UpdateMenuToolbar();
 }
 
 CommandStateSnapshot frmMain::CommandSnapshot() const {
-    CommandStateSnapshot s = SnapshotOfGrids(fgToDo, fgLog);
-    s.bRunning = runLoop.bRunInProgress() || bRunning();
+    CommandStateSnapshot s = SnapshotOfGrids(workbench.fgToDo, workbench.fgLog);
+    s.bRunning = workbench.loop.bRunInProgress() || bRunning();
     s.bSchedularEnabled = IsSchedulerArmed();
-    s.bIgnoreControlEvents = bIgnoreControlEvents;
+    s.bIgnoreControlEvents = workbench.bIgnoreControlEvents;
     s.bCurrentActionItemDirty = bCurrentActionItemDirtyFlag;
-    s.lResumeRow = session.lResumeRow;
+    s.lResumeRow = workbench.session.lResumeRow;
     s.iSelectedTab = SelectedTab();
     return s;
 }
@@ -628,13 +704,13 @@ void frmMain::UpdateMenuToolbar() { ApplyCommandState(ComputeCommandState(Comman
 
 void frmMain::FillRecentJobMenu() {
     if (options_.bCommandLineMode) return;
-    FillMRUMenu(*mnuFile, *mnuMRU, mruFileOpen, bIgnoreControlEvents);
+    FillMRUMenu(*mnuFile, *mnuMRU, mruFileOpen, workbench.bIgnoreControlEvents);
 }
 
 void frmMain::ShowScheduler() {
     if (hooks_.showScheduler) hooks_.showScheduler(*this);
     UpdateMenuToolbar();
-    runLoop.RestoreCaptionUnlessScheduled();
+    workbench.loop.RestoreCaptionUnlessScheduled();
 }
 
 void frmMain::FocusJobGrid() { fgToDoView->setFocus(); }
@@ -644,7 +720,7 @@ void frmMain::Beep() {
 }
 
 void frmMain::EnterJobGridCell() {
-    if (editor_ && !bIgnoreControlEvents) editor_->EnterJobGridCell();
+    if (editor_ && !workbench.bIgnoreControlEvents) editor_->EnterJobGridCell();
 }
 
 void frmMain::UpdateMRUs() {
@@ -734,69 +810,10 @@ void frmMain::StopScheduler() {
     if (hooks_.stopScheduler) hooks_.stopScheduler();
 }
 
-// ---- settings editor -------------------------------------------------------------------------------
-
-foundation::MainSettingsEditor* frmMain::EditorControls() const {
-    return editor_ ? editor_->SettingsControls() : nullptr;
-}
-
-int frmMain::ListIndex(foundation::SettingsCombo combo) const {
-    if (auto* e = EditorControls()) return e->ListIndex(combo);
-    const auto found = listIndexes_.find(static_cast<int>(combo));
-    return found == listIndexes_.end() ? -1 : found->second;
-}
-
-int frmMain::ListCount(foundation::SettingsCombo combo) const {
-    if (auto* e = EditorControls()) return e->ListCount(combo);
-    // Without the panels any stored index is kept as it is, to be written back unchanged.
-    return 1000;
-}
-
-void frmMain::SetListIndex(foundation::SettingsCombo combo, int index) {
-    if (auto* e = EditorControls()) return e->SetListIndex(combo, index);
-    listIndexes_[static_cast<int>(combo)] = index;
-}
-
-int frmMain::CheckBoxValue(foundation::SettingsCheckBox box) const {
-    if (auto* e = EditorControls()) return e->CheckBoxValue(box);
-    const auto found = checkBoxes_.find(static_cast<int>(box));
-    return found == checkBoxes_.end() ? 0 : found->second;
-}
-
-void frmMain::SetCheckBoxValue(foundation::SettingsCheckBox box, int value) {
-    if (auto* e = EditorControls()) return e->SetCheckBoxValue(box, value);
-    checkBoxes_[static_cast<int>(box)] = value;
-}
-
-std::string frmMain::WaitTimeText() const {
-    if (auto* e = EditorControls()) return e->WaitTimeText();
-    return waitTime_;
-}
-
-void frmMain::SetWaitTimeText(const std::string& text) {
-    if (auto* e = EditorControls()) return e->SetWaitTimeText(text);
-    waitTime_ = text;
-}
-
-long frmMain::ColumnWidth(foundation::SettingsGrid grid, int column) const {
-    return (grid == foundation::SettingsGrid::fgToDo ? fgToDo : fgLog).ColWidth(column);
-}
-
-void frmMain::SetColumnWidth(foundation::SettingsGrid grid, int column, long twips) {
-    (grid == foundation::SettingsGrid::fgToDo ? fgToDo : fgLog).SetColWidth(column, twips);
-}
-
-void frmMain::ShowRecentList(foundation::RecentList which, const foundation::clsMRU& list) {
-    if (auto* e = EditorControls()) e->ShowRecentList(which, list);
-}
+// ---- settings controls -------------------------------------------------------------------------------
 
 void frmMain::RefreshConvertOptionsGUI() {
     if (editor_) editor_->RefreshConvertOptionsGUI();
-}
-
-void frmMain::EnableBeginConversionJob() {
-    commands.mnuBeginConversionJob->setEnabled(true);
-    commands.keyConvert->setEnabled(true);
 }
 
 // ---- grid views ------------------------------------------------------------------------------------

@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -130,12 +129,10 @@ struct MainWindowOptions {
     std::function<HostedWordControl()> createQuillfast1;
 };
 
-class frmMain : public QWidget,
-                public WidgetHost,
-                public engine::RunLoopWindow,
-                public jobs::JobPrompter,
-                public jobs::JobFilePicker,
-                public foundation::MainSettingsEditor {
+// The window implements the one window interface (engine::RunLoopWindow) over the Qt host
+// (WidgetHost, its foundation::Host part); what the settings store reads and writes of its
+// controls is a part of its own (SettingsControls).
+class frmMain : public QWidget, public WidgetHost, public engine::RunLoopWindow {
     Q_OBJECT
 
 public:
@@ -158,7 +155,7 @@ public:
     // The Word control the engine drives (Quillfast1); nullptr: a machine without Word. The one
     // MainWindowOptions::createQuillfast1 made is set at creation; another one replaces it for
     // the engine only (the options dialog's TestSaveAsPDF keeps asking the window's own).
-    void SetWordControl(engine::WordControl* word) { session.Quillfast1 = word; }
+    void SetWordControl(engine::WordControl* word) { workbench.session.Quillfast1 = word; }
     // The frame's picture beside the progress panel (panel 6).
     void AttachProgressPicture(QLabel* picture) { progressPicture_ = picture; }
     // The container on page "Select Files/Folders" that holds the Convert and Special panels.
@@ -166,22 +163,14 @@ public:
 
     // ---- program state ----
     const std::string& sIniFile() const { return options_.sIniFile; }
-    // The run state, built once (engine/workbench.h); the names below are the window's for its parts.
+    // The run state, built once (engine/workbench.h): settings, grids, hosted controls, session, run loop.
     engine::Workbench workbench{*this};
-    bool& bIgnoreControlEvents = workbench.bIgnoreControlEvents;
     bool bCurrentActionItemDirtyFlag = false;
-    foundation::MainSettings& settings = workbench.settings;
-    jobs::Grid& fgToDo = workbench.fgToDo;
-    jobs::Grid& fgLog = workbench.fgLog;
-    engine::TextControlWrapper& textControls = workbench.textControls;
-    engine::PdfToImageStep& pdfToImage = workbench.pdfToImage;
-    engine::EngineSession& session = workbench.session;
-    engine::RunLoop& runLoop = workbench.loop;
     foundation::clsMRU mruFileOpen;
     // The formatting the option dialogs edit (the hidden output control's paragraph and font), and
     // what those dialogs reach of this window as their frmMother.
     FormattingState formatting;
-    OptionsMother frmMother{settings, *this, formatting, bCurrentActionItemDirtyFlag};
+    OptionsMother frmMother{workbench.settings, *this, formatting, bCurrentActionItemDirtyFlag};
     jobs::ConversionJobCommands& Commands() { return *commands_; }
 
     // ---- commands ----
@@ -228,21 +217,18 @@ public:
         WidgetHost::SetStatusPanelText(panel, text);
     }
 
-    // ---- engine::EngineHost and jobs::JobWindow ----
+    // ---- jobs::JobWindow ----
     void SetCaption(const std::string& caption) override { SetFrameCaption(caption); }
-    void Beep() override;
     void ClearStatusPanelPicture(foundation::StatusPanelIndex panel) override;
     void UpdateMenuToolbar() override;
     void FillRecentJobMenu() override;
-    void ConversionJobPause() override { runLoop.ConversionJobPause(); }
+    void ConversionJobPause() override { workbench.loop.ConversionJobPause(); }
     bool IsCommandLineMode() const override { return options_.bCommandLineMode; }
     void FocusJobGrid() override;
     void SelectFirstEditorTab() override { SelectTab(1); }
     void EnterJobGridCell() override;
     void ClearCurrentActionItemDirty() override { bCurrentActionItemDirtyFlag = false; }
     void UpdateMRUs() override;
-
-    // ---- jobs::JobPrompter and jobs::JobFilePicker ----
     jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string& caption,
                                                                 const std::string& notice) override;
     std::string PickFile(const std::string& title, const std::string& filter, int& filterIndex) override;
@@ -250,6 +236,7 @@ public:
                                  const std::string& path) override;
 
     // ---- engine::RunLoopWindow ----
+    void Beep() override;
     bool bPauseEnabled() const override;
     bool bMainWindowVisible() const override;
     void SetProgressPicture(int image) override;
@@ -264,21 +251,8 @@ public:
     bool AddFileToConvertGUI() override { return commands_->AddFileToConvertGUI(); }
     bool OpenJobFileUnattended(const std::string& path) override;
 
-    // ---- foundation::MainSettingsEditor ----
-    int ListIndex(foundation::SettingsCombo combo) const override;
-    int ListCount(foundation::SettingsCombo combo) const override;
-    void SetListIndex(foundation::SettingsCombo combo, int index) override;
-    int CheckBoxValue(foundation::SettingsCheckBox box) const override;
-    void SetCheckBoxValue(foundation::SettingsCheckBox box, int value) override;
-    std::string WaitTimeText() const override;
-    void SetWaitTimeText(const std::string& text) override;
-    long ColumnWidth(foundation::SettingsGrid grid, int column) const override;
-    void SetColumnWidth(foundation::SettingsGrid grid, int column, long twips) override;
-    void ShowRecentList(foundation::RecentList which, const foundation::clsMRU& list) override;
-    void RefreshConvertOptionsGUI() override;
-    void SetIgnoreControlEvents(bool ignore) override { bIgnoreControlEvents = ignore; }
-    void EnableBeginConversionJob() override;
-    void MaximizeWindow() override {}
+    // The item editor's refresh for the current input, action and process; nothing without one.
+    void RefreshConvertOptionsGUI();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -292,6 +266,7 @@ signals:
 
 private:
     class DefaultEditor;
+    class SettingsControls;
     void BuildMenus();
     void BuildToolbar();
     void BuildPages();
@@ -299,12 +274,12 @@ private:
     void FollowGridCurrent(QTableView* view, jobs::Grid& grid);
     void LayOutColumns(QTableView* view, jobs::Grid& grid);
     void OpenAddress(const char* address);
-    foundation::MainSettingsEditor* EditorControls() const;
 
     MainWindowOptions options_;
     MainWindowHooks hooks_;
     MainWindowEditor* editor_ = nullptr;
     std::unique_ptr<DefaultEditor> defaultEditor_;
+    std::unique_ptr<SettingsControls> settingsControls_;
     std::unique_ptr<DialogEditorPickers> dialogPickers_;
     std::unique_ptr<MainWindowItemEditor> itemEditor_;
     // The scheduler window, made hidden at load (a child of this window).
@@ -314,10 +289,6 @@ private:
     QPointer<QLabel> progressPicture_;
     bool syncingView_ = false;
     bool loaded_ = false;
-    // The window's own store of the editor controls' settings while no editor keeps them.
-    std::map<int, int> listIndexes_;
-    std::map<int, int> checkBoxes_;
-    std::string waitTime_;
 };
 
 }  // namespace ui

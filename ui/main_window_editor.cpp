@@ -45,7 +45,8 @@ private:
 
 MainWindowItemEditor::MainWindowItemEditor(frmMain& window, EditorPickers& pickers)
     : window_(window),
-      context_(window, window.settings, window.bIgnoreControlEvents, window.bCurrentActionItemDirtyFlag, pickers) {
+      context_(window, window.workbench.settings, window.workbench.bIgnoreControlEvents,
+               window.bCurrentActionItemDirtyFlag, pickers) {
     context_.updateMenuToolbar = [&window] { window.UpdateMenuToolbar(); };
     editor_ = new ItemEditor(context_, window.EditorHost());
     window.EditorHost()->layout()->addWidget(editor_);
@@ -53,9 +54,11 @@ MainWindowItemEditor::MainWindowItemEditor(frmMain& window, EditorPickers& picke
     ConnectOptionDialogs(*editor_, window.frmMother);
     controls_ = std::make_unique<EditorSettingsControls>(*editor_);
 
-    rows_ = std::make_unique<JobRowEditor>(*editor_, window.fgToDo, window.fgLog,
+    rows_ = std::make_unique<JobRowEditor>(*editor_, window.workbench.fgToDo, window.workbench.fgLog,
                                            window.Commands().bAskToSaveZQWFileBeforeExit);
-    rows_->checkToUpdateDirtyConversionItem = [&window] { return window.runLoop.bCheckToUpdateDirtyConversionItem(); };
+    rows_->checkToUpdateDirtyConversionItem = [&window] {
+        return window.workbench.loop.bCheckToUpdateDirtyConversionItem();
+    };
     rows_->conversionJobPause = [&window] { window.ConversionJobPause(); };
     rows_->jobGridKeyUp = [&window](int keyCode, int shift) {
         window.Commands().JobGridKeyUp(keyCode, shift);

@@ -231,19 +231,19 @@ void SpecialPanel::FillLists() {
     bool& ignore = context_.bIgnoreControlEvents;
     {
         ComboCatalogueTarget target(*cbSpecialProcesses);
-        jobs::FillInSpecialProcessesComboBox(target, context_.prompter, ignore);
+        jobs::FillInSpecialProcessesComboBox(target, context_.window, ignore);
     }
     {
         ComboCatalogueTarget target(*cbFileTypeOriginalSpecialized);
-        jobs::FillInFileTypeComboBoxSpecialized(target, clnSP_FileFormatOriginal, context_.prompter, ignore);
+        jobs::FillInFileTypeComboBoxSpecialized(target, clnSP_FileFormatOriginal, context_.window, ignore);
     }
     {
         ComboCatalogueTarget target(*cbCommandLineWindowState);
-        jobs::FillInCommandLineWindowStateComboBox(target, context_.prompter, ignore);
+        jobs::FillInCommandLineWindowStateComboBox(target, context_.window, ignore);
     }
     {
         ComboCatalogueTarget target(*cbCommandLineThreadPriority);
-        jobs::FillInCommandLineThreadPriorityComboBox(target, context_.prompter, ignore);
+        jobs::FillInCommandLineThreadPriorityComboBox(target, context_.window, ignore);
     }
     for (QComboBox* picker : {cbCharacter1, cbCharacter2}) {
         ComboCatalogueTarget target(*picker);
@@ -479,7 +479,7 @@ void SpecialPanel::cbSpecialProcesses_Click() {
         // Back to the first process (its own Click arranges the panel for it) before asking.
         cbSpecialProcesses->setCurrentIndex(0);
         const std::string title = context_.Translate("Special Request");
-        if (context_.prompter.ShowMessageBox(
+        if (context_.window.ShowMessageBox(
                 context_.Translate("You can request that Brimwell add a special processing feature.  Continue?"), title,
                 foundation::BoxButtons::OkCancel, foundation::BoxIcon::None) == foundation::BoxAnswer::Ok) {
             const std::string text =
@@ -487,8 +487,8 @@ void SpecialPanel::cbSpecialProcesses_Click() {
                     "Please give us a detailed description of what it is you want to have done to the files.") +
                 "\n\n EMail to: " + context_.sSupportMailAddress + "\n\n" +
                 context_.Translate("Clicking OK will open the EMail software automatically for you.");
-            if (context_.prompter.ShowMessageBox(text, title, foundation::BoxButtons::OkCancel,
-                                                 foundation::BoxIcon::None) == foundation::BoxAnswer::Ok) {
+            if (context_.window.ShowMessageBox(text, title, foundation::BoxButtons::OkCancel,
+                                               foundation::BoxIcon::None) == foundation::BoxAnswer::Ok) {
                 QUrl mail;
                 mail.setScheme(QStringLiteral("mailto"));
                 mail.setPath(QString::fromStdString(context_.sSupportMailAddress));
@@ -583,9 +583,9 @@ void SpecialPanel::cmdCommandLineSelectApplication_Click() {
 void SpecialPanel::cmdLaunchCommandLine_Click() {
     const std::string program = foundation::ExpandPathTokens(TextOf(*cbCommandLine));
     if (!foundation::IsExistingFile(program)) {
-        context_.prompter.ShowMessageBox(context_.Translate("File does not exist:") + "\r\n\r\n" + program,
-                                         context_.Translate("Error"), foundation::BoxButtons::Ok,
-                                         foundation::BoxIcon::Information);
+        context_.window.ShowMessageBox(context_.Translate("File does not exist:") + "\r\n\r\n" + program,
+                                       context_.Translate("Error"), foundation::BoxButtons::Ok,
+                                       foundation::BoxIcon::Information);
         return;
     }
     // The file found is the file started: a bare name would otherwise be looked up along PATH.

@@ -197,7 +197,7 @@ class WindowFitTest : public QObject {
             r.push_back(Item("S56", deep + "/Notes.txt", 1, deep + "/Notes out.txt", 1));
             return r;
         }();
-        for (const auto& row : rows) jobs::AddItemToGrid(row, main.fgToDo);
+        for (const auto& row : rows) jobs::AddItemToGrid(row, main.workbench.fgToDo);
     }
 
 private slots:
@@ -222,7 +222,7 @@ private slots:
             } else {
                 QVERIFY(main.Commands().ConversionJobOpen(job.toStdString()));
             }
-            main.fgToDo.SetRow(1);
+            main.workbench.fgToDo.SetRow(1);
             Settle();
             const Places before = PlacesOf(frame);
             QCOMPARE(before.frame, QSize(13000 / 15, 9225 / 15));
@@ -301,7 +301,8 @@ private slots:
         const std::string path =
             "%APPDATA%/Brimwell, Inc/Loomfold/Demo Data/Word Documents/Sub Folder/"
             "Deeper Still/Quarterly Report for the Board.docx";
-        jobs::AddItemToGrid(Item("C", path, 13, "/tmp/out/Quarterly Report for the Board.jpg", 1), main.fgToDo);
+        jobs::AddItemToGrid(Item("C", path, 13, "/tmp/out/Quarterly Report for the Board.jpg", 1),
+                            main.workbench.fgToDo);
         Settle();
         // The grid cuts in the middle and keeps the whole path as the tool tip.
         QCOMPARE(main.fgToDoView->textElideMode(), Qt::ElideMiddle);

@@ -130,12 +130,12 @@ private slots:
             options.cmdDone->click();
         });
         p.cmdAdvancedOptions->click();
-        QCOMPARE(main.settings.lQDLPageWidth, 20160);
+        QCOMPARE(main.workbench.settings.lQDLPageWidth, 20160);
         main.cmdAdd->click();
-        QCOMPARE(main.fgToDo.Rows(), 3L);
+        QCOMPARE(main.workbench.fgToDo.Rows(), 3L);
 
         main.findChild<QAction*>("keyConvert")->trigger();
-        QVERIFY2(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass) == "+",
+        QVERIFY2(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass) == "+",
                  boxes.texts.empty() ? "" : boxes.texts.front().c_str());
         const std::string pdf = folder / "page.pdf";
         const auto locked = testsupport::RunTool("mutool info '" + pdf + "' 2>&1");
@@ -158,8 +158,8 @@ private slots:
         });
         main.findChild<QAction*>("mnuVelmoraOptions")->trigger();
         QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
-        QVERIFY(main.settings.bUserMSWordToConvert);
-        QCOMPARE(main.settings.lConversionMethod, 1);
+        QVERIFY(main.workbench.settings.bUserMSWordToConvert);
+        QCOMPARE(main.workbench.settings.lConversionMethod, 1);
         frame.close();
     }
 };

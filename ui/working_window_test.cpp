@@ -236,10 +236,10 @@ private slots:
             s.txtCommandLineWaitTimeInSeconds->setText(QStringLiteral("10"));
             main.cmdAdd->click();
             QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
-            QCOMPARE(main.fgToDo.Rows(), 8L);
-            QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnAction), std::string("C"));
-            QCOMPARE(main.fgToDo.TextMatrix(6, jobs::TaskColumnAction).substr(0, 1), std::string("S"));
-            built = Rows(main.fgToDo);
+            QCOMPARE(main.workbench.fgToDo.Rows(), 8L);
+            QCOMPARE(main.workbench.fgToDo.TextMatrix(2, jobs::TaskColumnAction), std::string("C"));
+            QCOMPARE(main.workbench.fgToDo.TextMatrix(6, jobs::TaskColumnAction).substr(0, 1), std::string("S"));
+            built = Rows(main.workbench.fgToDo);
 
             ChooseFile(job);
             Action(main, "mnuSaveConversionJobAs")->trigger();
@@ -255,8 +255,8 @@ private slots:
         ui::frmMain& main = frame.Main();
         ChooseFile(job);
         Action(main, "mnuOpenConversionJob")->trigger();
-        QCOMPARE(main.fgToDo.Rows(), 8L);
-        QVERIFY(Rows(main.fgToDo) == built);
+        QCOMPARE(main.workbench.fgToDo.Rows(), 8L);
+        QVERIFY(Rows(main.workbench.fgToDo) == built);
 
         ClickJobRow(main, 3);
         QVERIFY(main.rbActionToDo[1]->isChecked());
@@ -270,7 +270,7 @@ private slots:
         BoxWatcher boxes(QMessageBox::Ok);
         Action(main, "keyConvert")->trigger();
         for (long row = 1; row <= 6; ++row) {
-            QVERIFY2(main.fgToDo.TextMatrix(row, jobs::TaskColumnPass) == "+", std::to_string(row).c_str());
+            QVERIFY2(main.workbench.fgToDo.TextMatrix(row, jobs::TaskColumnPass) == "+", std::to_string(row).c_str());
         }
         QVERIFY(std::filesystem::file_size(out + "/a.jpg") > 0);
         QVERIFY(std::filesystem::exists(out + "/png/q.png"));
@@ -307,9 +307,9 @@ private slots:
         ClickJobRow(main, 2);
         QCOMPARE(yes.texts.size(), std::size_t(1));
         QVERIFY(yes.texts[0].find("#1") != std::string::npos);
-        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnOutput), folder / "leave/edited.jpg");
-        QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnOutput), folder / "leave/b.jpg");
-        QCOMPARE(main.fgToDo.Row(), 2L);
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnOutput), folder / "leave/edited.jpg");
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(2, jobs::TaskColumnOutput), folder / "leave/b.jpg");
+        QCOMPARE(main.workbench.fgToDo.Row(), 2L);
         QCOMPARE(p.cbTargetFile->currentText(), Q(folder / "leave/b.jpg"));
         QVERIFY(!main.bCurrentActionItemDirty());
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
@@ -323,17 +323,17 @@ private slots:
         for (const char* name : {"a", "b", "c"})
             AddConvertItem(main, Pdf(std::string("keys/") + name + ".pdf"), kJpeg, folder / "keys/x.jpg");
         ClickJobRow(main, 1);
-        const std::string first = main.fgToDo.TextMatrix(1, jobs::TaskColumnInput);
+        const std::string first = main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput);
         QTest::keyClick(main.fgToDoView, Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnInput), first);
-        QCOMPARE(main.fgToDo.Row(), 2L);
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(2, jobs::TaskColumnInput), first);
+        QCOMPARE(main.workbench.fgToDo.Row(), 2L);
         QTest::keyClick(main.fgToDoView, Qt::Key_U, Qt::ControlModifier);
-        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnInput), first);
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput), first);
         // Del removes the current row as "&Delete" does.
         BoxWatcher yes(QMessageBox::Yes);
         QTest::keyClick(main.fgToDoView, Qt::Key_Delete);
-        QCOMPARE(main.fgToDo.Rows(), 4L);
-        QVERIFY(main.fgToDo.TextMatrix(1, jobs::TaskColumnInput) != first);
+        QCOMPARE(main.workbench.fgToDo.Rows(), 4L);
+        QVERIFY(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput) != first);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
     }
@@ -346,7 +346,7 @@ private slots:
         AddConvertItem(main, Pdf("quality/best.pdf"), kJpeg, folder / "quality/best.jpg");
         // The second item, entered on the placeholder row, gets its quality in the image options,
         // opened from the panel.
-        ClickJobRow(main, main.fgToDo.Rows() - 1);
+        ClickJobRow(main, main.workbench.fgToDo.Rows() - 1);
         main.rbActionToDo[0]->click();
         ui::ConvertPanel& p = *Editor(main).convertPanel;
         Type(*p.cbOriginalFile, Q(Pdf("quality/low.pdf")));
@@ -357,10 +357,10 @@ private slots:
         });
         p.cmdAdvancedOptions->click();
         main.cmdAdd->click();
-        QCOMPARE(main.fgToDo.Rows(), 4L);
+        QCOMPARE(main.workbench.fgToDo.Rows(), 4L);
         Action(main, "keyConvert")->trigger();
-        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
-        QCOMPARE(main.fgToDo.TextMatrix(2, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(2, jobs::TaskColumnPass), std::string("+"));
         // Coarser quantisation for the lower quality (the default is 75).
         const int best = FirstQuantValue(Read(folder / "quality/best.jpg"));
         QVERIFY(best > 0);
@@ -380,10 +380,10 @@ private slots:
             dialog.cmdApply->click();
         });
         Action(main, "mnuVelmoraOptions")->trigger();
-        QVERIFY(main.settings.bDeleteOriginalFileAfterProcessing);
+        QVERIFY(main.workbench.settings.bDeleteOriginalFileAfterProcessing);
         BoxWatcher boxes(QMessageBox::Ok);
         Action(main, "keyConvert")->trigger();
-        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
         QVERIFY(std::filesystem::exists(folder / "options/a.jpg"));
         QVERIFY(!std::filesystem::exists(input));
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
@@ -440,7 +440,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
         QTRY_VERIFY_WITH_TIMEOUT(countdownShown(0), 3000);
 
-        QTRY_VERIFY_WITH_TIMEOUT(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass) == "+", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass) == "+", 20000);
         QVERIFY(std::filesystem::file_size(out + "/a.jpg") > 0);
         // One page of a and two of b.
         QCOMPARE(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 3L);
@@ -510,7 +510,7 @@ private slots:
             main.StatusPanelText(foundation::StatusPanelCurrentFile).find(job) != std::string::npos, 5000);
         QCOMPARE(main.StatusPanelText(foundation::StatusPanelCurrentFile), "Job file does not exist: " + job);
         QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
-        QCOMPARE(main.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string());
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string());
         QVERIFY(main.IsSchedulerArmed());
 
         main.StopScheduler();

@@ -158,14 +158,14 @@ int main(int argc, char** argv) {
                 << pdfraster_testing::MakePdf(2);
         }
         jobs::AddItemToGrid(PdfToJpeg((work / "in/Report.pdf").string(), (work / "out/Report.jpg").string()),
-                            main.fgToDo);
+                            main.workbench.fgToDo);
         jobs::AddItemToGrid(PdfToJpeg((work / "in/Missing.pdf").string(), (work / "out/Missing.jpg").string()),
-                            main.fgToDo);
+                            main.workbench.fgToDo);
         jobs::AddItemToGrid(PdfToJpeg((work / "in/Brochure.pdf").string(), (work / "out/Brochure.jpg").string()),
-                            main.fgToDo);
+                            main.workbench.fgToDo);
     }
-    main.fgToDo.SetRow(1);
-    jobs::SelectWholeRow(main.fgToDo);
+    main.workbench.fgToDo.SetRow(1);
+    jobs::SelectWholeRow(main.workbench.fgToDo);
     main.UpdateMenuToolbar();
     Save(frame, "main-window");
 
@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         if (argc > 2) main.Commands().ConversionJobOpen(argv[2]);
     }
-    main.fgToDo.SetRow(1);
-    jobs::SelectWholeRow(main.fgToDo);
+    main.workbench.fgToDo.SetRow(1);
+    jobs::SelectWholeRow(main.workbench.fgToDo);
 
     // A box over its window.
     SaveModal("box-over-the-frame", [&main] {
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     }
     {
         ui::frmConversionOptions d(mother, &frame);
-        d.sDataTransfer = main.settings.sImageConversionOptions;
+        d.sDataTransfer = main.workbench.settings.sImageConversionOptions;
         d.Setup();
         SaveDialog(d, "image-conversion-options");
     }

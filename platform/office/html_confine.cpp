@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/text/trim.h"
 #include "platform/text/utf8.h"
 
 namespace platform::office {
@@ -26,7 +27,11 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+// The white space of HTML and CSS: space, tab, line feed, carriage return and form feed (no
+// vertical tab).
+constexpr std::string_view kHtmlSpaces = " \t\n\r\f";
+
+bool IsSpace(char c) { return kHtmlSpaces.find(c) != std::string_view::npos; }
 
 // The character references a URL may be written with: &amp; &quot; &apos; &lt; &gt; and numeric ones.
 std::string DecodeEntities(std::string_view text) {
@@ -124,9 +129,9 @@ public:
         for (const char c : raw) {
             if (c != '\t' && c != '\n' && c != '\r') ref += c;
         }
-        const auto first = ref.find_first_not_of(" \f");
-        if (first == std::string::npos) return Verdict::Keep;
-        ref = ref.substr(first, ref.find_last_not_of(" \f") - first + 1);
+        // Tabs and line breaks are gone already; spaces and form feeds go at both ends.
+        ref = std::string(platform::text::Trim(ref, " \f"));
+        if (ref.empty()) return Verdict::Keep;
         if (ref[0] == '#') return Verdict::Keep;
         std::size_t scheme = 0;
         if (std::isalpha(static_cast<unsigned char>(ref[0]))) {
@@ -196,10 +201,7 @@ public:
             if (next == url) {
                 const auto close = css.find(')', url + 4);
                 const auto end = close == std::string_view::npos ? css.size() : close;
-                std::string inner(css.substr(url + 4, end - url - 4));
-                const auto a = inner.find_first_not_of(" \t\r\n\f");
-                const auto b = inner.find_last_not_of(" \t\r\n\f");
-                inner = a == std::string::npos ? "" : inner.substr(a, b - a + 1);
+                std::string inner(platform::text::Trim(css.substr(url + 4, end - url - 4), kHtmlSpaces));
                 if (inner.size() >= 2 && (inner[0] == '"' || inner[0] == '\'') && inner.back() == inner[0])
                     inner = inner.substr(1, inner.size() - 2);
                 std::string local;

@@ -89,8 +89,6 @@ public:
     std::atomic<bool> passwordAsked{false};
 };
 
-constexpr const char* kDocumentLost = "The document was lost when the office process ended";
-
 }  // namespace
 
 struct OfficeDocument::Impl final : OfficeReferenceHolder {

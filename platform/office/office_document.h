@@ -22,6 +22,9 @@
 
 namespace platform::office {
 
+// What a call on a document says once the office process the document lived in has ended.
+inline constexpr const char* kDocumentLost = "The document was lost when the office process ended";
+
 // What a load is asked to do.
 struct DocumentLoad {
     // A local path, or a web address the office fetches itself (web true).

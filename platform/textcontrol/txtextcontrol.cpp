@@ -48,7 +48,7 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
     fieldsFresh = false;
     if (!keepsText) textMap.valid = false;
     if (lost) {
-        errorText = kDocumentLost;
+        errorText = office::kDocumentLost;
         return office::kOfficeEnded;
     }
     bool lostMeanwhile = false;
@@ -81,7 +81,7 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
         },
         errorText);
     if (lostMeanwhile || (code != 0 && lost)) {
-        errorText = kDocumentLost;
+        errorText = office::kDocumentLost;
         return office::kOfficeEnded;
     }
     return code;

@@ -22,6 +22,7 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
 
+#include "platform/office/office_document.h"
 #include "platform/office/office_uno.h"
 #include "platform/textcontrol/formats.h"
 #include "platform/textcontrol/txtextcontrol.h"
@@ -40,8 +41,6 @@ using office::ToUtf8;
 using ::rtl::OUString;
 
 namespace detail {
-
-inline constexpr const char* kDocumentLost = "The document was lost when the office process ended";
 
 inline std::int32_t TwipsToMm100(std::int32_t twips) {
     return static_cast<std::int32_t>(std::lround(twips * 127.0 / 72.0));

@@ -1,10 +1,7 @@
 #include "platform/textcontrol/txtextcontrol.h"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -14,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "testsupport/reaching_page.h"
 #include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
 
@@ -53,25 +51,6 @@ std::string RunTool(const std::string& command) {
 
 // The text MuPDF finds in a PDF.
 std::string PdfText(const std::string& pdf) { return RunTool("mutool draw -q -F txt -o - '" + pdf + "' 2>/dev/null"); }
-
-// A one-colour 24-bit BMP image: its size tells it apart in a PDF's image list.
-std::string SolidBmp(int width, int height) {
-    const int row = (width * 3 + 3) / 4 * 4;
-    const auto le32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-    };
-    std::string bmp = "BM" + le32(54 + row * height) + le32(0) + le32(54) + le32(40) + le32(width) + le32(height);
-    bmp +=
-        std::string("\x01\x00\x18\x00", 4) + le32(0) + le32(row * height) + le32(2835) + le32(2835) + le32(0) + le32(0);
-    for (int y = 0; y < height; ++y) {
-        std::string line;
-        for (int x = 0; x < width; ++x) line += std::string("\x20\x80\x40", 3);
-        line.resize(static_cast<std::size_t>(row), '\0');
-        bmp += line;
-    }
-    return bmp;
-}
 
 bool PdfIsEncrypted(const std::string& pdf) {
     return RunTool("mutool show '" + pdf + "' trailer 2>&1").find("/Encrypt") != std::string::npos;
@@ -196,27 +175,10 @@ TEST_F(TextControlTest, PasswordsEncryptWithAes256AndTheirPermissionsAndClearing
 
 // A page with references to a server and to an image outside its folder, and one beside it.
 TEST_F(TextControlTest, PageFetchesNothingFromTheNetworkAndEmbedsNoImageFromOutsideItsFolder) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 16), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string server = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    std::filesystem::create_directories(folder / "page");
-    std::filesystem::create_directories(folder / "outside");
-    testsupport::WriteFile(folder / "page/inside.bmp", SolidBmp(30, 20));
-    testsupport::WriteFile(folder / "outside/secret.bmp", SolidBmp(50, 40));
-    testsupport::WriteFile(folder / "page/page.html", "<html><head><link rel=\"stylesheet\" href=\"" + server +
-                                                          "/style.css\"></head><body>"
-                                                          "<p>Quarterly figures for Wexford</p><img src=\"inside.bmp\">"
-                                                          "<img src=\"" +
-                                                          server + "/remote.png\"><img src=\"file://" +
-                                                          folder / "outside/secret.bmp" +
-                                                          "\"><img src=\"../outside/secret.bmp\"></body></html>");
+    testsupport::LoopbackListener listener;
+    ASSERT_TRUE(listener.IsListening());
+    const std::string& server = listener.Address();
+    testsupport::WriteReachingPage(folder.path(), "page", server, "Quarterly figures for Wexford");
     Convert(folder / "page/page.html", 4, folder / "page.pdf", 12);
     EXPECT_NE(PdfText(folder / "page.pdf").find("Wexford"), std::string::npos);
     // Any other document too: a flat OpenDocument text with a linked picture on the server.
@@ -235,10 +197,7 @@ TEST_F(TextControlTest, PageFetchesNothingFromTheNetworkAndEmbedsNoImageFromOuts
             "xlink:actuate=\"onLoad\"/></draw:frame></text:p></office:text></office:body></office:document>");
     Convert(folder / "linked.fodt", 10, folder / "linked.pdf", 12);
     EXPECT_NE(PdfText(folder / "linked.pdf").find("Linked"), std::string::npos);
-    const int request = ::accept(listener, nullptr, nullptr);
-    EXPECT_LT(request, 0) << "the office connected to " << server;
-    if (request >= 0) ::close(request);
-    ::close(listener);
+    EXPECT_FALSE(listener.WasConnected()) << "the office connected to " << server;
     // The image beside the page is there; the secret one is not.
     const std::string images = RunTool("pdfimages -list '" + folder / "page.pdf" + "'");
     EXPECT_TRUE(std::regex_search(images, std::regex("image +30 +20 "))) << images;

@@ -14,26 +14,10 @@
 namespace {
 
 // The main window as a command-line run has it: nobody to ask, nothing to show.
-class QuietWindow : public jobs::JobWindow, public foundation::HeadlessHost {
+class QuietWindow : public jobs::WindowlessJobWindow, public foundation::HeadlessHost {
 public:
     void SetCaption(const std::string&) override {}
-    void ClearStatusPanelPicture(jobs::StatusPanelIndex) override {}
-    void UpdateMenuToolbar() override {}
-    void FillRecentJobMenu() override {}
-    void ConversionJobPause() override { SetRunning(false); }
     bool IsCommandLineMode() const override { return true; }
-    void FocusJobGrid() override {}
-    void SelectFirstEditorTab() override {}
-    void EnterJobGridCell() override {}
-    void ClearCurrentActionItemDirty() override {}
-    void UpdateMRUs() override {}
-};
-
-class QuietPrompter : public jobs::JobPrompter, public foundation::HeadlessHost {
-public:
-    jobs::PromptWithDisableOptionAnswer PromptWithDisableOption(const std::string&, const std::string&) override {
-        return {};
-    }
 };
 
 }  // namespace
@@ -42,11 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path =
         fuzz::WriteScratchFile("job.ZQW", std::string_view(reinterpret_cast<const char*>(data), size));
     QuietWindow window;
-    QuietPrompter prompter;
     bool ignore = false;
     jobs::Grid grid(jobs::GridKind::JobGrid, ignore, window);
     jobs::SetUpToDoGrid(grid);
-    FUZZ_CHECK(jobs::ReadJobFileIntoGrid(path, 1, grid, window, prompter) == jobs::JobFileLoad::Loaded);
+    FUZZ_CHECK(jobs::ReadJobFileIntoGrid(path, 1, grid, window) == jobs::JobFileLoad::Loaded);
     FUZZ_CHECK(grid.Rows() >= 2);
 
     // Every row becomes an item the way a run takes it.
@@ -63,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     jobs::Grid reread(jobs::GridKind::JobGrid, ignore, window);
     jobs::SetUpToDoGrid(reread);
-    FUZZ_CHECK(jobs::ReadJobFileIntoGrid(saved, 1, reread, window, prompter) == jobs::JobFileLoad::Loaded);
+    FUZZ_CHECK(jobs::ReadJobFileIntoGrid(saved, 1, reread, window) == jobs::JobFileLoad::Loaded);
     FUZZ_CHECK(reread.Rows() == grid.Rows());
     // Cell for cell, but for a first cell that itself begins with U+FEFF: written first in the
     // file, that character reads back as the byte-order mark.

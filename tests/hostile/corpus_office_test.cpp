@@ -181,7 +181,7 @@ TEST_F(HungOffice, StoppedOfficeFailsItsDocumentAfterTheTimeOutAndTheRestConvert
         AddRow(testsupport::ConversionItem(dir / ("in/" + name + ".docx"), 13, dir / ("out/" + name + ".pdf"), 12));
     }
     hostile::OfficeStriker striker("", dir / "in/h2.docx", SIGSTOP);
-    ASSERT_TRUE(loop.ConversionJobBegin());
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
     striker.Stop();
     office.SetCallTimeout(previous);
     ASSERT_GT(striker.Struck(), 0) << "the office never opened the second document";
