@@ -290,7 +290,7 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     if (session.textControls.LoadDocumentIntoTextControl(item.sTargetFile, outputFormat, output, loadText) != 0)
         return SpecialProcessOutputFailed;
 
-    // The path lines end with one paragraph break: this control reads CR LF as two.
+    // The path lines end with one paragraph break.
     if (session.cbPlacePathAtTopOfEachFile == 1) {
         input.SetSelStart(0);
         input.SetSelText(item.sOriginalFile + "\n");
@@ -338,6 +338,10 @@ std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions
     const std::size_t n = text.size();
     output.ResetContents();
     output.SetText("");
+    // A line keeps the look its paragraph style gives it only where the output's styles are the
+    // input's: a new document's own "Heading 1" would win over the input's. Styles that cannot be
+    // taken over leave the lines with the output's own.
+    output.TakeStylesFrom(input);
 
     bool first = true;
     const auto append = [&] {

@@ -1,7 +1,9 @@
 // The special processes on documents, through the real office and the word-processing controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "engine/file_operations.h"
@@ -303,7 +305,79 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesFromTemplateDocumentsKeepsEve
             auto item = Item(55, input, format.format, target, format.format);
             ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
             const std::string output = testsupport::ExportedText(oracle, target, format.format, folder.path());
-            EXPECT_EQ(NonEmptyLines(output), lines) << output;
+            // The text export sets blanks where the label of a list paragraph goes: the templates'
+            // headings are in lists (with no visible number), and they keep them.
+            auto kept = NonEmptyLines(output);
+            for (auto& line : kept) line.erase(0, line.find_first_not_of(' '));
+            EXPECT_EQ(kept, lines) << output;
+        }
+    }
+}
+
+// Each line that holds more than blanks with the look of its first character: bold or not, its
+// font size and its paragraph's alignment, as the office reads them whether they come from the
+// paragraph's style or are set on the text itself.
+struct LookedLine {
+    std::string text;
+    std::int32_t bold = 0;
+    std::int32_t size = 0;
+    std::int32_t alignment = 0;
+    bool operator==(const LookedLine&) const = default;
+};
+void PrintTo(const LookedLine& line, std::ostream* out) {
+    *out << '"' << line.text << "\" " << (line.bold ? "bold " : "") << line.size << "pt aligned " << line.alignment;
+}
+
+std::vector<LookedLine> LookedLines(platform::textcontrol::TXTextControl& control, const std::string& path,
+                                    std::int32_t format) {
+    std::vector<LookedLine> lines;
+    if (auto raised = control.Load(path, 0, format)) {
+        ADD_FAILURE() << "cannot load " << path << ": " << raised.Description;
+        return lines;
+    }
+    const std::string text = control.Text();
+    // Offsets count characters, not bytes.
+    const auto characters = [&](std::size_t bytes) {
+        return static_cast<std::int32_t>(std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bytes),
+                                                       [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    for (std::size_t from = 0, end; from <= text.size(); from = end + 1) {
+        end = std::min(text.find('\n', from), text.size());
+        const std::string line = text.substr(from, end - from);
+        const std::size_t first = line.find_first_not_of(" \t\v\r");
+        if (first == std::string::npos) continue;
+        control.SetSelStart(characters(from + first));
+        control.SetSelLength(1);
+        lines.push_back({line, control.Get("FontBold"), control.Get("FontSize"), control.Get("Alignment")});
+    }
+    return lines;
+}
+
+// A title or heading is bold and large by its paragraph style, not by formatting set on its text:
+// the line keeps that look in the document without the empty lines, each line stays a paragraph
+// of its own, and no line's look runs on into the next.
+TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLookThatHeadingsTakeFromTheirStyle) {
+    platform::textcontrol::TXTextControl oracle;
+    // A centred heading by its style, a line that ends in bold, and a right-aligned smaller line.
+    WriteFile(folder / "styled.rtf", Rtf("{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\b\\fs36 Heading 1;}}\n"
+                                         "\\pard\\plain\\s1\\qc\\b\\fs36 Title\\par\n\\pard\\plain\\s0\\par\n"
+                                         "\\pard\\plain\\s0 text {\\i\\b\\fs28 ending bold}\\par\n"
+                                         "\\pard\\plain\\s0\\qr\\fs20 right\\par"));
+    auto tiny = Item(55, folder / "styled.rtf", 5, folder / "styled-out.rtf", 5);
+    ASSERT_EQ(PerformSpecializedItem(session, tiny), 0) << tiny.sErr;
+    EXPECT_EQ(LookedLines(oracle, folder / "styled-out.rtf", 5),
+              (std::vector<LookedLine>{{"Title", 1, 18, 2}, {"text ending bold", 0, 12, 0}, {"right", 0, 10, 1}}));
+
+    for (const auto& format : testsupport::kTemplateFormats) {
+        for (const auto& document : testsupport::TemplateDocuments()) {
+            SCOPED_TRACE(std::string(document.name) + "." + format.extension);
+            const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), document, format);
+            ASSERT_FALSE(input.empty());
+            const auto lines = LookedLines(oracle, input, format.format);
+            const std::string target = folder / (std::string("looks.") + format.extension);
+            auto item = Item(55, input, format.format, target, format.format);
+            ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+            EXPECT_EQ(LookedLines(oracle, target, format.format), lines);
         }
     }
 }

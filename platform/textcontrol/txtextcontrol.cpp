@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <com/sun/star/beans/XMultiPropertyStates.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
@@ -12,8 +15,12 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/style/XStyleLoader.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppu/unotype.hxx>
 
@@ -257,11 +264,23 @@ std::string TXTextControl::SelText() const {
 
 namespace {
 const char* const kCutsField = "the selection ends within the text of a field, which is replaced only as a whole";
+
+// The office makes a paragraph break of a carriage return only; a line feed would be a line break
+// inside the paragraph. The text reads every paragraph break as a line feed, and CR LF is one.
+OUString WithParagraphBreaks(const std::string& text) {
+    std::string breaks;
+    breaks.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        breaks += text[i] == '\n' ? '\r' : text[i];
+    }
+    return ToOUString(breaks);
+}
 }  // namespace
 
 TXRaisedError TXTextControl::SetSelText(const std::string& text) {
     auto& m = *impl_;
-    const OUString replacement = ToOUString(text);
+    const OUString replacement = WithParagraphBreaks(text);
     bool cutsField = false;
     auto raised = m.Run(
         [&](const Reference<css::text::XTextDocument>& doc) {
@@ -335,6 +354,33 @@ std::string TXTextControl::RTFSelText() const {
     return rtf;
 }
 
+namespace {
+
+// True when cursor is the insertion point in an empty paragraph at the very end of the body.
+bool InEmptyLastParagraph(const Reference<css::text::XTextDocument>& doc,
+                          const Reference<css::text::XTextCursor>& cursor) {
+    const auto body = doc->getText();
+    const Reference<css::text::XParagraphCursor> at(cursor, UNO_QUERY);
+    if (cursor->getText() != body || !at.is() || !at->isStartOfParagraph() || !at->isEndOfParagraph()) return false;
+    return Reference<css::text::XTextRangeCompare>(body, UNO_QUERY_THROW)
+               ->compareRegionStarts(cursor->getStart(), body->getEnd()) == 0;
+}
+
+// Clears the empty paragraph at cursor of what it took over from the paragraph it was split from:
+// its paragraph formatting, and the formatting and character style that text typed there would get.
+void ClearEmptyParagraph(const Reference<css::text::XTextCursor>& cursor) {
+    const auto paragraphs = Reference<css::container::XEnumerationAccess>(cursor, UNO_QUERY_THROW)->createEnumeration();
+    if (paragraphs->hasMoreElements()) {
+        const Reference<css::beans::XMultiPropertyStates> paragraph(paragraphs->nextElement(), UNO_QUERY);
+        if (paragraph.is()) paragraph->setAllPropertiesToDefault();
+    }
+    Reference<css::beans::XMultiPropertyStates>(cursor, UNO_QUERY_THROW)->setAllPropertiesToDefault();
+    // Left out of the above: a character style stays at the insertion point until it is reset by name.
+    Reference<css::beans::XPropertyState>(cursor, UNO_QUERY_THROW)->setPropertyToDefault("CharStyleName");
+}
+
+}  // namespace
+
 TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     auto& m = *impl_;
     if (!detail::BytesFitFormat(5, rtf)) return Invalid("RTF text");
@@ -343,8 +389,13 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     int error = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), ".loomfold-office");
     const std::string file = folder / "selection.rtf";
     if (error == 0) error = WriteNewFile(file, rtf);
+    // The same text ending its paragraph: a paragraph takes the paragraph formatting the text
+    // brings (its style among it) only when the text ends that paragraph.
+    const std::size_t close = rtf.rfind('}');
+    const std::string endedFile = folder / "paragraph.rtf";
+    if (error == 0 && close != std::string::npos)
+        error = WriteNewFile(endedFile, rtf.substr(0, close) + "\\par" + rtf.substr(close));
     if (error != 0) return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
-    const OUString url = FileUrl(file);
     bool cutsField = false;
     auto raised = m.Run(
         [&](const Reference<css::text::XTextDocument>& doc) {
@@ -354,8 +405,22 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
             const bool atEnd = m.SelectionAtTextEnd();
             m.textMap.valid = atEnd;
             for (const auto& run : runs) run->setString(OUString());
+            // Put into an empty last paragraph, the text makes it a paragraph of its own, with the
+            // look it had where it came from and nothing of the line before it.
+            const bool ownParagraph =
+                close != std::string::npos && runs.size() == 1 && InEmptyLastParagraph(doc, runs.front());
+            if (ownParagraph) ClearEmptyParagraph(runs.front());
             Reference<css::document::XDocumentInsertable>(runs.front(), UNO_QUERY_THROW)
-                ->insertDocumentFromURL(url, Props({Prop("FilterName", A(OUString("Rich Text Format")))}));
+                ->insertDocumentFromURL(FileUrl(ownParagraph ? endedFile : file),
+                                        Props({Prop("FilterName", A(OUString("Rich Text Format")))}));
+            if (ownParagraph) {
+                // The empty paragraph the text's own paragraph end left after it goes again.
+                const auto end = doc->getText()->createTextCursor();
+                end->gotoEnd(false);
+                if (Reference<css::text::XParagraphCursor>(end, UNO_QUERY_THROW)->isStartOfParagraph() &&
+                    end->goLeft(1, true))
+                    end->setString(OUString());
+            }
             if (atEnd) m.RemeasureFromLastParagraph(doc);
         },
         true);
@@ -363,6 +428,31 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     if (!raised && cutsField) return Invalid(kCutsField);
     m.selLength = 0;
     return raised;
+}
+
+TXRaisedError TXTextControl::TakeStylesFrom(const TXTextControl& source) {
+    auto& m = *impl_;
+    const auto& from = *source.impl_;
+    if (&from == &m || !from.document.is()) return {};
+    if (&from.office != &m.office) return Invalid("a control of another office");
+    // The office takes styles from a file of its own format only.
+    fileio::StagingFolder folder;
+    std::error_code noTemp;
+    if (const int error = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), ".loomfold-office"))
+        return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
+    const OUString url = FileUrl(folder / "styles.odt");
+    return m.Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            Reference<css::frame::XStorable>(from.document, UNO_QUERY_THROW)
+                ->storeToURL(url, Props({Prop("FilterName", A(OUString("writer8")))}));
+            Reference<css::style::XStyleLoader>(
+                Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies(),
+                UNO_QUERY_THROW)
+                ->loadStylesFromURL(url, Props({Prop("LoadTextStyles", A(true)), Prop("LoadNumberingStyles", A(true)),
+                                                Prop("LoadFrameStyles", A(false)), Prop("LoadPageStyles", A(false)),
+                                                Prop("OverwriteStyles", A(true))}));
+        },
+        true);
 }
 
 }  // namespace platform::textcontrol

@@ -143,9 +143,15 @@ public:
     std::string SelText() const;
     // A field is replaced only as a whole: a selection that ends within the text a field shows
     // (the text of an input field excepted) raises 380 and changes nothing; SetRTFSelText alike.
+    // A line feed, a carriage return or the two together in text end a paragraph.
     TXRaisedError SetSelText(const std::string& text);
     std::string RTFSelText() const;
+    // RTF put into an empty last paragraph makes it a paragraph of its own: with the paragraph
+    // formatting and style the RTF gives it, and nothing of the paragraph it was split from.
     TXRaisedError SetRTFSelText(const std::string& rtf);
+    // The paragraph, character and list styles of source's document replace those of the same
+    // names here, and those missing here are added: text put in from source then looks as there.
+    TXRaisedError TakeStylesFrom(const TXTextControl& source);
 
     // ---- Selection formatting ----
     // Alignment 0 left, 1 right, 2 centre, 3 justified. Indents, distances and widths in twips;

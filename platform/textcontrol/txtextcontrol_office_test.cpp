@@ -309,6 +309,20 @@ TEST_F(TextControlTest, TextAndSelectionByCharacterOffsets) {
     ASSERT_FALSE(control->SetSelLength(9));
     ASSERT_FALSE(control->SetRTFSelText("{\\rtf1\\ansi Monthly}"));
     EXPECT_EQ(control->Text().substr(0, 15), "Monthly numbers");
+    // A line feed put in (alone or after a carriage return) ends a paragraph: centring the new
+    // last line leaves the one before it as it was.
+    const std::string text = control->Text();
+    ASSERT_FALSE(control->SetSelStart(-1));
+    ASSERT_FALSE(control->SetSelText("\nThird\r\nFourth"));
+    EXPECT_EQ(control->Text(), text + "\nThird\nFourth");
+    ASSERT_FALSE(control->SetSelStart(static_cast<int>(text.size()) + 7));
+    ASSERT_FALSE(control->SetSelLength(6));
+    ASSERT_FALSE(control->Set("Alignment", 2));
+    for (const int at : {static_cast<int>(text.size()) - 1, static_cast<int>(text.size()) + 1}) {
+        ASSERT_FALSE(control->SetSelStart(at));
+        ASSERT_FALSE(control->SetSelLength(1));
+        EXPECT_EQ(control->Get("Alignment"), 0) << at;
+    }
 }
 
 TEST_F(TextControlTest, SelectionFormattingReachesEveryParagraphAndRejectsUnknownValues) {
