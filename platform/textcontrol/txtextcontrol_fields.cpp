@@ -98,19 +98,24 @@ void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument
 std::int32_t TXTextControl::ObjectNext(std::int32_t objectId, std::int32_t objectGroup) {
     if (!impl_->document.is() || objectId < 0) return 0;
     sal_Int32 count = 0;
-    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        Reference<css::container::XIndexAccess> objects;
-        if (objectGroup == txImages) {
-            objects.set(Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects(),
-                        UNO_QUERY);
-        } else if (objectGroup == txFrames) {
-            objects.set(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames(), UNO_QUERY);
-        } else if (objectGroup == txEmbeddedObjects) {
-            objects.set(Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects(),
-                        UNO_QUERY);
-        }
-        if (objects.is()) count = objects->getCount();
-    });
+    impl_->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            Reference<css::container::XIndexAccess> objects;
+            if (objectGroup == txImages) {
+                objects.set(
+                    Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects(),
+                    UNO_QUERY);
+            } else if (objectGroup == txFrames) {
+                objects.set(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames(),
+                            UNO_QUERY);
+            } else if (objectGroup == txEmbeddedObjects) {
+                objects.set(
+                    Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects(),
+                    UNO_QUERY);
+            }
+            if (objects.is()) count = objects->getCount();
+        },
+        true);
     return objectId < count ? objectId + 1 : 0;
 }
 
@@ -125,7 +130,7 @@ bool TXTextControl::SetHeaderFooterSelect(std::int32_t part) {
     m.fields.clear();
     m.fieldCurrent = 0;
     if (!m.document.is()) return part == txNone || part == txMainText;
-    const auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+    const auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); }, true);
     m.fieldsFresh = !raised;
     return !raised;
 }
@@ -137,7 +142,7 @@ std::int32_t TXTextControl::FieldNext(std::int32_t fieldId, std::int32_t) {
         if (m.fieldsFresh) {
             m.fieldCurrent = 0;
         } else {
-            m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+            m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); }, true);
         }
     }
     return fieldId >= 0 && fieldId < static_cast<std::int32_t>(m.fields.size()) ? fieldId + 1 : 0;
@@ -156,34 +161,36 @@ std::string TXTextControl::FieldTypeData() const {
     auto field = impl_->CurrentField();
     if (!field.is()) return {};
     std::string data;
-    impl_->Run([&](const Reference<css::text::XTextDocument>&) {
-        Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
-        const FieldKinds is(info);
-        const auto textOf = [&](const char* name) {
-            OUString v;
-            props->getPropertyValue(OUString::createFromAscii(name)) >>= v;
-            return ToUtf8(v);
-        };
-        if (is("PageCount")) {
-            data = "NUMPAGES";
-        } else if (is("PageNumber")) {
-            data = "PAGE";
-        } else if (is("DateTime")) {
-            data = "PRINTDATE";
-        } else if (is("Database")) {
-            data = "MERGEFIELD";
-        } else if (is("Input")) {
-            data = "FORMTEXTBOX\t" + textOf("Hint");
-        } else if (is("DropDown")) {
-            Sequence<OUString> items;
-            props->getPropertyValue("Items") >>= items;
-            std::string entries;
-            for (const auto& item : items) entries += (entries.empty() ? "" : ";") + ToUtf8(item);
-            data = "FORMDROPDOWN\t" + textOf("Name") + "\t" + textOf("Help") + "\t" + entries +
-                   "\tw:listEntry w:val=\"" + textOf("SelectedItem") + "\"";
-        }
-    });
+    impl_->Run(
+        [&](const Reference<css::text::XTextDocument>&) {
+            Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
+            const FieldKinds is(info);
+            const auto textOf = [&](const char* name) {
+                OUString v;
+                props->getPropertyValue(OUString::createFromAscii(name)) >>= v;
+                return ToUtf8(v);
+            };
+            if (is("PageCount")) {
+                data = "NUMPAGES";
+            } else if (is("PageNumber")) {
+                data = "PAGE";
+            } else if (is("DateTime")) {
+                data = "PRINTDATE";
+            } else if (is("Database")) {
+                data = "MERGEFIELD";
+            } else if (is("Input")) {
+                data = "FORMTEXTBOX\t" + textOf("Hint");
+            } else if (is("DropDown")) {
+                Sequence<OUString> items;
+                props->getPropertyValue("Items") >>= items;
+                std::string entries;
+                for (const auto& item : items) entries += (entries.empty() ? "" : ";") + ToUtf8(item);
+                data = "FORMDROPDOWN\t" + textOf("Name") + "\t" + textOf("Help") + "\t" + entries +
+                       "\tw:listEntry w:val=\"" + textOf("SelectedItem") + "\"";
+            }
+        },
+        true);
     return data;
 }
 
@@ -191,7 +198,7 @@ std::string TXTextControl::FieldText() const {
     auto field = impl_->CurrentField();
     if (!field.is()) return {};
     std::string text;
-    impl_->Run([&](const Reference<css::text::XTextDocument>&) { text = ToUtf8(field->getPresentation(false)); });
+    impl_->Run([&](const Reference<css::text::XTextDocument>&) { text = ToUtf8(field->getPresentation(false)); }, true);
     return text;
 }
 

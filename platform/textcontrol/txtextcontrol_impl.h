@@ -157,6 +157,7 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
         fields.clear();
         fieldsFresh = false;
         textMap = {};
+        formattedRuns = {};
     }
 
     void RaiseEvent(int number, const std::string& text) const {
@@ -235,6 +236,20 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     std::map<int, std::int32_t> pendingPage;
     // The text's map; made again whenever a member may have changed the document.
     mutable detail::TextMap textMap;
+    // The selection's runs as the last formatting member found them. Formatting changes no text,
+    // so the members that set one value after another over the same selection take them again
+    // instead of finding them anew (a cursor for every table cell of it); any other call that
+    // reaches the document drops them.
+    struct FormattedRuns {
+        std::int32_t selStart = -1;
+        std::int32_t selLength = -1;
+        std::vector<Reference<css::text::XTextCursor>> runs;
+    };
+    FormattedRuns formattedRuns;
+    // The selection's runs for a formatting member: those of the member before when the selection
+    // is the same, found anew otherwise. Kept for the next member while the change succeeds.
+    TXRaisedError FormatSelection(
+        const std::function<void(const std::vector<Reference<css::text::XTextCursor>>&)>& format);
     std::int32_t frameLineWidth = 20;
     std::int32_t underlineStyle = 1;
 };
