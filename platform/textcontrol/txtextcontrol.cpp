@@ -43,11 +43,13 @@ void TXTextControl::Impl::CloseDocument() {
     fieldsFresh = false;
     textMap = {};
     formattedRuns = {};
+    documentFields = {};
 }
 
 int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& errorText, bool keepsText) {
     fieldsFresh = false;
     formattedRuns = {};
+    documentFields = {};
     if (lost) {
         errorText = kDocumentLost;
         return office::kOfficeEnded;

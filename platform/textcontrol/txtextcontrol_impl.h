@@ -158,6 +158,7 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
         fieldsFresh = false;
         textMap = {};
         formattedRuns = {};
+        documentFields = {};
     }
 
     void RaiseEvent(int number, const std::string& text) const {
@@ -202,6 +203,10 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
 
     // Fields of the selected part.
     void CollectFields(const Reference<css::text::XTextDocument>& doc);
+    // Runs a field member's body: one that adds, removes or moves no field (selecting a part,
+    // reading a field, setting its text, the page count), so what the member before it found out
+    // about the document's fields stays known.
+    TXRaisedError RunOnFields(const DocumentBody& body, bool keepsText);
     Reference<css::text::XTextField> CurrentField() const {
         if (fieldCurrent < 1 || fieldCurrent > static_cast<std::int32_t>(fields.size())) return {};
         return fields[static_cast<std::size_t>(fieldCurrent - 1)];
@@ -232,6 +237,21 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     // True while fields still holds what selecting the part collected: nothing has reached the
     // document since, so the walk that follows the selection need not collect them again.
     bool fieldsFresh = false;
+    // What the field members found out about the document's fields: each field with its anchor and
+    // whether that lies in the main text, and the texts of each header or footer part. Walking
+    // the five parts one after another reads them once, not once per part; any call but a field
+    // member's drops them.
+    struct DocumentFields {
+        struct Field {
+            Reference<css::text::XTextField> field;
+            Reference<css::text::XTextRange> anchor;
+            int inBody = -1;  // not asked yet
+        };
+        bool known = false;
+        std::vector<Field> all;
+        std::map<std::string, std::vector<Reference<css::text::XText>>> partTexts;
+    };
+    DocumentFields documentFields;
     // Page values given while there was no document, for the empty one made later.
     std::map<int, std::int32_t> pendingPage;
     // The text's map; made again whenever a member may have changed the document.

@@ -453,6 +453,13 @@ TEST_F(TextControlTest, FieldsOfTheSelectedPartAndImages) {
     EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
     ASSERT_FALSE(control->Load(folder / "fields.html", 0, 4));
     EXPECT_EQ(control->FieldNext(0, -32768), 1);
+    // Walked, then the field's paragraph replaced by plain text: no field is left to walk.
+    EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
+    ASSERT_FALSE(control->SetSelStart(0));
+    ASSERT_FALSE(control->SetSelLength(static_cast<std::int32_t>(control->Text().find('\n'))));
+    ASSERT_FALSE(control->SetSelText("No pages"));
+    EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
+    EXPECT_EQ(control->FieldNext(0, -32768), 0);
 }
 
 // Offsets of the text reach into tables and past fields and input fields: what is selected is
