@@ -121,3 +121,36 @@ bench_make_documents() {
     esac
   done
 }
+
+# bench_tree_rss_kb <pid>: the resident memory in KiB of the process and all its descendants,
+# summed (a page shared by several of them counts in each, as each one's own RSS shows it).
+bench_tree_rss_kb() {
+  ps -e -o pid=,ppid=,rss= | awk -v root="$1" '
+    { parent[$1] = $2; rss[$1] = $3 }
+    END {
+      for (p in parent) {
+        q = p
+        for (depth = 0; depth < 64 && q != root && q > 1; depth++) q = parent[q]
+        if (q == root) sum += rss[p]
+      }
+      printf "%d\n", sum
+    }'
+}
+
+# bench_peak_rss <file> <command>...: runs the command (a shell function too) and writes to file
+# the highest resident memory in MiB its process tree reached, read about every 50 ms (a reading
+# takes some 30 ms); returns the command's status.
+bench_peak_rss() {
+  local file="$1"
+  shift
+  "$@" &
+  local pid=$! peak=0 now status=0
+  while kill -0 "$pid" 2>/dev/null; do
+    now="$(bench_tree_rss_kb "$pid")"
+    ((now > peak)) && peak="$now"
+    sleep 0.02
+  done
+  wait "$pid" || status=$?
+  awk -v kb="$peak" 'BEGIN { printf "%.0f\n", kb / 1024 }' >"$file"
+  return "$status"
+}

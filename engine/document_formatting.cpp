@@ -170,6 +170,10 @@ void UpdateDocumentFields(tc::TXTextControl& TXTextControl1) {
 
 void ApplyDocumentFormattingOverrides(tc::TXTextControl& TXTextControl1, const foundation::MainSettings& settings) {
     UpdateDocumentFields(TXTextControl1);
+    ApplyOverridesAfterFieldRefresh(TXTextControl1, settings);
+}
+
+void ApplyOverridesAfterFieldRefresh(tc::TXTextControl& TXTextControl1, const foundation::MainSettings& settings) {
     TXTextControl1.ZoomFactor = 100;
 
     if (settings.bOverridePageSettings || settings.bOverrideParagraphSettings || settings.bOverrideFontSettings) {

@@ -37,6 +37,11 @@ void UpdateDocumentFields(platform::textcontrol::TXTextControl& TXTextControl1);
 void ApplyDocumentFormattingOverrides(platform::textcontrol::TXTextControl& TXTextControl1,
                                       const foundation::MainSettings& settings);
 
+// The overrides of ApplyDocumentFormattingOverrides alone, without the field refresh it runs
+// first: for a caller that times the two steps apart.
+void ApplyOverridesAfterFieldRefresh(platform::textcontrol::TXTextControl& TXTextControl1,
+                                     const foundation::MainSettings& settings);
+
 namespace detail {
 
 // The entry a drop-down form field shows, from the field's type data: its fifth tab-separated item

@@ -3,7 +3,9 @@
 # pages, made here by bench_make_documents in bench/lib.sh) to PDF: through our word-processing
 # control on one warm office, with `soffice --headless --convert-to pdf` once per file, and with one
 # soffice call for all files.
-# Prints the median wall seconds of each and the ratios ours/peer. Every way must write all twenty
+# Prints the median wall seconds of each and the ratios ours/peer, and the peak resident memory of
+# our run and of the one soffice call, each summed over its whole process tree (our office process
+# counts) and read in one further run of each, outside the timing. Every way must write all twenty
 # PDFs.
 #
 #   bench/office/run.sh
@@ -43,7 +45,20 @@ time_way() {
   local start="$EPOCHREALTIME"
   "$@"
   bench_seconds_between "$start" "$EPOCHREALTIME" >>"$work/$name.time"
-  local written
+  check_pdfs "$name"
+}
+# peak_way <name> <command>...: runs the command into an empty output folder and writes the peak
+# resident memory of its process tree to $work/<name>.peak.
+peak_way() {
+  local name="$1"
+  shift
+  rm -rf "$work/out" && mkdir "$work/out"
+  bench_peak_rss "$work/$name.peak" "$@"
+  check_pdfs "$name"
+}
+# check_pdfs <name>: the way wrote all twenty PDFs.
+check_pdfs() {
+  local name="$1" written
   written="$(find "$work/out" -name '*.pdf' -size +0 | wc -l)"
   [[ "$written" -eq 20 ]] || fail "$name wrote $written PDFs, not 20"
 }
@@ -62,6 +77,8 @@ for ((i = 0; i < runs; i++)); do
   time_way soffice_per_file per_file_run
   time_way soffice_batch batch_run
 done
+peak_way ours ours_run
+peak_way soffice_batch batch_run
 
 median_of() { bench_median_file "$work/$1.time"; }
 ours="$(median_of ours)"
@@ -73,3 +90,8 @@ for peer in soffice_per_file soffice_batch; do
   printf '%s seconds: %.3f\n' "$peer" "$peer_seconds"
   awk -v a="$ours" -v b="$peer_seconds" -v n="ours/$peer" 'BEGIN { printf "ratio %s time: %.2f\n", n, a / b }'
 done
+ours_peak="$(cat "$work/ours.peak")"
+batch_peak="$(cat "$work/soffice_batch.peak")"
+echo "ours peak RSS MiB: $ours_peak"
+echo "soffice_batch peak RSS MiB: $batch_peak"
+awk -v a="$ours_peak" -v b="$batch_peak" 'BEGIN { printf "ratio ours/soffice_batch peak RSS: %.2f\n", a / b }'

@@ -2,8 +2,8 @@
 //   One job of one row per file, each to <output folder>/<name>.jpg at 150 dpi, run through
 //   ConversionJobBegin as a command line runs it. Exit status 1 when any row fails.
 // run_bench stages <scratch folder> <file>:<type> ...
-//   Where a document's time goes: load, save as PDF (overrides, field refresh and export), and
-//   rasterising, each summed over the files; printed as "stage seconds" lines.
+//   Where a document's time goes: load, field refresh, overrides, export as PDF and rasterising,
+//   each summed over the files; printed as "<stage> seconds: <value>" lines.
 // run_bench rows <count> <pdf>
 //   A job of <count> rows over one small PDF, with the time of each tenth of the rows, to show
 //   that a row costs the same wherever it lies in the job.
@@ -131,9 +131,10 @@ int Stages(const std::string& scratch, const std::vector<Input>& inputs) {
         start = Now();
         engine::UpdateDocumentFields(control);
         fields += Now() - start;
-        // The overrides refresh the fields again before they apply: that second refresh is taken off.
+        // The two halves of ApplyDocumentFormattingOverrides, so each document pays one refresh
+        // as a run does.
         start = Now();
-        engine::ApplyDocumentFormattingOverrides(control, run.settings);
+        engine::ApplyOverridesAfterFieldRefresh(control, run.settings);
         overrides += Now() - start;
         start = Now();
         if (run.textControls.SaveDocumentFromTextControl(pdf, kPdf, control, text) != 0) {
@@ -156,7 +157,7 @@ int Stages(const std::string& scratch, const std::vector<Input>& inputs) {
     }
     std::printf("load seconds: %.3f\n", load);
     std::printf("field refresh seconds: %.3f\n", fields);
-    std::printf("overrides seconds (with their own field refresh): %.3f\n", overrides);
+    std::printf("overrides seconds: %.3f\n", overrides);
     std::printf("export as PDF seconds: %.3f\n", save);
     std::printf("rasterising seconds: %.3f\n", raster);
     return failures == 0 ? 0 : 1;

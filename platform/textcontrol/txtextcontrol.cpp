@@ -49,11 +49,14 @@ void TXTextControl::Impl::CloseDocument() {
     fields.clear();
     fieldsFresh = false;
     textMap = {};
+    formattedRuns = {};
+    documentFields = {};
 }
 
 int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& errorText, bool keepsText) {
     fieldsFresh = false;
-    if (!keepsText) textMap.valid = false;
+    formattedRuns = {};
+    documentFields = {};
     if (lost) {
         errorText = office::kDocumentLost;
         return office::kOfficeEnded;
@@ -83,10 +86,13 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
                 }
             }
             body(Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW));
-            // The body may have made the map for its own use before it changed the text.
-            if (!keepsText) textMap.valid = false;
         },
         errorText);
+    // The body may have used the map before it changed the text, or failed halfway through a
+    // change: either way the map is made again when next asked for. Calls that leave the text as
+    // it is (reading, formatting, the page) keep it, so a document is measured once for all of
+    // them, not once per call.
+    if (!keepsText) textMap.valid = false;
     if (lostMeanwhile || (code != 0 && lost)) {
         errorText = office::kDocumentLost;
         return office::kOfficeEnded;
@@ -123,12 +129,14 @@ std::int32_t TXTextControl::Impl::PageValue(int index) const {
     }
     std::int32_t mm100 = 0;
     auto* self = const_cast<Impl*>(this);
-    self->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        const auto styles = PageStyles(doc);
-        if (!styles.empty())
-            styles.front()->getPropertyValue(
-                OUString::createFromAscii(kPageProperties[static_cast<std::size_t>(index)])) >>= mm100;
-    });
+    self->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            const auto styles = PageStyles(doc);
+            if (!styles.empty())
+                styles.front()->getPropertyValue(
+                    OUString::createFromAscii(kPageProperties[static_cast<std::size_t>(index)])) >>= mm100;
+        },
+        true);
     return Mm100ToTwips(mm100);
 }
 
@@ -138,12 +146,15 @@ TXRaisedError TXTextControl::Impl::SetPageValue(int index, std::int32_t twips) {
         pendingPage[index] = twips;
         return {};
     }
-    return Run([&](const Reference<css::text::XTextDocument>& doc) {
-        for (auto& style : PageStyles(doc)) {
-            style->setPropertyValue(OUString::createFromAscii(kPageProperties[static_cast<std::size_t>(index)]),
-                                    A(TwipsToMm100(twips)));
-        }
-    });
+    // The page's size and margins leave the text as it is.
+    return Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            for (auto& style : PageStyles(doc)) {
+                style->setPropertyValue(OUString::createFromAscii(kPageProperties[static_cast<std::size_t>(index)]),
+                                        A(TwipsToMm100(twips)));
+            }
+        },
+        true);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -50,29 +50,40 @@ private:
 void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument>& doc) {
     fields.clear();
     fieldCurrent = 0;
+    auto& known = documentFields;
     // The document's fields first: most documents have none, and then no part needs reading.
-    std::vector<std::pair<Reference<css::text::XTextField>, Reference<css::text::XTextRange>>> anchored;
-    Reference<css::text::XTextFieldsSupplier> supplier(doc, UNO_QUERY_THROW);
-    auto enumeration = supplier->getTextFields()->createEnumeration();
-    while (enumeration->hasMoreElements()) {
-        Reference<css::text::XTextField> field(enumeration->nextElement(), UNO_QUERY);
-        if (field.is()) anchored.emplace_back(field, field->getAnchor());
+    if (!known.known) {
+        Reference<css::text::XTextFieldsSupplier> supplier(doc, UNO_QUERY_THROW);
+        auto enumeration = supplier->getTextFields()->createEnumeration();
+        while (enumeration->hasMoreElements()) {
+            Reference<css::text::XTextField> field(enumeration->nextElement(), UNO_QUERY);
+            if (field.is()) known.all.push_back({field, field->getAnchor()});
+        }
+        known.known = true;
     }
-    if (anchored.empty()) return;
+    if (known.all.empty()) return;
 
-    std::vector<Reference<css::text::XText>> texts;
+    // A field of the main text is in no header or footer.
+    const auto body = doc->getText();
+    bool outsideBody = false;
+    for (auto& entry : known.all) {
+        if (entry.inBody < 0) entry.inBody = Contains(body, entry.anchor) ? 1 : 0;
+        if (entry.inBody == 0) outsideBody = true;
+    }
     if (part == txMainText || part == txNone) {
-        texts.push_back(doc->getText());
-    } else {
-        // A field of the main text is in no header or footer; when that leaves none, the page
-        // styles need not be read.
-        const auto body = doc->getText();
-        std::erase_if(anchored, [&](const auto& entry) { return Contains(body, entry.second); });
-        if (anchored.empty()) return;
-        const char* property = part == txHeader        ? "HeaderText"
-                               : part == txFirstHeader ? "HeaderTextFirst"
-                               : part == txFooter      ? "FooterText"
-                                                       : "FooterTextFirst";
+        for (const auto& entry : known.all)
+            if (entry.inBody == 1) fields.push_back(entry.field);
+        return;
+    }
+    // When no field is outside the main text, the page styles need not be read.
+    if (!outsideBody) return;
+    const char* property = part == txHeader        ? "HeaderText"
+                           : part == txFirstHeader ? "HeaderTextFirst"
+                           : part == txFooter      ? "FooterText"
+                                                   : "FooterTextFirst";
+    auto [at, added] = known.partTexts.try_emplace(property);
+    auto& texts = at->second;
+    if (added) {
         for (auto& style : PageStyles(doc)) {
             Reference<css::text::XText> text;
             try {
@@ -83,14 +94,30 @@ void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument
             if (text.is()) texts.push_back(text);
         }
     }
-    for (const auto& [field, anchor] : anchored) {
+    for (const auto& entry : known.all) {
+        if (entry.inBody != 0) continue;
         for (const auto& text : texts) {
-            if (Contains(text, anchor)) {
-                fields.push_back(field);
+            if (Contains(text, entry.anchor)) {
+                fields.push_back(entry.field);
                 break;
             }
         }
     }
+}
+
+TXRaisedError TXTextControl::Impl::RunOnFields(const DocumentBody& body, bool keepsText) {
+    // Taken out before the call, which drops them, and put back for its body.
+    DocumentFields kept = std::move(documentFields);
+    documentFields = {};
+    const auto raised = Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            documentFields = std::move(kept);
+            body(doc);
+        },
+        keepsText);
+    // Half-read after a failure.
+    if (raised) documentFields = {};
+    return raised;
 }
 
 // ---- Objects and fields ----------------------------------------------------------------------------
@@ -98,19 +125,24 @@ void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument
 std::int32_t TXTextControl::ObjectNext(std::int32_t objectId, std::int32_t objectGroup) {
     if (!impl_->document.is() || objectId < 0) return 0;
     sal_Int32 count = 0;
-    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        Reference<css::container::XIndexAccess> objects;
-        if (objectGroup == txImages) {
-            objects.set(Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects(),
-                        UNO_QUERY);
-        } else if (objectGroup == txFrames) {
-            objects.set(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames(), UNO_QUERY);
-        } else if (objectGroup == txEmbeddedObjects) {
-            objects.set(Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects(),
-                        UNO_QUERY);
-        }
-        if (objects.is()) count = objects->getCount();
-    });
+    impl_->Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            Reference<css::container::XIndexAccess> objects;
+            if (objectGroup == txImages) {
+                objects.set(
+                    Reference<css::text::XTextGraphicObjectsSupplier>(doc, UNO_QUERY_THROW)->getGraphicObjects(),
+                    UNO_QUERY);
+            } else if (objectGroup == txFrames) {
+                objects.set(Reference<css::text::XTextFramesSupplier>(doc, UNO_QUERY_THROW)->getTextFrames(),
+                            UNO_QUERY);
+            } else if (objectGroup == txEmbeddedObjects) {
+                objects.set(
+                    Reference<css::text::XTextEmbeddedObjectsSupplier>(doc, UNO_QUERY_THROW)->getEmbeddedObjects(),
+                    UNO_QUERY);
+            }
+            if (objects.is()) count = objects->getCount();
+        },
+        true);
     return objectId < count ? objectId + 1 : 0;
 }
 
@@ -125,7 +157,8 @@ bool TXTextControl::SetHeaderFooterSelect(std::int32_t part) {
     m.fields.clear();
     m.fieldCurrent = 0;
     if (!m.document.is()) return part == txNone || part == txMainText;
-    const auto raised = m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+    const auto raised =
+        m.RunOnFields([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); }, true);
     m.fieldsFresh = !raised;
     return !raised;
 }
@@ -137,7 +170,7 @@ std::int32_t TXTextControl::FieldNext(std::int32_t fieldId, std::int32_t) {
         if (m.fieldsFresh) {
             m.fieldCurrent = 0;
         } else {
-            m.Run([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); });
+            m.RunOnFields([&](const Reference<css::text::XTextDocument>& doc) { m.CollectFields(doc); }, true);
         }
     }
     return fieldId >= 0 && fieldId < static_cast<std::int32_t>(m.fields.size()) ? fieldId + 1 : 0;
@@ -156,34 +189,36 @@ std::string TXTextControl::FieldTypeData() const {
     auto field = impl_->CurrentField();
     if (!field.is()) return {};
     std::string data;
-    impl_->Run([&](const Reference<css::text::XTextDocument>&) {
-        Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
-        const FieldKinds is(info);
-        const auto textOf = [&](const char* name) {
-            OUString v;
-            props->getPropertyValue(OUString::createFromAscii(name)) >>= v;
-            return ToUtf8(v);
-        };
-        if (is("PageCount")) {
-            data = "NUMPAGES";
-        } else if (is("PageNumber")) {
-            data = "PAGE";
-        } else if (is("DateTime")) {
-            data = "PRINTDATE";
-        } else if (is("Database")) {
-            data = "MERGEFIELD";
-        } else if (is("Input")) {
-            data = "FORMTEXTBOX\t" + textOf("Hint");
-        } else if (is("DropDown")) {
-            Sequence<OUString> items;
-            props->getPropertyValue("Items") >>= items;
-            std::string entries;
-            for (const auto& item : items) entries += (entries.empty() ? "" : ";") + ToUtf8(item);
-            data = "FORMDROPDOWN\t" + textOf("Name") + "\t" + textOf("Help") + "\t" + entries +
-                   "\tw:listEntry w:val=\"" + textOf("SelectedItem") + "\"";
-        }
-    });
+    impl_->RunOnFields(
+        [&](const Reference<css::text::XTextDocument>&) {
+            Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
+            const FieldKinds is(info);
+            const auto textOf = [&](const char* name) {
+                OUString v;
+                props->getPropertyValue(OUString::createFromAscii(name)) >>= v;
+                return ToUtf8(v);
+            };
+            if (is("PageCount")) {
+                data = "NUMPAGES";
+            } else if (is("PageNumber")) {
+                data = "PAGE";
+            } else if (is("DateTime")) {
+                data = "PRINTDATE";
+            } else if (is("Database")) {
+                data = "MERGEFIELD";
+            } else if (is("Input")) {
+                data = "FORMTEXTBOX\t" + textOf("Hint");
+            } else if (is("DropDown")) {
+                Sequence<OUString> items;
+                props->getPropertyValue("Items") >>= items;
+                std::string entries;
+                for (const auto& item : items) entries += (entries.empty() ? "" : ";") + ToUtf8(item);
+                data = "FORMDROPDOWN\t" + textOf("Name") + "\t" + textOf("Help") + "\t" + entries +
+                       "\tw:listEntry w:val=\"" + textOf("SelectedItem") + "\"";
+            }
+        },
+        true);
     return data;
 }
 
@@ -191,7 +226,8 @@ std::string TXTextControl::FieldText() const {
     auto field = impl_->CurrentField();
     if (!field.is()) return {};
     std::string text;
-    impl_->Run([&](const Reference<css::text::XTextDocument>&) { text = ToUtf8(field->getPresentation(false)); });
+    impl_->RunOnFields(
+        [&](const Reference<css::text::XTextDocument>&) { text = ToUtf8(field->getPresentation(false)); }, true);
     return text;
 }
 
@@ -199,35 +235,39 @@ TXRaisedError TXTextControl::SetFieldText(const std::string& text) {
     auto field = impl_->CurrentField();
     if (!field.is()) return Invalid("no current field");
     bool accepted = true;
-    auto raised = impl_->Run([&](const Reference<css::text::XTextDocument>&) {
-        Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
-        const OUString value = ToOUString(text);
-        const FieldKinds is(info);
-        if (is("DropDown")) {
-            Sequence<OUString> items;
-            props->getPropertyValue("Items") >>= items;
-            accepted = std::find(items.begin(), items.end(), value) != items.end();
-            if (accepted) props->setPropertyValue("SelectedItem", A(value));
-        } else if (is("Input")) {
-            props->setPropertyValue("Content", A(value));
-        } else if (is("PageCount") || is("PageNumber") || is("DateTime")) {
-            // The office keeps these current at every layout, the saved one included.
-        } else {
-            accepted = false;
-        }
-    });
+    auto raised = impl_->RunOnFields(
+        [&](const Reference<css::text::XTextDocument>&) {
+            Reference<css::lang::XServiceInfo> info(field, UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet> props(field, UNO_QUERY_THROW);
+            const OUString value = ToOUString(text);
+            const FieldKinds is(info);
+            if (is("DropDown")) {
+                Sequence<OUString> items;
+                props->getPropertyValue("Items") >>= items;
+                accepted = std::find(items.begin(), items.end(), value) != items.end();
+                if (accepted) props->setPropertyValue("SelectedItem", A(value));
+            } else if (is("Input")) {
+                props->setPropertyValue("Content", A(value));
+            } else if (is("PageCount") || is("PageNumber") || is("DateTime")) {
+                // The office keeps these current at every layout, the saved one included.
+            } else {
+                accepted = false;
+            }
+        },
+        false);
     if (raised) return raised;
     return accepted ? TXRaisedError{} : Invalid("field text");
 }
 
 std::int32_t TXTextControl::CurrentPages() const {
     sal_Int32 pages = 0;
-    impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet>(model->getCurrentController(), UNO_QUERY_THROW)
-            ->getPropertyValue("PageCount") >>= pages;
-    });
+    impl_->RunOnFields(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+            Reference<css::beans::XPropertySet>(model->getCurrentController(), UNO_QUERY_THROW)
+                ->getPropertyValue("PageCount") >>= pages;
+        },
+        false);
     return pages;
 }
 

@@ -358,9 +358,9 @@ TXRaisedError TXTextControl::Impl::SetFormatting(const std::string& member, std:
     Change change;
     if (auto raised = row->write(*this, value, change)) return raised;
     if (change.keptByControl) return {};
-    return Run([&](const Reference<css::text::XTextDocument>& doc) {
+    return FormatSelection([&](const std::vector<Reference<css::text::XTextCursor>>& runs) {
         // Each run of a selection across table cells takes the change.
-        for (const auto& run : SelectionRuns(doc)) {
+        for (const auto& run : runs) {
             Reference<css::beans::XPropertySet> props(run, UNO_QUERY_THROW);
             if (change.baseLine) {
                 float height = 12.0f;
@@ -378,6 +378,24 @@ TXRaisedError TXTextControl::Impl::SetFormatting(const std::string& member, std:
             }
         }
     });
+}
+
+TXRaisedError TXTextControl::Impl::FormatSelection(
+    const std::function<void(const std::vector<Reference<css::text::XTextCursor>>&)>& format) {
+    // Taken out before the call, which drops them.
+    FormattedRuns kept = std::move(formattedRuns);
+    formattedRuns = {};
+    // Formatting leaves the text as it is: the selection's map serves the next member too.
+    const auto raised = Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            if (kept.selStart != selStart || kept.selLength != selLength || kept.runs.empty()) {
+                kept = {selStart, selLength, SelectionRuns(doc)};
+            }
+            format(kept.runs);
+        },
+        true);
+    if (!raised) formattedRuns = std::move(kept);
+    return raised;
 }
 
 // ---- Selection formatting --------------------------------------------------------------------------
@@ -403,8 +421,8 @@ std::string TXTextControl::FontName() const {
 
 TXRaisedError TXTextControl::SetFontName(const std::string& name) {
     if (name.empty()) return Invalid("font name");
-    return impl_->Run([&](const Reference<css::text::XTextDocument>& doc) {
-        for (const auto& run : impl_->SelectionRuns(doc))
+    return impl_->FormatSelection([&](const std::vector<Reference<css::text::XTextCursor>>& runs) {
+        for (const auto& run : runs)
             Reference<css::beans::XPropertySet>(run, UNO_QUERY_THROW)
                 ->setPropertyValue("CharFontName", A(ToOUString(name)));
     });

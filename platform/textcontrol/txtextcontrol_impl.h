@@ -156,6 +156,8 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
         fields.clear();
         fieldsFresh = false;
         textMap = {};
+        formattedRuns = {};
+        documentFields = {};
     }
 
     void RaiseEvent(int number, const std::string& text) const {
@@ -200,6 +202,10 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
 
     // Fields of the selected part.
     void CollectFields(const Reference<css::text::XTextDocument>& doc);
+    // Runs a field member's body: one that adds, removes or moves no field (selecting a part,
+    // reading a field, setting its text, the page count), so what the member before it found out
+    // about the document's fields stays known.
+    TXRaisedError RunOnFields(const DocumentBody& body, bool keepsText);
     Reference<css::text::XTextField> CurrentField() const {
         if (fieldCurrent < 1 || fieldCurrent > static_cast<std::int32_t>(fields.size())) return {};
         return fields[static_cast<std::size_t>(fieldCurrent - 1)];
@@ -230,10 +236,39 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     // True while fields still holds what selecting the part collected: nothing has reached the
     // document since, so the walk that follows the selection need not collect them again.
     bool fieldsFresh = false;
+    // What the field members found out about the document's fields: each field with its anchor and
+    // whether that lies in the main text, and the texts of each header or footer part. Walking
+    // the five parts one after another reads them once, not once per part; any call but a field
+    // member's drops them.
+    struct DocumentFields {
+        struct Field {
+            Reference<css::text::XTextField> field;
+            Reference<css::text::XTextRange> anchor;
+            int inBody = -1;  // not asked yet
+        };
+        bool known = false;
+        std::vector<Field> all;
+        std::map<std::string, std::vector<Reference<css::text::XText>>> partTexts;
+    };
+    DocumentFields documentFields;
     // Page values given while there was no document, for the empty one made later.
     std::map<int, std::int32_t> pendingPage;
     // The text's map; made again whenever a member may have changed the document.
     mutable detail::TextMap textMap;
+    // The selection's runs as the last formatting member found them. Formatting changes no text,
+    // so the members that set one value after another over the same selection take them again
+    // instead of finding them anew (a cursor for every table cell of it); any other call that
+    // reaches the document drops them.
+    struct FormattedRuns {
+        std::int32_t selStart = -1;
+        std::int32_t selLength = -1;
+        std::vector<Reference<css::text::XTextCursor>> runs;
+    };
+    FormattedRuns formattedRuns;
+    // The selection's runs for a formatting member: those of the member before when the selection
+    // is the same, found anew otherwise. Kept for the next member while the change succeeds.
+    TXRaisedError FormatSelection(
+        const std::function<void(const std::vector<Reference<css::text::XTextCursor>>&)>& format);
     std::int32_t frameLineWidth = 20;
     std::int32_t underlineStyle = 1;
 };

@@ -85,6 +85,24 @@ protected:
         ASSERT_FALSE(control->Save(to, 0, toFormat));
         ASSERT_EQ(events.Last(), 0) << events.seen.back().second;
     }
+    // Makes the named template document in the format of kTemplateFormats[index]; its path.
+    std::string MakeTemplateDocument(const char* name, int index) {
+        const auto& documents = testsupport::TemplateDocuments();
+        const auto& document = *std::find_if(documents.begin(), documents.end(),
+                                             [&](const auto& d) { return std::string(d.name) == name; });
+        return testsupport::MakeFromTemplate(*control, folder.path(), document, testsupport::kTemplateFormats[index]);
+    }
+    // Selects the first part of the text from offset from on.
+    void Select(const std::string& part, std::size_t from = 0) {
+        const std::string text = control->Text();
+        const auto at = text.find(part, from);
+        ASSERT_NE(at, std::string::npos) << part;
+        // Offsets count characters, not the bytes of UTF-8.
+        const auto characters = std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        control->SetSelStart(static_cast<std::int32_t>(characters));
+        control->SetSelLength(static_cast<std::int32_t>(part.size()));
+    }
     testsupport::TempFolder folder;
     Events events;
     std::unique_ptr<tc::TXTextControl> control;
@@ -408,27 +426,20 @@ TEST_F(TextControlTest, FieldsOfTheSelectedPartAndImages) {
     EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
     ASSERT_FALSE(control->Load(folder / "fields.html", 0, 4));
     EXPECT_EQ(control->FieldNext(0, -32768), 1);
+    // Walked, then the field's paragraph replaced by plain text: no field is left to walk.
+    EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
+    ASSERT_FALSE(control->SetSelStart(0));
+    ASSERT_FALSE(control->SetSelLength(static_cast<std::int32_t>(control->Text().find('\n'))));
+    ASSERT_FALSE(control->SetSelText("No pages"));
+    EXPECT_TRUE(control->SetHeaderFooterSelect(tc::txMainText));
+    EXPECT_EQ(control->FieldNext(0, -32768), 0);
 }
 
 // Offsets of the text reach into tables and past fields and input fields: what is selected is
 // what the text shows there, and a replacement lands there and nowhere else.
 TEST_F(TextControlTest, SelectionOfTemplateDocumentsFollowsTheirText) {
-    const auto& documents = testsupport::TemplateDocuments();
-    const auto make = [&](const char* name, int index) {
-        const auto& document = *std::find_if(documents.begin(), documents.end(),
-                                             [&](const auto& d) { return std::string(d.name) == name; });
-        return testsupport::MakeFromTemplate(*control, folder.path(), document, testsupport::kTemplateFormats[index]);
-    };
-    const auto select = [&](const std::string& part, std::size_t from = 0) {
-        const std::string text = control->Text();
-        const auto at = text.find(part, from);
-        ASSERT_NE(at, std::string::npos) << part;
-        // Offsets count characters, not the bytes of UTF-8.
-        const auto characters = std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-        control->SetSelStart(static_cast<std::int32_t>(characters));
-        control->SetSelLength(static_cast<std::int32_t>(part.size()));
-    };
+    const auto make = [&](const char* name, int index) { return MakeTemplateDocument(name, index); };
+    const auto select = [&](const std::string& part) { Select(part); };
 
     // A title, then a table: the text holds every cell, as the office's text export does.
     const std::string cv = make("cv", 0);
@@ -482,6 +493,44 @@ TEST_F(TextControlTest, SelectionOfTemplateDocumentsFollowsTheirText) {
     expected = fields;
     expected.replace(expected.find("address city"), 12, "Dublin");
     EXPECT_EQ(control->Text(), expected);
+}
+
+// Members set one after another over a selection in a table cell reach it; once the text has
+// changed, the same offsets are the text now there, not where the earlier selection has moved to.
+TEST_F(TextControlTest, FormattingInARowFollowsTheSelectionAsTheTextChanges) {
+    const std::string cv = MakeTemplateDocument("cv", 0);
+    ASSERT_FALSE(control->Load(cv, 0, 13));
+    Select("Fair");
+    const std::int32_t fair = control->SelStart();
+    ASSERT_FALSE(control->Set("FontItalic", 1));
+    ASSERT_FALSE(control->Set("FontBold", 1));
+    ASSERT_FALSE(control->SetFontName("DejaVu Serif"));
+    // Two characters in front of everything: "Fair" now starts two further on.
+    ASSERT_FALSE(control->SetSelStart(0));
+    ASSERT_FALSE(control->SetSelText("ab"));
+    ASSERT_FALSE(control->SetSelStart(fair));
+    ASSERT_FALSE(control->SetSelLength(4));
+    ASSERT_FALSE(control->Set("FontStrikethru", 1));
+
+    const auto at = [&](std::int32_t offset, const char* member) {
+        control->SetSelStart(offset);
+        control->SetSelLength(1);
+        return control->Get(member);
+    };
+    EXPECT_EQ(control->Text().substr(0, 2), "ab");
+    for (std::int32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(at(fair + 2 + k, "FontItalic"), 1) << k;
+        EXPECT_EQ(at(fair + 2 + k, "FontBold"), 1) << k;
+    }
+    control->SetSelStart(fair + 2);
+    control->SetSelLength(4);
+    EXPECT_EQ(control->SelText(), "Fair");
+    EXPECT_EQ(control->FontName(), "DejaVu Serif");
+    EXPECT_EQ(at(fair, "FontStrikethru"), 1);
+    EXPECT_EQ(at(fair + 3, "FontStrikethru"), 1);
+    EXPECT_EQ(at(fair + 4, "FontStrikethru"), 0);
+    EXPECT_EQ(at(fair + 5, "FontStrikethru"), 0);
+    EXPECT_EQ(at(fair, "FontItalic"), 0);
 }
 
 }  // namespace
