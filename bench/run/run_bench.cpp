@@ -75,25 +75,19 @@ struct Run {
         item.sTargetFile = target;
         item.lTargetFileType = kJpeg;
         item.sExtraParams = options;
-        jobs::AddItemToGrid(item, fgToDo);
+        jobs::AddItemToGrid(item, workbench.fgToDo);
     }
     // The log rows, one line each on stderr; their count.
     long ReportFailures() const {
-        for (long row = 1; row + 1 < fgLog.Rows(); ++row) {
-            std::fprintf(stderr, "failed: %s: %s\n", fgLog.TextMatrix(row, jobs::TaskColumnInput).c_str(),
-                         fgLog.TextMatrix(row, jobs::LogColumnMessage).c_str());
+        for (long row = 1; row + 1 < workbench.fgLog.Rows(); ++row) {
+            std::fprintf(stderr, "failed: %s: %s\n", workbench.fgLog.TextMatrix(row, jobs::TaskColumnInput).c_str(),
+                         workbench.fgLog.TextMatrix(row, jobs::LogColumnMessage).c_str());
         }
-        return fgLog.Rows() - 2;
+        return workbench.fgLog.Rows() - 2;
     }
 
     TenthsHost host;
     engine::Workbench workbench{host};
-    foundation::MainSettings& settings = workbench.settings;
-    jobs::Grid& fgToDo = workbench.fgToDo;
-    jobs::Grid& fgLog = workbench.fgLog;
-    engine::TextControlWrapper& textControls = workbench.textControls;
-    engine::PdfToImageStep& pdfToImage = workbench.pdfToImage;
-    engine::RunLoop& loop = workbench.loop;
 };
 
 int RunJob(const std::string& out, const std::vector<Input>& inputs) {
@@ -102,7 +96,7 @@ int RunJob(const std::string& out, const std::vector<Input>& inputs) {
         run.AddRow(input.file, input.type,
                    (fs::path(out) / (fs::path(input.file).filename().string() + ".jpg")).string());
     }
-    run.loop.ConversionJobBegin();
+    run.workbench.loop.ConversionJobBegin();
     return run.ReportFailures() == 0 ? 0 : 1;
 }
 
@@ -116,13 +110,13 @@ int Stages(const std::string& scratch, const std::vector<Input>& inputs) {
     double save = 0;
     double raster = 0;
     int failures = 0;
-    auto& control = run.textControls.TXTextControl1();
+    auto& control = run.workbench.textControls.TXTextControl1();
     for (const Input& input : inputs) {
         const std::string pdf = (fs::path(scratch) / (fs::path(input.file).filename().string() + ".pdf")).string();
         std::string text;
         std::int32_t format = input.type;
         double start = Now();
-        if (run.textControls.LoadDocumentIntoTextControl(input.file, format, control, text) != 0) {
+        if (run.workbench.textControls.LoadDocumentIntoTextControl(input.file, format, control, text) != 0) {
             std::fprintf(stderr, "load failed: %s: %s\n", input.file.c_str(), text.c_str());
             ++failures;
             continue;
@@ -134,10 +128,10 @@ int Stages(const std::string& scratch, const std::vector<Input>& inputs) {
         // The two halves of ApplyDocumentFormattingOverrides, so each document pays one refresh
         // as a run does.
         start = Now();
-        engine::ApplyOverridesAfterFieldRefresh(control, run.settings);
+        engine::ApplyOverridesAfterFieldRefresh(control, run.workbench.settings);
         overrides += Now() - start;
         start = Now();
-        if (run.textControls.SaveDocumentFromTextControl(pdf, kPdf, control, text) != 0) {
+        if (run.workbench.textControls.SaveDocumentFromTextControl(pdf, kPdf, control, text) != 0) {
             std::fprintf(stderr, "save failed: %s: %s\n", input.file.c_str(), text.c_str());
             ++failures;
             continue;
@@ -149,7 +143,7 @@ int Stages(const std::string& scratch, const std::vector<Input>& inputs) {
         item.lTargetFileType = kJpeg;
         item.sExtraParams = kImageOptions;
         start = Now();
-        if (run.pdfToImage.PerformConversionItemPDFtoImageDLL(item) != 0) {
+        if (run.workbench.pdfToImage.PerformConversionItemPDFtoImageDLL(item) != 0) {
             std::fprintf(stderr, "rasterising failed: %s: %s\n", input.file.c_str(), item.sErr.c_str());
             ++failures;
         }
@@ -174,7 +168,7 @@ int Rows(long count, const std::string& pdf) {
     TenthsHost& host = run.host;
     host.count = count < 10 ? 10 : count;
     const double start = Now();
-    run.loop.ConversionJobBegin();
+    run.workbench.loop.ConversionJobBegin();
     host.marks.push_back(Now());
     std::printf("rows: %ld, seconds: %.3f\n", count, Now() - start);
     for (std::size_t i = 1; i < host.marks.size(); ++i) {
