@@ -2,7 +2,8 @@
 // The main window's state as the steps of a run see it: the host, the settings, the two grids, the
 // hidden controls and the run's clock. The face that runs the engine (window, command line,
 // automation service, tests) owns one and hands it to every step by reference; steps read and write
-// these members instead of reaching a window. One thread: the one that owns the host.
+// these members instead of reaching a window. One thread: the one that owns the host (the offices
+// that render a mask row's documents ahead only read the settings while that row runs).
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "engine/item_routing.h"
@@ -92,10 +93,29 @@ int OfficeProcesses() {
     return std::min(kDefaultOfficeProcesses, cores);
 }
 
-// The worker offices, each with controls of its own set up as the main window's input control. They
-// read the session's settings, which nothing writes while a row runs (the option windows and the
-// change handlers are idle during a run; the one member a row writes, the move folder, is not
-// one they read).
+namespace {
+
+// The settings the document-formatting overrides read, as one tuple: copied for the workers and
+// compared with the main thread's. A setting those overrides come to read must be added here.
+template <typename Settings>
+auto FormattingOf(Settings& s) {
+    return std::tie(s.bOverrideFontSettings, s.lQDLBaseLine, s.lQDLFontBold, s.lQDLFontItalic, s.lQDLFontSize,
+                    s.lQDLFontStrikethru, s.lQDLFontUnderline, s.lQDLFontUnderlineStyle, s.lQDLForeColor,
+                    s.lQDLTextBkColor, s.sQDLFontName, s.bOverridePageSettings, s.lQDLPageMarginL, s.lQDLPageMarginT,
+                    s.lQDLPageMarginR, s.lQDLPageMarginB, s.lQDLPageWidth, s.lQDLPageHeight, s.lQDLStyleSheetOption,
+                    s.sQDLStyleSheetFile, s.bQDLPortrait, s.bOverrideParagraphSettings, s.lQDLAlignment,
+                    s.lQDLFrameDistance, s.lQDLFrameLineWidth, s.lQDLFrameStyle, s.lQDLIndentB, s.lQDLIndentFL,
+                    s.lQDLIndentL, s.lQDLIndentR, s.lQDLIndentT, s.lQDLLineSpacing, s.lQDLLineSpacingT,
+                    s.bOverridePDFSettings, s.sQDLPDFUserPassword, s.sQDLPDFMasterPassword, s.lDocAccessPermissions,
+                    s.bOverrideImageSettings, s.lImageComparessionQuality, s.lImageMaxResolution,
+                    s.bEmbedImageIntoOutput, s.bOverrideTopBottomParagraphDistance);
+}
+
+}  // namespace
+
+// The worker offices, each with controls of its own set up as the main window's input control, and
+// the settings they read: the main thread's formatting settings as a row began. The options window
+// may change the main thread's own while a row runs; the workers never read those.
 class OfficePool {
 public:
     struct Worker {
@@ -114,9 +134,10 @@ public:
         for (std::thread& stop : stops) stop.join();
     }
 
-    // At least count workers, set up for the row: the call time-out and what the wrappers read of
-    // the main window.
-    void Prepare(std::size_t count, const foundation::MainSettings& settings, TextControlWrapper& main) {
+    // At least count workers, set up for the row (no worker runs): the settings, the call time-out
+    // and what the wrappers read of the main window.
+    void Prepare(std::size_t count, const foundation::MainSettings& current, TextControlWrapper& main) {
+        FormattingOf(settings) = FormattingOf(current);
         while (workers.size() < count) workers.push_back(std::make_unique<Worker>(settings));
         for (auto& worker : workers) {
             worker->office.SetCallTimeout(main.Office().CallTimeout());
@@ -125,6 +146,7 @@ public:
         }
     }
 
+    foundation::MainSettings settings;
     std::vector<std::unique_ptr<Worker>> workers;
 };
 
@@ -287,10 +309,22 @@ void RenderAhead::Reach(std::size_t position) {
     state.changed.notify_all();
 }
 
+bool RenderAhead::Reformatted() {
+    if (stale_) return true;
+    if (FormattingOf(session_.officePool->settings) == FormattingOf(std::as_const(session_.settings))) return false;
+    // The options changed while the row ran: the rest of it is rendered by the caller, with them.
+    stale_ = true;
+    const std::lock_guard lock(shared_->mutex);
+    shared_->halted = true;
+    shared_->changed.notify_all();
+    return true;
+}
+
 bool RenderAhead::Take(jobs::clsConversionOptions& item) {
-    if (!shared_) return false;
+    if (!shared_ || stale_) return false;
     Shared& state = *shared_;
     foundation::Host& host = session_.host;
+    if (Reformatted()) return false;
     Rendered rendered;
     {
         std::unique_lock lock(state.mutex);
@@ -318,6 +352,12 @@ bool RenderAhead::Take(jobs::clsConversionOptions& item) {
         }
     }
     if (rendered.noOffice) return false;
+    // As after the main thread's own load of a document, before it is formatted.
+    if (rendered.lErr == 0) host.LetPendingEventsRun();
+    if (Reformatted()) {
+        ::unlink(rendered.pdf.c_str());
+        return false;
+    }
 
     if (rendered.lErr == 0) {
         const std::string& target = item.sTargetFile;
@@ -330,8 +370,6 @@ bool RenderAhead::Take(jobs::clsConversionOptions& item) {
         ::unlink(rendered.pdf.c_str());
         // Not where it has to be: rendered again where it has to be.
         if (!moved) return false;
-        // As after the main thread's own load of a document.
-        host.LetPendingEventsRun();
         item.lErr = 0;
         item.sErr.clear();
         return true;

@@ -15,7 +15,9 @@
 // starts no further document; the row's end drops what was rendered for later files, kills the
 // offices still busy with one (a hung document would hold them for a whole call time-out) and
 // removes the row's folder. A document whose office hangs or dies fails alone, as on the main
-// thread; a worker whose office cannot be started leaves its documents to the main thread.
+// thread; a worker whose office cannot be started leaves its documents to the main thread. The
+// workers format documents with the settings as the row began; when the options window changes
+// them during the row, the rest of the row is rendered by the main thread, with the new ones.
 //
 // The worker offices stay warm across rows and runs: the session keeps them (OfficePool), made at
 // the first row that renders ahead, and they end with the session (or with the program: they are
@@ -71,8 +73,13 @@ public:
     struct Shared;
 
 private:
+    // True once the main thread's formatting settings differ from the workers'.
+    bool Reformatted();
+
     EngineSession& session_;
     std::shared_ptr<Shared> shared_;
+    // The formatting settings changed during the row: the rest is rendered by the caller.
+    bool stale_ = false;
 };
 
 // Sets session.renderAhead to ahead (when active) for the guard's life, and back to none.

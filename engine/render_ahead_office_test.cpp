@@ -50,6 +50,7 @@ struct Case {
     bool deleteInputs;
     const char* existingTarget;  // a target there before the run, "" none
     const char* firstOutputs;    // the targets after the first Begin
+    const char* reformatsAt;     // the document during which the options set a narrower page, "" none
 };
 
 // With the run's folder written "<dir>" and the random part of a temporary name "XXXXXX".
@@ -116,7 +117,13 @@ protected:
             }
         };
         bool paused = !*c.pausesAt;
+        bool reformatted = !*c.reformatsAt;
         run->host.onPendingEvents = [&] {
+            if (!reformatted && EndsWith(run->session.sCurrentFile, "/" + std::string(c.reformatsAt))) {
+                reformatted = true;
+                run->settings.bOverridePageSettings = true;
+                run->settings.lQDLPageWidth = 7200;
+            }
             if (!paused && EndsWith(run->session.sCurrentFile, "/" + std::string(c.pausesAt))) {
                 paused = true;
                 run->loop.ConversionJobPause();
@@ -174,7 +181,8 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
          false,
          false,
          "",
-         "a.jpg d.jpg "},
+         "a.jpg d.jpg ",
+         ""},
         {"skip-existing and deleted inputs",
          {{"a.docx", true}, {"b.docx", true}, {"c.docx", false}, {"d.docx", true}},
          "",
@@ -182,7 +190,17 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
          true,
          true,
          "b.jpg",
-         "a.jpg b.jpg d.jpg "},
+         "a.jpg b.jpg d.jpg ",
+         ""},
+        {"the options change the page during the row",
+         {{"a.docx", true}, {"b.docx", true}, {"c.docx", true}, {"d.docx", true}, {"e.docx", true}},
+         "",
+         "",
+         false,
+         false,
+         "",
+         "a.jpg b.jpg c.jpg d.jpg e.jpg ",
+         "c.docx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,10 +215,12 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
         EXPECT_EQ(three.files, one.files);
         EXPECT_EQ(three.currentFiles, one.currentFiles);
         EXPECT_EQ(three.progress, one.progress);
-        // One office renders alone; three others render when there are three.
+        // One office renders alone; three others render when there are three, until the options
+        // change the formatting: the rest is the main office's.
         EXPECT_EQ(alone, std::set<platform::office::Office*>{&mainOffice});
-        EXPECT_EQ(pooled.size(), 3u);
-        EXPECT_EQ(pooled.count(&mainOffice), 0u);
+        const std::size_t mainRenders = *c.reformatsAt ? 1 : 0;
+        EXPECT_EQ(pooled.size(), 3 + mainRenders);
+        EXPECT_EQ(pooled.count(&mainOffice), mainRenders);
         // Nothing hidden is left: no temporary PDF, no folder the rendering worked in.
         for (const std::string& file : one.files) {
             EXPECT_EQ(file.find("/."), std::string::npos) << file;
