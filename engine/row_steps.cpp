@@ -186,8 +186,9 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
         const std::string maskFolder = FolderOf(block.sOriginalFile);
 
         FileLoop loop(session, lJobNumber, block, files.size());
-        // The next documents are rendered while one is rasterised, in a hidden folder where the
-        // targets go (beside the inputs when they go there).
+        // The next documents are rendered while one is rasterised, in a hidden folder of the
+        // targets' folder (of the mask's folder when the targets go beside the inputs or their
+        // folder is not made yet).
         const bool targetFolderMade = !targetFolder.empty() && !HasWildcard(targetFolder) &&
                                       !block.bSaveInOriginalFolder && foundation::FolderExists(targetFolder);
         RenderAhead ahead(session, block, files, loop.Start(), targetFolderMade ? targetFolder : maskFolder);
