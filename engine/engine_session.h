@@ -2,8 +2,11 @@
 // The main window's state as the steps of a run see it: the host, the settings, the two grids, the
 // hidden controls and the run's clock. The face that runs the engine (window, command line,
 // automation service, tests) owns one and hands it to every step by reference; steps read and write
-// these members instead of reaching a window. One thread: the one that owns the host.
+// these members instead of reaching a window. One thread: the one that owns the host (the offices
+// that render a mask row's documents ahead only read the settings while that row runs).
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/engine_host.h"
@@ -15,6 +18,9 @@
 #include "jobs/job_grid.h"
 
 namespace engine {
+
+class OfficePool;
+class RenderAhead;
 
 struct EngineSession {
     EngineHost& host;
@@ -48,6 +54,15 @@ struct EngineSession {
         static UninstalledWord noWord;
         return Quillfast1 ? *Quillfast1 : noWord;
     }
+
+    // The offices that render a mask row's documents ahead, kept warm across rows and runs: made
+    // at the first row that renders ahead (engine/render_ahead.h).
+    std::shared_ptr<OfficePool> officePool{};
+    // The rendering ahead of the mask row in progress; nullptr outside one.
+    RenderAhead* renderAhead = nullptr;
+    // Called right before an office is given a document to render, on the thread that renders it,
+    // with the input file and that office. Tests stop an office here to make a document hang.
+    std::function<void(const std::string& input, platform::office::Office& office)> beforeRendering{};
 
     // The append's two check boxes, "Add a Page Break" and "Add the file name and path at top of each
     // file appended": 0 off, 1 on, read when an append runs. The window keeps them in step with its

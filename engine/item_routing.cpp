@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/document_formatting.h"
+#include "engine/render_ahead.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "platform/textcontrol/txtextcontrol.h"
@@ -201,7 +202,12 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
                 item.lTargetFileType = kTargetPdf;
                 item.sTargetFile = temporary->Path();
             }
-            result = session.textControls.ConvertViaTextControl(item);
+            if (imageTarget && session.renderAhead != nullptr && session.renderAhead->Take(item)) {
+                result = item.lErr;
+            } else {
+                if (session.beforeRendering) session.beforeRendering(sInput, session.textControls.Office());
+                result = session.textControls.ConvertViaTextControl(item);
+            }
         }
         item.lTargetFileType = lTargetType;
         item.sTargetFile = sTarget;

@@ -10,6 +10,9 @@
 // input is moved or deleted only when its own conversion succeeded and the run was not paused while
 // it was converted (a pause can leave pages unwritten), never when it is the target itself.
 //
+// Within a mask row whose documents are rendered ahead (session.renderAhead), the document's PDF
+// comes from there into the temporary PDF, with the code and text its own rendering would give.
+//
 // Failures are codes in the item's lErr with their texts in sErr; nothing throws. One thread.
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/item_routing.h"
+#include "engine/render_ahead.h"
 #include "engine/run_loop.h"
 #include "engine/special_processes.h"
 #include "foundation/folders.h"
@@ -185,6 +186,13 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
         const std::string maskFolder = FolderOf(block.sOriginalFile);
 
         FileLoop loop(session, lJobNumber, block, files.size());
+        // The next documents are rendered while one is rasterised, in a hidden folder of the
+        // targets' folder (of the mask's folder when the targets go beside the inputs or their
+        // folder is not made yet).
+        const bool targetFolderMade = !targetFolder.empty() && !HasWildcard(targetFolder) &&
+                                      !block.bSaveInOriginalFolder && foundation::FolderExists(targetFolder);
+        RenderAhead ahead(session, block, files, loop.Start(), targetFolderMade ? targetFolder : maskFolder);
+        const RenderAheadInUse aheadInUse(session, ahead);
         for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
             if (!loop.GoOn(position)) return result;
             const std::string& file = files[position - 1];
@@ -195,6 +203,7 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
             working.lErr = 0;
             working.sErr.clear();
             loop.ShowFile(file, position);
+            ahead.Reach(position);
             const std::int32_t fileResult = PerformConversionItem(session, working);
             ShowElapsed(session);
             if (!NoteFileResult(session, lJobNumber, working, block, fileResult, result)) break;

@@ -3,7 +3,8 @@
 // names one input file or a folder with a mask; the step lists the files, names one target per
 // file (the pattern's folder, the input's sub-folder below it unless "Save to Input folder" is set,
 // the input's base name and the pattern's extension), runs the per-file step on each, shows
-// progress, logs every failed file, and stops between files when the run is paused.
+// progress, logs every failed file, and stops between files when the run is paused. The documents
+// of a mask are rendered ahead by further offices where that applies (engine/render_ahead.h).
 //
 // Results: 0 every file passed; -1 the run must stop; -10000 the input gave no file to work on (a
 // mask that matches nothing included), logged; otherwise the code of the last failed file, whose

@@ -15,8 +15,8 @@
 
 namespace engine {
 
-std::int32_t lLastTXError = 0;
-std::string sLastTXError;
+thread_local std::int32_t lLastTXError = 0;
+thread_local std::string sLastTXError;
 
 namespace {
 
@@ -124,9 +124,9 @@ std::int32_t UnitTextToTwips(const std::string& text, std::int16_t glnMeasuremen
     return static_cast<std::int32_t>(twips);
 }
 
-TextControlWrapper::TextControlWrapper(EngineHost& host, const foundation::MainSettings& settings,
+TextControlWrapper::TextControlWrapper(foundation::Host& host, const foundation::MainSettings& settings,
                                        platform::office::Office& office)
-    : host_(host), settings_(settings), TXTextControl1_(office), TXTextControlOutput_(office) {
+    : host_(host), settings_(settings), office_(office), TXTextControl1_(office), TXTextControlOutput_(office) {
     TXTextControl1_.SetErrorHandler(TXTextControl1_Error);
     TXTextControlOutput_.SetErrorHandler(TXTextControlOutput_Error);
 }

@@ -19,18 +19,17 @@
 
 namespace engine {
 
-// ---- The last failure of the word-processing control (one pair for the whole program) --------
-// Main-thread-only: the controls raise their Error event on the thread that called them, and every
-// face drives the controls from the main thread, so the event and the wrapper reading the pair
-// right after the call never race. A face that ran conversions on a worker thread would need a
-// pair per control instead.
+// ---- The last failure of the word-processing control (one pair per thread) -------------------
+// The controls raise their Error event on the thread that called them, and the wrapper reads the
+// pair right after the call on that same thread: the main thread's controls and those that render
+// documents ahead on worker threads each see only their own failures.
 
 // Number of the last failure reported through a control's Error event; -1234 marks a load that
 // failed without an event, -1 a save in a format the wrapper does not save. The load wrapper
 // clears it before each attempt, the save wrapper clears both before each attempt.
-extern std::int32_t lLastTXError;
+extern thread_local std::int32_t lLastTXError;
 // That failure's text, with every "TX" (exact case) written "ZQW".
-extern std::string sLastTXError;
+extern thread_local std::string sLastTXError;
 
 // Load result: the control's Load raised an error twice.
 inline constexpr std::int32_t kLoadFailedWithoutEvent = -1234;
@@ -68,12 +67,13 @@ std::int32_t UnitTextToTwips(const std::string& text, std::int16_t glnMeasuremen
 
 // Holds the input control TXTextControl1 (used for conversion) and the output control
 // TXTextControlOutput (used by the append and the empty-line removal), with the Error handlers
-// above installed, and what the wrappers read of the main window. One thread.
+// above installed, and what the wrappers read of the main window. One thread at a time; the
+// wrappers ask host only for translations and for pending events to run.
 class TextControlWrapper {
 public:
     // settings must outlive the object: ConvertViaTextControl reads its document-formatting
     // overrides at each call.
-    TextControlWrapper(EngineHost& host, const foundation::MainSettings& settings,
+    TextControlWrapper(foundation::Host& host, const foundation::MainSettings& settings,
                        platform::office::Office& office = platform::office::SharedOffice());
     TextControlWrapper(const TextControlWrapper&) = delete;
     TextControlWrapper& operator=(const TextControlWrapper&) = delete;
@@ -84,6 +84,8 @@ public:
     std::int32_t ScaleWidth = 0;
 
     platform::textcontrol::TXTextControl& TXTextControl1() { return TXTextControl1_; }
+    // The office both controls work in.
+    platform::office::Office& Office() { return office_; }
     platform::textcontrol::TXTextControl& TXTextControlOutput() { return TXTextControlOutput_; }
 
     // Loads path into control as format (3 from offset 30). 0 when the document is in the control
@@ -121,8 +123,9 @@ public:
 private:
     void Park(platform::textcontrol::TXTextControl& control) const;
 
-    EngineHost& host_;
+    foundation::Host& host_;
     const foundation::MainSettings& settings_;
+    platform::office::Office& office_;
     platform::textcontrol::TXTextControl TXTextControl1_;
     platform::textcontrol::TXTextControl TXTextControlOutput_;
 };

@@ -202,4 +202,18 @@ TEST_F(TextControlWrapperOfficeTest, KilledOfficeFailsOneDocumentAndTheNextConve
     EXPECT_TRUE(HoldsTheText(next.sTargetFile));
 }
 
+TEST_F(TextControlWrapperOfficeTest, AnOfficeThatDiedBetweenDocumentsIsStartedAgainForTheNext) {
+    auto first = Item(folder / "source.html", 4, folder / "first.pdf", 12);
+    ASSERT_EQ(wrapper.ConvertViaTextControl(first), 0) << first.sErr;
+    // The control still holds the first document when its office goes.
+    const pid_t office = platform::office::SharedOffice().ProcessId();
+    ASSERT_GT(office, 0);
+    ::kill(office, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto next = Item(folder / "source.html", 4, folder / "next.pdf", 12);
+    EXPECT_EQ(wrapper.ConvertViaTextControl(next), 0) << next.sErr;
+    EXPECT_TRUE(HoldsTheText(next.sTargetFile));
+}
+
 }  // namespace

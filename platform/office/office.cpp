@@ -585,6 +585,10 @@ bool Office::Start(std::string& errorText) {
 
 void Office::Stop() { impl_->Stop(); }
 
+// Only the signal: the thread that uses this office notices the death in its call (or at the next
+// one) and reaps the process, as after a crash.
+void Office::KillProcess() { impl_->child.Signal(); }
+
 void Office::SetCallTimeout(std::chrono::milliseconds timeout) { impl_->settings.callTimeout = timeout; }
 
 std::chrono::milliseconds Office::CallTimeout() const { return impl_->settings.callTimeout; }
@@ -671,12 +675,17 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
 
 void CloseDocument(Office& office, Reference<css::lang::XComponent>& document) {
     if (!document.is()) return;
-    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
     std::string ignored;
-    if (closeable.is())
-        Call(
-            office, [&](auto&, auto&) { closeable->close(true); }, ignored);
-    closeable.clear();
+    // Asked inside the call: the office may have died since the document was loaded, and a
+    // question to a proxy of a dead office throws. The call notices the death first, and the
+    // holders drop their references, this one included.
+    Call(
+        office,
+        [&](auto&, auto&) {
+            Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
+            if (closeable.is()) closeable->close(true);
+        },
+        ignored);
     document.clear();
 }
 

@@ -66,6 +66,11 @@ public:
     void SetCallTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds CallTimeout() const;
 
+    // Kills the running office process (its whole process group) at once, from any thread: a call
+    // in progress on the thread that uses this office then fails as one whose office ended, and the
+    // next call starts a fresh process. Nothing is waited for; harmless when nothing runs.
+    void KillProcess();
+
     // The process id of the running office, 0 when none runs.
     pid_t ProcessId() const;
     // True while the office process runs; an office that has ended (a crash, a kill from outside)

@@ -1,0 +1,391 @@
+#include "engine/render_ahead.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+#include "engine/item_routing.h"
+#include "engine/text_control_wrapper.h"
+#include "foundation/host.h"
+#include "jobs/conversion_options.h"
+#include "platform/fileio/fileio.h"
+#include "platform/office/office.h"
+#include "platform/text/trim.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::int32_t kInputPdf = 12;
+constexpr std::int32_t kTargetPdf = 12;
+constexpr std::int32_t kTargetPdfA = 14;
+// How often the main thread lets pending events run while it waits for a document.
+constexpr auto kWaitPoll = std::chrono::milliseconds(15);
+// How often the end of a row kills the offices still busy: a kill can meet an office that is
+// only being started and has no process to signal yet.
+constexpr auto kEndPoll = std::chrono::milliseconds(50);
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// A word nobody can guess, so a mark below never matches a file name's own bytes.
+std::string NewNonce() {
+    std::random_device random;
+    static const char* const hex = "0123456789abcdef";
+    std::string nonce;
+    for (int i = 0; i < 16; ++i) nonce += hex[random() & 15];
+    return nonce;
+}
+
+// The host of a worker's controls. The translator belongs to the main thread (it learns missing
+// texts and may show a box), so a worker's texts stay marks, one per text asked for, that the main
+// thread fills in, in the order they were asked for, when it takes the document: the texts come
+// out as the main thread's own rendering gives them. Events never run on a worker.
+class DeferredTranslations : public foundation::HeadlessHost {
+public:
+    std::string Translate(const std::string& text) override {
+        texts_.push_back(text);
+        return Mark(nonce_, texts_.size() - 1);
+    }
+    void LetPendingEventsRun() override {}
+
+    std::vector<std::string> TakeTexts() { return std::exchange(texts_, {}); }
+    const std::string& Nonce() const { return nonce_; }
+
+    static std::string Mark(const std::string& nonce, std::size_t index) {
+        return "\x01" + nonce + "#" + std::to_string(index) + "\x02";
+    }
+
+private:
+    const std::string nonce_ = NewNonce();
+    std::vector<std::string> texts_;
+};
+
+}  // namespace
+
+int OfficeProcesses() {
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (const char* text = std::getenv("LOOMFOLD_OFFICE_PROCESSES")) {
+        const std::string_view trimmed = platform::text::TrimSpacesAndTabs(text);
+        int number = 0;
+        const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
+        if (!trimmed.empty() && trimmed.front() != '-' && error == std::errc() &&
+            end == trimmed.data() + trimmed.size() && number >= 1 && number <= cores) {
+            return number;
+        }
+    }
+    return std::min(kDefaultOfficeProcesses, cores);
+}
+
+namespace {
+
+// The settings the document-formatting overrides read, as one tuple: copied for the workers and
+// compared with the main thread's. A setting those overrides come to read must be added here.
+template <typename Settings>
+auto FormattingOf(Settings& s) {
+    return std::tie(s.bOverrideFontSettings, s.lQDLBaseLine, s.lQDLFontBold, s.lQDLFontItalic, s.lQDLFontSize,
+                    s.lQDLFontStrikethru, s.lQDLFontUnderline, s.lQDLFontUnderlineStyle, s.lQDLForeColor,
+                    s.lQDLTextBkColor, s.sQDLFontName, s.bOverridePageSettings, s.lQDLPageMarginL, s.lQDLPageMarginT,
+                    s.lQDLPageMarginR, s.lQDLPageMarginB, s.lQDLPageWidth, s.lQDLPageHeight, s.lQDLStyleSheetOption,
+                    s.sQDLStyleSheetFile, s.bQDLPortrait, s.bOverrideParagraphSettings, s.lQDLAlignment,
+                    s.lQDLFrameDistance, s.lQDLFrameLineWidth, s.lQDLFrameStyle, s.lQDLIndentB, s.lQDLIndentFL,
+                    s.lQDLIndentL, s.lQDLIndentR, s.lQDLIndentT, s.lQDLLineSpacing, s.lQDLLineSpacingT,
+                    s.bOverridePDFSettings, s.sQDLPDFUserPassword, s.sQDLPDFMasterPassword, s.lDocAccessPermissions,
+                    s.bOverrideImageSettings, s.lImageComparessionQuality, s.lImageMaxResolution,
+                    s.bEmbedImageIntoOutput, s.bOverrideTopBottomParagraphDistance);
+}
+
+}  // namespace
+
+// The worker offices, each with controls of its own set up as the main window's input control, and
+// the settings they read: the main thread's formatting settings as a row began. The options window
+// may change the main thread's own while a row runs; the workers never read those.
+class OfficePool {
+public:
+    struct Worker {
+        explicit Worker(const foundation::MainSettings& settings) : converter(host, settings, office) {
+            SetUpConversionTextControl(converter.TXTextControl1());
+        }
+        platform::office::Office office;
+        DeferredTranslations host;
+        TextControlWrapper converter;
+    };
+
+    ~OfficePool() {
+        // Each office is given a few seconds to end: all at once, not one after the other.
+        std::vector<std::thread> stops;
+        for (auto& worker : workers) stops.emplace_back([&office = worker->office] { office.Stop(); });
+        for (std::thread& stop : stops) stop.join();
+    }
+
+    // At least count workers, set up for the row (no worker runs): the settings, the call time-out
+    // and what the wrappers read of the main window.
+    void Prepare(std::size_t count, const foundation::MainSettings& current, TextControlWrapper& main) {
+        FormattingOf(settings) = FormattingOf(current);
+        while (workers.size() < count) workers.push_back(std::make_unique<Worker>(settings));
+        for (auto& worker : workers) {
+            worker->office.SetCallTimeout(main.Office().CallTimeout());
+            worker->converter.bCommandLineMode = main.bCommandLineMode;
+            worker->converter.ScaleWidth = main.ScaleWidth;
+        }
+    }
+
+    foundation::MainSettings settings;
+    std::vector<std::unique_ptr<Worker>> workers;
+};
+
+namespace {
+
+struct Rendered {
+    std::int32_t lErr = 0;
+    std::string sErr;
+    // The texts sErr asks the main thread to translate, and the word of their marks.
+    std::vector<std::string> texts;
+    std::string nonce;
+    // The PDF written (lErr 0).
+    std::string pdf;
+    // The worker's office could not be started: the main thread renders the document itself.
+    bool noOffice = false;
+};
+
+}  // namespace
+
+struct RenderAhead::Shared {
+    std::vector<std::string> files;
+    std::int32_t inputType = 0;
+    std::function<void(const std::string&, platform::office::Office&)> beforeRendering;
+    platform::fileio::StagingFolder folder;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The next file a worker starts, the file the row's loop is at, and how far beyond it workers
+    // may go.
+    std::size_t next = 0;
+    std::size_t current = 0;
+    std::size_t window = 0;
+    // A pause: no file beyond the current one starts.
+    bool halted = false;
+    // The row ends: nothing starts, what is busy is dropped.
+    bool ending = false;
+    // Worker threads still in their loop, and the file each is busy with (files.size() for none).
+    int running = 0;
+    std::vector<std::size_t> busyWith;
+    std::map<std::size_t, Rendered> results;
+    std::vector<std::thread> threads;
+
+    bool MayStart(std::size_t index) const { return index <= current || (!halted && index < current + window); }
+
+    void Drop(Rendered& rendered) const {
+        if (!rendered.pdf.empty()) ::unlink(rendered.pdf.c_str());
+        rendered.pdf.clear();
+    }
+
+    Rendered Render(OfficePool::Worker& worker, std::size_t index) {
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = files[index];
+        item.lOriginalFileType = inputType;
+        item.sTargetFile = folder / (std::to_string(index + 1) + ".pdf");
+        item.lTargetFileType = kTargetPdf;
+        if (beforeRendering) beforeRendering(item.sOriginalFile, worker.office);
+        worker.converter.ConvertViaTextControl(item);
+        Rendered rendered;
+        rendered.lErr = item.lErr;
+        rendered.sErr = item.sErr;
+        rendered.texts = worker.host.TakeTexts();
+        rendered.nonce = worker.host.Nonce();
+        // After a failure only the path its text may name.
+        rendered.pdf = item.sTargetFile;
+        if (rendered.lErr != 0) {
+            rendered.noOffice = lLastTXError == platform::office::kOfficeCannotStart;
+            ::unlink(rendered.pdf.c_str());
+        }
+        return rendered;
+    }
+
+    void Work(OfficePool::Worker& worker, std::size_t slot) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return ending || next >= files.size() || MayStart(next); });
+            if (ending || next >= files.size()) break;
+            const std::size_t index = next++;
+            busyWith[slot] = index;
+            lock.unlock();
+            Rendered rendered = Render(worker, index);
+            lock.lock();
+            busyWith[slot] = files.size();
+            const bool noOffice = rendered.noOffice;
+            if (ending || index < current) {
+                Drop(rendered);
+            } else {
+                results[index] = std::move(rendered);
+            }
+            changed.notify_all();
+            // An office that cannot be started will not start for the next document either.
+            if (noOffice) break;
+        }
+        --running;
+        changed.notify_all();
+    }
+};
+
+RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOptions& block,
+                         const std::vector<std::string>& files, std::size_t start, const std::string& stagingParent)
+    : session_(session) {
+    const std::size_t processes = static_cast<std::size_t>(OfficeProcesses());
+    const bool eligible = block.lConversionMethod != jobs::ConversionMethodWord &&
+                          block.lOriginalFileType != kInputPdf && block.lTargetFileType != kTargetPdf &&
+                          block.lTargetFileType != kTargetPdfA && processes >= 2 && start >= 1 && start < files.size();
+    if (!eligible) return;
+    auto shared = std::make_unique<Shared>();
+    if (shared->folder.Create(stagingParent, ".render-ahead") != 0) return;
+    if (!session.officePool) session.officePool = std::make_shared<OfficePool>();
+    OfficePool& pool = *session.officePool;
+    pool.Prepare(processes, session.settings, session.textControls);
+
+    shared->files = files;
+    shared->inputType = block.lOriginalFileType;
+    shared->beforeRendering = session.beforeRendering;
+    shared->next = start - 1;
+    shared->current = start - 1;
+    shared->window = 2 * processes;
+    shared->busyWith.assign(processes, files.size());
+    shared->running = static_cast<int>(processes);
+    Shared& state = *shared;
+    for (std::size_t slot = 0; slot < processes; ++slot) {
+        OfficePool::Worker& worker = *pool.workers[slot];
+        state.threads.emplace_back([&state, &worker, slot] { state.Work(worker, slot); });
+    }
+    shared_ = std::move(shared);
+}
+
+RenderAhead::~RenderAhead() {
+    if (!shared_) return;
+    Shared& state = *shared_;
+    std::unique_lock lock(state.mutex);
+    state.ending = true;
+    state.changed.notify_all();
+    while (state.running > 0) {
+        // Work started for a file the row no longer wants is dropped at once, also a hung one.
+        for (std::size_t slot = 0; slot < state.busyWith.size(); ++slot) {
+            if (state.busyWith[slot] < state.files.size()) session_.officePool->workers[slot]->office.KillProcess();
+        }
+        state.changed.wait_for(lock, kEndPoll, [&] { return state.running == 0; });
+    }
+    for (auto& [index, rendered] : state.results) state.Drop(rendered);
+    state.results.clear();
+    lock.unlock();
+    for (std::thread& thread : state.threads) thread.join();
+    // The folder goes with what is left in it.
+    shared_.reset();
+}
+
+void RenderAhead::Reach(std::size_t position) {
+    if (!shared_ || position == 0) return;
+    Shared& state = *shared_;
+    const bool paused = !session_.host.bRunning();
+    const std::lock_guard lock(state.mutex);
+    state.current = position - 1;
+    state.halted = state.halted || paused;
+    for (auto it = state.results.begin(); it != state.results.end() && it->first < state.current;) {
+        state.Drop(it->second);
+        it = state.results.erase(it);
+    }
+    state.changed.notify_all();
+}
+
+bool RenderAhead::Reformatted() {
+    if (stale_) return true;
+    if (FormattingOf(session_.officePool->settings) == FormattingOf(std::as_const(session_.settings))) return false;
+    // The options changed while the row ran: the rest of it is rendered by the caller, with them.
+    stale_ = true;
+    const std::lock_guard lock(shared_->mutex);
+    shared_->halted = true;
+    shared_->changed.notify_all();
+    return true;
+}
+
+bool RenderAhead::Take(jobs::clsConversionOptions& item) {
+    if (!shared_ || stale_) return false;
+    Shared& state = *shared_;
+    foundation::Host& host = session_.host;
+    if (Reformatted()) return false;
+    Rendered rendered;
+    {
+        std::unique_lock lock(state.mutex);
+        const std::size_t index = state.current;
+        if (index >= state.files.size() || state.files[index] != item.sOriginalFile) return false;
+        for (;;) {
+            const auto found = state.results.find(index);
+            if (found != state.results.end()) {
+                rendered = std::move(found->second);
+                state.results.erase(found);
+                break;
+            }
+            // Nobody is left to render it (every worker's office failed to start).
+            if (state.running == 0) return false;
+            lock.unlock();
+            host.LetPendingEventsRun();
+            const bool paused = !host.bRunning();
+            lock.lock();
+            if (paused && !state.halted) {
+                state.halted = true;
+                state.changed.notify_all();
+            }
+            state.changed.wait_for(lock, kWaitPoll,
+                                   [&] { return state.results.count(index) != 0 || state.running == 0; });
+        }
+    }
+    if (rendered.noOffice) return false;
+    // As after the main thread's own load of a document, before it is formatted.
+    if (rendered.lErr == 0) host.LetPendingEventsRun();
+    if (Reformatted()) {
+        ::unlink(rendered.pdf.c_str());
+        return false;
+    }
+
+    if (rendered.lErr == 0) {
+        const std::string& target = item.sTargetFile;
+        bool moved = ::rename(rendered.pdf.c_str(), target.c_str()) == 0;
+        if (!moved && errno == EXDEV) {
+            std::error_code failed;
+            moved = std::filesystem::copy_file(rendered.pdf, target, failed);
+            if (!moved) ::unlink(target.c_str());
+        }
+        ::unlink(rendered.pdf.c_str());
+        // Not where it has to be: rendered again where it has to be.
+        if (!moved) return false;
+        item.lErr = 0;
+        item.sErr.clear();
+        return true;
+    }
+
+    // Translated now and in the order asked for, as the main thread's own rendering does; the
+    // texts name the temporary PDF, not the row's folder.
+    std::string text = rendered.sErr;
+    for (std::size_t i = 0; i < rendered.texts.size(); ++i) {
+        ReplaceAll(text, DeferredTranslations::Mark(rendered.nonce, i), host.Translate(rendered.texts[i]));
+    }
+    ReplaceAll(text, rendered.pdf, item.sTargetFile);
+    ReplaceAll(text, state.folder.Path(), std::filesystem::path(item.sTargetFile).parent_path().string());
+    item.lErr = rendered.lErr;
+    item.sErr = text;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,233 @@
+// Mask rows whose documents are rendered ahead by further offices give what one office gives, in
+// file order: log rows, pass marks, status texts, outputs and inputs, with a document that is no
+// document, one whose office hangs, a pause and the Begin after it, skip-existing and deleted
+// inputs; and nothing of the rendering is left behind.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/render_ahead.h"
+#include "jobs/job_grid.h"
+#include "platform/office/office.h"
+#include "testsupport/run_fixture.h"
+#include "testsupport/template_documents.h"
+#include "testsupport/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a run leaves that a user sees, with the run's folder written "<dir>".
+struct Outcome {
+    std::vector<std::string> begins;  // per Begin: its result, the pass marks and the resume position
+    std::vector<std::string> log;     // per log row: its cells
+    std::vector<std::string> files;   // per Begin, below the run's folder: path and size
+    std::vector<std::string> currentFiles;
+    std::vector<std::string> progress;
+    std::string firstOutputs;  // the names in the target folder after the first Begin
+};
+
+struct Document {
+    const char* name;
+    bool isDocument;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Document> documents;
+    const char* hangs;     // the document whose office stops answering, "" none
+    const char* pausesAt;  // the document during which Pause is pressed (then Begin again), "" none
+    bool skipExisting;
+    bool deleteInputs;
+    const char* existingTarget;  // a target there before the run, "" none
+    const char* firstOutputs;    // the targets after the first Begin
+    const char* reformatsAt;     // the document during which the options set a narrower page, "" none
+};
+
+// With the run's folder written "<dir>" and the random part of a temporary name "XXXXXX".
+std::string Normalised(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at))
+        text.replace(at, dir.size(), "<dir>");
+    static const std::regex random(R"(\.[A-Za-z0-9]{6}/)");
+    return std::regex_replace(text, random, ".XXXXXX/");
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class RenderAheadOfficeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        made_ = new testsupport::TempFolder;
+        testsupport::RunFixture maker;
+        const auto& templates = testsupport::TemplateDocuments();
+        for (const auto& document : templates) {
+            sources_.push_back(testsupport::MakeFromTemplate(maker.textControls.TXTextControlOutput(), made_->path(),
+                                                             document, testsupport::kTemplateFormats[0]));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete made_;
+        made_ = nullptr;
+    }
+
+    // Runs the case's job with processes offices and tells what it left; offices gets every office
+    // a document was given to.
+    Outcome Run(const Case& c, int processes, std::set<platform::office::Office*>& offices) {
+        const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", std::to_string(processes));
+        testsupport::TempFolder dir;
+        fs::create_directories(dir / "in");
+        fs::create_directories(dir / "out");
+        std::size_t next = 0;
+        for (const Document& document : c.documents) {
+            if (document.isDocument) {
+                fs::copy_file(sources_[next++ % sources_.size()], dir / ("in/" + std::string(document.name)));
+            } else {
+                testsupport::WriteFile(dir / ("in/" + std::string(document.name)), "this is not a document");
+            }
+        }
+        if (*c.existingTarget) testsupport::WriteFile(dir / ("out/" + std::string(c.existingTarget)), "old");
+
+        auto run = std::make_unique<testsupport::RunFixture>();
+        run->settings.bSkipProcessedFiles = c.skipExisting;
+        run->settings.bDeleteOriginalFileAfterProcessing = c.deleteInputs;
+        run->AddRow(testsupport::ConversionItem(dir / "in/*.docx", 13, dir / "out/*.jpg", 1));
+        std::mutex officesGuard;
+        std::atomic<bool> hung{!*c.hangs};
+        // On the thread that renders: a worker's, or the main thread's.
+        run->session.beforeRendering = [&](const std::string& input, platform::office::Office& office) {
+            {
+                const std::lock_guard lock(officesGuard);
+                offices.insert(&office);
+            }
+            if (EndsWith(input, "/" + std::string(c.hangs)) && !hung.exchange(true)) {
+                std::string error;
+                ASSERT_TRUE(office.Start(error)) << error;
+                ::kill(office.ProcessId(), SIGSTOP);
+            }
+        };
+        bool paused = !*c.pausesAt;
+        bool reformatted = !*c.reformatsAt;
+        run->host.onPendingEvents = [&] {
+            if (!reformatted && EndsWith(run->session.sCurrentFile, "/" + std::string(c.reformatsAt))) {
+                reformatted = true;
+                run->settings.bOverridePageSettings = true;
+                run->settings.lQDLPageWidth = 7200;
+            }
+            if (!paused && EndsWith(run->session.sCurrentFile, "/" + std::string(c.pausesAt))) {
+                paused = true;
+                run->loop.ConversionJobPause();
+            }
+        };
+
+        Outcome outcome;
+        for (int begin = 0; begin < (*c.pausesAt ? 2 : 1); ++begin) {
+            const bool begun = run->loop.ConversionJobBegin();
+            outcome.begins.push_back((begun ? "begun " : "refused ") + run->Marks() + " resume " +
+                                     std::to_string(run->session.lResumeFileIndex));
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+                const std::string size = entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : "";
+                outcome.files.push_back(std::to_string(begin) + " " + Normalised(entry.path().string(), dir.path()) +
+                                        size);
+            }
+            if (begin == 0) {
+                for (const std::string& name : testsupport::FolderNames(dir / "out"))
+                    outcome.firstOutputs += name + " ";
+            }
+        }
+        for (long row = 1; row <= run->LogRows(); ++row) {
+            std::string cells;
+            for (int col = 0; col < jobs::kLogGridColumns; ++col) cells += run->LogCell(row, col) + "|";
+            outcome.log.push_back(Normalised(cells, dir.path()));
+        }
+        std::sort(outcome.files.begin(), outcome.files.end());
+        for (const std::string& text : run->host.history[engine::StatusPanelCurrentFile])
+            outcome.currentFiles.push_back(Normalised(text, dir.path()));
+        outcome.progress = run->host.history[engine::StatusPanelProgress];
+        return outcome;
+    }
+
+    static inline testsupport::TempFolder* made_ = nullptr;
+    static inline std::vector<std::string> sources_;
+};
+
+TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
+    // A stopped office answers nothing until its call time-out kills it.
+    platform::office::Office& mainOffice = platform::office::SharedOffice();
+    const auto timeout = mainOffice.CallTimeout();
+    mainOffice.SetCallTimeout(std::chrono::seconds(6));
+
+    const Case cases[] = {
+        {"a document that is none, a hung one and a pause",
+         {{"a.docx", true},
+          {"b.docx", false},
+          {"c.docx", true},
+          {"d.docx", true},
+          {"e.docx", true},
+          {"f.docx", true},
+          {"g.docx", true}},
+         "c.docx",
+         "e.docx",
+         false,
+         false,
+         "",
+         "a.jpg d.jpg ",
+         ""},
+        {"skip-existing and deleted inputs",
+         {{"a.docx", true}, {"b.docx", true}, {"c.docx", false}, {"d.docx", true}},
+         "",
+         "",
+         true,
+         true,
+         "b.jpg",
+         "a.jpg b.jpg d.jpg ",
+         ""},
+        {"the options change the page during the row",
+         {{"a.docx", true}, {"b.docx", true}, {"c.docx", true}, {"d.docx", true}, {"e.docx", true}},
+         "",
+         "",
+         false,
+         false,
+         "",
+         "a.jpg b.jpg c.jpg d.jpg e.jpg ",
+         "c.docx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<platform::office::Office*> alone;
+        const Outcome one = Run(c, 1, alone);
+        std::set<platform::office::Office*> pooled;
+        const Outcome three = Run(c, 3, pooled);
+
+        EXPECT_EQ(one.firstOutputs, c.firstOutputs);
+        EXPECT_EQ(three.begins, one.begins);
+        EXPECT_EQ(three.log, one.log);
+        EXPECT_EQ(three.files, one.files);
+        EXPECT_EQ(three.currentFiles, one.currentFiles);
+        EXPECT_EQ(three.progress, one.progress);
+        // One office renders alone; three others render when there are three, until the options
+        // change the formatting: the rest is the main office's.
+        EXPECT_EQ(alone, std::set<platform::office::Office*>{&mainOffice});
+        const std::size_t mainRenders = *c.reformatsAt ? 1 : 0;
+        EXPECT_EQ(pooled.size(), 3 + mainRenders);
+        EXPECT_EQ(pooled.count(&mainOffice), mainRenders);
+        // Nothing hidden is left: no temporary PDF, no folder the rendering worked in.
+        for (const std::string& file : one.files) {
+            EXPECT_EQ(file.find("/."), std::string::npos) << file;
+            EXPECT_EQ(file.find("tmppp123"), std::string::npos) << file;
+        }
+    }
+    mainOffice.SetCallTimeout(timeout);
+}
+
+}  // namespace
