@@ -64,10 +64,6 @@ public:
     virtual bool OpenJobFileUnattended(const std::string& /*path*/) { return false; }
 };
 
-// The engine's steps (the session, the text controls, the rasterising step, the search-and-replace
-// report) know the window they run in as their host; it is the one window interface.
-using EngineHost = RunLoopWindow;
-
 // No person, no window: see foundation::HeadlessHost and jobs::WindowlessJobWindow; the caption
 // and the beep are dropped. A face without windows is one of these with what it has overridden.
 class HeadlessEngineHost : public RunLoopWindow,

@@ -23,7 +23,7 @@ class OfficePool;
 class RenderAhead;
 
 struct EngineSession {
-    EngineHost& host;
+    RunLoopWindow& host;
     foundation::MainSettings& settings;
     jobs::Grid& fgToDo;                // the job grid
     jobs::Grid& fgLog;                 // the log grid

@@ -82,7 +82,7 @@ std::string clsFenmoor::SearchAndReplaceErrorString(foundation::Host& host, std:
     }
 }
 
-bool clsFenmoor::SaveDataToTabFile(EngineHost& host, const std::string& sReportPath) const {
+bool clsFenmoor::SaveDataToTabFile(RunLoopWindow& host, const std::string& sReportPath) const {
     try {
         const std::int32_t count = GetSearchCountInfo(kSlot);
         std::string report;

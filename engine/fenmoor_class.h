@@ -49,7 +49,7 @@ public:
     // are separated by TAB, lines end with CR LF. A record the library cannot give back whole is
     // written with what came back, and host beeps once for every answer that failed. The report
     // replaces an earlier one whole or not at all. True when written.
-    bool SaveDataToTabFile(EngineHost& host, const std::string& sReportPath) const;
+    bool SaveDataToTabFile(RunLoopWindow& host, const std::string& sReportPath) const;
 
     // Forwarders to the library: its answers unchanged.
     std::int32_t GetRecordPathInfo(std::string& RecordPath, std::int32_t Thread, std::int32_t RecordNumber) const;

@@ -319,7 +319,7 @@ int RasterWorkers() {
     return int(std::clamp<unsigned>(threads, 1, kDefaultRasterWorkersCap));
 }
 
-PdfToImageStep::PdfToImageStep(EngineHost& host) : host_(host) {}
+PdfToImageStep::PdfToImageStep(RunLoopWindow& host) : host_(host) {}
 
 PdfToImageStep::~PdfToImageStep() { ClosePdf(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The rasterising step: one PDF becomes image files, one per page (or one multi-page TIFF), named
-// after the item's target. Progress, "Pause" and pending window events go through the EngineHost.
+// after the item's target. Progress, "Pause" and pending window events go through the run-loop window.
 // Failures come back as PdfPageResultCodes in the item's lErr with their translated texts in sErr;
 // nothing here throws.
 #include <cstdint>
@@ -58,7 +58,7 @@ int RasterWorkers();
 // noted before a document is opened, and the settings the step reads. One step at a time.
 class PdfToImageStep {
 public:
-    explicit PdfToImageStep(EngineHost& host);
+    explicit PdfToImageStep(RunLoopWindow& host);
     // Closes a document still open.
     ~PdfToImageStep();
     PdfToImageStep(const PdfToImageStep&) = delete;
@@ -111,7 +111,7 @@ private:
                           std::int32_t lResolution, std::int32_t lQuality);
     void SetResult(jobs::clsConversionOptions& item, PdfPageResultCodes code);
 
-    EngineHost& host_;
+    RunLoopWindow& host_;
     std::int32_t lPDFHandle_ = 0;
     std::set<std::string> notedTemporaryNames_;
     platform::imagefile::ImageFile imageFile1_;

@@ -72,8 +72,9 @@ protected:
         testsupport::RunFixture maker;
         const auto& templates = testsupport::TemplateDocuments();
         for (const auto& document : templates) {
-            sources_.push_back(testsupport::MakeFromTemplate(maker.textControls.TXTextControlOutput(), made_->path(),
-                                                             document, testsupport::kTemplateFormats[0]));
+            sources_.push_back(testsupport::MakeFromTemplate(maker.workbench.textControls.TXTextControlOutput(),
+                                                             made_->path(), document,
+                                                             testsupport::kTemplateFormats[0]));
         }
     }
     static void TearDownTestSuite() {
@@ -99,13 +100,13 @@ protected:
         if (*c.existingTarget) testsupport::WriteFile(dir / ("out/" + std::string(c.existingTarget)), "old");
 
         auto run = std::make_unique<testsupport::RunFixture>();
-        run->settings.bSkipProcessedFiles = c.skipExisting;
-        run->settings.bDeleteOriginalFileAfterProcessing = c.deleteInputs;
+        run->workbench.settings.bSkipProcessedFiles = c.skipExisting;
+        run->workbench.settings.bDeleteOriginalFileAfterProcessing = c.deleteInputs;
         run->AddRow(testsupport::ConversionItem(dir / "in/*.docx", 13, dir / "out/*.jpg", 1));
         std::mutex officesGuard;
         std::atomic<bool> hung{!*c.hangs};
         // On the thread that renders: a worker's, or the main thread's.
-        run->session.beforeRendering = [&](const std::string& input, platform::office::Office& office) {
+        run->workbench.session.beforeRendering = [&](const std::string& input, platform::office::Office& office) {
             {
                 const std::lock_guard lock(officesGuard);
                 offices.insert(&office);
@@ -119,22 +120,22 @@ protected:
         bool paused = !*c.pausesAt;
         bool reformatted = !*c.reformatsAt;
         run->host.onPendingEvents = [&] {
-            if (!reformatted && EndsWith(run->session.sCurrentFile, "/" + std::string(c.reformatsAt))) {
+            if (!reformatted && EndsWith(run->workbench.session.sCurrentFile, "/" + std::string(c.reformatsAt))) {
                 reformatted = true;
-                run->settings.bOverridePageSettings = true;
-                run->settings.lQDLPageWidth = 7200;
+                run->workbench.settings.bOverridePageSettings = true;
+                run->workbench.settings.lQDLPageWidth = 7200;
             }
-            if (!paused && EndsWith(run->session.sCurrentFile, "/" + std::string(c.pausesAt))) {
+            if (!paused && EndsWith(run->workbench.session.sCurrentFile, "/" + std::string(c.pausesAt))) {
                 paused = true;
-                run->loop.ConversionJobPause();
+                run->workbench.loop.ConversionJobPause();
             }
         };
 
         Outcome outcome;
         for (int begin = 0; begin < (*c.pausesAt ? 2 : 1); ++begin) {
-            const bool begun = run->loop.ConversionJobBegin();
+            const bool begun = run->workbench.loop.ConversionJobBegin();
             outcome.begins.push_back((begun ? "begun " : "refused ") + run->Marks() + " resume " +
-                                     std::to_string(run->session.lResumeFileIndex));
+                                     std::to_string(run->workbench.session.lResumeFileIndex));
             for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
                 const std::string size = entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : "";
                 outcome.files.push_back(std::to_string(begin) + " " + Normalised(entry.path().string(), dir.path()) +

@@ -38,7 +38,7 @@ public:
     bool IsCommandLineMode() const override { return bCommandLineMode_; }
 
 private:
-    EngineHost& host_;
+    RunLoopWindow& host_;
     bool bCommandLineMode_;
 };
 
