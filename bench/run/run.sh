@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Twenty documents to JPEG pages at 150 dpi: through a job run by ConversionJobBegin (one warm
-# office for the run, MuPDF for the pages), against `soffice --headless --convert-to pdf` once per
+# Twenty documents to JPEG pages at 150 dpi: through a job run by ConversionJobBegin, one mask row
+# per input type as a user hands a batch over (warm offices render a row's next documents while
+# MuPDF rasterises the current one), against `soffice --headless --convert-to pdf` once per
 # file followed by `pdftoppm -jpeg -r 150`, and against one soffice call for all files followed by
 # pdftoppm. Prints where a document's time goes in our run (load, field refresh, overrides, export
 # and rasterising, each summed over the documents), the number of office processes our run used,
@@ -90,7 +91,7 @@ check_pages() {
   done
   find "$work/out" -name '*.jpg' -size +0 | wc -l >"$work/$name.pages"
 }
-ours_run() { "$driver" run "$work/out" "${args[@]}" || fail "the driver failed"; }
+ours_run() { "$driver" masks "$work/out" "${args[@]}" || fail "the driver failed"; }
 rasterise_all() {
   local pdf
   for pdf in "$work"/pdf/*.pdf; do
@@ -112,9 +113,8 @@ batch_run() {
     >/dev/null 2>&1 || true
   rasterise_all
 }
-# Our driver names pages after the whole input name ("docx1.docx-00001.jpg"); soffice's PDFs drop
-# the extension, so inputs differing only by extension would clash there: ours runs first each
-# round and the peers after it.
+# Each way names pages after the input's name without its extension; the twenty names differ
+# there too. Ours runs first each round and the peers after it.
 for ((i = 0; i < runs; i++)); do
   time_way ours ours_run
   time_way soffice_per_file per_file_run
@@ -127,6 +127,7 @@ median_of() { bench_median_file "$work/$1.time"; }
 ours="$(median_of ours)"
 echo "documents: 20"
 echo "office processes: $office_processes"
+echo "our job: one mask row per input type"
 echo "runs: $runs"
 echo "pages written: ours $(cat "$work/ours.pages"), soffice and pdftoppm $(cat "$work/soffice_batch.pages")"
 printf 'ours seconds: %.3f\n' "$ours"

@@ -1,12 +1,16 @@
 // run_bench run <output folder> <file>:<type> ...
 //   One job of one row per file, each to <output folder>/<name>.jpg at 150 dpi, run through
 //   ConversionJobBegin as a command line runs it. Exit status 1 when any row fails.
+// run_bench masks <output folder> <file>:<type> ...
+//   The same files as a user hands a batch over: one mask row per input type ("<folder>/*.<ext>"
+//   of that type to "<output folder>/*.jpg"), so a row's next documents are rendered ahead.
 // run_bench stages <scratch folder> <file>:<type> ...
 //   Where a document's time goes: load, field refresh, overrides, export as PDF and rasterising,
 //   each summed over the files; printed as "<stage> seconds: <value>" lines.
 // run_bench rows <count> <pdf>
 //   A job of <count> rows over one small PDF, with the time of each tenth of the rows, to show
 //   that a row costs the same wherever it lies in the job.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +104,20 @@ int RunJob(const std::string& out, const std::vector<Input>& inputs) {
     return run.ReportFailures() == 0 ? 0 : 1;
 }
 
+int RunMasks(const std::string& out, const std::vector<Input>& inputs) {
+    Run run;
+    std::vector<std::string> masks;
+    for (const Input& input : inputs) {
+        const fs::path file(input.file);
+        const std::string mask = (file.parent_path() / ("*" + file.extension().string())).string();
+        if (std::find(masks.begin(), masks.end(), mask) != masks.end()) continue;
+        masks.push_back(mask);
+        run.AddRow(mask, input.type, (fs::path(out) / "*.jpg").string());
+    }
+    run.workbench.loop.ConversionJobBegin();
+    return run.ReportFailures() == 0 ? 0 : 1;
+}
+
 int Stages(const std::string& scratch, const std::vector<Input>& inputs) {
     Run run;
     // The rasterising step stops at once when no run is going on.
@@ -184,13 +202,15 @@ int main(int argc, char** argv) {
     int status = 2;
     if (mode == "run" && argc >= 4) {
         status = RunJob(argv[2], Inputs(argc, argv, 3));
+    } else if (mode == "masks" && argc >= 4) {
+        status = RunMasks(argv[2], Inputs(argc, argv, 3));
     } else if (mode == "stages" && argc >= 4) {
         status = Stages(argv[2], Inputs(argc, argv, 3));
     } else if (mode == "rows" && argc == 4) {
         status = Rows(std::stol(argv[2]), argv[3]);
     } else {
         std::fprintf(stderr,
-                     "usage: run_bench run <out> <file>:<type> ... | stages <scratch> <file>:<type> ... | "
+                     "usage: run_bench run|masks <out> <file>:<type> ... | stages <scratch> <file>:<type> ... | "
                      "rows <count> <pdf>\n");
     }
     platform::office::SharedOffice().Stop();
