@@ -364,7 +364,7 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLookThatHeadingsTakeF
                                          "\\pard\\plain\\s0 text {\\i\\b\\fs28 ending bold}\\par\n"
                                          "\\pard\\plain\\s0\\qr\\fs20 right\\par"));
     auto tiny = Item(55, folder / "styled.rtf", 5, folder / "styled-out.rtf", 5);
-    ASSERT_EQ(PerformSpecializedItem(session, tiny), 0) << tiny.sErr;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, tiny), 0) << tiny.sErr;
     EXPECT_EQ(LookedLines(oracle, folder / "styled-out.rtf", 5),
               (std::vector<LookedLine>{{"Title", 1, 18, 2}, {"text ending bold", 0, 12, 0}, {"right", 0, 10, 1}}));
 
@@ -376,7 +376,7 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLookThatHeadingsTakeF
             const auto lines = LookedLines(oracle, input, format.format);
             const std::string target = folder / (std::string("looks.") + format.extension);
             auto item = Item(55, input, format.format, target, format.format);
-            ASSERT_EQ(PerformSpecializedItem(session, item), 0) << item.sErr;
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
             EXPECT_EQ(LookedLines(oracle, target, format.format), lines);
         }
     }
