@@ -358,38 +358,55 @@ TXRaisedError TXTextControl::Impl::SetFormatting(const std::string& member, std:
     Change change;
     if (auto raised = row->write(*this, value, change)) return raised;
     if (change.keptByControl) return {};
-    return FormatSelection([&](const std::vector<Reference<css::text::XTextCursor>>& runs) {
-        // Each run of a selection across table cells takes the change.
-        for (const auto& run : runs) {
-            Reference<css::beans::XPropertySet> props(run, UNO_QUERY_THROW);
-            if (change.baseLine) {
-                float height = 12.0f;
-                props->getPropertyValue("CharHeight") >>= height;
-                const double percent = height > 0 ? value * 100.0 / (height * 20.0) : 0.0;
-                props->setPropertyValue("CharEscapement",
-                                        A(static_cast<sal_Int16>(std::clamp<long>(std::lround(percent), -100, 100))));
-                props->setPropertyValue("CharEscapementHeight", A(static_cast<sal_Int8>(100)));
+    // What the runs hold matters to a new underline style and to a base line other than 0, which
+    // is a share of each run's own font height.
+    const bool readsRuns = change.restyleUnderline || (change.baseLine && value != 0);
+    return FormatSelection(
+        [&](const std::vector<Reference<css::text::XTextCursor>>& runs) {
+            // Each run of a selection across table cells takes the change.
+            for (const auto& run : runs) {
+                Reference<css::beans::XPropertySet> props(run, UNO_QUERY_THROW);
+                if (change.baseLine) {
+                    float height = 12.0f;
+                    props->getPropertyValue("CharHeight") >>= height;
+                    const double percent = height > 0 ? value * 100.0 / (height * 20.0) : 0.0;
+                    props->setPropertyValue(
+                        "CharEscapement", A(static_cast<sal_Int16>(std::clamp<long>(std::lround(percent), -100, 100))));
+                    props->setPropertyValue("CharEscapementHeight", A(static_cast<sal_Int8>(100)));
+                }
+                for (const auto& [name, v] : change.properties)
+                    props->setPropertyValue(OUString::createFromAscii(name), v);
+                if (change.restyleUnderline) {
+                    sal_Int16 underline = 0;
+                    props->getPropertyValue("CharUnderline") >>= underline;
+                    if (underline != 0) props->setPropertyValue("CharUnderline", A(static_cast<sal_Int16>(value)));
+                }
             }
-            for (const auto& [name, v] : change.properties) props->setPropertyValue(OUString::createFromAscii(name), v);
-            if (change.restyleUnderline) {
-                sal_Int16 underline = 0;
-                props->getPropertyValue("CharUnderline") >>= underline;
-                if (underline != 0) props->setPropertyValue("CharUnderline", A(static_cast<sal_Int16>(value)));
-            }
-        }
-    });
+        },
+        !readsRuns);
 }
 
 TXRaisedError TXTextControl::Impl::FormatSelection(
-    const std::function<void(const std::vector<Reference<css::text::XTextCursor>>&)>& format) {
+    const std::function<void(const std::vector<Reference<css::text::XTextCursor>>&)>& format, bool wholeWillDo) {
     // Taken out before the call, which drops them.
     FormattedRuns kept = std::move(formattedRuns);
     formattedRuns = {};
     // Formatting leaves the text as it is: the selection's map serves the next member too.
     const auto raised = Run(
         [&](const Reference<css::text::XTextDocument>& doc) {
-            if (kept.selStart != selStart || kept.selLength != selLength || kept.runs.empty()) {
-                kept = {selStart, selLength, SelectionRuns(doc)};
+            const bool same = kept.selStart == selStart && kept.selLength == selLength;
+            if (wholeWillDo) {
+                if (!same || !kept.whole.is()) {
+                    if (!same) kept = {selStart, selLength, {}, {}};
+                    kept.whole = WholeTextCursor(doc);
+                }
+                if (kept.whole.is()) {
+                    format({kept.whole});
+                    return;
+                }
+            }
+            if (!same || kept.runs.empty()) {
+                kept = {selStart, selLength, SelectionRuns(doc), same ? kept.whole : nullptr};
             }
             format(kept.runs);
         },
@@ -421,11 +438,13 @@ std::string TXTextControl::FontName() const {
 
 TXRaisedError TXTextControl::SetFontName(const std::string& name) {
     if (name.empty()) return Invalid("font name");
-    return impl_->FormatSelection([&](const std::vector<Reference<css::text::XTextCursor>>& runs) {
-        for (const auto& run : runs)
-            Reference<css::beans::XPropertySet>(run, UNO_QUERY_THROW)
-                ->setPropertyValue("CharFontName", A(ToOUString(name)));
-    });
+    return impl_->FormatSelection(
+        [&](const std::vector<Reference<css::text::XTextCursor>>& runs) {
+            for (const auto& run : runs)
+                Reference<css::beans::XPropertySet>(run, UNO_QUERY_THROW)
+                    ->setPropertyValue("CharFontName", A(ToOUString(name)));
+        },
+        true);
 }
 
 }  // namespace platform::textcontrol

@@ -263,12 +263,21 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
         std::int32_t selStart = -1;
         std::int32_t selLength = -1;
         std::vector<Reference<css::text::XTextCursor>> runs;
+        // The one body cursor over the whole text (see FormatSelection), once made.
+        Reference<css::text::XTextCursor> whole;
     };
     FormattedRuns formattedRuns;
     // The selection's runs for a formatting member: those of the member before when the selection
-    // is the same, found anew otherwise. Kept for the next member while the change succeeds.
+    // is the same, found anew otherwise. Kept for the next member while the change succeeds. A
+    // change that reads nothing of the runs (wholeWillDo) over a selection of the whole text takes
+    // one cursor over the body instead, which reaches into every table cell in one call: no
+    // cursor for each cell.
     TXRaisedError FormatSelection(
-        const std::function<void(const std::vector<Reference<css::text::XTextCursor>>&)>& format);
+        const std::function<void(const std::vector<Reference<css::text::XTextCursor>>&)>& format,
+        bool wholeWillDo = false);
+    // A cursor over the whole body standing for the selection, when the selection is the whole
+    // text and a body cursor covers exactly that; empty otherwise.
+    Reference<css::text::XTextCursor> WholeTextCursor(const Reference<css::text::XTextDocument>& doc) const;
     std::int32_t frameLineWidth = 20;
     std::int32_t underlineStyle = 1;
 };

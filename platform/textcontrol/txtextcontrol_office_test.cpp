@@ -534,3 +534,52 @@ TEST_F(TextControlTest, FormattingInARowFollowsTheSelectionAsTheTextChanges) {
 }
 
 }  // namespace
+
+// Members set over the whole text reach every paragraph of it, in the body and in each table
+// cell, whether a table opens or closes the document or not; a base line over the whole text is
+// still a share of each paragraph's own font size.
+TEST_F(TextControlTest, FormattingTheWholeTextReachesEveryParagraphAndCell) {
+    testsupport::WriteFile(folder / "tables.html",
+                           "<html><body><table><tr><td>first</td><td><b>cell</b></td></tr></table>"
+                           "<p>between</p><table><tr><td>last</td><td>table</td></tr></table></body></html>");
+    struct Case {
+        std::string path;
+        int format;
+    };
+    const std::vector<Case> cases = {
+        {MakeTemplateDocument("cv", 0), 13}, {MakeTemplateDocument("letter", 2), 5}, {folder / "tables.html", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_FALSE(control->Load(c.path, 0, c.format));
+        const std::string text = control->Text();
+        const auto characters = std::count_if(text.begin(), text.end(),
+                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        ASSERT_FALSE(control->SetSelStart(0));
+        ASSERT_FALSE(control->SetSelLength(static_cast<std::int32_t>(characters)));
+        ASSERT_FALSE(control->Set("FontStrikethru", 1));
+        ASSERT_FALSE(control->Set("IndentL", 567));
+        ASSERT_FALSE(control->Set("FontSize", 14));
+        ASSERT_FALSE(control->SetFontName("DejaVu Serif"));
+        ASSERT_FALSE(control->Set("BaseLine", 56));
+        // The first character of each paragraph, counted in characters.
+        std::int32_t offset = 0;
+        bool paragraphStart = true;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c & 0xC0) == 0x80) continue;
+            if (paragraphStart && c != '\n') {
+                SCOPED_TRACE(offset);
+                ASSERT_FALSE(control->SetSelStart(offset));
+                ASSERT_FALSE(control->SetSelLength(1));
+                EXPECT_EQ(control->Get("FontStrikethru"), 1);
+                EXPECT_EQ(control->Get("IndentL"), 567);
+                EXPECT_EQ(control->Get("FontSize"), 14);
+                EXPECT_EQ(control->FontName(), "DejaVu Serif");
+                EXPECT_EQ(control->Get("BaseLine"), 56);
+            }
+            paragraphStart = c == '\n';
+            ++offset;
+        }
+        EXPECT_EQ(control->Text(), text);
+    }
+}

@@ -302,6 +302,20 @@ std::vector<Reference<css::text::XTextCursor>> TXTextControl::Impl::SelectionRun
     return runs;
 }
 
+Reference<css::text::XTextCursor> TXTextControl::Impl::WholeTextCursor(
+    const Reference<css::text::XTextDocument>& doc) const {
+    const TextMap& map = TextMapOf(doc);
+    // A plain document's one run is already that cursor. A body cursor cannot start before a
+    // table at the very start, nor end after one at the very end.
+    if (map.plain || map.paragraphs.empty() || map.paragraphs.front().textId != 0 || map.paragraphs.back().textId != 0)
+        return {};
+    if (selStart > 0 || selStart + std::max(selLength, 0) < map.Length()) return {};
+    auto cursor = doc->getText()->createTextCursor();
+    cursor->gotoStart(false);
+    cursor->gotoEnd(true);
+    return cursor;
+}
+
 Reference<css::text::XTextCursor> TXTextControl::Impl::SelectionInBody(
     const Reference<css::text::XTextDocument>& doc) const {
     const TextMap& map = TextMapOf(doc);
