@@ -267,7 +267,13 @@ TEST_F(Lomf, ALaunchedProgramLeftRunningDoesNotHoldOurOutput) {
     // The wait's end is the item's failure; the program runs on.
     EXPECT_NE(ReadFile(work + "/run.log").find("(Timeout) - /bin/sh"), std::string::npos)
         << ReadFile(work + "/run.log");
-    const std::string launched = ReadFile(pidFile);
+    // The program may not have been scheduled before our 0-second wait ended: give it time to note
+    // its pid, so that it can be ended here.
+    std::string launched = ReadFile(pidFile);
+    for (int i = 0; i < 200 && (launched.empty() || launched.back() != '\n'); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        launched = ReadFile(pidFile);
+    }
     ASSERT_FALSE(launched.empty()) << ReadFile(work + "/run.log");
     ::kill(std::stoi(launched), SIGKILL);
 }
