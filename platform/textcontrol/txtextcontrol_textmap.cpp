@@ -34,12 +34,29 @@ OUString FromCodePoints(std::u32string_view text) {
     return OUString(reinterpret_cast<const sal_uInt32*>(text.data()), static_cast<sal_Int32>(text.size()));
 }
 
+namespace {
+
+// The paragraph that holds the flat offset at: the last one starting at or before it.
+std::size_t ParagraphAt(const std::vector<TextMap::Paragraph>& paragraphs, std::int32_t at) {
+    const auto after =
+        std::upper_bound(paragraphs.begin(), paragraphs.end(), at,
+                         [](std::int32_t offset, const TextMap::Paragraph& p) { return offset < p.flatStart; });
+    return after == paragraphs.begin() ? 0 : static_cast<std::size_t>(after - paragraphs.begin() - 1);
+}
+
+// A point strictly inside piece k's text: an input field's opening edge is one step of its own.
+void PlaceInsideText(TextMap::Point& point, const TextMap::Piece& piece, std::size_t k, std::int32_t at) {
+    const bool wrapped = piece.kind == TextMap::Kind::Wrapped;
+    point.step = piece.stepStart + (wrapped ? 1 : 0) + (at - piece.flatStart);
+    if (wrapped) point.insideWrapped = static_cast<int>(k);
+}
+
+}  // namespace
+
 TextMap::Point TextMap::StartPoint(std::int32_t start, std::int32_t end) const {
     Point point;
     if (paragraphs.empty()) return point;
-    const auto after = std::upper_bound(paragraphs.begin(), paragraphs.end(), start,
-                                        [](std::int32_t at, const Paragraph& p) { return at < p.flatStart; });
-    point.paragraph = after == paragraphs.begin() ? 0 : static_cast<std::size_t>(after - paragraphs.begin() - 1);
+    point.paragraph = ParagraphAt(paragraphs, start);
     const Paragraph& p = paragraphs[point.paragraph];
     const std::int32_t at = std::max(0, start - p.flatStart);
     const std::int32_t until = end - p.flatStart;
@@ -57,9 +74,7 @@ TextMap::Point TextMap::StartPoint(std::int32_t start, std::int32_t end) const {
             point.step = piece.stepStart;
             point.cutsAtom = true;
         } else {
-            const bool wrapped = piece.kind == Kind::Wrapped;
-            point.step = piece.stepStart + (wrapped ? 1 : 0) + (at - piece.flatStart);
-            if (wrapped) point.insideWrapped = static_cast<int>(k);
+            PlaceInsideText(point, piece, k, at);
         }
         break;
     }
@@ -69,9 +84,7 @@ TextMap::Point TextMap::StartPoint(std::int32_t start, std::int32_t end) const {
 TextMap::Point TextMap::EndPoint(std::int32_t start, std::int32_t end) const {
     Point point;
     if (paragraphs.empty()) return point;
-    const auto after = std::upper_bound(paragraphs.begin(), paragraphs.end(), end,
-                                        [](std::int32_t at, const Paragraph& p) { return at < p.flatStart; });
-    point.paragraph = after == paragraphs.begin() ? 0 : static_cast<std::size_t>(after - paragraphs.begin() - 1);
+    point.paragraph = ParagraphAt(paragraphs, end);
     const Paragraph& p = paragraphs[point.paragraph];
     const std::int32_t at = std::min(p.flatLength, end - p.flatStart);
     const std::int32_t from = start - p.flatStart;
@@ -88,9 +101,7 @@ TextMap::Point TextMap::EndPoint(std::int32_t start, std::int32_t end) const {
             point.step = piece.stepStart + piece.steps;
             point.cutsAtom = true;
         } else {
-            const bool wrapped = piece.kind == Kind::Wrapped;
-            point.step = piece.stepStart + (wrapped ? 1 : 0) + (at - piece.flatStart);
-            if (wrapped) point.insideWrapped = static_cast<int>(k);
+            PlaceInsideText(point, piece, k, at);
         }
         break;
     }
