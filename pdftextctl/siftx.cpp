@@ -161,8 +161,15 @@ void Siftx::RaiseOnError(long& lErr, std::string& sErr) {
     std::vector<platform::dispatch::Variant> args{
         static_cast<std::int32_t>(std::clamp<long>(lErr, INT32_MIN, INT32_MAX)), sErr};
     eventSink_->Invoke(dispid::OnError, platform::dispatch::InvokeKind::Method, args);
-    if (const auto code = platform::dispatch::ToLong(args[0])) lErr = *code;
-    sErr = platform::dispatch::ToText(args[1]);
+    // The sink owns its arguments once called: one that queues the event moves them away, one that
+    // is done with them clears them. Only an argument still there, of the event's own type, is read
+    // back.
+    if (args.size() > 0) {
+        if (const auto* code = std::get_if<std::int32_t>(&args[0])) lErr = *code;
+    }
+    if (args.size() > 1) {
+        if (auto* text = std::get_if<std::string>(&args[1])) sErr = std::move(*text);
+    }
 }
 
 bool Siftx::OpenFailure(int status, long& result, std::string& text) const {

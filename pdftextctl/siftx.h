@@ -166,7 +166,9 @@ public:
     using platform::dispatch::Dispatchable::Invoke;
     // OnError reaches the sink as a Method call dispid::OnError with args {lErr (Long), sErr
     // (String)}, after the SetOnError handler. Both are by reference: what the sink leaves in them is
-    // read back, under the same rule as for the handler. Always true.
+    // read back, under the same rule as for the handler, as far as it is still there: a sink may keep
+    // or clear the arguments (queue the event for later), and an argument it took away, or left as
+    // another type, leaves the code or the text as they were. Always true.
     bool Advise(platform::dispatch::Dispatchable* sink) override;
 
 private:

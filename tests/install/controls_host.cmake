@@ -28,6 +28,10 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(ENV{XDG_CONFIG_HOME} "${WORK_DIR}/config")
+# A cache folder below a regular file: the Word control's office cannot take a profile, so the
+# host meets the control's failures without an office.
+file(WRITE "${WORK_DIR}/not-a-folder" "")
+set(ENV{XDG_CACHE_HOME} "${WORK_DIR}/not-a-folder/cache")
 execute_process(COMMAND "${WORK_DIR}/host" "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the host failed (${rc}):\n${out}")
