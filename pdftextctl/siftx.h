@@ -53,8 +53,6 @@ public:
     // other field its initial value (strings " ", PageBreakString "", pages 0/0, TargetFileType 1,
     // IgnoreProtect true), the thresholds their defaults. Reads no settings file.
     Siftx();
-    // The same over another text library (a recording stand-in in tests).
-    explicit Siftx(std::shared_ptr<TextLibrary> library);
     // The control ends: writes the pointer and all settings (SaveStateFilePointer, SaveSettingsUser),
     // ignoring failures.
     ~Siftx() override;
@@ -172,11 +170,6 @@ public:
     bool Advise(platform::dispatch::Dispatchable* sink) override;
 
 private:
-    void RaiseOnError(long& lErr, std::string& sErr);
-    // The open-failure result and text of a library status; false for status 0.
-    bool OpenFailure(int status, long& result, std::string& text) const;
-    std::string KeyFolder() const;
-
     std::shared_ptr<TextLibrary> library_;
     ErrorHandler onError_;
     platform::dispatch::Dispatchable* eventSink_ = nullptr;
