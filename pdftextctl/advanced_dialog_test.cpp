@@ -75,7 +75,8 @@ private slots:
     void init() {
         foundation::ResetSettingsLocationForTesting();
         std::filesystem::remove_all(folder / "config");
-        control = std::make_unique<Siftx>(std::make_shared<testsupport::RecordingTextLibrary>());
+        pdftextctl::ScopedTextLibrary recording(std::make_shared<testsupport::RecordingTextLibrary>());
+        control = std::make_unique<Siftx>();
         host = testsupport::ScriptedDialogHost();
     }
     void cleanup() { control.reset(); }

@@ -194,7 +194,8 @@ private slots:
 
     void otherFailuresAskNothingAndComeBackAsTheyAre() {
         auto library = std::make_shared<testsupport::RecordingTextLibrary>();
-        control = std::make_unique<Siftx>(library);
+        pdftextctl::ScopedTextLibrary recording(library);
+        control = std::make_unique<Siftx>();
         struct Case {
             long lastPage;
             std::int32_t convertResult;
@@ -212,7 +213,8 @@ private slots:
     }
 
     void anErrorThrownInsideTheConversionIsAFailure() {
-        control = std::make_unique<Siftx>(std::make_shared<testsupport::RecordingTextLibrary>());
+        pdftextctl::ScopedTextLibrary recording(std::make_shared<testsupport::RecordingTextLibrary>());
+        control = std::make_unique<Siftx>();
         control->SetOnError([](long&, std::string&) { throw std::runtime_error("the host's handler broke"); });
         control->SetLastPage(9);  // past the end of the stand-in's 3 pages: the event is raised
         auto dialog = Open();

@@ -152,6 +152,10 @@ TEST_F(PagesiftProgram, OptionsApplyToTheirRunAloneAndLeaveTheSavedSettings) {
     ASSERT_EQ(Run("three.pdf out.txt").exitCode, 0);
     ASSERT_TRUE(platform::ini::WriteProfileString(root, "Properties", "md_tsFlowMaxDeltaY", "3"));
     ASSERT_TRUE(platform::ini::WriteProfileString(root, "Properties", "msPageBreakString", "[saved]"));
+    // A host's own page range and type, which no run of the program may change for it.
+    ASSERT_TRUE(platform::ini::WriteProfileString(root, "Properties", "mlFirstPage", "1"));
+    ASSERT_TRUE(platform::ini::WriteProfileString(root, "Properties", "mlLastPage", "3"));
+    ASSERT_TRUE(platform::ini::WriteProfileString(root, "Properties", "mlTargetFileType", "2"));
     const auto saved = [&](const char* key) {
         return platform::ini::GetProfileString(root, "Properties", key, "<missing>");
     };
@@ -165,9 +169,20 @@ TEST_F(PagesiftProgram, OptionsApplyToTheirRunAloneAndLeaveTheSavedSettings) {
     EXPECT_EQ(saved("mbIgnoreProtect"), "TRUE");
     EXPECT_EQ(saved("msInputFile"), "three.pdf");
 
-    // The next run without options uses the saved page-break string again.
+    // The next run without options uses the saved page-break string again, and the whole document
+    // as text whatever page range and type were saved.
     ASSERT_EQ(Run("three.pdf out.txt").exitCode, 0);
     EXPECT_EQ(testsupport::ReadFile(folder / "out.txt"), "one\n\n[saved]two\n\n[saved]three\n\n[saved]");
+
+    // Page range and type are the run's own too, a failing one included.
+    for (const char* arguments : {"--first=2 --last=2 --type=1 three.pdf out.txt", "--type=3 three.pdf out.txt"}) {
+        SCOPED_TRACE(arguments);
+        Run(arguments);
+        EXPECT_EQ(saved("mlFirstPage"), "1");
+        EXPECT_EQ(saved("mlLastPage"), "3");
+        EXPECT_EQ(saved("mlTargetFileType"), "2");
+    }
+    EXPECT_EQ(testsupport::ReadFile(folder / "out.txt"), "two\n\n[saved]");
 }
 
 // ---- The dispatch face _Siftx, as a host that binds late meets it ----

@@ -2,8 +2,9 @@
 // The control is loaded as any host loads it, so the layout thresholds, the page-break string and
 // the protection flag saved by the dialogs apply; the input, output, page range and type belong to
 // one run and start from their initial values. The options given here override both for this run
-// alone: the saved thresholds, page-break string and protection flag are put back before the control
-// ends and keeps its settings as it always does. The control's result becomes the exit status.
+// alone: the saved page range, type, thresholds, page-break string and protection flag are put back
+// before the control ends and keeps its settings as it always does, so no other host that loads the
+// control inherits this run's pages or type. The control's result becomes the exit status.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "  --pages                 print the number of pages instead of converting\n"
     "  --NAME=VALUE            one of the 22 layout thresholds, such as --tsWordMinSpaceWidth=0.2\n"
     "Thresholds, the page-break string and the protection flag default to the saved settings;\n"
-    "the options change them for this run only.\n"
+    "the options change them for this run only. The page range and type are this run's alone and\n"
+    "leave the saved ones as they were.\n"
     "Passwords are read from the environment, never from the command line, where other users could\n"
     "see them: PAGESIFT_PASSWORD_USER and PAGESIFT_PASSWORD_OWNER.\n";
 
@@ -117,6 +119,9 @@ int main(int argc, char** argv) {
     control.ReadProperties();
     // The saved settings this run overrides, put back before the control ends and keeps its
     // settings: an option given here applies to this run alone.
+    const long savedFirst = control.FirstPage();
+    const long savedLast = control.LastPage();
+    const long savedType = control.TargetFileType();
     const std::string savedIgnoreProtect = control.IgnoreProtect();
     const std::string savedPageBreak = control.PageBreakString();
     std::vector<std::pair<pdftextctl::Threshold, double>> savedThresholds;
@@ -141,6 +146,9 @@ int main(int argc, char** argv) {
     const long result = options.countPages ? control.GetNumberOfPages() : control.ConvertPDFToFile();
     control.SetPasswordUser(savedUser);
     control.SetPasswordOwner(savedOwner);
+    control.SetFirstPage(savedFirst);
+    control.SetLastPage(savedLast);
+    control.SetTargetFileType(savedType);
     control.SetIgnoreProtect(savedIgnoreProtect);
     if (options.pageBreak) control.SetPageBreakString(savedPageBreak);
     for (auto it = savedThresholds.rbegin(); it != savedThresholds.rend(); ++it)

@@ -130,13 +130,17 @@ std::string Siftx::DoubleToStringForLocale(double value) {
     return written;
 }
 
+namespace {
+
 // The key lies beside the root settings file, which stays put while user settings files come and go.
-std::string Siftx::KeyFolder() const {
-    const std::string root = RootSettingsIni();
-    const std::string anchor = !root.empty() ? root : stateFileUser_;
+std::string KeyFolder(const std::string& stateFileUser) {
+    const std::string root = Siftx::RootSettingsIni();
+    const std::string anchor = !root.empty() ? root : stateFileUser;
     const std::string folder = std::filesystem::path(anchor).parent_path().string();
     return folder.empty() ? "." : folder;
 }
+
+}  // namespace
 
 bool Siftx::SaveStateFilePointer() {
     return platform::ini::WriteProfileString(RootSettingsIni(), kProperties, "msStateFileUser", stateFileUser_);
@@ -158,7 +162,7 @@ bool Siftx::LoadSettingsUser() { return ReadSettingsFromStateFile(); }
 
 bool Siftx::WriteSettingsToStateFile() {
     const std::string& file = stateFileUser_;
-    const std::string keyFolder = KeyFolder();
+    const std::string keyFolder = KeyFolder(stateFileUser_);
     // A value the file cannot hold (a page-break string with a line end) fails the save: reporting
     // success would let the next run quietly lose it.
     bool allWritten = true;
@@ -184,7 +188,7 @@ bool Siftx::WriteSettingsToStateFile() {
 
 bool Siftx::ReadSettingsFromStateFile() {
     const std::string& file = stateFileUser_;
-    const std::string keyFolder = KeyFolder();
+    const std::string keyFolder = KeyFolder(stateFileUser_);
     bool anyValue = false;
     auto get = [&](const char* key, const char* missing, std::size_t buffer = kValueBuffer) {
         std::string value =

@@ -61,7 +61,8 @@ protected:
     void TearDown() override { foundation::ResetSettingsLocationForTesting(); }
 
     std::unique_ptr<Siftx> Control() {
-        return std::make_unique<Siftx>(std::make_shared<testsupport::RecordingTextLibrary>());
+        pdftextctl::ScopedTextLibrary recording(std::make_shared<testsupport::RecordingTextLibrary>());
+        return std::make_unique<Siftx>();
     }
     std::string Get(const std::string& file, const char* key) {
         return platform::ini::GetProfileString(file, "Properties", key, "<missing>", 8192);

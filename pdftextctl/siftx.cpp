@@ -57,6 +57,52 @@ private:
     bool opened_ = false;
 };
 
+// OnError to the host's handler, then to its sink. The sink owns its arguments once called: one that
+// queues the event moves them away, one that is done with them clears them. Only an argument still
+// there, of the event's own type, is read back.
+void RaiseOnError(const Siftx::ErrorHandler& handler, platform::dispatch::Dispatchable* sink, long& lErr,
+                  std::string& sErr) {
+    if (handler) handler(lErr, sErr);
+    if (sink == nullptr) return;
+    std::vector<platform::dispatch::Variant> args{
+        static_cast<std::int32_t>(std::clamp<long>(lErr, INT32_MIN, INT32_MAX)), sErr};
+    sink->Invoke(dispid::OnError, platform::dispatch::InvokeKind::Method, args);
+    if (args.size() > 0) {
+        if (const auto* code = std::get_if<std::int32_t>(&args[0])) lErr = *code;
+    }
+    if (args.size() > 1) {
+        if (auto* text = std::get_if<std::string>(&args[1])) sErr = std::move(*text);
+    }
+}
+
+// The open-failure result and text of a library status; false for status 0.
+bool OpenFailure(int status, const std::string& inputFile, long& result, std::string& text) {
+    switch (status) {
+        case 0: return false;
+        case 2:
+            result = -5;
+            text = "Pagyx\\OpenPDF: Couldn't read the page catalog";
+            return true;
+        case 3:
+            result = -6;
+            text = "Pagyx\\OpenPDF: PDF File is damaged";
+            return true;
+        case 4:
+            result = -7;
+            text = "Pagyx\\OpenPDF: File is encrypted and password was incorrect or not supplied";
+            return true;
+        case 5:
+            result = -8;
+            text = "Pagyx\\OpenPDF: User does not have permission to read";
+            return true;
+        default:
+            // Status 1, and any status the library was never meant to give: the file could not be opened.
+            result = -2;
+            text = "Pagyx\\OpenPDF: File is invalid or could not open\n  " + inputFile;
+            return true;
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -74,10 +120,7 @@ void RegisterDialogOpeners(DialogOpener convertDialog, DialogOpener advancedDial
 
 }  // namespace detail
 
-Siftx::Siftx() : Siftx(ZqwTextLibrary()) {}
-
-Siftx::Siftx(std::shared_ptr<TextLibrary> library)
-    : library_(std::move(library)), face_(std::make_unique<detail::SiftxDispatchFace>(*this)) {
+Siftx::Siftx() : library_(TextLibraryForNewControl()), face_(std::make_unique<detail::SiftxDispatchFace>(*this)) {
     detail::RootSettingsIniSlot() = foundation::GetSettingsIniPath(foundation::SettingsProductPdfTextControl);
     stateFileUser_ = RootSettingsIni();
     RestoreDefaultTextSettings();
@@ -154,44 +197,6 @@ bool Siftx::SetIgnoreProtect(std::string_view value) {
     return true;
 }
 
-void Siftx::RaiseOnError(long& lErr, std::string& sErr) {
-    if (onError_) onError_(lErr, sErr);
-    if (eventSink_ == nullptr) return;
-    // The sink gets the two by reference, as the handler does: what it leaves in them counts.
-    std::vector<platform::dispatch::Variant> args{
-        static_cast<std::int32_t>(std::clamp<long>(lErr, INT32_MIN, INT32_MAX)), sErr};
-    eventSink_->Invoke(dispid::OnError, platform::dispatch::InvokeKind::Method, args);
-    if (const auto code = platform::dispatch::ToLong(args[0])) lErr = *code;
-    sErr = platform::dispatch::ToText(args[1]);
-}
-
-bool Siftx::OpenFailure(int status, long& result, std::string& text) const {
-    switch (status) {
-        case 0: return false;
-        case 2:
-            result = -5;
-            text = "Pagyx\\OpenPDF: Couldn't read the page catalog";
-            return true;
-        case 3:
-            result = -6;
-            text = "Pagyx\\OpenPDF: PDF File is damaged";
-            return true;
-        case 4:
-            result = -7;
-            text = "Pagyx\\OpenPDF: File is encrypted and password was incorrect or not supplied";
-            return true;
-        case 5:
-            result = -8;
-            text = "Pagyx\\OpenPDF: User does not have permission to read";
-            return true;
-        default:
-            // Status 1, and any status the library was never meant to give: the file could not be opened.
-            result = -2;
-            text = "Pagyx\\OpenPDF: File is invalid or could not open\n  " + inputFile_;
-            return true;
-    }
-}
-
 long Siftx::ConvertPDFToFile() {
     if (IsBlank(inputFile_)) return 0;
     OpenDocument document(*library_);
@@ -201,8 +206,8 @@ long Siftx::ConvertPDFToFile() {
     library_->SetPageBreakString(pageBreakString_);
 
     long result = 0;
-    if (OpenFailure(status, result, errorString_)) {
-        RaiseOnError(result, errorString_);
+    if (OpenFailure(status, inputFile_, result, errorString_)) {
+        RaiseOnError(onError_, eventSink_, result, errorString_);
         document.Close();
         return result;
     }
@@ -212,7 +217,7 @@ long Siftx::ConvertPDFToFile() {
         document.Close();
         result = -9;
         std::string text = kInvalidArguments;
-        RaiseOnError(result, text);
+        RaiseOnError(onError_, eventSink_, result, text);
         return result;
     }
     std::int32_t converted = 0;
@@ -235,7 +240,7 @@ long Siftx::ConvertPDFToFile() {
     }
     errorString_ = kFailedToConvert;
     result = -11;
-    RaiseOnError(result, errorString_);
+    RaiseOnError(onError_, eventSink_, result, errorString_);
     document.Close();
     return result;
 }
@@ -245,8 +250,8 @@ long Siftx::GetNumberOfPages() {
     OpenDocument document(*library_);
     const std::int32_t status = document.Open(inputFile_, ignoreProtect_, passwordUser_, passwordOwner_);
     long result = 0;
-    if (OpenFailure(status, result, errorString_)) {
-        RaiseOnError(result, errorString_);
+    if (OpenFailure(status, inputFile_, result, errorString_)) {
+        RaiseOnError(onError_, eventSink_, result, errorString_);
         document.Close();
         return result;
     }

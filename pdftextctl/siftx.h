@@ -53,8 +53,6 @@ public:
     // other field its initial value (strings " ", PageBreakString "", pages 0/0, TargetFileType 1,
     // IgnoreProtect true), the thresholds their defaults. Reads no settings file.
     Siftx();
-    // The same over another text library (a recording stand-in in tests).
-    explicit Siftx(std::shared_ptr<TextLibrary> library);
     // The control ends: writes the pointer and all settings (SaveStateFilePointer, SaveSettingsUser),
     // ignoring failures.
     ~Siftx() override;
@@ -166,15 +164,12 @@ public:
     using platform::dispatch::Dispatchable::Invoke;
     // OnError reaches the sink as a Method call dispid::OnError with args {lErr (Long), sErr
     // (String)}, after the SetOnError handler. Both are by reference: what the sink leaves in them is
-    // read back, under the same rule as for the handler. Always true.
+    // read back, under the same rule as for the handler, as far as it is still there: a sink may keep
+    // or clear the arguments (queue the event for later), and an argument it took away, or left as
+    // another type, leaves the code or the text as they were. Always true.
     bool Advise(platform::dispatch::Dispatchable* sink) override;
 
 private:
-    void RaiseOnError(long& lErr, std::string& sErr);
-    // The open-failure result and text of a library status; false for status 0.
-    bool OpenFailure(int status, long& result, std::string& text) const;
-    std::string KeyFolder() const;
-
     std::shared_ptr<TextLibrary> library_;
     ErrorHandler onError_;
     platform::dispatch::Dispatchable* eventSink_ = nullptr;

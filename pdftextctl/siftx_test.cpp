@@ -29,7 +29,8 @@ protected:
 
     // A control over the recording library whose OnError handler is recorded among the calls.
     std::unique_ptr<Siftx> Recorded() {
-        auto control = std::make_unique<Siftx>(library);
+        pdftextctl::ScopedTextLibrary recording(library);
+        auto control = std::make_unique<Siftx>();
         control->SetOnError([this](long& lErr, std::string& sErr) {
             library->calls.push_back("OnError(" + std::to_string(lErr) + "," + sErr + ")");
         });
@@ -44,7 +45,8 @@ protected:
 };
 
 TEST_F(SiftxTest, ANewControlHasItsInitialValuesAndTheRootSettingsFile) {
-    Siftx control(library);
+    pdftextctl::ScopedTextLibrary recording(library);
+    Siftx control;
     const std::string root = folder / "config/Brimwell, Inc/Pagyx/Pagyx.INI";
     EXPECT_EQ(Siftx::RootSettingsIni(), root);
     EXPECT_EQ(control.StateFileUser(), root);
@@ -65,7 +67,8 @@ TEST_F(SiftxTest, ANewControlHasItsInitialValuesAndTheRootSettingsFile) {
 }
 
 TEST_F(SiftxTest, TheRootSettingsPathBelongsToTheThreadThatMadeTheControl) {
-    Siftx control(library);
+    pdftextctl::ScopedTextLibrary recording(library);
+    Siftx control;
     std::string seenElsewhere = "not run";
     std::thread([&] { seenElsewhere = Siftx::RootSettingsIni(); }).join();
     EXPECT_EQ(seenElsewhere, "");
@@ -238,7 +241,8 @@ TEST_F(SiftxTest, TheHandlerCanChangeTheResultAndTheErrorTextExceptTheCopiedRang
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         library->openStatus = c.openStatus;
-        Siftx control(library);
+        pdftextctl::ScopedTextLibrary recording(library);
+        Siftx control;
         control.SetInputFile(folder / "in.pdf");
         control.SetOutputFile(folder / "out.txt");
         control.SetLastPage(c.last);
@@ -285,7 +289,8 @@ TEST_F(SiftxTest, IgnoreProtectTakesWordsAndNumbersAndRefusesAnythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
-        Siftx control(library);
+        pdftextctl::ScopedTextLibrary recording(library);
+        Siftx control;
         if (c.fromFalse) {
             ASSERT_TRUE(control.SetIgnoreProtect("False"));
         }
@@ -304,7 +309,8 @@ TEST_F(SiftxTest, IgnoreProtectTakesWordsAndNumbersAndRefusesAnythingElse) {
 }
 
 TEST_F(SiftxTest, LogFlagAndPageBreakReachTheLibraryAtOnce) {
-    Siftx control(library);
+    pdftextctl::ScopedTextLibrary recording(library);
+    Siftx control;
     control.SetLogFileEnable(true);
     EXPECT_TRUE(control.LogFileEnable());
     control.SetLogFileEnable(false);

@@ -1,5 +1,7 @@
 #include "pdftextctl/text_library.h"
 
+#include <utility>
+
 #include "platform/pdftext/pdftext.h"
 
 namespace pdftextctl {
@@ -57,8 +59,21 @@ public:
     }
 };
 
+std::shared_ptr<TextLibrary>& LibrarySlot() {
+    thread_local std::shared_ptr<TextLibrary> library;
+    return library;
+}
+
 }  // namespace
 
-std::shared_ptr<TextLibrary> ZqwTextLibrary() { return std::make_shared<ZqwLibrary>(); }
+std::shared_ptr<TextLibrary> TextLibraryForNewControl() {
+    if (const auto& library = LibrarySlot()) return library;
+    return std::make_shared<ZqwLibrary>();
+}
+
+ScopedTextLibrary::ScopedTextLibrary(std::shared_ptr<TextLibrary> library)
+    : previous_(std::exchange(LibrarySlot(), std::move(library))) {}
+
+ScopedTextLibrary::~ScopedTextLibrary() { LibrarySlot() = std::move(previous_); }
 
 }  // namespace pdftextctl

@@ -31,7 +31,22 @@ public:
     virtual void SetThreshold(Threshold which, double value) = 0;
 };
 
-// The real library. Its settings are kept per thread, as the control's are.
-std::shared_ptr<TextLibrary> ZqwTextLibrary();
+// The library a control made now on this thread talks to: the real one (its settings kept per
+// thread, as the control's are), or the one a ScopedTextLibrary put in place.
+std::shared_ptr<TextLibrary> TextLibraryForNewControl();
+
+// While one lives, controls made on this thread talk to `library` instead of the real one: how
+// tests see which calls a control makes. The control's installed face has no such way in, since a
+// host could only ever hand it a library it cannot make.
+class ScopedTextLibrary {
+public:
+    explicit ScopedTextLibrary(std::shared_ptr<TextLibrary> library);
+    ~ScopedTextLibrary();
+    ScopedTextLibrary(const ScopedTextLibrary&) = delete;
+    ScopedTextLibrary& operator=(const ScopedTextLibrary&) = delete;
+
+private:
+    std::shared_ptr<TextLibrary> previous_;
+};
 
 }  // namespace pdftextctl

@@ -25,6 +25,9 @@ PACKAGES=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu
   # peers for benchmarks and independent readers for tests
   poppler-utils mupdf-tools imagemagick hyperfine
+  # manuals shipped as PDF that the text-extraction tests read against pdftotext (zlib1g-dev's,
+  # above, among them)
+  nettle-dev fontconfig libtasn1-doc shared-mime-info bzip2-doc
   # fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
 )

@@ -97,13 +97,22 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     }
 
     void RaiseOnError(std::int32_t code) {
-        if (!onError) return;
-        std::int32_t lErr = code;
-        std::string sErr = errorString;
+        if (onError) {
+            std::int32_t lErr = code;
+            std::string sErr = errorString;
+            try {
+                onError(lErr, sErr);
+            } catch (...) {
+                // A host's handler must not take the control down with it.
+            }
+        }
+        if (eventSink == nullptr) return;
+        // Copies the sink owns: one that queues the event may move them away.
+        std::vector<pd::Variant> args{code, errorString};
         try {
-            onError(lErr, sErr);
+            eventSink->Invoke(dispid::OnError, pd::InvokeKind::Method, args);
         } catch (...) {
-            // A host's handler must not take the control down with it.
+            // Nor must a host's sink.
         }
     }
     std::int32_t Fail(std::int32_t code, std::string text) {
@@ -359,6 +368,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     std::vector<std::string> filesJustCreated;
     WordFactsCache facts;
     OnErrorHandler onError;
+    pd::Dispatchable* eventSink = nullptr;
     std::chrono::milliseconds timeout = kDefaultOfficeCallTimeout;
     int starts = 0;
     pd::MemberTable table;
@@ -637,6 +647,11 @@ std::optional<pd::DispId> Quillfast2Ctrl::GetIdOfName(std::string_view name) con
 
 pd::InvokeResult Quillfast2Ctrl::Invoke(pd::DispId id, pd::InvokeKind kind, std::vector<pd::Variant>& args) {
     return impl_->table.Invoke(id, kind, args);
+}
+
+bool Quillfast2Ctrl::Advise(pd::Dispatchable* sink) {
+    impl_->eventSink = sink;
+    return true;
 }
 
 }  // namespace wordctl

@@ -7,8 +7,9 @@
 // forwards three text-file operations and a UTF-16 test to the Tabulane library.
 //
 // Results and failures: every member reports failure through its result (a negative Long, False, 0)
-// with the text in ErrorString, and most also through the OnError callback (lErr, sErr), which
-// runs inside the failing call before it returns. Nothing leaves the control as an exception.
+// with the text in ErrorString, and most also through the OnError callback (lErr, sErr) and the
+// event sink connected with Advise, which run inside the failing call before it returns. Nothing leaves the control as
+// an exception.
 //   0  success
 //  -1  TestSaveAsPDF: the save reported no failure, yet no PDF was written
 //  -2  OpenWordSaveAs: the source file does not exist ("Source file does not exist " CR CR path)
@@ -173,6 +174,11 @@ public:
     platform::dispatch::InvokeResult Invoke(platform::dispatch::DispId id, platform::dispatch::InvokeKind kind,
                                             std::vector<platform::dispatch::Variant>& args) override;
     using platform::dispatch::Dispatchable::Invoke;
+    // OnError also reaches the sink as a Method call dispid::OnError with args {lErr (Long), sErr
+    // (String)}, after the SetOnError handler, inside the failing call. The arguments are the sink's
+    // own: it may change, keep or clear them, and the call goes on with its own code and ErrorString
+    // as the handler's does. An exception from the sink is swallowed. Always true.
+    bool Advise(platform::dispatch::Dispatchable* sink) override;
 
     struct Impl;
 

@@ -15,6 +15,12 @@ constexpr double kMaxCoordinate = 1e7;
 // Neighbour searches look at no more than this many candidates, so a page
 // built to defeat them (thousands of lines on one baseline) stays linear.
 constexpr std::size_t kScanCap = 64;
+// A glyph's box is the font's, not the glyph's: a symbol font may give every glyph a descent of a
+// whole font size, and its asterisk or minus sign then reaches over the next line's baseline. Boxes
+// are cut to what text fonts reach around their baseline, so a line is as tall as its baseline and
+// font size say and lines of a listing stack as lines.
+constexpr double kMaxAscent = 1.0;    // font sizes above the baseline
+constexpr double kMaxDescent = 0.35;  // font sizes below the baseline
 // The reading-order sort compares flows pairwise (and with a third flow);
 // above this many flows a plain top-to-bottom order is used instead.
 constexpr std::size_t kMaxOrderedFlows = 400;
@@ -115,8 +121,10 @@ std::array<std::vector<FrameGlyph>, 4> toFrames(const std::vector<Glyph>& glyphs
         auto [ax, ay] = toFrame(rot, g.x0, g.y0);
         auto [bx, by] = toFrame(rot, g.x1, g.y1);
         const double base = toFrame(rot, g.originX, g.originY).second;
-        frames[rot].push_back({i, g.c, std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by), base,
-                               size, !g.widthTable, isSpace(g.c)});
+        const double top = std::max(std::min(ay, by), base - kMaxAscent * size);
+        const double bot = std::max(top, std::min(std::max(ay, by), base + kMaxDescent * size));
+        frames[rot].push_back(
+            {i, g.c, std::min(ax, bx), std::max(ax, bx), top, bot, base, size, !g.widthTable, isSpace(g.c)});
     }
     return frames;
 }
@@ -321,12 +329,19 @@ std::vector<LineBox> buildLines(const std::vector<Frag>& frags, const Thresholds
     return lines;
 }
 
+// A superscript rises at most about its line's ascent off that line's baseline and a subscript
+// drops less; the next line of text stands a whole font size or more away. Glyph boxes cannot tell the two
+// apart: a symbol whose box is as tall as the font's (a math asterisk, a minus sign) reaches into
+// the next line, and two lines of a code listing then read as one, character by character.
+constexpr double kScriptMaxShift = 0.8;  // font sizes of the line
+
 // Whether line `s` sits as a sub- or superscript right after a fragment of `b`.
 bool scriptOf(const LineBox& s, const LineBox& b, const std::vector<Frag>& frags, const Thresholds& t, Script& kind) {
     const double drop = s.base - b.base;
     const bool sub = drop > t.lineMaxBaselineDelta * b.size;
     const bool super = -drop > t.lineMaxBaselineDelta * b.size;
     if (!sub && !super) return false;
+    if (!(std::fabs(drop) < kScriptMaxShift * b.size)) return false;
     const double r = s.size / b.size;
     const double minRatio = sub ? t.lineMinSubscriptFontSizeRatio : t.lineMinSuperscriptFontSizeRatio;
     const double maxRatio = sub ? t.lineMaxSubscriptFontSizeRatio : t.lineMaxSuperscriptFontSizeRatio;

@@ -272,6 +272,23 @@ TEST(LayoutOrder, DrawingOrderDoesNotMatter) {
     EXPECT_EQ(describe(backward), "one two/next");
 }
 
+TEST(LayoutOrder, AGlyphBoxReachingIntoTheNextLineLeavesTwoLines) {
+    // A symbol font gives its glyphs the font's whole descent, here almost a font size: the
+    // asterisk's box reaches over the baseline of the listing's next line, 1.19 sizes down, whose
+    // first glyph stands right after "a*" as a subscript would.
+    for (const double reach : {9.55, -9.0}) {
+        SCOPED_TRACE(reach);
+        auto glyphs = glyphsOf({{"xy", 10, 100}, {"a* cd", 0, 111.9}, {"uv", 10, 123.8}});
+        for (Glyph& g : glyphs) {
+            if (g.c != U'*') continue;
+            // Down into the line below, or up into the line above.
+            if (reach > 0) g.y1 = g.originY + reach;
+            if (reach < 0) g.y0 = g.originY - 7.8 + reach;
+        }
+        EXPECT_EQ(describe(glyphs), "xy/a* cd/uv");
+    }
+}
+
 TEST(LayoutOrder, RotatedTextIsReadAlongItsDirection) {
     // "up" written bottom to top: direction (0, -1) on the page.
     std::vector<Glyph> glyphs;

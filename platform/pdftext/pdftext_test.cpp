@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -603,6 +605,102 @@ TEST_F(PdfTextTest, WordOrderMatchesPdftotextOnOrdinaryDocuments) {
         total += theirs.size();
     }
     EXPECT_GE(common, total * 95 / 100);
+}
+
+// ---- Reading order against pdftotext -layout on manuals Debian ships as PDF (TeX and DocBook
+// fonts, code listings, tables of contents), each page against the same page.
+
+// A Debian manual unpacked into dir: the path of the PDF, or empty when the package is not installed.
+fs::path debianManual(const std::string& shipped, const fs::path& dir) {
+    if (!fs::exists(shipped)) return {};
+    const fs::path name = fs::path(shipped).filename();
+    if (name.extension() != ".gz") return shipped;
+    const fs::path unpacked = dir / name.stem();
+    if (!run({"sh", "-c", "gunzip -c \"$0\" > \"$1\"", shipped, unpacked.string()})) return {};
+    return unpacked;
+}
+
+std::string layoutPage(const fs::path& in, int page) {
+    const std::string out = in.string() + ".layout." + std::to_string(page);
+    const std::string number = std::to_string(page);
+    if (!run({"pdftotext", "-q", "-layout", "-enc", "UTF-8", "-f", number, "-l", number, in.string(), out})) return {};
+    return readFile(out);
+}
+
+// How many words our text and pdftotext -layout give in the same order, of all of the latter's,
+// over the first pages.
+std::pair<std::size_t, std::size_t> wordsInLayoutOrder(const fs::path& in, const fs::path& dir, int pages) {
+    int32_t h = 0;
+    if (OpenPDF(in.c_str(), -1, "", "", &h) != 0) return {0, 1};
+    const int last = std::min(pages, static_cast<int>(GetNumPages(&h)));
+    std::size_t same = 0, total = 0;
+    for (int page = 1; page <= last; ++page) {
+        const fs::path out = dir / "page.txt";
+        if (!ConvertPDFToTextFile(page, page, &h, out.c_str())) continue;
+        const auto theirs = wordsOf(layoutPage(in, page));
+        same += commonInOrder(wordsOf(readFile(out)), theirs);
+        total += theirs.size();
+    }
+    ClosePDF(&h);
+    return {same, total};
+}
+
+std::string withoutBlanks(const std::string& text) {
+    std::string kept;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r') kept += c;
+    return kept;
+}
+
+TEST_F(PdfTextTest, ListingLinesStayApartAndDebianManualsReadInLayoutOrder) {
+    if (!haveTool("pdftotext") || !haveTool("gunzip")) GTEST_SKIP() << "pdftotext or gunzip missing";
+    const fs::path crc = debianManual("/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", dir);
+    if (crc.empty()) GTEST_SKIP() << "zlib1g-dev's crc-doc.1.0.pdf.gz is not installed (scripts/install-deps.sh)";
+
+    // Page 15's listing: an asterisk of the symbol font has a box down into the next line. Each
+    // line we give stands whole in one line of pdftotext -layout's, which reads the page by rows.
+    std::vector<std::string> rows;
+    std::istringstream layout(layoutPage(crc, 15));
+    for (std::string row; std::getline(layout, row);) rows.push_back(withoutBlanks(row));
+    ASSERT_GT(rows.size(), 30u);
+    std::istringstream ours(convertText(crc, dir / "crc15.txt", 15, 15));
+    std::size_t lines = 0;
+    for (std::string line; std::getline(ours, line);) {
+        line = withoutBlanks(line);
+        if (line.empty()) continue;
+        ++lines;
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [&](const std::string& row) { return row.find(line) != std::string::npos; }))
+            << "a line made of two: " << line;
+    }
+    EXPECT_GT(lines, 30u);
+
+    // No manual reads worse than it did: the share of pdftotext -layout's words that ours gives in
+    // the same order, over each manual's first 40 pages. Words spaced out letter by letter count as
+    // one word in ours and several in theirs, which keeps some below 1.
+    const struct {
+        const char* shipped;
+        double floor;
+    } manuals[] = {
+        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 0.745},
+        {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.925},
+        {"/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", 0.945},
+        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", 0.98},
+        {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", 0.98},
+        {"/usr/share/doc/bzip2/manual.pdf.gz", 0.99},
+    };
+    for (const auto& manual : manuals) {
+        SCOPED_TRACE(manual.shipped);
+        const fs::path in = debianManual(manual.shipped, dir);
+        if (in.empty()) {
+            std::printf("%s: not installed, not compared\n", manual.shipped);
+            continue;
+        }
+        const auto [same, total] = wordsInLayoutOrder(in, dir, 40);
+        const double share = static_cast<double>(same) / static_cast<double>(std::max<std::size_t>(total, 1));
+        std::printf("%s: %zu of %zu words in layout order (%.3f)\n", manual.shipped, same, total, share);
+        EXPECT_GE(share, manual.floor);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // A host program of the two controls, built only from their installed headers and libraries: the
 // classes called directly, and each control created by its dispatch entry and called by name and
-// by identifier, with an event sink on the PDF-to-text control.
+// by identifier, with event sinks on both: one that answers through the arguments, and the kinds a
+// host writes to keep events for later or be done with them.
+//
+// Run with a cache folder that cannot be made, so the Word control's office cannot start and every
+// call that needs it fails at once.
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,6 +44,89 @@ public:
     }
     int events = 0;
 };
+
+// What a host's sink may do with an event's arguments once they are handed to it.
+enum class Taking { Queue, Clear, Retype };
+
+class TakingSink final : public pd::Dispatchable {
+public:
+    explicit TakingSink(Taking taking) : taking_(taking) {}
+    std::optional<pd::DispId> GetIdOfName(std::string_view) const override { return std::nullopt; }
+    pd::InvokeResult Invoke(pd::DispId id, pd::InvokeKind, std::vector<pd::Variant>& args) override {
+        ids.push_back(id);
+        switch (taking_) {
+            case Taking::Queue: queue.push_back(std::move(args)); break;
+            case Taking::Clear: args.clear(); break;
+            case Taking::Retype:
+                queue.push_back(args);
+                for (pd::Variant& arg : args)
+                    arg = std::holds_alternative<std::string>(arg) ? pd::Variant(std::int32_t{7})
+                                                                   : pd::Variant(std::string("7"));
+                break;
+        }
+        return {};
+    }
+    std::vector<pd::DispId> ids;
+    std::vector<std::vector<pd::Variant>> queue;
+
+private:
+    Taking taking_;
+};
+
+const char* NameOf(Taking taking) {
+    switch (taking) {
+        case Taking::Queue: return "queues";
+        case Taking::Clear: return "clears";
+        case Taking::Retype: return "retypes";
+    }
+    return "?";
+}
+
+std::string Text(const pd::InvokeResult& result) {
+    return std::holds_alternative<std::string>(result.value) ? std::get<std::string>(result.value) : "<no text>";
+}
+
+// A failing call of each control with a sink that takes the event's arguments: the host goes on,
+// the call returns its own code and ErrorString keeps its own text, and a queued event holds both.
+void SinksThatTakeTheArguments(const std::string& folder) {
+    const std::string missing = folder + "/missing.pdf";
+    const std::string siftxText = "Pagyx\\OpenPDF: File is invalid or could not open\n  " + missing;
+    const std::string wordText = "Unable to create Word Application. Is it installed?";
+    for (Taking taking : {Taking::Queue, Taking::Clear, Taking::Retype}) {
+        const std::string what = NameOf(taking);
+        std::vector<pd::Variant> none;
+        {
+            auto siftx = pdftextctl::PagesiftCreateObject("Pagesift.Siftx");
+            TakingSink sink(taking);
+            std::vector<pd::Variant> path{missing};
+            siftx->Invoke(pdftextctl::dispid::InputFile, pd::InvokeKind::PropertyPut, path);
+            Check(siftx->Advise(&sink), ("Siftx Advise, a sink that " + what).c_str());
+            Check(Holds(siftx->Invoke("GetNumberOfPages", pd::InvokeKind::Method, none), std::int32_t{-2}),
+                  ("Siftx result with a sink that " + what).c_str());
+            const auto text = siftx->Invoke(pdftextctl::dispid::ErrorString, pd::InvokeKind::PropertyGet, none);
+            Check(Text(text) == siftxText, ("Siftx ErrorString with a sink that " + what + ": " + Text(text)).c_str());
+            Check(sink.ids == std::vector<pd::DispId>{pdftextctl::dispid::OnError}, "Siftx raised OnError once");
+            if (taking != Taking::Clear) {
+                Check(sink.queue.size() == 1 && sink.queue[0] == std::vector<pd::Variant>{std::int32_t{-2}, siftxText},
+                      ("Siftx event kept by a sink that " + what).c_str());
+            }
+        }
+        {
+            auto word = wordctl::Quillfast2CreateObject("Quillfast2.Quillfast2Ctrl");
+            TakingSink sink(taking);
+            Check(word->Advise(&sink), ("Word Advise, a sink that " + what).c_str());
+            Check(Holds(word->Invoke("WordVersion", pd::InvokeKind::PropertyGet, none), 0.0),
+                  ("Word result with a sink that " + what).c_str());
+            const auto text = word->Invoke(wordctl::dispid::ErrorString, pd::InvokeKind::PropertyGet, none);
+            Check(Text(text) == wordText, ("Word ErrorString with a sink that " + what + ": " + Text(text)).c_str());
+            Check(sink.ids == std::vector<pd::DispId>{wordctl::dispid::OnError}, "Word raised OnError once");
+            if (taking != Taking::Clear) {
+                Check(sink.queue.size() == 1 && sink.queue[0] == std::vector<pd::Variant>{std::int32_t{-3}, wordText},
+                      ("Word event kept by a sink that " + what).c_str());
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -85,8 +173,19 @@ int main(int argc, char** argv) {
             Check(Holds(word->Invoke(wordctl::dispid::ErrorString, pd::InvokeKind::PropertyGet, none),
                         std::string("set late-bound")),
                   "Word get by identifier");
+            // A failing call raises OnError to the sink, inside the call.
+            ForgivingSink sink;
+            Check(word->Advise(&sink), "Word Advise");
+            Check(Holds(word->Invoke(wordctl::dispid::TestSaveAsPDF, pd::InvokeKind::Method, none), std::int32_t{-3}) &&
+                      sink.events == 1,
+                  "Word event through the sink");
+            word->Advise(nullptr);
+            Check(Holds(word->Invoke(wordctl::dispid::TestSaveAsPDF, pd::InvokeKind::Method, none), std::int32_t{-3}) &&
+                      sink.events == 1,
+                  "Word sink disconnected");
         }
     }
+    SinksThatTakeTheArguments(folder);
     std::printf("%s\n", failures == 0 ? "host: every check passed" : "host: checks failed");
     return failures == 0 ? 0 : 1;
 }
