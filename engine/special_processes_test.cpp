@@ -204,6 +204,60 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceFailuresAreThisFilesOwn) {
     EXPECT_EQ(item.sErr, "unbalanced ()");
 }
 
+// Text as a UTF-16LE file holds it: its byte order mark, then each unit low byte first.
+std::string Utf16Le(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// The find and replacement texts meet each text file in its own code page: "é" is written as the
+// file writes it, and "Jörg" in the file is found.
+TEST_F(SpecialProcessesTest, NonAsciiFindAndReplacementTextsMeetTheFileInItsOwnCodePage) {
+    struct Case {
+        const char* name;
+        std::int32_t type;
+        std::string text;
+        std::string replaced;
+    };
+    const Case cases[] = {
+        {"Windows-1252", 1, "Debian, J\xF6rg, J\xF6rg\r\n",
+         "D\xE9"
+         "bian, Joerg, Joerg\r\n"},
+        {"UTF-8", 1, "Debian, J\xC3\xB6rg, J\xC3\xB6rg\r\n",
+         "D\xC3\xA9"
+         "bian, Joerg, Joerg\r\n"},
+        {"UTF-16LE", 6, Utf16Le(u"Debian, J\u00F6rg, J\u00F6rg\r\n"), Utf16Le(u"D\u00E9bian, Joerg, Joerg\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / "in.txt", c.text);
+        auto item = Item(56, folder / "in.txt", folder / "mid.txt", c.type);
+        item.sFindString = "Debian";
+        item.sReplaceString =
+            "D\xC3\xA9"
+            "bian";
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        item = Item(56, folder / "mid.txt", folder / "out.txt", c.type);
+        item.sFindString = "J\xC3\xB6rg";
+        item.sReplaceString = "Joerg";
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(ReadFile(folder / "out.txt"), c.replaced);
+    }
+
+    // A character the file's code page has no code for is refused, never written as another one.
+    WriteFile(folder / "in.txt", "Debian, J\xF6rg\r\n");
+    auto item = Item(56, folder / "in.txt", folder / "out.txt");
+    item.sFindString = "Debian";
+    item.sReplaceString = "\xCE\xA9";
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 16);
+    EXPECT_EQ(item.sErr, "bad argument");
+    EXPECT_EQ(ReadFile(folder / "out.txt"), "Debian, J\xF6rg\r\n");
+}
+
 TEST_F(SpecialProcessesTest, SearchAndReplaceInPlaceWhenTheOutputIsTheInputByAnotherName) {
     WriteFile(folder / "in.txt", "old text\n");
     fs::create_symlink(folder / "in.txt", folder / "link.txt");
