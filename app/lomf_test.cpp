@@ -84,6 +84,13 @@ TEST_F(Lomf, RefusedCommandLineLogsWhyAndExits253OnlyWithP) {
 
     EXPECT_EQ(Run({"/S", "x.doc", "/L", "log"}).exitCode, 0);
     EXPECT_EQ(Run({"no switches at all", "/P"}).exitCode, 253);
+
+    // Without a log file the reasons go to stderr, naming the input where it was looked for first.
+    const LomfRun unlogged = Run({"/Snonexistent.pdf", "/Tx.png", "/P"});
+    EXPECT_EQ(unlogged.exitCode, 253);
+    EXPECT_NE(unlogged.err.find(work + "/nonexistent.pdf"), std::string::npos) << unlogged.err;
+    EXPECT_NE(unlogged.err.find("Missing required or invalid command line argument(s)"), std::string::npos)
+        << unlogged.err;
 }
 
 TEST_F(Lomf, HelpEndsWithZeroAndLogsNothing) {
