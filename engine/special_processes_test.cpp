@@ -204,12 +204,12 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceFailuresAreThisFilesOwn) {
     EXPECT_EQ(item.sErr, "unbalanced ()");
 }
 
-// Text as a UTF-16LE file holds it: its byte order mark, then each unit low byte first.
-std::string Utf16Le(const std::u16string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
+// UTF-16LE bytes of a short Latin-1 text (ASCII included) behind a byte-order mark.
+std::string Utf16(const std::string& latin1) {
+    std::string bytes("\xFF\xFE", 2);
+    for (char c : latin1) {
+        bytes += c;
+        bytes += '\0';
     }
     return bytes;
 }
@@ -230,7 +230,9 @@ TEST_F(SpecialProcessesTest, NonAsciiFindAndReplacementTextsMeetTheFileInItsOwnC
         {"UTF-8", 1, "Debian, J\xC3\xB6rg, J\xC3\xB6rg\r\n",
          "D\xC3\xA9"
          "bian, Joerg, Joerg\r\n"},
-        {"UTF-16LE", 6, Utf16Le(u"Debian, J\u00F6rg, J\u00F6rg\r\n"), Utf16Le(u"D\u00E9bian, Joerg, Joerg\r\n")},
+        {"UTF-16LE", 6, Utf16("Debian, J\xF6rg, J\xF6rg\r\n"),
+         Utf16("D\xE9"
+               "bian, Joerg, Joerg\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,16 +361,6 @@ TEST_F(SpecialProcessesTest, RemoveEmptyLinesFromATextFile) {
     auto item = Item(55, folder / "in.txt", folder / "out.txt");
     EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(folder / "out.txt"), "one\r\n\ttwo\r\n");
-}
-
-// UTF-16LE bytes of a short ASCII text behind a byte-order mark.
-std::string Utf16(const std::string& ascii) {
-    std::string bytes("\xFF\xFE", 2);
-    for (char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
 }
 
 TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {
