@@ -207,7 +207,10 @@ std::string ResolveCommandLinePath(const std::string& value, bool bInput) {
     const std::string name = foundation::RemoveQuotes(Trim(v));
     const std::string here = foundation::GetAbsolutePath(".") + "/" + name;
     if (!bInput || foundation::IsExistingFile(here)) return here;
-    return platform::shell::ProgramFolder() + "/" + name;
+    // The program's folder serves only a file it holds: anything else (a missing file, a mask) is
+    // taken, and reported, where it was looked for first.
+    const std::string beside = platform::shell::ProgramFolder() + "/" + name;
+    return foundation::IsExistingFile(beside) ? beside : here;
 }
 
 bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item) {
@@ -334,6 +337,8 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
         }
     }
     if (item.lErr == 0) return true;
+    // Without a log file a refusal would reach nobody: its lines go to stderr, as with /V.
+    if (item.sLogFile.empty()) item.bVerbose = true;
     jobs::ReportValidationErrorCommandLine(item, VerboseHost());
     return false;
 }

@@ -37,6 +37,27 @@ TEST(LomfOffice, WordDocumentsByMaskBecomeJpegPages) {
     EXPECT_EQ(testsupport::FolderNames(work + "/out"), (std::vector<std::string>{"Letter.jpg", "Second.jpg"}));
 }
 
+// Target names up to the file system's limit on a name (255 bytes) convert: the temporary PDF's
+// name gives way, never the user's, also where its cut falls inside a character.
+TEST(LomfOffice, DocumentsConvertToTargetNamesUpToTheLimitOfAName) {
+    testsupport::TempFolder dir;
+    const std::string work = dir / "work";
+    fs::create_directories(work + "/in");
+    std::string accented;
+    for (int i = 0; i < 124; ++i) accented += "\xC3\xA9";
+    // "p" + the input's name + ".jpg": 247 and 255 bytes.
+    const std::vector<std::string> names = {std::string(242, 'n'), accented + "nn"};
+    for (const std::string& name : names)
+        fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx", work + "/in/" + name + ".docx");
+    const auto run = testsupport::RunProgram(LOMF_PATH, {"/S", "in/*.docx", "/T", "out/p*.jpg", "/L", "run.log", "/P"},
+                                             dir / "home", work);
+    EXPECT_EQ(run.exitCode, 0) << run.err << ReadFile(work + "/run.log");
+    for (const std::string& name : names) {
+        EXPECT_TRUE(IsImage(work + "/out/p" + name + ".jpg", "\xff\xd8\xff")) << name.size() + 5;
+    }
+    EXPECT_EQ(testsupport::FolderNames(work + "/out").size(), 2u);
+}
+
 // A file of /proc, of a process that may end while it is read.
 std::string ReadProcFile(const fs::path& path) {
     try {

@@ -84,6 +84,13 @@ TEST_F(Lomf, RefusedCommandLineLogsWhyAndExits253OnlyWithP) {
 
     EXPECT_EQ(Run({"/S", "x.doc", "/L", "log"}).exitCode, 0);
     EXPECT_EQ(Run({"no switches at all", "/P"}).exitCode, 253);
+
+    // Without a log file the reasons go to stderr, naming the input where it was looked for first.
+    const LomfRun unlogged = Run({"/Snonexistent.pdf", "/Tx.png", "/P"});
+    EXPECT_EQ(unlogged.exitCode, 253);
+    EXPECT_NE(unlogged.err.find(work + "/nonexistent.pdf"), std::string::npos) << unlogged.err;
+    EXPECT_NE(unlogged.err.find("Missing required or invalid command line argument(s)"), std::string::npos)
+        << unlogged.err;
 }
 
 TEST_F(Lomf, HelpEndsWithZeroAndLogsNothing) {
@@ -197,6 +204,22 @@ TEST_F(Lomf, JobWithOneFailureLogsItAndSavesItAsAJob) {
 
     // The saved failures run again as a job of their own.
     EXPECT_EQ(Run({"/J", "failed.zqw", "/P"}).exitCode, 252);
+}
+
+// The append's two boxes stored in [frmMain] reach the append of a job run from the command line:
+// the output's own path heads it, and every input follows a page break and its path.
+TEST_F(Lomf, AJobsAppendFollowsTheStoredAppendBoxes) {
+    WriteFile(Settings() + "/Lomf_SearchHistory.INI",
+              "[frmMain]\r\ncbAddPageBrake=TRUE\r\ncbPlacePathAtTopOfEachFile=TRUE\r\n");
+    WriteFile(work + "/in/one.txt", "first\r\n");
+    WriteFile(work + "/in/two.txt", "second\r\n");
+    const std::string all = work + "/all.txt";
+    WriteFile(work + "/append.zqw",
+              "\t\t1\tS50\t" + work + "/in/*.txt\t1\tTXT\t" + all + "\t1\tTXT\t\t\r\n\t\t*\t\t\t\t\t\t\t\t\r\n");
+    const LomfRun run = Run({"/J", "append.zqw", "/L", "run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(all), all + "\r\n\f" + work + "/in/one.txt\r\nfirst\r\n\f" + work + "/in/two.txt\r\nsecond\r\n");
+    EXPECT_NE(ReadFile(work + "/run.log").find("Conversion Successful"), std::string::npos);
 }
 
 // Waits (up to a generous bound) until holds() answers true.

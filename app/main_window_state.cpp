@@ -61,6 +61,14 @@ bool CommandLineHost::IsCommandLineMode() const { return bCommandLineMode; }
 
 void HiddenMainWindow::SetIgnoreControlEvents(bool ignore) { workbench.bIgnoreControlEvents = ignore; }
 
+int HiddenMainWindow::CheckBoxValue(foundation::SettingsCheckBox box) const {
+    return workbench.session.AppendCheckBoxValue(box);
+}
+
+void HiddenMainWindow::SetCheckBoxValue(foundation::SettingsCheckBox box, int value) {
+    workbench.session.SetAppendCheckBox(box, value);
+}
+
 namespace {
 std::unique_ptr<HiddenMainWindow>& Instance() {
     // The office the hidden controls use must outlive them: made first, it is released last.

@@ -57,12 +57,13 @@ public:
     engine::Workbench workbench{host};
 
 private:
-    // foundation::MainSettingsEditor: the hidden window has no editor controls to restore.
+    // foundation::MainSettingsEditor: the hidden window has no editor controls to restore; of the
+    // check boxes it keeps the append's two, which the runs' appends read.
     int ListIndex(foundation::SettingsCombo) const override { return -1; }
     int ListCount(foundation::SettingsCombo) const override { return 0; }
     void SetListIndex(foundation::SettingsCombo, int) override {}
-    int CheckBoxValue(foundation::SettingsCheckBox) const override { return 0; }
-    void SetCheckBoxValue(foundation::SettingsCheckBox, int) override {}
+    int CheckBoxValue(foundation::SettingsCheckBox box) const override;
+    void SetCheckBoxValue(foundation::SettingsCheckBox box, int value) override;
     std::string WaitTimeText() const override { return {}; }
     void SetWaitTimeText(const std::string&) override {}
     long ColumnWidth(foundation::SettingsGrid, int) const override { return 0; }

@@ -66,9 +66,25 @@ struct EngineSession {
 
     // The append's two check boxes, "Add a Page Break" and "Add the file name and path at top of each
     // file appended": 0 off, 1 on, read when an append runs. The window keeps them in step with its
-    // controls.
+    // controls; the hidden window of command-line and automation runs with the stored settings.
     std::int32_t cbAddPageBrake = 0;
     std::int32_t cbPlacePathAtTopOfEachFile = 0;
+    // Keeps value for box when it is one of those two; any other box is left to its owner.
+    void SetAppendCheckBox(foundation::SettingsCheckBox box, int value) {
+        switch (box) {
+            case foundation::SettingsCheckBox::cbAddPageBrake: cbAddPageBrake = value; break;
+            case foundation::SettingsCheckBox::cbPlacePathAtTopOfEachFile: cbPlacePathAtTopOfEachFile = value; break;
+            default: break;
+        }
+    }
+    // The value kept for box; 0 for any other box.
+    int AppendCheckBoxValue(foundation::SettingsCheckBox box) const {
+        switch (box) {
+            case foundation::SettingsCheckBox::cbAddPageBrake: return cbAddPageBrake;
+            case foundation::SettingsCheckBox::cbPlacePathAtTopOfEachFile: return cbPlacePathAtTopOfEachFile;
+            default: return 0;
+        }
+    }
     // The window's one search-and-replace object; its switches keep their values between runs.
     clsFenmoor cFenmoor{};
 };

@@ -2,18 +2,43 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "engine/file_operations.h"
 #include "fenmoor.h"
 #include "foundation/utilities.h"
+#include "libs/tabulane/tabulane.h"
 #include "platform/fileio/fileio.h"
+#include "platform/shell/encoding.h"
 
 namespace engine {
 
 namespace {
 
 constexpr std::int32_t kSlot = 0;
+// The library's "bad argument": a find or replacement text the file's code page cannot hold.
+constexpr std::int32_t kBadArgument = 16;
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The library compares and writes bytes, setting the NUL high bytes of UTF-16LE text aside, so our
+// UTF-8 find and replacement texts must reach it in the file's own 8-bit code page: Latin-1 for
+// UTF-16LE text (each character's low byte), Windows-1252 for legacy text that is not UTF-8.
+// Nothing for UTF-8 text, which takes the texts as they are.
+std::optional<platform::shell::EightBitCodePage> EightBitCodePageOf(const std::string& path) {
+    if (::IsUnicodeFile(path.c_str()) == 1) return platform::shell::EightBitCodePage::Latin1;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (platform::shell::IsValidUtf8(bytes)) return std::nullopt;
+    return platform::shell::EightBitCodePage::Windows1252;
+}
 
 std::string ReadRecordString(std::int32_t (*read)(char*, std::int32_t, std::int32_t), std::int32_t thread,
                              std::int32_t record, std::int32_t& code) {
@@ -34,6 +59,19 @@ std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::str
         long errNumber = 0;
         if (!foundation::CopyFileClearingReadOnly(host, sFileIn, sFileOut, errNumber)) return -1;
     }
+    std::string find = sFindString;
+    std::string replacement = ReplaceWith;
+    // Codes below 128 are the same in every code page the file may be in.
+    if (!IsAscii(find) || !IsAscii(replacement)) {
+        if (const auto page = EightBitCodePageOf(sFileOut)) {
+            std::optional<std::string> pageFind = platform::shell::Utf8ToEightBit(find, *page);
+            std::optional<std::string> pageReplacement = platform::shell::Utf8ToEightBit(replacement, *page);
+            // A character the file cannot hold would be written as another one, or match another.
+            if (!pageFind || !pageReplacement) return kBadArgument;
+            find = std::move(*pageFind);
+            replacement = std::move(*pageReplacement);
+        }
+    }
     ::UseRegularExpressions(bUseRegularExpressions);
     ::RunOnSeparateThread(bRunOnSeparateThread);
     ::ByteOffsetsOnly(bByteOffsetsOnly);
@@ -43,7 +81,7 @@ std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::str
     ::MultiLine(bMultiLine);
     ::BeginningOfLine(!bBeginningOfLine);
     ::EndOfLine(!bEndOfLine);
-    return ::SearchAndReplaceRegEx(sFileOut.c_str(), sFindString.c_str(), ReplaceWith.c_str());
+    return ::SearchAndReplaceRegEx(sFileOut.c_str(), find.c_str(), replacement.c_str());
 }
 
 std::string clsFenmoor::SearchAndReplaceErrorString(foundation::Host& host, std::int32_t lErrorCode) const {

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/document_formatting.h"
@@ -52,7 +54,10 @@ public:
         // The rasterising step makes a missing target folder; the rendering before it needs it first.
         if (!foundation::FolderExists(folder.string())) foundation::CreateFolderTree(folder.string());
         if (folder_.Create(folder.string(), "." + targetPath.filename().string()) != 0) return;
-        path_ = folder_ / (targetPath.filename().string() + kTemporaryPdfSuffix);
+        // A target name near the file system's limit on one name leaves no room for the suffix: the
+        // temporary name gives way, never the user's.
+        const std::string_view suffix = kTemporaryPdfSuffix;
+        path_ = folder_ / (NameWithin(targetPath.filename().string(), NAME_MAX - suffix.size()) + std::string(suffix));
     }
     TemporaryPdf(const TemporaryPdf&) = delete;
     TemporaryPdf& operator=(const TemporaryPdf&) = delete;
@@ -63,6 +68,14 @@ public:
     void RemoveFile() const { foundation::KillFileWithRetry(path_); }
 
 private:
+    // name cut to at most bytes, at a character's start.
+    static std::string NameWithin(const std::string& name, std::size_t bytes) {
+        if (name.size() <= bytes) return name;
+        std::size_t end = bytes;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        return name.substr(0, end);
+    }
+
     platform::fileio::StagingFolder folder_;
     std::string path_;
 };

@@ -102,7 +102,7 @@ void ShowElapsed(EngineSession& session) {
 // and one log row, also for a mask that matched no file (a row that did nothing has not passed).
 bool ListInputFiles(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& block,
                     std::vector<std::string>& files) {
-    const bool listed = jobs::ExpandWildcardToFileList(block, block.sOriginalFile, files, true,
+    const bool listed = jobs::ExpandWildcardToFileList(session.host, block, block.sOriginalFile, files, true,
                                                        session.settings.bContinueFileListingOnError);
     if (listed && !files.empty()) return true;
     // The lister explains its own failures; an empty list is ours to explain.

@@ -204,6 +204,62 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceFailuresAreThisFilesOwn) {
     EXPECT_EQ(item.sErr, "unbalanced ()");
 }
 
+// UTF-16LE bytes of a short Latin-1 text (ASCII included) behind a byte-order mark.
+std::string Utf16(const std::string& latin1) {
+    std::string bytes("\xFF\xFE", 2);
+    for (char c : latin1) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// The find and replacement texts meet each text file in its own code page: "é" is written as the
+// file writes it, and "Jörg" in the file is found.
+TEST_F(SpecialProcessesTest, NonAsciiFindAndReplacementTextsMeetTheFileInItsOwnCodePage) {
+    struct Case {
+        const char* name;
+        std::int32_t type;
+        std::string text;
+        std::string replaced;
+    };
+    const Case cases[] = {
+        {"Windows-1252", 1, "Debian, J\xF6rg, J\xF6rg\r\n",
+         "D\xE9"
+         "bian, Joerg, Joerg\r\n"},
+        {"UTF-8", 1, "Debian, J\xC3\xB6rg, J\xC3\xB6rg\r\n",
+         "D\xC3\xA9"
+         "bian, Joerg, Joerg\r\n"},
+        {"UTF-16LE", 6, Utf16("Debian, J\xF6rg, J\xF6rg\r\n"),
+         Utf16("D\xE9"
+               "bian, Joerg, Joerg\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / "in.txt", c.text);
+        auto item = Item(56, folder / "in.txt", folder / "mid.txt", c.type);
+        item.sFindString = "Debian";
+        item.sReplaceString =
+            "D\xC3\xA9"
+            "bian";
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        item = Item(56, folder / "mid.txt", folder / "out.txt", c.type);
+        item.sFindString = "J\xC3\xB6rg";
+        item.sReplaceString = "Joerg";
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(ReadFile(folder / "out.txt"), c.replaced);
+    }
+
+    // A character the file's code page has no code for is refused, never written as another one.
+    WriteFile(folder / "in.txt", "Debian, J\xF6rg\r\n");
+    auto item = Item(56, folder / "in.txt", folder / "out.txt");
+    item.sFindString = "Debian";
+    item.sReplaceString = "\xCE\xA9";
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 16);
+    EXPECT_EQ(item.sErr, "bad argument");
+    EXPECT_EQ(ReadFile(folder / "out.txt"), "Debian, J\xF6rg\r\n");
+}
+
 TEST_F(SpecialProcessesTest, SearchAndReplaceInPlaceWhenTheOutputIsTheInputByAnotherName) {
     WriteFile(folder / "in.txt", "old text\n");
     fs::create_symlink(folder / "in.txt", folder / "link.txt");
@@ -305,16 +361,6 @@ TEST_F(SpecialProcessesTest, RemoveEmptyLinesFromATextFile) {
     auto item = Item(55, folder / "in.txt", folder / "out.txt");
     EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(ReadFile(folder / "out.txt"), "one\r\n\ttwo\r\n");
-}
-
-// UTF-16LE bytes of a short ASCII text behind a byte-order mark.
-std::string Utf16(const std::string& ascii) {
-    std::string bytes("\xFF\xFE", 2);
-    for (char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
 }
 
 TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {

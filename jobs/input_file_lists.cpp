@@ -5,8 +5,25 @@
 
 namespace jobs {
 
-bool ExpandWildcardToFileList(clsConversionOptions& coItem, const std::string& sMask,
+namespace {
+
+// The busy pointer for the life of the object.
+class BusyPointer {
+public:
+    explicit BusyPointer(foundation::Host& host) : host_(host) { host_.ShowBusyPointer(true); }
+    ~BusyPointer() { host_.ShowBusyPointer(false); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    foundation::Host& host_;
+};
+
+}  // namespace
+
+bool ExpandWildcardToFileList(foundation::Host& host, clsConversionOptions& coItem, const std::string& sMask,
                               std::vector<std::string>& clnFiles, bool bSort, bool bContinueFileListingOnError) {
+    const BusyPointer busy(host);
     foundation::CFileSearch search;
     const std::int32_t result = search.BuildFileList(sMask, coItem.bDoSubFolders, bContinueFileListingOnError);
     if (result == 0 || bContinueFileListingOnError) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/host.h"
 #include "jobs/conversion_options.h"
 
 namespace jobs {
@@ -13,8 +14,9 @@ namespace jobs {
 // when bSort is set. A search that ends in an error keeps the files found before it only when
 // bContinueFileListingOnError is set. Returns False, with "An error occured while searching for
 // files: <number> : <description>" in the item's sErr, when the search failed and clnFiles is empty;
-// True otherwise, also when nothing matched.
-bool ExpandWildcardToFileList(clsConversionOptions& coItem, const std::string& sMask,
+// True otherwise, also when nothing matched. host shows the busy pointer while the search runs (a
+// folder tree on a slow share can take a while) and restores it before the answer.
+bool ExpandWildcardToFileList(foundation::Host& host, clsConversionOptions& coItem, const std::string& sMask,
                               std::vector<std::string>& clnFiles, bool bSort, bool bContinueFileListingOnError);
 
 }  // namespace jobs

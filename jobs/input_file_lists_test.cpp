@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/recording_host.h"
 #include "testsupport/test_support.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,7 @@ protected:
     }
 
     testsupport::TempFolder temp_;
+    testsupport::RecordingHost host_;
 };
 
 TEST_F(InputFileListsTest, ListsMatchesSortedWithoutRegardToCase) {
@@ -39,24 +41,39 @@ TEST_F(InputFileListsTest, ListsMatchesSortedWithoutRegardToCase) {
 
     clsConversionOptions item;
     std::vector<std::string> files;
-    EXPECT_TRUE(ExpandWildcardToFileList(item, temp_ / "*.doc", files, true, true));
+    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.doc", files, true, true));
     EXPECT_EQ(Relative(files), (std::vector<std::string>{"A.DOC", "b.doc", "c.Doc"}));
 
     item.bDoSubFolders = true;
     files.clear();
-    EXPECT_TRUE(ExpandWildcardToFileList(item, temp_ / "*.doc", files, true, false));
+    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.doc", files, true, false));
     EXPECT_EQ(Relative(files), (std::vector<std::string>{"A.DOC", "b.doc", "c.Doc", "sub/a2.doc"}));
     EXPECT_EQ(item.sErr, "");
 
     files.clear();
-    EXPECT_TRUE(ExpandWildcardToFileList(item, temp_ / "*.pdf", files, true, false));
+    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.pdf", files, true, false));
     EXPECT_TRUE(files.empty());
+}
+
+// The search of a folder tree can take a while: the busy pointer shows while it runs and is
+// restored before the answer, whether the search found files or failed.
+TEST_F(InputFileListsTest, BusyPointerShowsWhileTheMaskIsSearched) {
+    Touch("a.doc");
+    for (const std::string mask : {temp_ / "*.doc", temp_ / "missing/*.doc"}) {
+        SCOPED_TRACE(mask);
+        host_.busyCalls.clear();
+        clsConversionOptions item;
+        std::vector<std::string> files;
+        ExpandWildcardToFileList(host_, item, mask, files, true, false);
+        EXPECT_EQ(host_.busyCalls, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(host_.busy);
+    }
 }
 
 TEST_F(InputFileListsTest, FailedSearchWithNothingFoundGivesTheErrorText) {
     clsConversionOptions item;
     std::vector<std::string> files;
-    EXPECT_FALSE(ExpandWildcardToFileList(item, temp_ / "missing/*.doc", files, true, true));
+    EXPECT_FALSE(ExpandWildcardToFileList(host_, item, temp_ / "missing/*.doc", files, true, true));
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(item.sErr, "An error occured while searching for files: 3 : Path Not Found.");
 }
@@ -68,8 +85,10 @@ std::string ExpandUnprivileged(const std::string& mask, bool continueOnError, co
         clsConversionOptions item;
         item.bDoSubFolders = true;
         std::vector<std::string> files;
-        std::string out = std::string(ExpandWildcardToFileList(item, mask, files, true, continueOnError) ? "T" : "F") +
-                          "|" + item.sErr + "|";
+        foundation::HeadlessHost host;
+        std::string out =
+            std::string(ExpandWildcardToFileList(host, item, mask, files, true, continueOnError) ? "T" : "F") + "|" +
+            item.sErr + "|";
         for (const std::string& f : files) out += f.substr(root.size() + 1) + ";";
         return out;
     });

@@ -36,6 +36,8 @@ public:
     // The test's translation; empty: the process's translator.
     std::function<std::string(const std::string&)> translate;
     bool busy = false;
+    // Every ShowBusyPointer call, in order.
+    std::vector<bool> busyCalls;
 
     foundation::BoxAnswer ShowMessageBox(const std::string& text, const std::string& title,
                                          foundation::BoxButtons buttons, foundation::BoxIcon icon) override {
@@ -54,7 +56,10 @@ public:
     void SetStatusPanelText(foundation::StatusPanelIndex panel, const std::string& text) override {
         panels.emplace_back(panel, text);
     }
-    void ShowBusyPointer(bool on) override { busy = on; }
+    void ShowBusyPointer(bool on) override {
+        busy = on;
+        busyCalls.push_back(on);
+    }
     void LetPendingEventsRun() override {
         ++pendingEventRuns;
         if (onPendingEvents) onPendingEvents();

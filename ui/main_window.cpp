@@ -91,6 +91,7 @@ public:
     void SetCheckBoxValue(foundation::SettingsCheckBox box, int value) override {
         if (auto* e = EditorControls()) return e->SetCheckBoxValue(box, value);
         checkBoxes_[box] = value;
+        window_.workbench.session.SetAppendCheckBox(box, value);
     }
     std::string WaitTimeText() const override {
         if (auto* e = EditorControls()) return e->WaitTimeText();

@@ -1,5 +1,6 @@
 #include "ui/main_window_editor.h"
 
+#include <QCheckBox>
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
@@ -53,6 +54,16 @@ MainWindowItemEditor::MainWindowItemEditor(frmMain& window, EditorPickers& picke
     editor_->AdoptActionButtons(window.rbActionToDo[0], window.rbActionToDo[1]);
     ConnectOptionDialogs(*editor_, window.frmMother);
     controls_ = std::make_unique<EditorSettingsControls>(*editor_);
+    // The append reads its two boxes from the session when it runs, whoever ticked them: a person
+    // or the settings read.
+    const auto keepAppendBox = [this, &window](QCheckBox* check, foundation::SettingsCheckBox box) {
+        QObject::connect(check, &QCheckBox::stateChanged, editor_, [this, &window, box] {
+            window.workbench.session.SetAppendCheckBox(box, controls_->CheckBoxValue(box));
+        });
+    };
+    keepAppendBox(editor_->specialPanel->cbAddPageBrake, foundation::SettingsCheckBox::cbAddPageBrake);
+    keepAppendBox(editor_->specialPanel->cbPlacePathAtTopOfEachFile,
+                  foundation::SettingsCheckBox::cbPlacePathAtTopOfEachFile);
 
     rows_ = std::make_unique<JobRowEditor>(*editor_, window.workbench.fgToDo, window.workbench.fgLog,
                                            window.Commands().bAskToSaveZQWFileBeforeExit);

@@ -291,6 +291,39 @@ private slots:
         frame.close();
     }
 
+    // The append reads its two boxes as they stand when it runs: both on from the settings first,
+    // then both unticked by the person before the next row runs.
+    void theAppendFollowsItsTwoBoxesAsTheyStandWhenItRuns() {
+        testsupport::WriteFile(ini, "[frmMain]\r\ncbAddPageBrake=TRUE\r\ncbPlacePathAtTopOfEachFile=TRUE\r\n");
+        const std::string one = Text("boxes/in/one.txt", "first\r\n");
+        const std::string two = Text("boxes/in/two.txt", "second\r\n");
+        const std::string headed = folder / "boxes/headed.txt";
+        const std::string plain = folder / "boxes/plain.txt";
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        ui::SpecialPanel& s = Special(main, 50);
+        QVERIFY(s.cbAddPageBrake->isChecked() && s.cbPlacePathAtTopOfEachFile->isChecked());
+        Type(*s.cbOriginalFileSpecialized, Q(folder / "boxes/in/*.txt"));
+        s.cbTargetFileSpecialized->setEditText(Q(headed));
+        main.cmdAdd->click();
+        Action(main, "keyConvert")->trigger();
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(Read(headed), headed + "\r\n\f" + one + "\r\nfirst\r\n\f" + two + "\r\nsecond\r\n");
+
+        s.cbAddPageBrake->click();
+        s.cbPlacePathAtTopOfEachFile->click();
+        s.cbTargetFileSpecialized->setEditText(Q(plain));
+        main.cmdAdd->click();
+        Action(main, "keyConvert")->trigger();
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(2, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(Read(plain), std::string("first\r\nsecond\r\n"));
+        QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
     void leavingAnEditedRowOffersTheEditToThatRowBeforeTheNextLoads() {
         ui::FrameWindow frame({ini, false, &pickers});
         frame.ShowFromSettings();

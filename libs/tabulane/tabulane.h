@@ -17,14 +17,15 @@
  *
  * Result codes of the operations that return a status:
  *    0  success; also where there is nothing to do (a "*" crop list, a missing source of the
- *       plain ConcatenateTwoTextFilesEx append)
+ *       plain ConcatenateTwoTextFilesEx append, the three list concatenations while their source
+ *       list is empty)
  *   -2  the output side failed: empty target path, the temporary file or target cannot be created,
  *       opened or written (also when memory runs out); for DeleteEmptyLinesFromTextFile also the
  *       final rename
  *   -3  the input side failed: empty source path, a source that exists but cannot be read (a
  *       folder, no permission, a read error), a source that is the target itself (appends); for
  *       the CSV file operations also the final rename; in the path-header append, any of its own
- *       file steps; the three list concatenations while their source list is empty
+ *       file steps
  *   -5  a range list that does not parse, or a line with more than 100000 fields in
  *       PadCSVFileForFixedLengthFields (the target is then left as it was)
  *   -6  a required argument is missing: no range list for PadCSVFileForFixedLengthFields, or an

@@ -1,5 +1,6 @@
 #pragma once
 // Our text is UTF-8; a file that is not valid UTF-8 is legacy Windows-1252 text. No call throws.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,13 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 
 // UTF-8 text as it is; anything else read as Windows-1252.
 std::string DecodeLegacyText(std::string_view bytes);
+
+// The 8-bit code pages our text is written back into: Windows-1252 (legacy text files), and
+// Latin-1, the code points below 256 as the low bytes of UTF-16LE text hold them.
+enum class EightBitCodePage { Windows1252, Latin1 };
+
+// UTF-8 text in page, one byte per character (the inverse of Windows1252ToUtf8 for Windows-1252).
+// Nothing when utf8 is not well-formed or holds a character page has no code for.
+std::optional<std::string> Utf8ToEightBit(std::string_view utf8, EightBitCodePage page);
 
 }  // namespace platform::shell

@@ -2,6 +2,9 @@
 #include "platform/shell/casefold.h"
 #include "platform/shell/encoding.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace platform::shell {
 namespace {
 
@@ -107,6 +110,27 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
         AppendUtf8(text, byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
     }
     return text;
+}
+
+std::optional<std::string> Utf8ToEightBit(std::string_view utf8, EightBitCodePage page) {
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Decoded d = DecodeAt(utf8, i);
+        if (!d.valid) return std::nullopt;
+        const char32_t c = d.value;
+        const bool sameCode = page == EightBitCodePage::Latin1 ? c < 0x100 : (c < 0x80 || (c >= 0xA0 && c < 0x100));
+        if (sameCode) {
+            bytes.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (page == EightBitCodePage::Latin1) return std::nullopt;
+        const char16_t* const end = std::end(kWindows1252High);
+        const char16_t* const found = std::find(std::begin(kWindows1252High), end, c);
+        if (found == end) return std::nullopt;
+        bytes.push_back(static_cast<char>(0x80 + (found - std::begin(kWindows1252High))));
+    }
+    return bytes;
 }
 
 std::string DecodeLegacyText(std::string_view bytes) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 TEST(EqualsNoCase, FoldsLettersButKeepsOtherCharactersAndBadBytesApart) {
@@ -50,6 +53,39 @@ TEST(LegacyText, Utf8StaysAndWindows1252IsConvertedWithoutLosingAByte) {
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeLegacyText(c.bytes), c.text) << c.bytes;
         EXPECT_TRUE(IsValidUtf8(DecodeLegacyText(c.bytes)));
+    }
+}
+
+TEST(LegacyText, Utf8GoesBackIntoAnEightBitCodePageOnlyWhereEveryCharacterHasACode) {
+    using platform::shell::EightBitCodePage;
+    using platform::shell::Utf8ToEightBit;
+    constexpr EightBitCodePage w1252 = EightBitCodePage::Windows1252;
+    constexpr EightBitCodePage latin1 = EightBitCodePage::Latin1;
+    struct Case {
+        std::string text;
+        EightBitCodePage page;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"plain", w1252, "plain"},
+        {"D\xC3\xA9"
+         "bian",
+         w1252,
+         "D\xE9"
+         "bian"},
+        {"\xE2\x82\xAC\xE2\x80\x9C", w1252, "\x80\x93"},  // € “
+        {"\xC2\x81\xC2\x9D", w1252, "\x81\x9D"},          // the bytes 1252 leaves undefined come back
+        {"\xC2\x80", w1252, std::nullopt},                // U+0080 has no code in 1252
+        {"\xCE\xA9", w1252, std::nullopt},                // Ω
+        {"\xC3", w1252, std::nullopt},                    // not UTF-8
+        {"J\xC3\xB6rg", latin1, "J\xF6rg"},
+        {"\xC2\x80", latin1, "\x80"},
+        {"\xE2\x82\xAC", latin1, std::nullopt},  // € lies above U+00FF
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToEightBit(c.text, c.page), c.bytes) << c.text;
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(Utf8ToEightBit(platform::shell::Windows1252ToUtf8(one), w1252), one) << byte;
     }
 }
 
