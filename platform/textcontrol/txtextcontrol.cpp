@@ -396,8 +396,7 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     auto& m = *impl_;
     if (!detail::BytesFitFormat(5, rtf)) return Invalid("RTF text");
     fileio::StagingFolder folder;
-    std::error_code noTemp;
-    int error = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), ".loomfold-office");
+    int error = folder.Create(m.office.ExchangeFolder(), ".loomfold-office");
     const std::string file = folder / "selection.rtf";
     if (error == 0) error = WriteNewFile(file, rtf);
     // The same text ending its paragraph: a paragraph takes the paragraph formatting the text
@@ -448,8 +447,7 @@ TXRaisedError TXTextControl::TakeStylesFrom(const TXTextControl& source) {
     if (&from.office != &m.office) return Invalid("a control of another office");
     // The office takes styles from a file of its own format only.
     fileio::StagingFolder folder;
-    std::error_code noTemp;
-    if (const int error = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), ".loomfold-office"))
+    if (const int error = folder.Create(m.office.ExchangeFolder(), ".loomfold-office"))
         return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
     const OUString url = FileUrl(folder / "styles.odt");
     return m.Run(

@@ -150,6 +150,8 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     explicit Impl(office::Office& o) : office(o) { office::RegisterHolder(office, this); }
     ~Impl();
 
+    bool HoldsDocument() const override { return document.is(); }
+
     void DropOfficeReferences() override {
         if (document.is()) lost = true;
         document.clear();
