@@ -207,7 +207,11 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
             if (imageTarget && session.renderAhead != nullptr && session.renderAhead->Take(item)) {
                 result = item.lErr;
             } else {
-                if (session.beforeRendering) session.beforeRendering(sInput, session.textControls.Office());
+                if (session.beforeRendering) {
+                    // An office the hook starts is made for the document's folder.
+                    session.textControls.Office().SetDocumentFolder(fs::path(sInput).parent_path().string());
+                    session.beforeRendering(sInput, session.textControls.Office());
+                }
                 result = session.textControls.ConvertViaTextControl(item);
             }
         }

@@ -951,7 +951,10 @@ bool AdmitDocumentFolder(Office& office, const OfficeReferenceHolder& loader, co
     auto& impl = office.impl();
     if (impl.sandboxed && impl.child.Pid() > 0 && folder != impl.runningFolder) {
         for (const auto* holder : impl.holders) {
-            if (holder != &loader && holder->HoldsDocument()) return false;
+            if (holder != &loader && holder->HoldsDocument()) {
+                impl.wantedFolder = impl.runningFolder;
+                return false;
+            }
         }
     }
     impl.wantedFolder = folder;

@@ -74,6 +74,7 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
                 Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
                 document = loader->loadComponentFromURL("private:factory/swriter", "_blank", 0,
                                                         Props({Prop("Hidden", A(true))}));
+                documentFromFile = false;
                 Reference<css::text::XTextDocument> fresh(document, UNO_QUERY_THROW);
                 const auto pending = std::move(pendingPage);
                 pendingPage.clear();

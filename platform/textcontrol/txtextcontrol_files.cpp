@@ -163,6 +163,7 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
                 return;
             }
             m.document = component;
+            m.documentFromFile = true;
             m.fieldsFresh = false;
         },
         error);
