@@ -104,16 +104,28 @@ std::vector<std::string> OfficePipesOf(pid_t pid) {
     return pipes;
 }
 
-// The pipe sockets in /tmp and the processes that still carry one of the pipes' names.
-std::vector<std::string> TracesOf(const std::vector<std::string>& pipes) {
+// The pipe sockets in /tmp and in the private /tmp folders of the offices of a lomf run with home, and
+// the processes that still carry one of the pipes' names.
+std::vector<std::string> TracesOf(const std::vector<std::string>& pipes, const std::string& home) {
     std::vector<std::string> traces;
     const auto named = [&](const std::string& text) {
         for (const std::string& pipe : pipes)
             if (!pipe.empty() && text.find(pipe) != std::string::npos) return true;
         return false;
     };
-    for (const auto& entry : fs::directory_iterator("/tmp"))
-        if (named(entry.path().filename())) traces.push_back(entry.path());
+    // The system's /tmp, and each office's private one beside its profile.
+    std::vector<std::string> folders = {"/tmp"};
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string profiles =
+        (cache != nullptr && cache[0] == '/' ? std::string(cache) : home + "/.cache") + "/loomfold/office-profile";
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(profiles, none))
+        if (entry.path().extension() == ".tmp") folders.push_back(entry.path());
+    for (const std::string& folder : folders) {
+        std::error_code unreadable;
+        for (const auto& entry : fs::directory_iterator(folder, unreadable))
+            if (named(entry.path().filename())) traces.push_back(entry.path());
+    }
     for (const pid_t process : ProcessIds()) {
         if (named(ReadProcFile("/proc/" + std::to_string(process) + "/cmdline")))
             traces.push_back("/proc/" + std::to_string(process));
@@ -151,7 +163,8 @@ TEST(LomfOffice, ASignalEndsTheOfficeAndLeavesNoStagingOrPipe) {
         bool listening = false;
         if (hidden && rendered) {
             pipes = OfficePipesOf(lomf);
-            for (const std::string& trace : TracesOf(pipes)) listening = listening || trace.rfind("/tmp/", 0) == 0;
+            for (const std::string& trace : TracesOf(pipes, dir / "home"))
+                listening = listening || trace.rfind("/proc/", 0) != 0;
         }
         busy = hidden && rendered && listening;
         if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -167,10 +180,10 @@ TEST(LomfOffice, ASignalEndsTheOfficeAndLeavesNoStagingOrPipe) {
     // Our own scratch folders are gone (the office's own scratch files are its business).
     for (const std::string& name : testsupport::FolderNames(temp)) EXPECT_NE(name.rfind(".loomfold", 0), 0u) << name;
     // The office is killed at once; give the kernel a moment to tear it down.
-    for (int i = 0; i < 100 && !TracesOf(pipes).empty(); ++i) {
+    for (int i = 0; i < 100 && !TracesOf(pipes, dir / "home").empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(TracesOf(pipes).empty());
+    EXPECT_TRUE(TracesOf(pipes, dir / "home").empty());
 }
 
 TEST(LomfOffice, TheWordMethodConvertsThroughTheHiddenWordControl) {

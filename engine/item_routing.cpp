@@ -188,8 +188,10 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
         const bool wordPath = item.lConversionMethod == jobs::ConversionMethodWord;
         // Word writes the PDF into the private folder and it reaches the target only encrypted.
         const bool protectWordPdf = wordPath && !imageTarget && HasPdfPasswords(session.settings);
-        if (protectWordPdf && lTargetType == kTargetPdfA) {
-            item.lErr = WordFailedToConvert;
+        // PDF/A forbids encryption: either path refuses the passwords with the same text, before
+        // anything is loaded, and writes nothing.
+        if (!imageTarget && lTargetType == kTargetPdfA && HasPdfPasswords(session.settings)) {
+            item.lErr = wordPath ? WordFailedToConvert : kConvertOutputNotSaved;
             item.sErr = session.host.Translate(platform::textcontrol::kPdfANoPasswords) + " (" + sTarget + ")";
             return item.lErr;
         }
@@ -218,7 +220,11 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
             if (imageTarget && session.renderAhead != nullptr && session.renderAhead->Take(item)) {
                 result = item.lErr;
             } else {
-                if (session.beforeRendering) session.beforeRendering(sInput, session.textControls.Office());
+                if (session.beforeRendering) {
+                    // An office the hook starts is made for the document's folder.
+                    session.textControls.Office().SetDocumentFolder(fs::path(sInput).parent_path().string());
+                    session.beforeRendering(sInput, session.textControls.Office());
+                }
                 result = session.textControls.ConvertViaTextControl(item);
             }
         }

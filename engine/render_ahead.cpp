@@ -202,7 +202,11 @@ struct RenderAhead::Shared {
         item.lOriginalFileType = inputType;
         item.sTargetFile = folder / (std::to_string(index + 1) + ".pdf");
         item.lTargetFileType = kTargetPdf;
-        if (beforeRendering) beforeRendering(item.sOriginalFile, worker.office);
+        if (beforeRendering) {
+            // An office the hook starts is made for the document's folder.
+            worker.office.SetDocumentFolder(std::filesystem::path(item.sOriginalFile).parent_path().string());
+            beforeRendering(item.sOriginalFile, worker.office);
+        }
         worker.converter.ConvertViaTextControl(item);
         Rendered rendered;
         rendered.lErr = item.lErr;

@@ -17,6 +17,8 @@ PACKAGES=(
   libjpeg-dev libpng-dev libtiff-dev libgif-dev libimagequant-dev libopenjp2-7-dev libuemf-dev
   # text libraries, secrets
   libpcre2-dev libsodium-dev
+  # the sandbox every office process runs in
+  bubblewrap
   # regional date tests build a German locale from these sources
   locales
   # automation service and headless windows

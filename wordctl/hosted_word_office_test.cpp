@@ -98,7 +98,8 @@ TEST_F(HostedWordTest, TheWordQueriesAskTheControlOutsideCommandLineMode) {
 }
 
 // The document-formatting settings' PDF passwords reach a PDF the Word path writes, encrypted with
-// AES-256; a PDF/A target, which cannot carry them, fails with a text that says why.
+// AES-256; a PDF/A target, which cannot carry them, fails with a text that says why, on the Word
+// path and on the word-processing control's alike.
 TEST_F(HostedWordTest, WordPathPdfCarriesTheSettingsPasswordsOrFailsForPdfA) {
     const std::string docx = Docx("x.docx");
     workbench.settings.bOverridePDFSettings = true;
@@ -111,20 +112,24 @@ TEST_F(HostedWordTest, WordPathPdfCarriesTheSettingsPasswordsOrFailsForPdfA) {
     auto pdfA = ConversionItem(docx, kDocx, dir / "out/a.pdf", kPdfA);
     pdfA.lConversionMethod = jobs::ConversionMethodWord;
     AddRow(pdfA);
+    AddRow(ConversionItem(docx, kDocx, dir / "out/main-a.pdf", kPdfA));
 
     workbench.session.Quillfast1 = word.get();
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
-    EXPECT_EQ(Marks(), "+-");
+    EXPECT_EQ(Marks(), "+--");
     const std::string info = testsupport::RunTool("pdfinfo -upw open-sesame '" + dir / "out/x.pdf" + "' 2>&1").output;
     EXPECT_NE(info.find("print:yes copy:no change:no addNotes:no algorithm:AES-256"), std::string::npos) << info;
     EXPECT_NE(testsupport::RunTool("pdfinfo '" + dir / "out/x.pdf" + "' 2>&1").exitCode, 0);
     EXPECT_NE(testsupport::RunTool("mutool draw -q -F txt -p open-sesame -o - '" + dir / "out/x.pdf" + "'")
                   .output.find("Juniper"),
               std::string::npos);
-    ASSERT_EQ(LogRows(), 1);
-    EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("PDF/A does not allow encryption"), std::string::npos)
-        << LogCell(1, jobs::LogColumnMessage);
+    ASSERT_EQ(LogRows(), 2);
+    for (int row : {1, 2}) {
+        EXPECT_NE(LogCell(row, jobs::LogColumnMessage).find("PDF/A does not allow encryption"), std::string::npos)
+            << LogCell(row, jobs::LogColumnMessage);
+    }
     EXPECT_FALSE(fs::exists(dir / "out/a.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "out/main-a.pdf"));
     // Nothing unencrypted is left beside the target.
     EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"x.pdf"});
 }

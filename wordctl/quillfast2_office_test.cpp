@@ -368,12 +368,16 @@ TEST(Quillfast2Lifecycle, OptimizeForSpeedKeepsOneOfficeUntilSetFalse) {
     Quillfast2Ctrl control;
     control.SetOptimizeForSpeed(true);
     EXPECT_TRUE(control.OptimizeForSpeed());
-    const pid_t first = control.WordProcessId();
-    ASSERT_GT(first, 0);
+    ASSERT_GT(control.WordProcessId(), 0);
+    // The office kept is the one made for the documents' folder: the sandbox of the one started
+    // before sees no folder.
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "1.pdf", 17), 0) << control.ErrorString();
+    const pid_t first = control.WordProcessId();
+    const int starts = control.WordStarts();
+    ASSERT_GT(first, 0);
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "2.pdf", 17), 0) << control.ErrorString();
     EXPECT_EQ(control.WordProcessId(), first);
-    EXPECT_EQ(control.WordStarts(), 2);  // the probe and the one kept
+    EXPECT_EQ(control.WordStarts(), starts);
 
     // Killed from outside: the next call gets a fresh office, with no error.
     Events events;

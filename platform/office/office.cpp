@@ -1,16 +1,21 @@
 #include "platform/office/office.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,8 +28,8 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNameReplace.hpp>
-#include <com/sun/star/connection/Connector.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -33,6 +38,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XFlushable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 
@@ -94,6 +100,125 @@ void IgnoreBrokenPipes() {
         sigemptyset(&ignore.sa_mask);
         ::sigaction(SIGPIPE, &ignore, nullptr);
     }
+}
+
+// Our end of the office's pipe, over a socket we connected ourselves: the office's sockets live in
+// its private /tmp, a folder of ours that LibreOffice's own pipe connector cannot be pointed at.
+class SocketConnection : public ::cppu::WeakImplHelper1<css::connection::XConnection> {
+public:
+    explicit SocketConnection(int fd) : fd_(fd) {}
+    ~SocketConnection() override { ::close(fd_); }
+
+    sal_Int32 SAL_CALL read(css::uno::Sequence<sal_Int8>& bytes, sal_Int32 count) override {
+        bytes.realloc(count);
+        sal_Int32 got = 0;
+        while (got < count) {
+            const ssize_t n = ::recv(fd_, bytes.getArray() + got, static_cast<std::size_t>(count - got), 0);
+            if (n > 0) {
+                got += static_cast<sal_Int32>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        // Short only at the end of the connection, which the bridge takes as the office's end.
+        bytes.realloc(got);
+        return got;
+    }
+    void SAL_CALL write(const css::uno::Sequence<sal_Int8>& bytes) override {
+        const auto* data = bytes.getConstArray();
+        std::size_t sent = 0;
+        const auto size = static_cast<std::size_t>(bytes.getLength());
+        while (sent < size) {
+            const ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+            } else if (!(n < 0 && errno == EINTR)) {
+                throw css::io::IOException("the office's pipe is closed");
+            }
+        }
+    }
+    void SAL_CALL flush() override {}
+    // Wakes a reader blocked in read; the descriptor goes with the object.
+    void SAL_CALL close() override { ::shutdown(fd_, SHUT_RDWR); }
+    OUString SAL_CALL getDescription() override { return "pipe"; }
+
+private:
+    int fd_;
+};
+
+constexpr const char* kSandboxVariable = "LOOMFOLD_OFFICE_SANDBOX";
+constexpr const char* kMemoryVariable = "LOOMFOLD_OFFICE_MEMORY_MB";
+
+bool SandboxTurnedOff() {
+    const char* value = std::getenv(kSandboxVariable);
+    return value != nullptr && std::string_view(value) == "off";
+}
+
+// The bubblewrap program on PATH; empty when there is none.
+std::string FindBubblewrap() {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/bwrap";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// The system folders the office reads: its programs and libraries, fonts, its own configuration.
+// Not /etc as a whole, which holds what a document must never reach (a root office could read
+// /etc/shadow), nor any home folder.
+std::vector<std::string> SandboxSystemArguments(const std::filesystem::path& programFolder) {
+    std::vector<std::string> args = {"--unshare-all", "--die-with-parent", "--new-session", "--ro-bind", "/usr",
+                                     "/usr"};
+    for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        std::error_code ignored;
+        const auto status = std::filesystem::symlink_status(top, ignored);
+        if (std::filesystem::is_symlink(status)) {
+            args.insert(args.end(), {"--symlink", std::filesystem::read_symlink(top, ignored).string(), top});
+        } else if (std::filesystem::is_directory(status)) {
+            args.insert(args.end(), {"--ro-bind", top, top});
+        }
+    }
+    for (const char* etc : {"/etc/fonts", "/etc/libreoffice", "/etc/alternatives", "/etc/ld.so.cache", "/etc/localtime",
+                            "/var/cache/fontconfig"})
+        args.insert(args.end(), {"--ro-bind-try", etc, etc});
+    if (!programFolder.string().starts_with("/usr/"))
+        args.insert(args.end(), {"--ro-bind", programFolder.string(), programFolder.string()});
+    args.insert(args.end(), {"--proc", "/proc", "--dev", "/dev"});
+    return args;
+}
+
+// Our user's line of /etc/passwd, the only one the office is shown.
+std::string OurUserEntry() {
+    const uid_t uid = ::getuid();
+    std::string name = "user" + std::to_string(uid);
+    if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr) name = entry->pw_name;
+    return name + ":x:" + std::to_string(uid) + ":" + std::to_string(::getgid()) + "::/nonexistent:/bin/false\n";
+}
+
+// The address-space ceiling of each office process, in bytes.
+std::uint64_t MemoryCeiling() {
+    std::uint64_t megabytes = kDefaultMemoryCeilingMb;
+    if (const char* value = std::getenv(kMemoryVariable)) {
+        char* end = nullptr;
+        const unsigned long long asked = std::strtoull(value, &end, 10);
+        if (end != value && *end == '\0' && asked > 0 && asked < (1ull << 40)) megabytes = asked;
+    }
+    return megabytes << 20;
+}
+
+// Removes everything below folder, and keeps the folder itself, private.
+void EmptyPrivateFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    ::mkdir(folder.c_str(), 0700);
 }
 
 // Settings of our private profile, made right after each start (a write costs round trips only the
@@ -200,7 +325,9 @@ ProfileState PrepareProfile(const Reference<css::uno::XComponentContext>& contex
 // Runs a kill at a deadline unless disarmed first. One thread per office, idle between calls.
 class Watchdog {
 public:
-    explicit Watchdog(const detail::OfficeChild& child) : child_(child), thread_([this] { Run(); }) {}
+    // sample runs now and then while a deadline is armed.
+    Watchdog(const detail::OfficeChild& child, std::function<void()> sample)
+        : child_(child), sample_(std::move(sample)), thread_([this] { Run(); }) {}
     ~Watchdog() {
         {
             std::lock_guard lock(mutex_);
@@ -233,7 +360,12 @@ private:
                 continue;
             }
             const auto deadline = *deadline_;
-            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && deadline_ && *deadline_ == deadline) {
+            const auto wake = std::min(deadline, std::chrono::steady_clock::now() + kSampleEvery);
+            if (changed_.wait_until(lock, wake) == std::cv_status::timeout && deadline_ && *deadline_ == deadline) {
+                if (std::chrono::steady_clock::now() < deadline) {
+                    sample_();
+                    continue;
+                }
                 child_.Signal();
                 fired_ = true;
                 deadline_.reset();
@@ -241,7 +373,9 @@ private:
         }
     }
 
+    static constexpr std::chrono::milliseconds kSampleEvery{100};
     const detail::OfficeChild& child_;
+    std::function<void()> sample_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
@@ -265,7 +399,7 @@ std::filesystem::path DefaultProfileFolder() {
 }
 
 struct Office::Impl {
-    explicit Impl(OfficeSettings s) : settings(std::move(s)), watchdog(child) {
+    explicit Impl(OfficeSettings s) : settings(std::move(s)), watchdog(child, [this] { SampleMemory(); }) {
         if (settings.programFolder.empty()) settings.programFolder = InstalledProgramFolder();
         if (settings.profileFolder.empty()) settings.profileFolder = DefaultProfileFolder();
         std::lock_guard lock(LiveGuard());
@@ -312,15 +446,58 @@ struct Office::Impl {
             component->dispose();
         } catch (const css::uno::Exception&) {}
     }
-    bool Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline, std::string& errorText,
-                 bool& wantsRestart, bool& squatted);
-    bool TryConnect(const Reference<css::uno::XComponentContext>& local, const OUString& connectString,
-                    OUString& lastMessage);
-    // Kills the process and removes its pipe's socket, which a killed office leaves behind.
+    bool Connect(std::chrono::steady_clock::time_point deadline, std::string& errorText, bool& wantsRestart,
+                 bool& squatted);
+    bool TryConnect(const Reference<css::uno::XComponentContext>& local, OUString& lastMessage);
+    // Kills the process and removes its pipe's socket, which a killed office leaves behind, and
+    // what it left in its private /tmp.
     void EndChild() {
+        const pid_t office = officePid.exchange(0);
         child.Kill();
         RemovePipeSocket();
+        if (sandboxed) {
+            WaitUntilGone(office);
+            EmptyPrivateFolder(PrivateTmp());
+        }
+        runningFolder.clear();
     }
+    // Notes how close the office came to its memory ceiling, so a death there can be told apart.
+    void SampleMemory() {
+        const pid_t office = officePid.load();
+        if (office <= 0) return;
+        std::ifstream status("/proc/" + std::to_string(office) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmSize:")) {
+                const std::uint64_t size = std::strtoull(line.c_str() + 7, nullptr, 10) << 10;
+                if (size > peakMemory) peakMemory = size;
+                break;
+            }
+        }
+    }
+    // The office itself runs in the sandbox, as a grandchild that ends with the process we
+    // started; its files are removed only once it is gone.
+    static void WaitUntilGone(pid_t office) {
+        for (int round = 0; office > 0 && round < 200 && ::kill(office, 0) == 0; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The office's /tmp, holding its pipes and LibreOffice's temporary folders: a folder of ours
+    // beside its profile, 0700, emptied at each start and end.
+    std::filesystem::path PrivateTmp() const { return profile.string() + ".tmp"; }
+    // The one folder the office writes besides its profile and its /tmp: files go both ways there.
+    std::filesystem::path Exchange() const { return profile.string() + ".io"; }
+    // The socket of the pipe named pipe: in the office's private /tmp, or in the system's when the
+    // office runs outside the sandbox. LibreOffice puts our user's id into the name only where it
+    // can look our user up, which the sandbox cannot.
+    std::string SocketOf(const std::string& pipe) const {
+        if (!sandboxed) return detail::PipePath(pipe);
+        const std::string withUser = (PrivateTmp() / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe)).string();
+        struct stat info {};
+        if (::lstat(withUser.c_str(), &info) == 0) return withUser;
+        return (PrivateTmp() / ("OSL_PIPE_" + pipe)).string();
+    }
+    // The argument vector that starts the office: in its sandbox, unless that was turned off.
+    bool LaunchArguments(const std::string& pipe, std::string& program, std::vector<std::string>& argv,
+                         std::string& errorText);
     // Kills the process group and removes the pipe's socket; from any thread, for the exit. The
     // office is given a moment to be gone, so it writes nothing more where it was writing.
     void KillForExit() {
@@ -334,11 +511,16 @@ struct Office::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         RemovePipeSocket();
+        if (sandboxed) {
+            WaitUntilGone(officePid.exchange(0));
+            std::error_code ignored;
+            std::filesystem::remove_all(PrivateTmp(), ignored);
+        }
     }
     // Recorded before the office starts, so an exit on a signal removes the socket whenever it comes.
     void SetPipeSocket(const std::string& pipe) {
         const std::lock_guard guard(pipeGuard);
-        pipePath = detail::PipePath(pipe);
+        pipePath = SocketOf(pipe);
     }
     void RemovePipeSocket() {
         const std::lock_guard guard(pipeGuard);
@@ -362,7 +544,71 @@ struct Office::Impl {
     // removes it from another thread.
     std::mutex pipeGuard;
     std::string pipePath;
+    std::string pipeName;
+    // Whether the running office is in its sandbox, and the pid of the office inside it.
+    bool sandboxed = false;
+    std::atomic<pid_t> officePid{0};
+    // The largest address space the office was seen to use during the current call.
+    std::atomic<std::uint64_t> peakMemory{0};
+    // The folder whose documents the next load reads, and the one the running office sees: a
+    // sandbox sees the folder it was made for, and another needs a fresh office.
+    std::string wantedFolder;
+    std::string runningFolder;
 };
+
+bool Office::Impl::LaunchArguments(const std::string& pipe, std::string& program, std::vector<std::string>& argv,
+                                   std::string& errorText) {
+    const auto office = settings.programFolder / "soffice.bin";
+    // soffice.bin itself rather than the soffice script: the script's launcher forks the office
+    // as its own child, which would neither get our parent-death signal nor die with it.
+    const std::vector<std::string> officeArgs = {office.string(),
+                                                 "--headless",
+                                                 "--invisible",
+                                                 "--norestore",
+                                                 "--nologo",
+                                                 "--nodefault",
+                                                 "--nolockcheck",
+                                                 "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
+                                                 "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
+    sandboxed = !SandboxTurnedOff();
+    if (!sandboxed) {
+        program = office.string();
+        argv = officeArgs;
+        return true;
+    }
+    program = FindBubblewrap();
+    if (program.empty()) {
+        errorText = std::string("the office sandbox cannot be made: bubblewrap (bwrap) is not installed; ") +
+                    kSandboxVariable + "=off runs the office without it, which is unsafe for documents from others";
+        return false;
+    }
+    // What a document may reach, whatever it links or embeds: the system's programs and fonts, its
+    // own folder (read only), the office's profile and exchange folder, a private /tmp holding the
+    // office's pipes; no network, no other process.
+    argv = {program};
+    const auto system = SandboxSystemArguments(settings.programFolder);
+    argv.insert(argv.end(), system.begin(), system.end());
+    // Later mounts cover earlier ones: the private /tmp goes below a document folder inside /tmp,
+    // and above one that holds /tmp. A document straight in /tmp keeps its folder readable, and
+    // the office's own /tmp moves to /var/tmp, where LibreOffice puts its pipes when /tmp cannot
+    // be written.
+    const std::vector<std::string> documents = {"--ro-bind", runningFolder, runningFolder};
+    const bool holdsTmp =
+        !runningFolder.empty() &&
+        std::filesystem::path("/tmp").lexically_relative(runningFolder).string().find("..") == std::string::npos;
+    const std::string tmp = holdsTmp ? "/var/tmp" : "/tmp";
+    if (holdsTmp) argv.insert(argv.end(), documents.begin(), documents.end());
+    argv.insert(argv.end(), {"--bind", PrivateTmp().string(), tmp, "--setenv", "TMPDIR", tmp});
+    if (!runningFolder.empty() && !holdsTmp) argv.insert(argv.end(), documents.begin(), documents.end());
+    argv.insert(argv.end(), {"--bind", profile.string(), profile.string(), "--bind", Exchange().string(),
+                             Exchange().string(), "--chdir", "/"});
+    // Our user's entry alone: LibreOffice makes a pipe others may connect to (mode 0777) for a
+    // user it cannot look up.
+    const std::string users = profile.string() + ".passwd";
+    if (fileio::ReplaceFile(users, OurUserEntry()) == 0) argv.insert(argv.end(), {"--ro-bind", users, "/etc/passwd"});
+    argv.insert(argv.end(), officeArgs.begin(), officeArgs.end());
+    return true;
+}
 
 bool Office::Impl::TakeProfile(std::string& errorText) {
     if (profileLock.IsOpen()) return true;
@@ -379,6 +625,8 @@ bool Office::Impl::TakeProfile(std::string& errorText) {
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
             profileLock = std::move(fd);
             profile = settings.profileFolder / ("slot" + std::to_string(slot));
+            // Made before the office starts: the sandbox binds them.
+            for (const auto& folder : {profile, Exchange(), PrivateTmp()}) ::mkdir(folder.c_str(), 0700);
             return true;
         }
     }
@@ -386,12 +634,26 @@ bool Office::Impl::TakeProfile(std::string& errorText) {
     return false;
 }
 
-bool Office::Impl::TryConnect(const Reference<css::uno::XComponentContext>& local, const OUString& connectString,
-                              OUString& lastMessage) {
+bool Office::Impl::TryConnect(const Reference<css::uno::XComponentContext>& local, OUString& lastMessage) {
     try {
-        // Connector and bridge factory rather than the URL resolver, which keeps the bridge to
-        // itself: we need it to end the bridge's threads.
-        auto connection = css::connection::Connector::create(local)->connect(connectString);
+        // Our own connection rather than LibreOffice's connector, which looks for pipes in the
+        // system's /tmp only; a bridge of our own, so we can end its threads.
+        const int fd = detail::ConnectSocket(pipePath, true);
+        if (fd < 0) {
+            lastMessage = ToOUString(std::string("cannot connect to the office's pipe: ") + std::strerror(errno));
+            return false;
+        }
+        Reference<css::connection::XConnection> connection(new SocketConnection(fd));
+        // The listener of this very connection must be our office, not whoever took its name
+        // since it was looked at.
+        struct ucred peer {};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid() ||
+            !detail::IsProcessOrDescendant(peer.pid, child.Pid())) {
+            lastMessage = "the office's pipe is not answered by the office";
+            return false;
+        }
+        officePid = peer.pid;
         Reference<css::bridge::XBridge> made =
             css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, nullptr);
         bridge.set(made, UNO_QUERY_THROW);
@@ -400,23 +662,22 @@ bool Office::Impl::TryConnect(const Reference<css::uno::XComponentContext>& loca
         desktop = css::frame::Desktop::create(context);
         remoteContext = context;
         return true;
-    } catch (const css::connection::NoConnectException& e) {
-        lastMessage = e.Message;
     } catch (const css::uno::Exception& e) {
         lastMessage = e.Message;
     }
     return false;
 }
 
-bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::time_point deadline,
-                           std::string& errorText, bool& wantsRestart, bool& squatted) {
+bool Office::Impl::Connect(std::chrono::steady_clock::time_point deadline, std::string& errorText, bool& wantsRestart,
+                           bool& squatted) {
     wantsRestart = false;
     squatted = false;
     auto local = LocalContext(settings.programFolder, errorText);
     if (!local.is()) return false;
-    const OUString connectString = "pipe,name=" + ToOUString(pipe);
     OUString lastMessage;
     while (true) {
+        // The sandboxed office names its socket when it makes it.
+        if (sandboxed) SetPipeSocket(pipeName);
         // Our office's, or nobody's yet: a name someone else took first is never connected to, or
         // our passwords and documents would go to whoever sits there.
         std::string foreign;
@@ -427,7 +688,7 @@ bool Office::Impl::Connect(const std::string& pipe, std::chrono::steady_clock::t
             return false;
         }
         if (check == detail::PipeCheck::Missing) lastMessage = "the office does not listen on its pipe yet";
-        if (check == detail::PipeCheck::Ours && TryConnect(local, connectString, lastMessage)) return true;
+        if (check == detail::PipeCheck::Ours && TryConnect(local, lastMessage)) return true;
         desktop.clear();
         DisposeBridge();
         if (!child.Running()) {
@@ -449,35 +710,30 @@ bool Office::Impl::Start(std::string& errorText) {
         errorText = "the program is ending";
         return false;
     }
-    if (desktop.is() && child.Running()) return true;
+    // A sandbox sees the folder it was made for only.
+    const bool folderSeen = wantedFolder.empty() || wantedFolder == runningFolder || !sandboxed;
+    if (desktop.is() && child.Running() && folderSeen) return true;
     if (desktop.is() || remoteContext.is() || bridge.is() || child.Pid() > 0) Discard();
     IgnoreBrokenPipes();
     if (!TakeProfile(errorText)) return false;
-    const auto program = settings.programFolder / "soffice.bin";
     const auto deadline = std::chrono::steady_clock::now() + settings.callTimeout;
     // Sockets of our offices killed earlier (by a kill from outside, a crash of this program).
     static std::once_flag staleRemoved;
     std::call_once(staleRemoved, [] { detail::RemoveStalePipes(); });
-    // soffice.bin itself rather than the soffice script: the script's launcher forks the office
-    // as its own child, which would neither get our parent-death signal nor die with it.
     // Restarts after setting up a new profile and after cutting it off the network, and fresh names
     // while someone else takes ours.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::string pipe = detail::NewPipeName();
-        const std::vector<std::string> argv = {program.string(),
-                                               "--headless",
-                                               "--invisible",
-                                               "--norestore",
-                                               "--nologo",
-                                               "--nodefault",
-                                               "--nolockcheck",
-                                               "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
-                                               "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
-        SetPipeSocket(pipe);
-        if (!child.Start(program.string(), argv, errorText)) return false;
+        pipeName = detail::NewPipeName();
+        runningFolder = wantedFolder;
+        std::string program;
+        std::vector<std::string> argv;
+        if (!LaunchArguments(pipeName, program, argv, errorText)) return false;
+        EmptyPrivateFolder(PrivateTmp());
+        SetPipeSocket(pipeName);
+        if (!child.Start(program, argv, MemoryCeiling(), errorText)) return false;
         bool wantsRestart = false;
         bool squatted = false;
-        if (Connect(pipe, deadline, errorText, wantsRestart, squatted)) {
+        if (Connect(deadline, errorText, wantsRestart, squatted)) {
             const ProfileState state = PrepareProfile(remoteContext);
             if (state == ProfileState::Ready) {
                 ++starts;
@@ -493,6 +749,11 @@ bool Office::Impl::Start(std::string& errorText) {
             DisposeBridge();
             wantsRestart = true;
         }
+        // bubblewrap ends at once, with a word on its standard error, where it cannot make the
+        // sandbox (no user namespaces): say how to run without it.
+        if (sandboxed && !wantsRestart && !squatted && child.ExitCode() == 1)
+            errorText = std::string("the office sandbox cannot be made here (") + errorText + "); " + kSandboxVariable +
+                        "=off runs the office without it, which is unsafe for documents from others";
         EndChild();
         if (!wantsRestart && !squatted) return false;
     }
@@ -599,6 +860,13 @@ bool Office::Running() { return impl_->desktop.is() && impl_->child.Running(); }
 
 int Office::Starts() const { return impl_->starts; }
 
+void Office::SetDocumentFolder(const std::string& folder) { impl_->wantedFolder = folder; }
+
+std::string Office::ExchangeFolder() {
+    std::string ignored;
+    return impl_->TakeProfile(ignored) ? impl_->Exchange().string() : std::string();
+}
+
 std::string Office::PipePath() const {
     const std::lock_guard guard(impl_->pipeGuard);
     return impl_->pipePath;
@@ -639,6 +907,7 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
     }
     std::string message;
     bool bridgeGone = false;
+    impl.peakMemory = 0;
     impl.watchdog.Arm(impl.settings.callTimeout);
     try {
         body(impl.desktop, impl.remoteContext);
@@ -661,6 +930,8 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
         errorText = message.empty() ? "LibreOffice refused the operation" : message;
         return kOfficeFailed;
     }
+    // Seen within a tenth of a second of its death: an office that close to its ceiling ended on it.
+    const bool memoryExhausted = impl.peakMemory.load() >= MemoryCeiling() / 10 * 8;
     impl.Discard();
     if (timedOut) {
         errorText =
@@ -670,7 +941,57 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
         return kOfficeTimedOut;
     }
     errorText = "The office process ended during the operation";
+    if (memoryExhausted)
+        errorText += " (it reached its memory ceiling of " + std::to_string(MemoryCeiling() >> 20) + " MB, which " +
+                     kMemoryVariable + " sets)";
     return kOfficeEnded;
+}
+
+bool AdmitDocumentFolder(Office& office, const OfficeReferenceHolder& loader, const std::string& folder) {
+    auto& impl = office.impl();
+    if (impl.sandboxed && impl.child.Pid() > 0 && folder != impl.runningFolder) {
+        for (const auto* holder : impl.holders) {
+            if (holder != &loader && holder->HoldsDocument()) {
+                impl.wantedFolder = impl.runningFolder;
+                return false;
+            }
+        }
+    }
+    impl.wantedFolder = folder;
+    return true;
+}
+
+std::string CopyForOffice(Office& office, const std::string& path, fileio::StagingFolder& copy) {
+    fileio::UniqueFd file;
+    struct stat info {};
+    const std::string exchange = office.ExchangeFolder();
+    if (exchange.empty() || fileio::OpenRegularFile(path, file, &info) != 0 ||
+        copy.Create(exchange, ".loomfold-copy") != 0)
+        return {};
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    const ssize_t n = ::pread(file.Get(), bytes.data(), bytes.size(), 0);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::string target = copy / std::filesystem::path(path).filename().string();
+    return fileio::ReplaceFile(target, bytes) == 0 ? target : std::string();
+}
+
+OfficeOutput::OfficeOutput(Office& office, const std::string& extension) {
+    const std::string exchange = office.ExchangeFolder();
+    if (!exchange.empty() && folder_.Create(exchange, ".loomfold-output") == 0) path_ = folder_ / ("out." + extension);
+}
+
+int OfficeOutput::MoveTo(const std::string& target) {
+    if (path_.empty()) return ENOENT;
+    if (::rename(path_.c_str(), target.c_str()) == 0) return 0;
+    if (errno != EXDEV) return errno;
+    // Another file system: copied, and replaced as a whole.
+    fileio::UniqueFd file;
+    struct stat info {};
+    if (const int error = fileio::OpenRegularFile(path_, file, &info)) return error;
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    const ssize_t n = ::pread(file.Get(), bytes.data(), bytes.size(), 0);
+    if (n != static_cast<ssize_t>(bytes.size())) return n < 0 ? errno : EIO;
+    return fileio::ReplaceFile(target, bytes);
 }
 
 void CloseDocument(Office& office, Reference<css::lang::XComponent>& document) {

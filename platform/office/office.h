@@ -13,10 +13,19 @@
 // owns whose listener is the process we started; a name someone else took first is given up for a
 // fresh one. Its profile has no content providers that reach the network.
 //
+// A document reaches nothing but what its conversion needs: the office runs in a bubblewrap
+// sandbox with no network, that sees the system's programs and fonts, its own profile, its
+// exchange folder (the one place files pass between us and the office), the folder of the
+// documents it loads (read only), and a private /tmp of ours that holds its pipes and temporary
+// files and is emptied whenever the office ends. Its address space has a ceiling
+// (LOOMFOLD_OFFICE_MEMORY_MB, kDefaultMemoryCeilingMb by default). Where the sandbox cannot be made
+// the start fails with a text that names LOOMFOLD_OFFICE_SANDBOX, which "off" turns it off.
+//
 // No call throws. Talking UNO to the office is for the office layers only (office_uno.h).
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +42,7 @@ enum OfficeErrorNumber : int {
 };
 
 inline constexpr std::chrono::seconds kDefaultCallTimeout{120};
+inline constexpr std::uint64_t kDefaultMemoryCeilingMb = 4096;
 
 struct OfficeSettings {
     // The longest a single call may take, the start of the office included.
@@ -70,6 +80,13 @@ public:
     // in progress on the thread that uses this office then fails as one whose office ended, and the
     // next call starts a fresh process. Nothing is waited for; harmless when nothing runs.
     void KillProcess();
+
+    // The folder whose documents the following loads read. The office sees that folder only: one
+    // running for another folder is ended, and the next call starts one for this folder.
+    void SetDocumentFolder(const std::string& folder);
+    // The office's exchange folder (private to our user): what the office is to read besides the
+    // documents' own folder, and what it writes, goes there. Empty when no profile is free.
+    std::string ExchangeFolder();
 
     // The process id of the running office, 0 when none runs.
     pid_t ProcessId() const;

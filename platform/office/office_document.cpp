@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -101,6 +102,7 @@ struct OfficeDocument::Impl final : OfficeReferenceHolder {
         if (document.is()) documentLost = true;
         document.clear();
     }
+    bool HoldsDocument() const override { return document.is(); }
 
     int Call(const OfficeCallBody& body, std::string& text) {
         const int code = office::Call(office, body, text);
@@ -161,8 +163,10 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
     auto& m = *impl_;
     Forget();
     DocumentLoadResult result;
-    OUString url = load.web ? ToOUString(load.source)
-                            : FileUrl(std::filesystem::absolute(std::filesystem::path(load.source)).string());
+    const std::string source = load.web ? load.source : std::filesystem::absolute(load.source).string();
+    OUString url = load.web ? ToOUString(source) : FileUrl(source);
+    // The office sees the document's folder; a web address is fetched by the office itself.
+    if (!load.web) AdmitDocumentFolder(m.office, m, std::filesystem::path(source).parent_path().string());
     // A web page is opened from a private copy whose references reach nothing outside its own
     // folder: it must not fetch from the network or pull other files of ours into its PDF.
     fileio::StagingFolder copyFolder;
@@ -175,9 +179,7 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
             const ssize_t n = ::pread(file.Get(), page.data(), page.size(), 0);
             page.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         }
-        std::error_code noFolder;
-        if (!file.IsOpen() ||
-            copyFolder.Create(std::filesystem::temp_directory_path(noFolder).string(), ".loomfold-word") != 0 ||
+        if (!file.IsOpen() || copyFolder.Create(m.office.ExchangeFolder(), ".loomfold-word") != 0 ||
             fileio::ReplaceFile(copyFolder / "page.html",
                                 ConfineHtmlReferences(page, std::filesystem::absolute(load.source).parent_path())) !=
                 0) {
@@ -266,8 +268,16 @@ int OfficeDocument::StoreTo(const std::string& path, const DocumentStore& store,
     if (!store.filterOptions.empty())
         props.push_back(Prop("FilterOptions", Any(OUString::createFromAscii(store.filterOptions.c_str()))));
     if (!store.password.empty()) props.push_back(Prop("Password", Any(ToOUString(store.password))));
-    const OUString url = FileUrl(std::filesystem::absolute(std::filesystem::path(path)).string());
-    return m.Call(
+    // The office writes into its exchange folder only; the file is moved to path afterwards.
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    OfficeOutput output(m.office, extension.empty() ? "out" : extension);
+    if (output.Path().empty()) {
+        errorText = "Cannot write " + path + ": no folder for the office to write in";
+        return kOfficeFailed;
+    }
+    const OUString url = FileUrl(output.Path());
+    const int code = m.Call(
         [&](auto&, auto&) {
             std::string filterName = store.filterName;
             // A document the office opened as a web page exports PDF through its own filter.
@@ -281,6 +291,12 @@ int OfficeDocument::StoreTo(const std::string& path, const DocumentStore& store,
             Reference<css::frame::XStorable>(m.document, UNO_QUERY_THROW)->storeToURL(url, Seq(args));
         },
         errorText);
+    if (code != 0) return code;
+    if (const int error = output.MoveTo(std::filesystem::absolute(std::filesystem::path(path)).string())) {
+        errorText = "Cannot write " + path + ": " + std::strerror(error);
+        return kOfficeFailed;
+    }
+    return 0;
 }
 
 int OfficeDocument::Close(std::string& errorText) {

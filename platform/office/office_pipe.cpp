@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/fileio/fileio.h"
 
@@ -30,15 +32,19 @@ std::string OurPrefix() { return "OSL_PIPE_" + std::to_string(::getuid()) + "_" 
 
 enum class Probe { Listening, NobodyListens, Busy, Failed };
 
+// The parent of pid, 0 when it cannot be told.
+pid_t ParentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size()) return 0;
+    return static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
+}
+
 // Connects to the socket at path without waiting; on a connection, the listener's credentials.
 Probe ProbeSocket(const std::string& path, struct ucred* peer) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return Probe::Failed;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    fileio::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd.IsOpen()) return Probe::Failed;
-    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    fileio::UniqueFd fd(ConnectSocket(path, false));
+    if (!fd.IsOpen()) {
         if (errno == ECONNREFUSED) return Probe::NobodyListens;
         if (errno == EAGAIN || errno == EINPROGRESS || errno == EINTR) return Probe::Busy;
         return Probe::Failed;
@@ -56,6 +62,39 @@ bool IsOurSocket(const std::string& path, struct stat& info) {
 }
 
 }  // namespace
+
+int ConnectSocket(const std::string& path, bool wait) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // A socket address holds little more than 100 bytes; a longer path is reached through the
+    // descriptor of its folder.
+    fileio::UniqueFd folder;
+    std::string reach = path;
+    if (path.size() >= sizeof address.sun_path) {
+        const auto slash = path.rfind('/');
+        folder = fileio::UniqueFd(::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.IsOpen()) return -1;
+        reach = "/proc/self/fd/" + std::to_string(folder.Get()) + path.substr(slash);
+        if (reach.size() >= sizeof address.sun_path) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+    }
+    std::memcpy(address.sun_path, reach.c_str(), reach.size() + 1);
+    fileio::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0));
+    if (!fd.IsOpen()) return -1;
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return -1;
+    return fd.Release();
+}
+
+bool IsProcessOrDescendant(pid_t pid, pid_t ancestor) {
+    // The office in its sandbox is a grandchild of the process we started.
+    for (int depth = 0; depth < 8 && pid > 1; ++depth) {
+        if (pid == ancestor) return true;
+        pid = ParentOf(pid);
+    }
+    return false;
+}
 
 std::string NewPipeName() {
     unsigned char bytes[16];
@@ -109,7 +148,7 @@ PipeCheck CheckPipe(const std::string& path, pid_t office, std::string& reason) 
             return PipeCheck::Foreign;
         case Probe::Listening: break;
     }
-    if (peer.uid != ::getuid() || peer.pid != office) {
+    if (peer.uid != ::getuid() || !IsProcessOrDescendant(peer.pid, office)) {
         reason = "the office's pipe is answered by process " + std::to_string(peer.pid) + ", not by the office " +
                  std::to_string(office);
         return PipeCheck::Foreign;

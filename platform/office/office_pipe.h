@@ -26,8 +26,16 @@ enum class PipeCheck {
 };
 // Whether path is the listening socket of office, a process we started: a socket (not followed
 // through a link) owned by our user in a folder where nobody else can swap it, whose listener's
-// credentials are our user and that process. reason says what was wrong with a foreign one.
+// credentials are our user and that process or one it started (the office in its sandbox).
+// reason says what was wrong with a foreign one.
 PipeCheck CheckPipe(const std::string& path, pid_t office, std::string& reason);
+
+// Connects to the listening socket at path, however long the path; waits for the listener to accept
+// when wait is true. The connected descriptor, or -1 with errno set.
+int ConnectSocket(const std::string& path, bool wait);
+
+// Whether pid is ancestor or one of its descendants (a few generations down).
+bool IsProcessOrDescendant(pid_t pid, pid_t ancestor);
 
 // Removes the socket of an office of ours that has ended; a foreign file is left alone.
 void RemovePipe(const std::string& path);

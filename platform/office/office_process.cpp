@@ -17,7 +17,8 @@ namespace platform::office::detail {
 
 OfficeChild::~OfficeChild() { Kill(); }
 
-bool OfficeChild::Start(const std::string& program, const std::vector<std::string>& argv, std::string& errorText) {
+bool OfficeChild::Start(const std::string& program, const std::vector<std::string>& argv, std::uint64_t memoryCeiling,
+                        std::string& errorText) {
     Kill();
     exitCode_ = -1;
     termSignal_ = 0;
@@ -56,6 +57,12 @@ bool OfficeChild::Start(const std::string& program, const std::vector<std::strin
         // The office is handed the passwords of the documents it opens: no core dump may keep them.
         const struct rlimit noCore { 0, 0 };
         ::setrlimit(RLIMIT_CORE, &noCore);
+        // A hostile document (a zip bomb) must not take the machine's memory: past the ceiling the
+        // office's allocations fail and it ends, failing that document only.
+        if (memoryCeiling > 0) {
+            const struct rlimit ceiling { memoryCeiling, memoryCeiling };
+            ::setrlimit(RLIMIT_AS, &ceiling);
+        }
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -1,10 +1,11 @@
 #pragma once
 // The office's process: started with an argument vector, in a process group of its own, and tied
-// to ours so it never outlives us; with umask 077 and no core dumps. Internal to the office layer.
+// to ours so it never outlives us; with umask 077, no core dumps and a memory ceiling. Internal to the office layer.
 // No call throws.
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@ public:
     OfficeChild(const OfficeChild&) = delete;
     OfficeChild& operator=(const OfficeChild&) = delete;
 
-    // Starts program with argv (argv[0] included). False, with the reason in errorText, when it
-    // cannot be started; a child already running is killed first.
-    bool Start(const std::string& program, const std::vector<std::string>& argv, std::string& errorText);
+    // Starts program with argv (argv[0] included), its address space limited to memoryCeiling
+    // bytes (0: no limit). False, with the reason in errorText, when it cannot be started; a child
+    // already running is killed first.
+    bool Start(const std::string& program, const std::vector<std::string>& argv, std::uint64_t memoryCeiling,
+               std::string& errorText);
 
     // True while the child runs; reaps it and records its exit status once it has ended.
     bool Running();

@@ -28,6 +28,7 @@
 #include "platform/office/office_document.h"
 #include "platform/office/office_pipe.h"
 #include "platform/office/office_uno.h"
+#include "testsupport/linked_pictures.h"
 #include "testsupport/test_support.h"
 
 namespace po = platform::office;
@@ -483,4 +484,148 @@ TEST_F(OfficeTest, OfficeDocumentStoresRefusesAndKnowsALostDocument) {
         << document.LostText();
     document.Forget();
     EXPECT_FALSE(document.DocumentLost());
+}
+
+// The Word path's office reads in the same sandbox: a web page named as a Word document (opened by
+// its content, past the web page filter) and a DOCX with external image relationships get the
+// picture beside them and nothing from outside their folder.
+TEST_F(OfficeTest, OfficeDocumentReachesNothingOutsideTheDocumentsFolder) {
+    const testsupport::TempFolder folder;
+    const auto made = testsupport::WriteLinkingDocuments(folder.path());
+    const std::string disguised = made.folder + "/page.doc";
+    std::filesystem::copy_file(made.page, disguised);
+    po::OfficeDocument document(Settings());
+    for (const std::string& source : {disguised, made.docx}) {
+        SCOPED_TRACE(source);
+        po::DocumentLoad load;
+        load.source = source;
+        const po::DocumentLoadResult loaded = document.Load(load);
+        ASSERT_TRUE(loaded.opened) << loaded.errorText << loaded.refusal;
+        const std::string pdf = source + ".pdf";
+        std::string error;
+        ASSERT_EQ(document.StoreTo(pdf, {"writer_pdf_Export", "", "", true}, error), 0) << error;
+        EXPECT_TRUE(testsupport::PdfHoldsPicture(pdf, 30, 20));
+        EXPECT_FALSE(testsupport::PdfHoldsPicture(pdf, 50, 40));
+        EXPECT_EQ(
+            testsupport::RunTool("mutool draw -q -F txt -o - '" + pdf + "'").output.find(testsupport::kSecretText),
+            std::string::npos);
+    }
+}
+
+namespace {
+
+// LibreOffice's single-instance pipe for a profile: the MD5 of the profile's URL in UTF-16.
+std::string SingleInstanceName(const std::string& profile) {
+    const testsupport::TempFolder scratch;
+    std::string utf16;
+    for (const char c : po::ToUtf8(po::FileUrl(profile))) utf16 += std::string{c, '\0'};
+    testsupport::WriteFile(scratch / "url", utf16);
+    return "SingleOfficeIPC_" + testsupport::RunTool("md5sum < '" + scratch / "url" + "'").output.substr(0, 32);
+}
+
+}  // namespace
+
+// Another user answers on the office's single-instance pipe before it starts, where LibreOffice
+// would look for it in the system's /tmp: our office never hands its start over, and nothing of
+// an office (pipes, temporary folders) stays in /tmp once it has ended, normally or killed.
+TEST_F(OfficeTest, SquattersOnTheOfficesPipesStopNothingAndNothingStaysInTmp) {
+    const testsupport::TempFolder profiles;
+    const testsupport::TempFolder tmp;
+    po::OfficeSettings settings;
+    settings.profileFolder = profiles.path();
+    const std::string single = SingleInstanceName(profiles / "slot0");
+    const std::vector<std::string> squatted = {"/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + single,
+                                               "/tmp/OSL_PIPE_" + single};
+    int report[2];
+    int stop[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+    const auto enter = testsupport::detail::DropToNobody();
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        ::close(report[0]);
+        ::close(stop[1]);
+        if (!enter()) ::_exit(126);
+        std::vector<pollfd> fds = {{stop[0], POLLIN, 0}};
+        for (const auto& path : squatted) {
+            const int fd = Listen(path);
+            if (fd < 0) ::_exit(125);
+            fds.push_back({fd, POLLIN, 0});
+        }
+        (void)!::write(report[1], "ready\n", 6);
+        while (::poll(fds.data(), fds.size(), -1) >= 0 && fds[0].revents == 0) {
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if ((fds[i].revents & POLLIN) == 0) continue;
+                // Takes the office's arguments and says they were handled.
+                const int peer = ::accept(fds[i].fd, nullptr, nullptr);
+                if (peer < 0) continue;
+                char buffer[4096];
+                (void)!::read(peer, buffer, sizeof buffer);
+                const char done[] = "InternalIPC::ProcessingDone";
+                (void)!::write(peer, done, sizeof done);
+                (void)!::write(report[1], "answered\n", 9);
+                ::close(peer);
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(stop[0]);
+    ASSERT_GT(squatter, 0);
+    char ready[6] = {};
+    const bool squatting = ::read(report[0], ready, sizeof ready) == 6;
+
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    std::string error;
+    std::vector<std::string> pipes;
+    {
+        po::Office office(settings);
+        for (int round = 0; round < 2 && squatting; ++round) {
+            EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
+            pipes.push_back(office.PipePath());
+            // Killed the first time round: its temporary folders must go all the same.
+            const pid_t pid = office.ProcessId();
+            if (round == 0) ::kill(pid, SIGKILL);
+            if (round == 0) EXPECT_TRUE(WaitUntilGone(pid, std::chrono::seconds(5)));
+        }
+        office.Stop();
+    }
+    ::unsetenv("TMPDIR");
+    ::close(stop[1]);
+    int status = 0;
+    ::waitpid(squatter, &status, 0);
+    const std::string seen = testsupport::ReadToEnd(report[0]);
+    ::close(report[0]);
+    for (const auto& path : squatted) ::unlink(path.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "cannot run a process as nobody here";
+    ASSERT_TRUE(squatting) << "the squatter could not bind its names";
+    EXPECT_EQ(seen.find("answered"), std::string::npos) << seen;
+    EXPECT_EQ(testsupport::FolderNames(tmp.path()), std::vector<std::string>{});
+    for (const auto& pipe : pipes) {
+        SCOPED_TRACE(pipe);
+        EXPECT_FALSE(pipe.starts_with("/tmp/OSL_PIPE"));
+        EXPECT_FALSE(Exists(pipe));
+        EXPECT_EQ(testsupport::FolderNames(std::filesystem::path(pipe).parent_path().string()),
+                  std::vector<std::string>{});
+    }
+}
+
+// Where bubblewrap cannot be found, no office starts, and the text says how to run without the
+// sandbox.
+TEST_F(OfficeTest, WithoutTheSandboxNoOfficeStartsUnlessItIsTurnedOff) {
+    const testsupport::TempFolder empty;
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", empty.path().c_str(), 1);
+    {
+        po::Office office(Settings());
+        std::string error;
+        EXPECT_FALSE(office.Start(error));
+        EXPECT_NE(error.find("LOOMFOLD_OFFICE_SANDBOX=off"), std::string::npos) << error;
+        EXPECT_NE(error.find("unsafe"), std::string::npos) << error;
+        ::setenv("LOOMFOLD_OFFICE_SANDBOX", "off", 1);
+        EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
+        office.Stop();
+    }
+    ::unsetenv("LOOMFOLD_OFFICE_SANDBOX");
+    ::setenv("PATH", path.c_str(), 1);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/fileio/fileio.h"
 #include "platform/office/office.h"
 
 namespace platform::office {
@@ -20,6 +21,8 @@ namespace css = ::com::sun::star;
 class OfficeReferenceHolder {
 public:
     virtual void DropOfficeReferences() = 0;
+    // True while it keeps a document open in the office.
+    virtual bool HoldsDocument() const = 0;
 
 protected:
     ~OfficeReferenceHolder() = default;
@@ -41,6 +44,33 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText);
 // Closes document without saving and drops the reference; a failure is ignored, as the office
 // may be gone with it. Nothing when no document is held.
 void CloseDocument(Office& office, css::uno::Reference<css::lang::XComponent>& document);
+
+// Makes the office ready for loader to load a document from folder, which the office then sees
+// (read only) with every file beside the document: an office running for another folder is
+// ended, and the next call starts one for folder. False when that would end documents other
+// holders keep open: then the office reads the document from a copy in its exchange folder
+// (CopyForOffice), and no file beside it.
+bool AdmitDocumentFolder(Office& office, const OfficeReferenceHolder& loader, const std::string& folder);
+
+// Copies the regular file at path into a private folder made in the office's exchange folder;
+// the copy's path, or empty when it cannot be made.
+std::string CopyForOffice(Office& office, const std::string& path, fileio::StagingFolder& copy);
+
+// A file the office writes for us: made in the office's exchange folder, the one place it may
+// write, and put where it belongs once written.
+class OfficeOutput {
+public:
+    // extension: of the file's name ("pdf"); the folder is made at once.
+    OfficeOutput(Office& office, const std::string& extension);
+    // Where the office writes; empty when the folder could not be made.
+    const std::string& Path() const { return path_; }
+    // Moves the written file to target (replaced): 0 or an errno value.
+    int MoveTo(const std::string& target);
+
+private:
+    fileio::StagingFolder folder_;
+    std::string path_;
+};
 
 // A URL LibreOffice understands for a local path ("file:///...", percent-encoded).
 ::rtl::OUString FileUrl(const std::string& path);

@@ -74,6 +74,7 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
                 Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
                 document = loader->loadComponentFromURL("private:factory/swriter", "_blank", 0,
                                                         Props({Prop("Hidden", A(true))}));
+                documentFromFile = false;
                 Reference<css::text::XTextDocument> fresh(document, UNO_QUERY_THROW);
                 const auto pending = std::move(pendingPage);
                 pendingPage.clear();
@@ -396,8 +397,7 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     auto& m = *impl_;
     if (!detail::BytesFitFormat(5, rtf)) return Invalid("RTF text");
     fileio::StagingFolder folder;
-    std::error_code noTemp;
-    int error = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), ".loomfold-office");
+    int error = folder.Create(m.office.ExchangeFolder(), ".loomfold-office");
     const std::string file = folder / "selection.rtf";
     if (error == 0) error = WriteNewFile(file, rtf);
     // The same text ending its paragraph: a paragraph takes the paragraph formatting the text
@@ -448,8 +448,7 @@ TXRaisedError TXTextControl::TakeStylesFrom(const TXTextControl& source) {
     if (&from.office != &m.office) return Invalid("a control of another office");
     // The office takes styles from a file of its own format only.
     fileio::StagingFolder folder;
-    std::error_code noTemp;
-    if (const int error = folder.Create(std::filesystem::temp_directory_path(noTemp).string(), ".loomfold-office"))
+    if (const int error = folder.Create(m.office.ExchangeFolder(), ".loomfold-office"))
         return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
     const OUString url = FileUrl(folder / "styles.odt");
     return m.Run(

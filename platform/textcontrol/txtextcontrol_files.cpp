@@ -49,12 +49,6 @@ std::string TextFileBytes(const std::string& utf8, bool unicode) {
     return bytes;
 }
 
-// The temporary-files folder, "" when there is none (the private folder made in it then fails).
-std::string TemporaryFolder() {
-    std::error_code ec;
-    return std::filesystem::temp_directory_path(ec).string();
-}
-
 }  // namespace
 
 int detail::WriteNewFile(const std::string& path, const std::string& bytes) {
@@ -106,8 +100,13 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     fileio::StagingFolder copyFolder;
     std::string source = fileName;
     const bool webPage = std::string_view(filter->filterName) == "HTML (StarWriter)";
+    // The office sees the document's folder, read only, and nothing else of ours but its exchange
+    // folder, where copies for it go.
+    std::error_code noPath;
+    const std::string folder = std::filesystem::absolute(fileName, noPath).parent_path().string();
+    const bool folderSeen = office::AdmitDocumentFolder(m.office, m, folder);
     if (offset > 0 || webPage) {
-        const bool made = copyFolder.Create(TemporaryFolder(), ".loomfold-office") == 0;
+        const bool made = copyFolder.Create(m.office.ExchangeFolder(), ".loomfold-office") == 0;
         const auto size = static_cast<std::uintmax_t>(info.st_size);
         std::string rest;
         if (made && static_cast<std::uintmax_t>(offset) < size) {
@@ -115,12 +114,15 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
             const ssize_t n = ::pread(file.Get(), rest.data(), rest.size(), offset);
             rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         }
-        std::error_code noPath;
-        if (webPage)
-            rest = office::ConfineHtmlReferences(rest, std::filesystem::absolute(fileName, noPath).parent_path());
+        if (webPage) rest = office::ConfineHtmlReferences(rest, folder);
         source = copyFolder / (std::string("part.") + filter->extension);
         if (!made || WriteNewFile(source, rest) != 0)
             return {kCannotOpenFile, "Cannot read " + fileName + (webPage ? "" : " past its offset")};
+    } else if (!folderSeen) {
+        // Another document is open in this office, which sees another folder: this one is read
+        // from a copy, without the files beside it.
+        source = office::CopyForOffice(m.office, fileName, copyFolder);
+        if (source.empty()) return {kCannotOpenFile, "Cannot read " + fileName};
     }
     file.Reset();
 
@@ -161,6 +163,7 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
                 return;
             }
             m.document = component;
+            m.documentFromFile = true;
             m.fieldsFresh = false;
         },
         error);
@@ -219,7 +222,13 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
         }
         if (filter->pdf) props.push_back(Prop("FilterData", A(PdfFilterData(*filter, m.numbers))));
         const Sequence<css::beans::PropertyValue> args(props.data(), static_cast<sal_Int32>(props.size()));
-        const OUString url = FileUrl(written);
+        // The office writes into its exchange folder only.
+        office::OfficeOutput output(m.office, filter->extension);
+        if (output.Path().empty()) {
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": no folder for the office to write in");
+            return {};
+        }
+        const OUString url = FileUrl(output.Path());
         std::string error;
         const int code = m.WithDocument(
             [&](const Reference<css::text::XTextDocument>& doc) {
@@ -228,6 +237,10 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
             error);
         if (code != 0) {
             m.RaiseEvent(code, error);
+            return {};
+        }
+        if (const int moved = output.MoveTo(written)) {
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(moved));
             return {};
         }
         if (protect) {

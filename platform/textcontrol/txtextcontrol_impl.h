@@ -150,6 +150,10 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     explicit Impl(office::Office& o) : office(o) { office::RegisterHolder(office, this); }
     ~Impl();
 
+    // A document read from a file; an empty one the control made itself holds nothing that a
+    // fresh office would lose.
+    bool HoldsDocument() const override { return document.is() && documentFromFile; }
+
     void DropOfficeReferences() override {
         if (document.is()) lost = true;
         document.clear();
@@ -225,6 +229,7 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     office::Office& office;
     TXErrorHandler handler;
     Reference<css::lang::XComponent> document;
+    bool documentFromFile = false;
     bool lost = false;
     std::map<int, std::int32_t> numbers;
     std::map<int, std::string> texts;

@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "testsupport/linked_pictures.h"
 #include "testsupport/reaching_page.h"
 #include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
@@ -19,6 +20,9 @@ namespace tc = platform::textcontrol;
 namespace po = platform::office;
 
 namespace {
+
+// Well above what an office needs for ordinary documents, well below what a zip bomb takes.
+constexpr const char* kTestMemoryCeilingMb = "2500";
 
 // One warm office for every case here: starting one costs seconds.
 po::Office* gOffice = nullptr;
@@ -220,6 +224,66 @@ TEST_F(TextControlTest, PageFetchesNothingFromTheNetworkAndEmbedsNoImageFromOuts
     const std::string images = RunTool("pdfimages -list '" + folder / "page.pdf" + "'");
     EXPECT_TRUE(std::regex_search(images, std::regex("image +30 +20 "))) << images;
     EXPECT_FALSE(std::regex_search(images, std::regex("image +50 +40 "))) << images;
+}
+
+// The office reads in a sandbox that sees the document's folder only: a picture linked beside the
+// document renders, one linked from outside is simply missing, whatever the format links it by and
+// however a web page hides the link from a text filter.
+TEST_F(TextControlTest, LinkedPicturesRenderFromBesideTheDocumentOnly) {
+    // A DOC the office makes while the pictures do not exist yet keeps both links.
+    Convert(testsupport::WriteLinkingFlatText(folder.path()), 10, folder / "documents/linked.doc", 9);
+    const auto made = testsupport::WriteLinkingDocuments(folder.path());
+    const struct {
+        std::string document;
+        int format;
+    } cases[] = {{made.docx, 13}, {made.rtf, 5}, {made.folder + "/linked.doc", 9}, {made.page, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        const std::string pdf = c.document + ".pdf";
+        Convert(c.document, c.format, pdf, 12);
+        EXPECT_NE(PdfText(pdf).find("Linked pictures"), std::string::npos);
+        EXPECT_TRUE(testsupport::PdfHoldsPicture(pdf, 30, 20)) << RunTool("pdfimages -list '" + pdf + "'");
+        EXPECT_FALSE(testsupport::PdfHoldsPicture(pdf, 50, 40)) << RunTool("pdfimages -list '" + pdf + "'");
+        EXPECT_EQ(PdfText(pdf).find(testsupport::kSecretText), std::string::npos);
+    }
+}
+
+// A document that needs more memory than an office may take (a zip bomb of paragraphs) fails with
+// a text that names the ceiling, and the next document converts in a fresh office.
+TEST(TextControlMemoryTest, DocumentPastTheMemoryCeilingFailsAloneWithAText) {
+    const testsupport::TempFolder profiles;
+    const testsupport::TempFolder folder;
+    ::setenv("LOOMFOLD_OFFICE_MEMORY_MB", kTestMemoryCeilingMb, 1);
+    po::OfficeSettings settings;
+    settings.profileFolder = profiles.path();
+    po::Office office(settings);
+    tc::TXTextControl control(office);
+    Events events;
+    control.SetErrorHandler(events.Handler());
+
+    auto bomb = hostile::DocxFrame();
+    bomb.push_back({"word/document.xml", "<w:p><w:r><w:t>Ballast paragraph</w:t></w:r></w:p>", 3000000,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+                    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>",
+                    "</w:body></w:document>"});
+    ASSERT_TRUE(hostile::WriteZip(folder / "bomb.docx", bomb));
+    ASSERT_LT(std::filesystem::file_size(folder / "bomb.docx"), 1u << 20);
+    EXPECT_FALSE(control.Load(folder / "bomb.docx", 0, 13));
+    ASSERT_FALSE(events.seen.empty());
+    EXPECT_EQ(events.Last(), po::kOfficeEnded);
+    EXPECT_NE(events.seen.back().second.find("memory ceiling of " + std::string(kTestMemoryCeilingMb) + " MB"),
+              std::string::npos)
+        << events.seen.back().second;
+    EXPECT_NE(events.seen.back().second.find("LOOMFOLD_OFFICE_MEMORY_MB"), std::string::npos);
+
+    events.seen.clear();
+    testsupport::WriteFile(folder / "next.rtf", "{\\rtf1\\ansi Next document converts\\par}");
+    EXPECT_FALSE(control.Load(folder / "next.rtf", 0, 5));
+    EXPECT_FALSE(control.Save(folder / "next.pdf", 0, 12));
+    EXPECT_TRUE(events.seen.empty()) << events.seen.back().second;
+    EXPECT_NE(PdfText(folder / "next.pdf").find("Next document converts"), std::string::npos);
+    office.Stop();
+    ::unsetenv("LOOMFOLD_OFFICE_MEMORY_MB");
 }
 
 TEST_F(TextControlTest, FileThatDoesNotFitItsFormatIsReported321) {

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,7 +28,7 @@ inline std::string ReadProcFile(const std::string& path) {
     return text;
 }
 
-// The soffice.bin processes matching: marker in their command line, or (empty marker) children
+// The soffice.bin processes matching: marker in their command line, or (empty marker) descendants
 // of this process.
 inline std::vector<pid_t> OfficeProcesses(const std::string& marker) {
     std::vector<pid_t> found;
@@ -43,20 +44,29 @@ inline std::vector<pid_t> OfficeProcesses(const std::string& marker) {
             if (cmdline.find(marker) != std::string::npos) found.push_back(pid);
             continue;
         }
-        const std::string stat = ReadProcFile(base + "/stat");
-        const std::size_t close = stat.rfind(')');
-        if (close != std::string::npos && std::atoi(stat.c_str() + close + 4) == ::getpid()) found.push_back(pid);
+        // The office runs in its sandbox, a few generations below us.
+        pid_t above = pid;
+        for (int depth = 0; depth < 4 && above > 1 && above != ::getpid(); ++depth) {
+            const std::string stat = ReadProcFile("/proc/" + std::to_string(above) + "/stat");
+            const std::size_t close = stat.rfind(')');
+            above = close == std::string::npos ? 0 : std::atoi(stat.c_str() + close + 4);
+        }
+        if (above == ::getpid()) found.push_back(pid);
     }
     ::closedir(proc);
     return found;
 }
 
-// True while pid has path open.
+// True while pid has path open. Told by the file itself, not by the name the link shows: an office
+// in its sandbox sees the file through a mount of its own.
 inline bool HoldsOpen(pid_t pid, const std::string& path) {
+    struct stat wanted {};
+    if (::stat(path.c_str(), &wanted) != 0) return false;
     std::error_code ec;
     for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code readError;
-        if (std::filesystem::read_symlink(fd.path(), readError).string() == path) return true;
+        struct stat open {};
+        if (::stat(fd.path().c_str(), &open) == 0 && open.st_dev == wanted.st_dev && open.st_ino == wanted.st_ino)
+            return true;
     }
     return false;
 }

@@ -14,7 +14,9 @@ namespace hostile {
 struct ZipEntry {
     std::string name;
     std::string block;         // the entry's bytes are this block ...
-    std::uint64_t repeat = 1;  // ... this many times
+    std::uint64_t repeat = 1;  // ... this many times,
+    std::string head;          // after this
+    std::string tail;          // and before this
 };
 
 namespace detail {
@@ -40,13 +42,13 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
         std::string packed;
         uLong crc = ::crc32(0, nullptr, 0);
         std::vector<unsigned char> buffer(1 << 16);
-        for (std::uint64_t i = 0; i <= entry.repeat; ++i) {
-            const bool last = i == entry.repeat;
-            if (!last)
-                crc = crc32(crc, reinterpret_cast<const Bytef*>(entry.block.data()),
-                            static_cast<uInt>(entry.block.size()));
-            z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(const_cast<char*>(entry.block.data()));
-            z.avail_in = last ? 0 : static_cast<uInt>(entry.block.size());
+        // The head, the repeated blocks, the tail, then the end of the stream.
+        for (std::uint64_t i = 0; i <= entry.repeat + 2; ++i) {
+            const bool last = i == entry.repeat + 2;
+            const std::string& part = i == 0 ? entry.head : i == entry.repeat + 1 ? entry.tail : entry.block;
+            if (!last) crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()));
+            z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+            z.avail_in = last ? 0 : static_cast<uInt>(part.size());
             int rc;
             do {
                 z.next_out = buffer.data();
@@ -56,7 +58,7 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
             } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
         }
         deflateEnd(&z);
-        const std::uint64_t size = entry.block.size() * entry.repeat;
+        const std::uint64_t size = entry.head.size() + entry.block.size() * entry.repeat + entry.tail.size();
         if (size >= 0xffffffffu) return false;
         const std::uint32_t offset = static_cast<std::uint32_t>(archive.size());
         std::string header;
