@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         const std::string input = folder + "/in-" + argv[i] + ".docx";
         const std::string target = folder + "/out-" + argv[i] + ".docx";
         platform::textcontrol::TXTextControl& control = workbench.textControls.TXTextControl1();
-        if (control.ResetContents() || control.SetText(Lines(count, true)) || control.Save(input, 0, kDocx)) {
+        // A line feed put in ends a paragraph.
+        if (control.ResetContents() || control.SetSelText(Lines(count, true)) || control.Save(input, 0, kDocx)) {
             std::fprintf(stderr, "cannot make %s\n", input.c_str());
             return 1;
         }

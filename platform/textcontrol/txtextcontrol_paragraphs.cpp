@@ -1,5 +1,8 @@
 #include <com/sun/star/container/XContentEnumerationAccess.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/text/XTextSectionsSupplier.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
@@ -174,12 +177,40 @@ void RemoveEmptyParagraphsOf(const Reference<css::text::XText>& text, bool secti
     for (const auto& paragraph : removed) Reference<css::lang::XComponent>(paragraph, UNO_QUERY_THROW)->dispose();
 }
 
+// While it lives, the document's views are not updated and nothing is recorded for undo.
+class NoLayoutNorUndo {
+public:
+    explicit NoLayoutNorUndo(const Reference<css::text::XTextDocument>& doc)
+        : model_(doc, UNO_QUERY),
+          undo_(Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager()) {
+        if (model_.is()) model_->lockControllers();
+        undo_->lock();
+    }
+    ~NoLayoutNorUndo() {
+        try {
+            undo_->unlock();
+            if (model_.is()) model_->unlockControllers();
+        } catch (const css::uno::Exception&) {
+            // The office has gone; the call says so.
+        }
+    }
+    NoLayoutNorUndo(const NoLayoutNorUndo&) = delete;
+    NoLayoutNorUndo& operator=(const NoLayoutNorUndo&) = delete;
+
+private:
+    Reference<css::frame::XModel> model_;
+    Reference<css::document::XUndoManager> undo_;
+};
+
 }  // namespace
 
 TXRaisedError TXTextControl::RemoveEmptyParagraphs() {
     auto& m = *impl_;
     m.selStart = m.selLength = 0;
     return m.Run([&](const Reference<css::text::XTextDocument>& doc) {
+        // Laid out again and kept for undo after each paragraph, the removal would take the office
+        // a good part of a second per hundred paragraphs.
+        const NoLayoutNorUndo quiet(doc);
         Reference<css::text::XTextSectionsSupplier> sections(doc, UNO_QUERY);
         RemoveEmptyParagraphsOf(doc->getText(), sections.is() && sections->getTextSections()->hasElements(), true);
     });
