@@ -65,10 +65,6 @@ void Select(TXTextControl& control, std::size_t first, std::size_t last) {
     control.SetSelLength(static_cast<std::int32_t>(last - first));
 }
 
-bool HoldsOtherThan(std::u32string_view chars, std::u32string_view blanks) {
-    return chars.find_first_not_of(blanks) != std::u32string_view::npos;
-}
-
 bool ContainsNoCase(const std::string& text, const std::string& part) {
     return platform::shell::FoldCase(text).find(platform::shell::FoldCase(part)) != std::u32string::npos;
 }
@@ -332,49 +328,13 @@ std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions
     if (IsUnicodeTextItem(item)) return RemoveEmptyLinesFromUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 
-    TXTextControl& input = session.textControls.TXTextControl1();
-    TXTextControl& output = session.textControls.TXTextControlOutput();
-    const ControlText text(input.Text());
-    const std::size_t n = text.size();
-    output.ResetContents();
-    output.SetText("");
-    // A line keeps the look its paragraph style gives it only where the output's styles are the
-    // input's: a new document's own "Heading 1" would win over the input's. Styles that cannot be
-    // taken over leave the lines with the output's own.
-    output.TakeStylesFrom(input);
-
-    bool first = true;
-    const auto append = [&] {
-        const std::string line = input.RTFSelText();
-        output.SetSelStart(-1);
-        if (!first) {
-            output.SetSelText("\n");
-            output.SetSelStart(-1);
-        }
-        first = false;
-        output.SetRTFSelText(line);
-    };
-    static constexpr std::u32string_view kLineBlanks = U" \t\n\v\r";
-    static constexpr std::u32string_view kLastLineBlanks = U" \n";
-    long lines = 0;
-    for (std::size_t position = 0; position <= n + 1;) {  // 0-based: the walk's "at most n + 2"
-        const std::size_t feed = text.chars.find(U'\n', position);
-        if (feed == std::u32string::npos) {
-            if (position < n) {
-                Select(input, position, n);
-                if (HoldsOtherThan(std::u32string_view(text.chars).substr(position), kLastLineBlanks)) append();
-            }
-            break;
-        }
-        Select(input, position, feed);
-        if (HoldsOtherThan(std::u32string_view(text.chars).substr(position, feed - position), kLineBlanks)) append();
-        ++lines;
-        if (lines > 20 && (lines - 1) % 20 == 0)
-            ShowLoopProgress(session, static_cast<double>(feed + 1) * 100.0 / static_cast<double>(n + 2));
-        position = feed + 1;
-    }
+    // The loaded document itself loses its empty paragraphs: headers, footers, the page set-up,
+    // tables, lists and fields stay as they were, which a copy of the other lines would not keep.
+    TXTextControl& control = session.textControls.TXTextControl1();
+    // A document left half done is not written.
+    if (control.RemoveEmptyParagraphs()) return SpecialProcessOutputFailed;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
-    return SaveOutput(session, item, output);
+    return SaveOutput(session, item, control);
 }
 
 std::int32_t SearchAndReplaceTextFile(EngineSession& session, jobs::clsConversionOptions& item) {

@@ -382,6 +382,119 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLookThatHeadingsTakeF
     }
 }
 
+// A report in the office's own flat format, as a user's documents hold it: a landscape Letter page
+// style with margins of its own, a header and a footer with the page number, set by the empty
+// first paragraph; a numbered list with empty lines between its items; a table whose first cell
+// has an empty line between two, whose third is empty and whose last ends in an empty line; a
+// second table one empty line after it; and an empty line that starts the second page.
+const char* const kReportFodt = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:styles>
+<text:list-style style:name="Numbers"><text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1"><style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment text:label-followed-by="space" fo:text-indent="-0.25in" fo:margin-left="0.5in"/></style:list-level-properties></text:list-level-style-number></text:list-style>
+</office:styles>
+<office:automatic-styles>
+<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="11in" fo:page-height="8.5in" style:print-orientation="landscape" fo:margin-top="0.5in" fo:margin-bottom="0.75in" fo:margin-left="1.25in" fo:margin-right="1in"/></style:page-layout>
+<style:style style:name="First" style:family="paragraph" style:master-page-name="Report"/>
+<style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+</office:automatic-styles>
+<office:master-styles>
+<style:master-page style:name="Report" style:page-layout-name="pm1"><style:header><text:p>Running head of the report</text:p></style:header><style:footer><text:p>Page <text:page-number text:select-page="current">1</text:page-number> of the report</text:p></style:footer></style:master-page>
+</office:master-styles>
+<office:body><office:text>
+<text:p text:style-name="First"/>
+<text:p>Report title</text:p>
+<text:p/>
+<text:list xml:id="list1" text:style-name="Numbers"><text:list-item><text:p>one</text:p></text:list-item></text:list>
+<text:p/>
+<text:list text:continue-list="list1" text:style-name="Numbers"><text:list-item><text:p>two</text:p></text:list-item></text:list>
+<text:p/>
+<text:p/>
+<text:list text:continue-list="list1" text:style-name="Numbers"><text:list-item><text:p>three</text:p></text:list-item></text:list>
+<text:p/>
+<text:p>After the list</text:p>
+<text:p/>
+<table:table table:name="Figures"><table:table-column table:number-columns-repeated="2"/>
+<table:table-row><table:table-cell office:value-type="string"><text:p>North</text:p><text:p/><text:p>tall</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>12</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell office:value-type="string"><text:p/></table:table-cell><table:table-cell office:value-type="string"><text:p>14</text:p><text:p/></table:table-cell></table:table-row>
+</table:table>
+<text:p/>
+<table:table table:name="Total"><table:table-column/><table:table-row><table:table-cell office:value-type="string"><text:p>Total 26</text:p></table:table-cell></table:table-row></table:table>
+<text:p/>
+<text:p text:style-name="Break"/>
+<text:p>Closing line</text:p>
+<text:p/>
+</office:text></office:body></office:document>)";
+
+// A page's lines that hold more than blanks, with runs of blanks made one space (a list label
+// reads the same whatever follows it), each ended by a line feed.
+std::string OneBlank(const std::string& text) {
+    std::string out;
+    for (const std::string& line : NonEmptyLines(text)) {
+        for (const char c : line) {
+            const bool blank = c == ' ' || c == '\t';
+            if (!(blank && !out.empty() && out.back() == ' ')) out += blank ? ' ' : c;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// The output is the input without its empty lines, and every other thing of it stays: the page
+// set-up, header and footer with their field, the list's numbering, both tables with every cell.
+TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesLeavesTheRestOfTheDocumentAsItWas) {
+    WriteFile(folder / "report.fodt", kReportFodt);
+    platform::textcontrol::TXTextControl oracle;
+    for (const auto& format : testsupport::kTemplateFormats) {
+        SCOPED_TRACE(format.extension);
+        const std::string input = folder / (std::string("report.") + format.extension);
+        ASSERT_FALSE(oracle.Load(folder / "report.fodt", 0, 10));
+        ASSERT_FALSE(oracle.Save(input, 0, format.format));
+        ASSERT_FALSE(oracle.Load(input, 0, format.format));
+        const auto pageOf = [](platform::textcontrol::TXTextControl& control) {
+            return std::vector<std::int32_t>{control.PageWidth(),   control.PageHeight(),  control.PageMarginL(),
+                                             control.PageMarginT(), control.PageMarginR(), control.PageMarginB()};
+        };
+        const auto page = pageOf(oracle);
+        ASSERT_EQ(page[0], 15840) << "Letter landscape";
+        ASSERT_EQ(page[1], 12240);
+
+        // An output that exists is replaced.
+        const std::string target = folder / (std::string("clean.") + format.extension);
+        WriteFile(target, "an older output");
+        auto item = Item(55, input, format.format, target, format.format);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(host.Panel(StatusPanelProgress).back(), " 100 Percent Complete ");
+
+        ASSERT_FALSE(oracle.Load(target, 0, format.format));
+        // Cell by cell: a cell keeps its one empty paragraph, and so its place in the table; one
+        // empty line stays between the tables.
+        EXPECT_EQ(oracle.Text(),
+                  "Report title\none\ntwo\nthree\nAfter the list\nNorth\ntall\n12\n\n14\n\nTotal 26\nClosing line");
+        EXPECT_EQ(pageOf(oracle), page);
+        // Two tables of four cells and one, as the office's own format writes them: a Word file
+        // makes one table of two with nothing between them.
+        const std::string flat = folder / "clean.fodt";
+        ASSERT_FALSE(oracle.Save(flat, 0, 10));
+        const std::string xml = testsupport::ReadFile(flat);
+        EXPECT_EQ(Occurrences(xml, "<table:table "), 2u);
+        EXPECT_EQ(Occurrences(xml, "<table:table-cell "), 5u);
+
+        // As a reader sees it: the numbers go on over the removed lines, the empty line that
+        // started the second page still does so, and each page has its header and its footer.
+        const auto pages = PagesOf(target, format.format);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_NE(OneBlank(pages[0]).find("Running head of the report\nReport title\n1. one\n2. two\n3. three\n"
+                                          "After the list\n"),
+                  std::string::npos)
+            << pages[0];
+        EXPECT_NE(pages[0].find("Page 1 of the report"), std::string::npos) << pages[0];
+        EXPECT_NE(OneBlank(pages[1]).find("Running head of the report\nClosing line"), std::string::npos) << pages[1];
+        EXPECT_NE(pages[1].find("Page 2 of the report"), std::string::npos) << pages[1];
+        const std::string info = testsupport::RunTool("pdfinfo '" + target + ".pdf'").output;
+        EXPECT_NE(info.find("792 x 612 pts"), std::string::npos) << info;
+    }
+}
+
 // The whole input goes over, its tables with it.
 TEST_F(SpecialProcessesOfficeTest, AppendATemplateDocumentWithATable) {
     platform::textcontrol::TXTextControl oracle;

@@ -15,10 +15,8 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
-#include <com/sun/star/style/XStyleLoader.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -439,30 +437,6 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     if (!raised && cutsField) return Invalid(kCutsField);
     m.selLength = 0;
     return raised;
-}
-
-TXRaisedError TXTextControl::TakeStylesFrom(const TXTextControl& source) {
-    auto& m = *impl_;
-    const auto& from = *source.impl_;
-    if (&from == &m || !from.document.is()) return {};
-    if (&from.office != &m.office) return Invalid("a control of another office");
-    // The office takes styles from a file of its own format only.
-    fileio::StagingFolder folder;
-    if (const int error = folder.Create(m.office.ExchangeFolder(), ".loomfold-office"))
-        return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
-    const OUString url = FileUrl(folder / "styles.odt");
-    return m.Run(
-        [&](const Reference<css::text::XTextDocument>& doc) {
-            Reference<css::frame::XStorable>(from.document, UNO_QUERY_THROW)
-                ->storeToURL(url, Props({Prop("FilterName", A(OUString("writer8")))}));
-            Reference<css::style::XStyleLoader>(
-                Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies(),
-                UNO_QUERY_THROW)
-                ->loadStylesFromURL(url, Props({Prop("LoadTextStyles", A(true)), Prop("LoadNumberingStyles", A(true)),
-                                                Prop("LoadFrameStyles", A(false)), Prop("LoadPageStyles", A(false)),
-                                                Prop("OverwriteStyles", A(true))}));
-        },
-        true);
 }
 
 }  // namespace platform::textcontrol

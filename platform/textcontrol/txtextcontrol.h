@@ -149,9 +149,14 @@ public:
     // RTF put into an empty last paragraph makes it a paragraph of its own: with the paragraph
     // formatting and style the RTF gives it, and nothing of the paragraph it was split from.
     TXRaisedError SetRTFSelText(const std::string& rtf);
-    // The paragraph, character and list styles of source's document replace those of the same
-    // names here, and those missing here are added: text put in from source then looks as there.
-    TXRaisedError TakeStylesFrom(const TXTextControl& source);
+    // Removes the empty paragraphs of the main text, those of its table cells among them: a
+    // paragraph of nothing but spaces, tabs and line breaks (the last one of the text: spaces and
+    // line breaks) that holds nothing else, no field, mark, note or anchored object. Headers,
+    // footers, frames, page set-up, lists, tables and fields stay as they were. A table cell keeps
+    // a paragraph, the text a last paragraph after its last table, two tables a paragraph between
+    // them; an empty paragraph that starts a page passes its break and page style on to the
+    // paragraph after it, or stays when that one has its own.
+    TXRaisedError RemoveEmptyParagraphs();
 
     // ---- Selection formatting ----
     // Alignment 0 left, 1 right, 2 centre, 3 justified. Indents, distances and widths in twips;

@@ -2,8 +2,9 @@
 // The control's inside, shared by its files: txtextcontrol.cpp (the document, page, attributes,
 // text and selection), txtextcontrol_files.cpp (load and save), txtextcontrol_pdf.cpp (the PDF
 // export's choices), txtextcontrol_formatting.cpp (selection formatting) and
-// txtextcontrol_fields.cpp (objects and fields) and txtextcontrol_textmap.cpp (where the offsets of
-// the text lie in the document). Not for use outside this folder.
+// txtextcontrol_fields.cpp (objects and fields), txtextcontrol_textmap.cpp (where the offsets of
+// the text lie in the document) and txtextcontrol_paragraphs.cpp (removing empty paragraphs). Not
+// for use outside this folder.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

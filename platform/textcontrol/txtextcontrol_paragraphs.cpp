@@ -1,0 +1,219 @@
+#include <com/sun/star/container/XContentEnumerationAccess.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/text/XTextSectionsSupplier.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+
+#include "platform/textcontrol/txtextcontrol.h"
+#include "platform/textcontrol/txtextcontrol_impl.h"
+
+namespace platform::textcontrol {
+
+using namespace detail;
+
+namespace {
+
+using namespace css::style;
+
+// One element of a text: a table or a paragraph, and for a paragraph whether it may go.
+struct Element {
+    Reference<css::beans::XPropertySet> paragraph;  // empty for a table
+    // A paragraph of nothing but blanks whose removal takes nothing else with it.
+    bool empty = false;
+    // The innermost section the paragraph lies in; a table belongs with the paragraph before it.
+    Reference<css::uno::XInterface> section;
+};
+
+bool OnlyBlanks(const OUString& text, std::u16string_view blanks) {
+    for (sal_Int32 i = 0; i < text.getLength(); ++i)
+        if (blanks.find(text[i]) == std::u16string_view::npos) return false;
+    return true;
+}
+
+// True when the paragraph shows nothing but its text: no field, note, mark, tracked change or
+// object at a character, and nothing anchored to the paragraph itself, all of which would go with it.
+bool HoldsTextOnly(const Reference<css::beans::XPropertySet>& paragraph) {
+    const auto portions =
+        Reference<css::container::XEnumerationAccess>(paragraph, UNO_QUERY_THROW)->createEnumeration();
+    while (portions->hasMoreElements()) {
+        Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+        OUString type;
+        if (portion.is()) portion->getPropertyValue("TextPortionType") >>= type;
+        // A soft page break is where the layout happened to end a page, not part of the document.
+        if (type != "Text" && type != "SoftPageBreak") return false;
+    }
+    Reference<css::container::XContentEnumerationAccess> anchored(paragraph, UNO_QUERY);
+    return !anchored.is() || !anchored->createContentEnumeration("com.sun.star.text.TextContent")->hasMoreElements();
+}
+
+// Takes paragraph out of its list, when it is an item of one that shows a label.
+void DropListLabel(const Reference<css::beans::XPropertySet>& paragraph) {
+    bool numbered = false;
+    paragraph->getPropertyValue("NumberingIsNumber") >>= numbered;
+    if (numbered) paragraph->setPropertyValue("NumberingStyleName", Any(OUString()));
+}
+
+// A break the paragraph starts or ends with, or a page style it starts a page with.
+struct ParagraphBreak {
+    BreakType type = BreakType_NONE;
+    OUString pageStyle;
+    Any pageNumberOffset;
+
+    explicit ParagraphBreak(const Reference<css::beans::XPropertySet>& paragraph) {
+        paragraph->getPropertyValue("BreakType") >>= type;
+        paragraph->getPropertyValue("PageDescName") >>= pageStyle;
+        if (!pageStyle.isEmpty()) pageNumberOffset = paragraph->getPropertyValue("PageNumberOffset");
+    }
+    bool None() const { return type == BreakType_NONE && pageStyle.isEmpty(); }
+    // Moves the break onto next, which has none, so that the text after it still starts its page
+    // or column where it did. False when the break cannot go over as it is.
+    bool MoveOnto(const Reference<css::beans::XPropertySet>& next) const {
+        BreakType before = type;
+        if (type == BreakType_PAGE_AFTER) before = BreakType_PAGE_BEFORE;
+        if (type == BreakType_COLUMN_AFTER) before = BreakType_COLUMN_BEFORE;
+        // A page style starts a page before its paragraph: with a break after it as well, the
+        // empty paragraph would be a page of its own.
+        if (before != BreakType_NONE && before != BreakType_PAGE_BEFORE && before != BreakType_COLUMN_BEFORE)
+            return false;
+        if (!pageStyle.isEmpty() && before != type) return false;
+        if (!pageStyle.isEmpty()) {
+            next->setPropertyValue("PageDescName", Any(pageStyle));
+            if (pageNumberOffset.hasValue()) next->setPropertyValue("PageNumberOffset", pageNumberOffset);
+        }
+        if (before != BreakType_NONE) next->setPropertyValue("BreakType", Any(before));
+        return true;
+    }
+};
+
+// Decides on the elements of one stretch of a text that must keep a paragraph (a body, a table
+// cell, a section): adds those to remove to removed, in order from the end. The stretch keeps at
+// least one paragraph (a cell its place in the table, a section its own set-up), a last one after
+// its last table, and one between two tables, which a Word file needs to keep them two tables.
+void ChooseEmptyParagraphs(const std::vector<Element>& elements, std::size_t first, std::size_t end,
+                           std::vector<Reference<css::beans::XPropertySet>>& removed) {
+    const auto isTable = [&](int k) { return k >= 0 && !elements[static_cast<std::size_t>(k)].paragraph.is(); };
+    // What stays before each element: the nearest element that is not an empty paragraph.
+    std::vector<int> keptBefore(end - first, -1);
+    for (std::size_t i = first + 1; i < end; ++i)
+        keptBefore[i - first] = elements[i - 1].empty ? keptBefore[i - 1 - first] : static_cast<int>(i - 1);
+
+    // From the end, so that what follows each paragraph is known when it is decided on.
+    int next = -1;  // the element that stays after the current one
+    bool nextTookBreak = false;
+    for (std::size_t k = end; k-- > first;) {
+        const Element& element = elements[k];
+        const int before = keptBefore[k - first];
+        bool remove = element.empty;
+        // An empty paragraph that stays only because the stretch needs one there.
+        if (remove && (next < 0 ? before < 0 || isTable(before) : isTable(next) && isTable(before))) {
+            remove = false;
+            // A list label alone on the line is the empty line itself; it would also count in the
+            // numbering of the items after it.
+            DropListLabel(element.paragraph);
+        }
+        if (remove) {
+            const ParagraphBreak pageBreak(element.paragraph);
+            if (!pageBreak.None()) {
+                // The break goes onto the paragraph after it, when that has none of its own.
+                const auto after = next >= 0 ? elements[static_cast<std::size_t>(next)].paragraph
+                                             : Reference<css::beans::XPropertySet>();
+                remove = after.is() && !nextTookBreak && ParagraphBreak(after).None() && pageBreak.MoveOnto(after);
+                if (remove) nextTookBreak = true;
+            }
+        }
+        if (remove) {
+            removed.push_back(element.paragraph);
+            continue;
+        }
+        next = static_cast<int>(k);
+        nextTookBreak = false;
+    }
+}
+
+// Removes the empty paragraphs of text (the body or a table cell) and of the tables in it.
+// sections: the document has sections, whose paragraphs are told apart. body: the last paragraph
+// of the body is empty only when it holds nothing but spaces and line breaks, as the last line of
+// the text always was; a line of tabs there stays.
+void RemoveEmptyParagraphsOf(const Reference<css::text::XText>& text, bool sections, bool body) {
+    std::vector<Element> elements;
+    const auto all = Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (all->hasMoreElements()) {
+        const Any element = all->nextElement();
+        Reference<css::text::XTextTable> table(element, UNO_QUERY);
+        if (table.is()) {
+            for (const auto& name : table->getCellNames()) {
+                Reference<css::text::XText> cell(table->getCellByName(name), UNO_QUERY);
+                if (cell.is()) RemoveEmptyParagraphsOf(cell, sections, false);
+            }
+            elements.push_back({{}, false, elements.empty() ? nullptr : elements.back().section});
+            continue;
+        }
+        Reference<css::text::XTextRange> range(element, UNO_QUERY);
+        Reference<css::beans::XPropertySet> paragraph(element, UNO_QUERY);
+        if (!range.is() || !paragraph.is()) continue;
+        Element added{paragraph, false, {}};
+        // Checked again below for the body's last paragraph, with its own blanks.
+        added.empty = OnlyBlanks(range->getString(), u" \t\n\v\r") && HoldsTextOnly(paragraph);
+        if (sections) paragraph->getPropertyValue("TextSection") >>= added.section;
+        elements.push_back(std::move(added));
+    }
+    if (elements.empty()) return;
+    if (body && elements.back().paragraph.is()) {
+        Reference<css::text::XTextRange> last(elements.back().paragraph, UNO_QUERY_THROW);
+        elements.back().empty = elements.back().empty && OnlyBlanks(last->getString(), u" \n");
+    }
+    // Each run of elements in one section is a stretch of its own: the office keeps a section's
+    // last paragraph, and a section of a Word file holds its own page set-up.
+    std::vector<Reference<css::beans::XPropertySet>> removed;
+    for (std::size_t end = elements.size(); end > 0;) {
+        std::size_t first = end - 1;
+        while (first > 0 && elements[first - 1].section == elements[end - 1].section) --first;
+        ChooseEmptyParagraphs(elements, first, end, removed);
+        end = first;
+    }
+    for (const auto& paragraph : removed) Reference<css::lang::XComponent>(paragraph, UNO_QUERY_THROW)->dispose();
+}
+
+// While it lives, the document's views are not updated and nothing is recorded for undo.
+class NoLayoutNorUndo {
+public:
+    explicit NoLayoutNorUndo(const Reference<css::text::XTextDocument>& doc)
+        : model_(doc, UNO_QUERY),
+          undo_(Reference<css::document::XUndoManagerSupplier>(doc, UNO_QUERY_THROW)->getUndoManager()) {
+        if (model_.is()) model_->lockControllers();
+        undo_->lock();
+    }
+    ~NoLayoutNorUndo() {
+        try {
+            undo_->unlock();
+            if (model_.is()) model_->unlockControllers();
+        } catch (const css::uno::Exception&) {
+            // The office has gone; the call says so.
+        }
+    }
+    NoLayoutNorUndo(const NoLayoutNorUndo&) = delete;
+    NoLayoutNorUndo& operator=(const NoLayoutNorUndo&) = delete;
+
+private:
+    Reference<css::frame::XModel> model_;
+    Reference<css::document::XUndoManager> undo_;
+};
+
+}  // namespace
+
+TXRaisedError TXTextControl::RemoveEmptyParagraphs() {
+    auto& m = *impl_;
+    m.selStart = m.selLength = 0;
+    return m.Run([&](const Reference<css::text::XTextDocument>& doc) {
+        // Laid out again and kept for undo after each paragraph, the removal would take the office
+        // a good part of a second per hundred paragraphs.
+        const NoLayoutNorUndo quiet(doc);
+        Reference<css::text::XTextSectionsSupplier> sections(doc, UNO_QUERY);
+        RemoveEmptyParagraphsOf(doc->getText(), sections.is() && sections->getTextSections()->hasElements(), true);
+    });
+}
+
+}  // namespace platform::textcontrol
