@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
     }
     main.workbench.fgToDo.SetRow(1);
     jobs::SelectWholeRow(main.workbench.fgToDo);
+    main.UpdateMenuToolbar();
 
     // A box over its window.
     SaveModal("box-over-the-frame", [&main] {
@@ -221,16 +222,10 @@ int main(int argc, char** argv) {
     Save(frame, "log");
     main.SelectTab(1);
 
-    // The frame at the smallest size it takes, on the Convert and on the Special view, then back.
-    {
-        const QSize size = frame.size();
-        frame.resize(frame.minimumSize());
-        Save(frame, "smallest-frame");
-        main.rbActionToDo[1]->click();
-        Save(frame, "smallest-frame-special");
-        main.rbActionToDo[0]->click();
-        frame.resize(size);
-    }
+    // The Special view over the same rows.
+    main.rbActionToDo[1]->click();
+    Save(frame, "special-view");
+    main.rbActionToDo[0]->click();
 
     // The Open dialog over the frame.
     main.Commands().bAskToSaveZQWFileBeforeExit = false;
