@@ -106,9 +106,12 @@ public:
     // The item of the last row run (its result fields hold that row's result).
     const jobs::clsConversionOptions& LastItem() const { return item_; }
 
+    // The progress panel empty, without its picture: a run starts, or another job replaces the
+    // one whose run it reported.
+    void ClearProgressPanel();
+
 private:
     std::int32_t RunBlock(long lJobNumber, jobs::clsConversionOptions& item);
-    void ClearProgressPanel();
 
     EngineSession& session_;
     jobs::clsConversionOptions item_;

@@ -14,5 +14,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 # Two runs at most per core: several tests start real office or PDF work.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
+# The window pictures, once on the offscreen platform, so the tool that makes them keeps working.
+BUILD_DIR="$BUILD_DIR" bash scripts/screens.sh --check "$BUILD_DIR/screens-check"
 # Each fuzz target a few seconds from its seeds and kept findings, in a clang build of its own.
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -96,18 +96,32 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-void GridTableModel::BeginReset() { beginResetModel(); }
-void GridTableModel::EndReset() { endResetModel(); }
+void GridTableModel::BeginReset() {
+    ++changingRows_;
+    beginResetModel();
+}
+void GridTableModel::EndReset() {
+    endResetModel();
+    --changingRows_;
+}
 
 // Row 0 of the grid is the header, never a model row.
 void GridTableModel::BeginInsertRows(long first, long last) {
+    ++changingRows_;
     beginInsertRows({}, static_cast<int>(first - 1), static_cast<int>(last - 1));
 }
-void GridTableModel::EndInsertRows() { endInsertRows(); }
+void GridTableModel::EndInsertRows() {
+    endInsertRows();
+    --changingRows_;
+}
 void GridTableModel::BeginRemoveRows(long first, long last) {
+    ++changingRows_;
     beginRemoveRows({}, static_cast<int>(first - 1), static_cast<int>(last - 1));
 }
-void GridTableModel::EndRemoveRows() { endRemoveRows(); }
+void GridTableModel::EndRemoveRows() {
+    endRemoveRows();
+    --changingRows_;
+}
 
 void GridTableModel::CellsChanged(long first, long last, int firstCol, int lastCol) {
     if (first <= 0) {

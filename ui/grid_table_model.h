@@ -32,6 +32,9 @@ public:
     ~GridTableModel() override;
 
     jobs::Grid& grid() const { return grid_; }
+    // True while the grid inserts, removes or replaces rows: a view's current index moves with
+    // the rows then, which is no choice of the user's.
+    bool ChangingRows() const { return changingRows_ > 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -57,6 +60,7 @@ signals:
 
 private:
     jobs::Grid& grid_;
+    int changingRows_ = 0;
 };
 
 // Draws a cell's picture in the middle of the cell (the pass column's marks); the cell's

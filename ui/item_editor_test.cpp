@@ -139,6 +139,7 @@ struct Window {
         foundation::clsMRU mruFileOpen;
         jobs::ConversionJobCommands commands({fgToDo, fgLog, prompter, *editor, mruFileOpen});
         if (!commands.AddFileToConvertGUI()) return false;
+        rows->AdoptCurrentRow();
         context.bCurrentActionItemDirty = false;
         return true;
     }

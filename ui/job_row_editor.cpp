@@ -27,6 +27,15 @@ std::string UnstorableRowText(const jobs::JobRowCells& cells, foundation::Host& 
     return {};
 }
 
+// The row's texts that make its item: its number and pass mark change as rows move and runs pass.
+jobs::JobRowCells ItemCells(const jobs::Grid& grid, long row) {
+    jobs::JobRowCells cells;
+    for (int col = 0; col < jobs::kJobGridColumns; ++col) {
+        if (col != jobs::TaskColumnNumber && col != jobs::TaskColumnPass) cells[col] = grid.TextMatrix(row, col);
+    }
+    return cells;
+}
+
 }  // namespace
 
 JobRowEditor::JobRowEditor(ItemEditor& editor, jobs::Grid& fgToDo, jobs::Grid& fgLog, bool& bAskToSaveZQWFileBeforeExit)
@@ -42,6 +51,9 @@ bool JobRowEditor::ConversionJobUpdate() {
     // Writing into the placeholder would turn it into a task with no number that a saved job
     // carries as a phantom row; the edit stays in the editor, still marked changed.
     if (!jobs::IsTaskRow(fgToDo_, fgToDo_.Row())) return false;
+    // The panels hold another row's item (or none): writing them here would replace this row with
+    // an item the user never loaded into it.
+    if (!ShowsCurrentRow()) return false;
     bAskToSaveZQWFileBeforeExit_ = true;
     std::string refusal;
     try {
@@ -78,6 +90,7 @@ std::string JobRowEditor::UpdateGridFromGUI_ConversionItem() {
     if (!row.sErr.empty()) return row.sErr;
     if (std::string refusal = UnstorableRowText(row.cells, context_.window); !refusal.empty()) return refusal;
     jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), row.cells);
+    AdoptCurrentRow();
     editor_.UpdateMRUs();
     return {};
 }
@@ -88,6 +101,7 @@ std::string JobRowEditor::UpdateGridFromGUI_SpecializedItem() {
     if (!row.sErr.empty()) return row.sErr;
     if (std::string refusal = UnstorableRowText(row.cells, context_.window); !refusal.empty()) return refusal;
     jobs::WriteRowCells(fgToDo_, fgToDo_.Row(), row.cells);
+    AdoptCurrentRow();
     editor_.UpdateMRUs();
     return {};
 }
@@ -105,6 +119,8 @@ void JobRowEditor::UpdateGUI_ConversionItemViaCellContents() {
         loaded.bUserMSWordToConvert ? jobs::ConversionMethodWord : jobs::ConversionMethodTextControl;
     editor_.convertPanel->ShowRow(loaded.panel);
     context_.bIgnoreControlEvents = false;
+    AdoptCurrentRow();
+    context_.bCurrentActionItemDirty = false;
 }
 
 void JobRowEditor::UpdateGUI_SpecializedToDOItemViaCellContents() {
@@ -117,6 +133,26 @@ void JobRowEditor::UpdateGUI_SpecializedToDOItemViaCellContents() {
     editor_.specialPanel->ShowRow(
         jobs::SpecializedRowToPanel(rowItem, fgToDo_.TextMatrix(row, jobs::TaskColumnLetters)));
     context_.bIgnoreControlEvents = false;
+    AdoptCurrentRow();
+    context_.bCurrentActionItemDirty = false;
+}
+
+bool JobRowEditor::ShowsCurrentRow() const {
+    const long row = fgToDo_.Row();
+    return jobs::IsTaskRow(fgToDo_, row) && shown_ && *shown_ == ItemCells(fgToDo_, row);
+}
+
+void JobRowEditor::AdoptCurrentRow() {
+    if (jobs::IsTaskRow(fgToDo_, fgToDo_.Row())) shown_ = ItemCells(fgToDo_, fgToDo_.Row());
+}
+
+void JobRowEditor::ShowCurrentRow() {
+    // The load refreshes the command state, which asks again: one load at a time.
+    if (showingCurrentRow_ || context_.window.bRunning() || context_.bIgnoreControlEvents) return;
+    if (!jobs::IsTaskRow(fgToDo_, fgToDo_.Row()) || ShowsCurrentRow()) return;
+    showingCurrentRow_ = true;
+    fgToDo_EnterCell();
+    showingCurrentRow_ = false;
 }
 
 void JobRowEditor::fgToDo_EnterCell() {

@@ -13,12 +13,20 @@
 // fgToDo_LeaveCell must run while the grid model's current row is still the row being left (the
 // offer to store the edit writes into the current row): fgToDo_ChangeRow keeps that order.
 //
+// The editor remembers the row texts of the item it shows (the row it loaded, wrote or added), so
+// it knows whether the current row is that item wherever the row has moved. ShowCurrentRow loads
+// the current row whenever it is another item; an update writes only while the current row is the
+// item shown, so an edit never lands in a row the user did not load. Loading a row clears
+// bCurrentActionItemDirty: the panels then hold that row unchanged.
+//
 // No row writer writes into the header or the placeholder row: an update while the placeholder
 // is current keeps the edit in the editor (still marked changed) and returns False. During a run
 // (the host's bRunning) and while bIgnoreControlEvents is set the grid handlers do nothing. Main
 // thread only; nothing throws.
 #include <functional>
+#include <optional>
 
+#include "jobs/editor_mapping.h"
 #include "jobs/job_grid.h"
 #include "ui/item_editor.h"
 
@@ -43,8 +51,9 @@ public:
 
     // Validates the panels' item and writes the panels into the current row. True when written;
     // False when validation refused the item, the panels could not make an item (reported in the
-    // box "ConversionJobUpdate: Unable to update"), or the current row is not an item row. Marks
-    // the job changed whenever it gets as far as validating, even when refused.
+    // box "ConversionJobUpdate: Unable to update"), or the current row is not an item row or not
+    // the item the panels show. Marks the job changed whenever it gets as far as validating, even
+    // when refused.
     bool ConversionJobUpdate();
     // Write the Convert or the Special panel into the current row; "" when written, else why not
     // (a panel that makes no row, a row that could not be stored), the row then left as it was.
@@ -60,6 +69,14 @@ public:
     // the new row becomes current and is loaded. A view that follows the user's clicks calls this
     // instead of setting the grid's row itself, so the offer never writes into the row entered.
     void fgToDo_ChangeRow(long row);
+
+    // Loads the current row when it is an item other than the one the panels show (a job opened,
+    // a row removed, a run ended); nothing during a run or while bIgnoreControlEvents is set.
+    void ShowCurrentRow();
+    // The current row has just been made from the panels (a row added): it is the item shown.
+    void AdoptCurrentRow();
+    // True when the current row is an item row and the one the panels show.
+    bool ShowsCurrentRow() const;
 
     // Grid and button handlers.
     void fgToDo_EnterCell();
@@ -79,6 +96,10 @@ private:
     jobs::Grid& fgToDo_;
     jobs::Grid& fgLog_;
     bool& bAskToSaveZQWFileBeforeExit_;
+    // The texts of the item shown, without its number and pass mark (which change as rows move
+    // and runs pass); empty while the panels show no row's item.
+    std::optional<jobs::JobRowCells> shown_;
+    bool showingCurrentRow_ = false;
 };
 
 }  // namespace ui

@@ -278,14 +278,8 @@ void frmMain::BuildMenus() {
         return action;
     };
     commands.mnuNewConversionJob =
-        add(mnuFile, "mnuNewConversionJob", "&New Conversion Job", QKeySequence("Ctrl+N"), [this] {
-            commands_->ConversionJobNew();
-            UpdateMenuToolbar();
-        });
-    add(mnuFile, "mnuOpenConversionJob", "&Open Conversion Job", QKeySequence("Ctrl+O"), [this] {
-        commands_->ConversionJobOpen("");
-        UpdateMenuToolbar();
-    });
+        add(mnuFile, "mnuNewConversionJob", "&New Conversion Job", QKeySequence("Ctrl+N"), [this] { NewJob(); });
+    add(mnuFile, "mnuOpenConversionJob", "&Open Conversion Job", QKeySequence("Ctrl+O"), [this] { OpenJob(""); });
     commands.mnuSaveConversionJob =
         add(mnuFile, "mnuSaveConversionJob", "Save Conversion Job", QKeySequence("Ctrl+S"), [this] {
             commands_->ConversionJobSave();
@@ -323,7 +317,9 @@ void frmMain::BuildMenus() {
     connect(mnuFile, &QMenu::triggered, this, [this](QAction* chosen) {
         const QVariant index = chosen->property("Index");
         if (chosen->parent() == mnuMRU && index.isValid()) {
+            const std::string before = commands_->sConversionJobFile;
             commands_->mnuMRU_Click(index.toInt());
+            if (commands_->sConversionJobFile != before) ClearFinishedRun();
             UpdateMenuToolbar();
         }
     });
@@ -397,7 +393,9 @@ void frmMain::BuildToolbar() {
     tbMain->setObjectName("tbMain");
     tbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbMain->setMovable(false);
-    tbMain->setFixedHeight(TwipsToPixels(600) + 8);
+    // At least its designed height, and as high as its buttons need: a caption under its icon keeps
+    // its accents and descenders at any font size or scale.
+    tbMain->setMinimumHeight(TwipsToPixels(600));
     QStyle* style = QApplication::style();
     auto button = [this, style](const char* key, const QString& caption, const QString& tip,
                                 QStyle::StandardPixmap icon, std::function<void()> run) {
@@ -408,14 +406,8 @@ void frmMain::BuildToolbar() {
         tbMain->addAction(action);
         return action;
     };
-    commands.keyNew = button("keyNew", "New", "Create a new conversion job", QStyle::SP_FileIcon, [this] {
-        commands_->ConversionJobNew();
-        UpdateMenuToolbar();
-    });
-    commands.keyOpen = button("keyOpen", "Open", "", QStyle::SP_DialogOpenButton, [this] {
-        commands_->ConversionJobOpen("");
-        UpdateMenuToolbar();
-    });
+    commands.keyNew = button("keyNew", "New", "Create a new conversion job", QStyle::SP_FileIcon, [this] { NewJob(); });
+    commands.keyOpen = button("keyOpen", "Open", "", QStyle::SP_DialogOpenButton, [this] { OpenJob(""); });
     mnuOpenDropDown = new QMenu(this);
     mnuOpenDropDown->setObjectName("mnuOpenDropDown");
     auto entry = [this](const char* key, const QString& text, std::function<void()> run) {
@@ -429,7 +421,7 @@ void frmMain::BuildToolbar() {
     };
     commands.KeySave = entry("KeySave", "Save Conversion Job", [this] { commands_->ConversionJobSave(); });
     commands.KeySaveAs = entry("KeySaveAs", "Save Conversion Job As..", [this] { commands_->ConversionJobSaveAs(); });
-    entry("KeyOpen", "Open Conversion Job..", [this] { commands_->ConversionJobOpen(""); });
+    entry("KeyOpen", "Open Conversion Job..", [this] { OpenJob(""); });
     commands.KeySaveLogAsConversionJob = entry("KeySaveLogAsConversionJob", "Save &Log as a Conversion Job",
                                                [this] { commands_->ConversionJobSaveLogAs(); });
     commands.keyOpen->setMenu(mnuOpenDropDown);
@@ -489,8 +481,8 @@ QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
         LayOutColumns(view, grid);
     });
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, &grid](const QModelIndex& current) {
-                if (syncingView_ || !current.isValid()) return;
+            [this, model, &grid](const QModelIndex& current) {
+                if (syncingView_ || !current.isValid() || model->ChangingRows()) return;
                 const long row = current.row() + 1;
                 if (row == grid.Row()) return;
                 const bool jobGrid = grid.Kind() == jobs::GridKind::JobGrid;
@@ -501,6 +493,10 @@ QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
                 jobs::SelectWholeRow(grid);
                 UpdateMenuToolbar();
             });
+    // A click on the row already current enters no cell; the editor still shows that row.
+    connect(view, &QAbstractItemView::clicked, this, [this, &grid] {
+        if (grid.Kind() == jobs::GridKind::JobGrid && editor_) editor_->ShowCurrentRow();
+    });
     view->viewport()->installEventFilter(this);
     return view;
 }
@@ -650,6 +646,18 @@ void frmMain::Load() {
     }
     LayOutColumns(fgToDoView, workbench.fgToDo);
     LayOutColumns(fgLogView, workbench.fgLog);
+    SetTabOrder();
+}
+
+void frmMain::SetTabOrder() {
+    // Tab walks the page as it reads, top to bottom: the action choice, the editor's controls in
+    // their own order, the command buttons, the job grid, then the tab bar at the bottom.
+    QList<QWidget*> order{rbActionToDo[0], rbActionToDo[1]};
+    for (QWidget* w = editorHost_->nextInFocusChain(); w != editorHost_; w = w->nextInFocusChain()) {
+        if (editorHost_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !order.contains(w)) order.append(w);
+    }
+    order << cmdAdd << cmdRemove << cmdUpdate << cmdPause << fgToDoView << ts->tabBar() << fgLogView;
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void frmMain::Unload() {
@@ -667,6 +675,25 @@ void frmMain::StartConversionJob() {
     workbench.loop.ConversionJobBegin();
     UpdateMenuToolbar();
     emit runEnded();
+}
+
+void frmMain::NewJob() {
+    if (commands_->ConversionJobNew()) ClearFinishedRun();
+    UpdateMenuToolbar();
+}
+
+void frmMain::OpenJob(const std::string& path) {
+    const std::string before = commands_->sConversionJobFile;
+    const bool opened = commands_->ConversionJobOpen(path);
+    // A job read only in part is shown too, untitled.
+    if (opened || commands_->sConversionJobFile != before) ClearFinishedRun();
+    UpdateMenuToolbar();
+}
+
+void frmMain::ClearFinishedRun() {
+    // "100 Percent Complete" and its blinking picture belong to the job that ran.
+    SetTimer1Enabled(false);
+    workbench.loop.ClearProgressPanel();
 }
 
 void frmMain::SelectTab(int tab) {
@@ -701,7 +728,20 @@ CommandStateSnapshot frmMain::CommandSnapshot() const {
     return s;
 }
 
-void frmMain::UpdateMenuToolbar() { ApplyCommandState(ComputeCommandState(CommandSnapshot()), commands); }
+void frmMain::UpdateMenuToolbar() {
+    // Every command that can make another row current (open, new, delete, a run's end, a
+    // scheduled run) ends here: the editor follows the current row before its commands are set.
+    if (editor_ && !adding_) editor_->ShowCurrentRow();
+    ApplyCommandState(ComputeCommandState(CommandSnapshot()), commands);
+}
+
+bool frmMain::AddFileToConvertGUI() {
+    adding_ = true;
+    const bool added = commands_->AddFileToConvertGUI();
+    adding_ = false;
+    if (added && editor_) editor_->AdoptCurrentRow();
+    return added;
+}
 
 void frmMain::FillRecentJobMenu() {
     if (options_.bCommandLineMode) return;
@@ -837,11 +877,20 @@ void frmMain::LayOutColumns(QTableView* view, jobs::Grid& grid) {
     syncingView_ = true;
     jobs::LayOutStretchingColumns(grid, PixelsToTwips(view->width()));
     QHeaderView* header = view->horizontalHeader();
+    int used = 0;
+    int last = -1;
     for (int col = 0; col < grid.Cols(); ++col) {
         const long twips = grid.ColWidth(col);
         header->setSectionHidden(col, twips <= 0);
-        if (twips > 0) header->resizeSection(col, TwipsToPixels(twips));
+        if (twips <= 0) continue;
+        header->resizeSection(col, TwipsToPixels(twips));
+        used += TwipsToPixels(twips);
+        last = col;
     }
+    // The last column shown takes what the twips leave over, so no empty strip follows it; the
+    // grid keeps its own width for it.
+    if (const int room = view->viewport()->width(); last >= 0 && used < room)
+        header->resizeSection(last, header->sectionSize(last) + room - used);
     syncingView_ = false;
 }
 

@@ -103,6 +103,12 @@ public:
     // The panels' controls as the settings store reads and writes them; nullptr keeps them in the
     // window's own store.
     virtual foundation::MainSettingsEditor* SettingsControls() { return nullptr; }
+    // Loads the job grid's current row when it is an item the editor does not show; the window
+    // asks whenever the command state is refreshed, so no way of making a row current leaves the
+    // editor on another row's item.
+    virtual void ShowCurrentRow() {}
+    // The current row has just been added from the editor: it is the item the editor shows.
+    virtual void AdoptCurrentRow() {}
     // The user moves the job grid to row: True when the editor made the move, offering the edit to
     // the row left before the row entered is loaded; False leaves the move to the window.
     virtual bool ChangeJobGridRow(long row) {
@@ -176,6 +182,10 @@ public:
     // ---- commands ----
     // Starts a run exactly as "Begin" does.
     void StartConversionJob();
+    // File > "&New Conversion Job" and "&Open Conversion Job" (path "" asks for the file): a job
+    // that replaces the one shown takes the finished run's progress text with it.
+    void NewJob();
+    void OpenJob(const std::string& path);
     // Conversion > "Schedule a Conversion Job": the scheduler window, modal; once it is closed the
     // commands follow the schedule, and with none armed the caption is the program's title again.
     void ShowScheduler();
@@ -248,7 +258,7 @@ public:
     void StopScheduler() override;
     bool bCurrentActionItemDirty() const override { return bCurrentActionItemDirtyFlag; }
     bool ConversionJobUpdate() override;
-    bool AddFileToConvertGUI() override { return commands_->AddFileToConvertGUI(); }
+    bool AddFileToConvertGUI() override;
     bool OpenJobFileUnattended(const std::string& path) override;
 
     // The item editor's refresh for the current input, action and process; nothing without one.
@@ -274,6 +284,8 @@ private:
     void FollowGridCurrent(QTableView* view, jobs::Grid& grid);
     void LayOutColumns(QTableView* view, jobs::Grid& grid);
     void OpenAddress(const char* address);
+    void ClearFinishedRun();
+    void SetTabOrder();
 
     MainWindowOptions options_;
     MainWindowHooks hooks_;
@@ -288,6 +300,8 @@ private:
     QWidget* editorHost_ = nullptr;
     QPointer<QLabel> progressPicture_;
     bool syncingView_ = false;
+    // An Add in progress: the row it makes is the editor's own item, not one to load.
+    bool adding_ = false;
     bool loaded_ = false;
 };
 

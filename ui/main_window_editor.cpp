@@ -109,6 +109,9 @@ void MainWindowItemEditor::RefreshConvertOptionsGUI() { editor_->RefreshConvertO
 void MainWindowItemEditor::UpdateMRUs() { editor_->UpdateMRUs(); }
 void MainWindowItemEditor::cbFileTypeOriginalSpecialized_Click() { editor_->cbFileTypeOriginalSpecialized_Click(); }
 
+void MainWindowItemEditor::ShowCurrentRow() { rows_->ShowCurrentRow(); }
+void MainWindowItemEditor::AdoptCurrentRow() { rows_->AdoptCurrentRow(); }
+
 bool MainWindowItemEditor::ChangeJobGridRow(long row) {
     rows_->fgToDo_ChangeRow(row);
     return true;

@@ -44,6 +44,8 @@ public:
     void cbFileTypeOriginalSpecialized_Click() override;
     foundation::MainSettingsEditor* SettingsControls() override { return controls_.get(); }
     bool ChangeJobGridRow(long row) override;
+    void ShowCurrentRow() override;
+    void AdoptCurrentRow() override;
 
 private:
     class GridKeys;

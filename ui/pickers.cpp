@@ -1,10 +1,14 @@
 #include "ui/pickers.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/folders.h"
@@ -15,6 +19,8 @@ namespace ui {
 namespace {
 
 constexpr char kDialogName[] = "CommonDialog1";
+constexpr int kDialogWidth = 760;
+constexpr int kDialogHeight = 460;
 
 struct NameFilters {
     QStringList filters;       // as the dialog takes them: "description (mask mask)"
@@ -52,6 +58,9 @@ public:
         made->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
         // Masks match names whatever their letter case, as on Windows.
         made->setFilter(made->filter() & ~QDir::CaseSensitive);
+        // Wide enough for the detail view's name, size, type and date columns side by side.
+        made->resize(std::max(made->sizeHint().width(), kDialogWidth),
+                     std::max(made->sizeHint().height(), kDialogHeight));
         dialog_ = made.get();
         if (form == nullptr)
             owned_ = std::move(made);
@@ -65,6 +74,18 @@ private:
     std::unique_ptr<QFileDialog> owned_;
     QFileDialog* dialog_ = nullptr;
 };
+
+// Enter on a typed name accepts the dialog while the name's completion list is still open; the
+// list is a window of its own and stays on screen over the closed dialog, taking the next click.
+int ExecClosingCompletions(QFileDialog& dialog) {
+    const int result = dialog.exec();
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        // Asking a completer for its list makes one: only a list it already shows is closed.
+        QWidget* shown = QApplication::activePopupWidget();
+        if (shown != nullptr && shown == completer->popup()) shown->hide();
+    }
+    return result;
+}
 
 std::string ShowFileDialog(QWidget* form, const std::string& title, const std::string& filter, int& filterIndex,
                            const std::string& initialFolder) {
@@ -83,7 +104,7 @@ std::string ShowFileDialog(QWidget* form, const std::string& title, const std::s
     dialog->selectFile(QString());
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
 
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    if (ExecClosingCompletions(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
     const QString path = dialog->selectedFiles().front();
     if (path.isEmpty()) return {};
     const QString chosen = dialog->selectedNameFilter();
@@ -115,10 +136,12 @@ std::string PickFolder(QWidget* form, const std::string& startPath) {
     QFileDialog dialog(form, QString::fromStdString(foundation::Translate("Browse For Folder")));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.resize(std::max(dialog.sizeHint().width(), kDialogWidth),
+                  std::max(dialog.sizeHint().height(), kDialogHeight));
     const std::string offered = foundation::FolderExists(start) ? start : foundation::GetDeepestExistingFolder(start);
     if (!offered.empty()) dialog.setDirectory(QString::fromStdString(offered));
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (ExecClosingCompletions(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     std::string chosen = dialog.selectedFiles().front().toStdString();
     if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
     return chosen;

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -58,6 +61,35 @@ class Pickers : public QObject {
     Q_OBJECT
 
 private slots:
+    // A name typed with its completions open and taken with Enter: the completion list goes with
+    // the dialog, which the window keeps, and so does the next dialog's.
+    void theCompletionListClosesWithTheDialog() {
+        const testsupport::TempFolder folder;
+        testsupport::WriteFile(folder.path() + "/report-one.txt", "1");
+        testsupport::WriteFile(folder.path() + "/report-two.txt", "2");
+        QWidget form;
+        form.show();
+        for (int round = 0; round < 2; ++round) {
+            QAbstractItemView* list = nullptr;
+            bool listShown = false;
+            WhenDialogShows([&](QFileDialog& dialog) {
+                static_cast<void>(OfferedFiles(dialog));
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                list = name->completer()->popup();
+                QTest::keyClicks(name, QStringLiteral("rep"));
+                listShown = QTest::qWaitFor([&] { return list->isVisible(); }, 5000);
+                QTest::keyClick(name, Qt::Key_Return);
+                if (dialog.isVisible()) dialog.reject();
+            });
+            int filterIndex = 1;
+            const std::string picked =
+                ui::PickFileInFolder(&form, "Select .ZQW Job File", "Text|*.txt", filterIndex, folder.path() + "/");
+            QVERIFY(listShown);
+            QCOMPARE(picked, folder.path() + "/rep");
+            QVERIFY(!list->isVisible());
+        }
+    }
+
     void theTitleChoosesBetweenTheSaveAndTheOpenDialog() {
         const testsupport::TempFolder folder;
         QWidget form;

@@ -77,8 +77,10 @@ void SpecialPanel::BuildFileFrames() {
         Named("cmdSelectSourceFolderSpecialized", new QPushButton(QStringLiteral("    Folder.."), inputs));
     cmdSelectSourceFileSpecialized =
         Named("cmdSelectSourceFileSpecialized", new QPushButton(QStringLiteral("   File.."), inputs));
+    // Beside the file format over the frames, as "Do Subfolders" stands beside the input format in
+    // the Convert panel: the picker buttons end both path rows at the same place.
     cbDoSubfoldersSpecialized =
-        Named("cbDoSubfoldersSpecialized", new QCheckBox(QStringLiteral("Do Subfolders"), inputs));
+        Named("cbDoSubfoldersSpecialized", new QCheckBox(QStringLiteral("Do Subfolders"), this));
     cbDoSubfoldersSpecialized->setVisible(false);
     {
         auto* grid = new QGridLayout(inputs);
@@ -88,14 +90,12 @@ void SpecialPanel::BuildFileFrames() {
         grid->addWidget(cmdLaunchOriginalSpecialized, 0, 2);
         grid->addWidget(cmdSelectSourceFolderSpecialized, 0, 3);
         grid->addWidget(cmdSelectSourceFileSpecialized, 0, 4);
-        grid->addWidget(cbDoSubfoldersSpecialized, 0, 5);
         grid->setColumnStretch(1, 1);
     }
 
     // Output files.
     frameTargetFileSpecialized =
-        Named("frameTargetFileSpecialized", new QGroupBox(QStringLiteral(" Select Target File(s)"), this));
-    auto* header = Caption(frameTargetFileSpecialized, "lblTargetFileSpecializedHeader", "  Select Output File(s)");
+        Named("frameTargetFileSpecialized", new QGroupBox(QStringLiteral("  Select Output File(s)"), this));
     auto* label11 = Caption(frameTargetFileSpecialized, "Label11", "Output File(s)");
     cbTargetFileSpecialized = PathCombo(frameTargetFileSpecialized, "cbTargetFileSpecialized");
     cmdLaunchTargetSpecialized = LaunchButton(frameTargetFileSpecialized, "cmdLaunchTargetSpecialized");
@@ -111,13 +111,12 @@ void SpecialPanel::BuildFileFrames() {
     {
         auto* grid = new QGridLayout(frameTargetFileSpecialized);
         TightenFrameLayout(*grid);
-        grid->addWidget(header, 0, 0, 1, 3);
-        grid->addWidget(cbSaveToOriginalFolderSpecialized, 0, 3, 1, 3);
-        grid->addWidget(label11, 1, 0);
-        grid->addWidget(cbTargetFileSpecialized, 1, 1);
-        grid->addWidget(cmdLaunchTargetSpecialized, 1, 2);
-        grid->addWidget(cmdSelectTargetFolderSpecialized, 1, 3);
-        grid->addWidget(cmdSelectTargetFileSpecialized, 1, 4);
+        grid->addWidget(label11, 0, 0);
+        grid->addWidget(cbTargetFileSpecialized, 0, 1);
+        grid->addWidget(cmdLaunchTargetSpecialized, 0, 2);
+        grid->addWidget(cmdSelectTargetFolderSpecialized, 0, 3);
+        grid->addWidget(cmdSelectTargetFileSpecialized, 0, 4);
+        grid->addWidget(cbSaveToOriginalFolderSpecialized, 1, 1, 1, 4);
         grid->setColumnStretch(1, 1);
     }
 }
@@ -212,6 +211,7 @@ void SpecialPanel::LayOutFrames(QWidget* label3, QWidget* label10) {
     layout->addWidget(cbSpecialProcesses, 0, 1);
     layout->addWidget(label10, 0, 2);
     layout->addWidget(cbFileTypeOriginalSpecialized, 0, 3);
+    layout->addWidget(cbDoSubfoldersSpecialized, 0, 4);
     layout->addWidget(frameSelectFilesForSpecialProcessing, 1, 0, 1, 5);
     layout->addWidget(frameTargetFileSpecialized, 2, 0, 1, 5);
     // The frames of the processes share one place under the output; the launch frame covers the

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -10,6 +12,9 @@
 
 namespace ui {
 namespace {
+
+// Room for the window manager's close, maximise and minimise buttons beside a title.
+constexpr int kTitleBarButtonsWidth = 140;
 
 QMessageBox::Icon IconOf(foundation::BoxIcon icon) {
     switch (icon) {
@@ -38,6 +43,15 @@ foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const 
                                                  foundation::BoxButtons buttons, foundation::BoxIcon icon) {
     const QString caption = title.empty() ? QString::fromLatin1(kProgramTitle) : QString::fromStdString(title);
     QMessageBox box(IconOf(icon), caption, QString::fromStdString(text), ButtonsOf(buttons), BoxOwner());
+    // A box is as wide as its text, and a short text would leave its title cut in the title bar:
+    // the box is kept wide enough for the title and the title bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont titleFace = box.font();
+        titleFace.setBold(true);
+        const int titleWidth = QFontMetrics(titleFace).horizontalAdvance(caption) + kTitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     // A Yes/No box has no Cancel: Esc must still close it, as the "No" it would be on Windows.
     if (buttons == foundation::BoxButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     switch (box.exec()) {

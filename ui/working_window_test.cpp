@@ -82,7 +82,9 @@ void WhenShown(std::function<void(T&)> act) {
 
 void ChooseFile(const std::string& path) {
     WhenShown<QFileDialog>([path](QFileDialog& dialog) {
-        dialog.selectFile(Q(path));
+        // Typed into the name box as a person does: the window keeps its dialog, which takes a
+        // second file in the folder it shows from the name box only.
+        dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Q(path));
         static_cast<QDialog&>(dialog).accept();
     });
 }
@@ -345,6 +347,132 @@ private slots:
         QCOMPARE(main.workbench.fgToDo.Row(), 2L);
         QCOMPARE(p.cbTargetFile->currentText(), Q(folder / "leave/b.jpg"));
         QVERIFY(!main.bCurrentActionItemDirty());
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    // One Convert item per name, a PDF each, converted to JPEG beside the others.
+    void AddPdfItems(ui::frmMain& main, const std::string& dir, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            AddConvertItem(main, Pdf(dir + "/" + name + ".pdf"), kJpeg, folder / (dir + "/" + name + ".jpg"));
+    }
+    // The editor holds the current row's item: its panel, input and output.
+    static bool EditorShowsCurrentRow(ui::frmMain& main) {
+        const jobs::Grid& grid = main.workbench.fgToDo;
+        const long row = grid.Row();
+        const bool special = grid.TextMatrix(row, jobs::TaskColumnAction).rfind('S', 0) == 0;
+        if (main.rbActionToDo[special ? 1 : 0]->isChecked() == false) return false;
+        const ui::ItemEditor& e = Editor(main);
+        const QComboBox& input = special ? *e.specialPanel->cbOriginalFileSpecialized : *e.convertPanel->cbOriginalFile;
+        const QComboBox& output = special ? *e.specialPanel->cbTargetFileSpecialized : *e.convertPanel->cbTargetFile;
+        return input.currentText().toStdString() == grid.TextMatrix(row, jobs::TaskColumnInput) &&
+               output.currentText().toStdString() == grid.TextMatrix(row, jobs::TaskColumnOutput);
+    }
+
+    // Whichever way a row becomes current (a job opened, a run ended, a row entered), the editor
+    // shows that row's item, and "&Update" writes it back into that row only.
+    void theEditorFollowsTheCurrentRowAndUpdatesOnlyThatRow() {
+        const std::string jobA = folder / "follow/a.ZQW";
+        const std::string jobB = folder / "follow/b.ZQW";
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        AddPdfItems(main, "follow/a", {"one", "two", "three"});
+        ChooseFile(jobA);
+        Action(main, "mnuSaveConversionJobAs")->trigger();
+        Action(main, "mnuNewConversionJob")->trigger();
+        ui::SpecialPanel& s = Special(main, 55);
+        Type(*s.cbOriginalFileSpecialized, Q(Text("follow/b/e/e.txt", "x\n\ny\n")));
+        s.cbTargetFileSpecialized->setEditText(Q(folder / "follow/b/out.txt"));
+        main.cmdAdd->click();
+        AddPdfItems(main, "follow/b", {"four"});
+        ChooseFile(jobB);
+        Action(main, "mnuSaveConversionJobAs")->trigger();
+        QVERIFY(std::filesystem::exists(jobA) && std::filesystem::exists(jobB));
+
+        // A job opened (here as from the recent files) shows its first row; a row entered shows
+        // that row.
+        main.OpenJob(jobA);
+        QCOMPARE(main.workbench.fgToDo.Row(), 1L);
+        QVERIFY(EditorShowsCurrentRow(main));
+        ClickJobRow(main, 3);
+        QVERIFY(EditorShowsCurrentRow(main));
+
+        // The next job's first row replaces the row of the job before; an update of it keeps its
+        // own item with the one box ticked.
+        main.OpenJob(jobB);
+        QVERIFY(EditorShowsCurrentRow(main));
+        const std::vector<std::vector<std::string>> before = Rows(main.workbench.fgToDo);
+        s.cbDoSubfoldersSpecialized->click();
+        QVERIFY(main.bCurrentActionItemDirty());
+        main.cmdUpdate->click();
+        const std::vector<std::vector<std::string>> after = Rows(main.workbench.fgToDo);
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(after[1] == before[1]);
+        for (int col : {jobs::TaskColumnInput, jobs::TaskColumnOutput, jobs::TaskColumnInputType})
+            QCOMPARE(after[0][col], before[0][col]);
+        QVERIFY(after[0][jobs::TaskColumnAction].rfind('S', 0) == 0);
+        QVERIFY(after[0] != before[0]);
+
+        // A run ends on its last row, which the editor then shows.
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        main.OpenJob(jobA);
+        QCOMPARE(main.workbench.fgToDo.Row(), 1L);
+        Action(main, "keyConvert")->trigger();
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(3, jobs::TaskColumnPass), std::string("+"));
+        QCOMPARE(main.workbench.fgToDo.Row(), 3L);
+        QVERIFY(EditorShowsCurrentRow(main));
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    // "&Delete" removes the current row and loads the row that moved up into its place, so
+    // deleting twice removes two neighbours.
+    void deletingARowLoadsTheRowThatTakesItsPlace() {
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        AddPdfItems(main, "delete", {"a", "b", "c", "d"});
+        const jobs::Grid& grid = main.workbench.fgToDo;
+        const std::string c = grid.TextMatrix(3, jobs::TaskColumnInput);
+        const std::string d = grid.TextMatrix(4, jobs::TaskColumnInput);
+        ClickJobRow(main, 2);
+        main.cmdRemove->click();
+        QCOMPARE(grid.Row(), 2L);
+        QCOMPARE(grid.TextMatrix(2, jobs::TaskColumnInput), c);
+        QCOMPARE(main.fgToDoView->currentIndex().row(), 1);
+        QVERIFY(EditorShowsCurrentRow(main));
+        main.cmdRemove->click();
+        QCOMPARE(grid.Rows(), 4L);
+        QCOMPARE(grid.Row(), 2L);
+        QCOMPARE(grid.TextMatrix(2, jobs::TaskColumnInput), d);
+        QVERIFY(EditorShowsCurrentRow(main));
+        QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    // Cancel in "Update Conversion Item" lets the next row load; that row is unchanged, so leaving
+    // it asks nothing.
+    void theUpdateQuestionNamesOnlyARowTheUserChanged() {
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        AddPdfItems(main, "question", {"a", "b", "c", "d"});
+        ClickJobRow(main, 2);
+        Editor(main).convertPanel->cbTargetFile->setEditText(Q(folder / "question/edited.jpg"));
+        BoxWatcher cancel(QMessageBox::Cancel);
+        ClickJobRow(main, 3);
+        QCOMPARE(cancel.texts.size(), std::size_t(1));
+        QVERIFY(cancel.texts[0].find("#2") != std::string::npos);
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(2, jobs::TaskColumnOutput), folder / "question/b.jpg");
+        QVERIFY(EditorShowsCurrentRow(main));
+        QVERIFY(!main.bCurrentActionItemDirty());
+        ClickJobRow(main, 4);
+        QCOMPARE(cancel.texts.size(), std::size_t(1));
+        QVERIFY(EditorShowsCurrentRow(main));
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
     }

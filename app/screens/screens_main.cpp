@@ -22,17 +22,22 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "jobs/job_files.h"
 #include "pdftextctl/advanced_dialog.h"
 #include "pdftextctl/convert_dialog.h"
 #include "pdftextctl/dialog_host.h"
 #include "pdftextctl/siftx.h"
+#include "foundation/translator.h"
+#include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
+#include "platform/shell/shell.h"
 #include "ui/about_box.h"
 #include "ui/conversion_options_dialog.h"
 #include "ui/fenmoor_options_dialog.h"
@@ -50,19 +55,28 @@ namespace {
 
 QString gOut;
 int gNumber = 0;
+bool gFailed = false;
 
 void Settle() {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
+}
+
+// Each picture written is named on stdout, one a line; a picture not written fails the run.
+void Written(const QString& path, bool saved) {
+    if (saved) {
+        std::printf("%s\n", qPrintable(path));
+        std::fflush(stdout);
+        return;
+    }
+    std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
+    gFailed = true;
 }
 
 // Pictures are numbered in the order they are taken.
 void Save(QWidget& window, const QString& name) {
     Settle();
     const QString path = gOut + QString("/%1-%2.png").arg(++gNumber, 2, 10, QChar('0')).arg(name);
-    if (!window.grab().save(path))
-        std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
+    Written(path, window.grab().save(path));
 }
 
 // A picture of the whole screen: a box or dialog over its window, where it stands.
@@ -70,10 +84,7 @@ void SaveScreen(const QString& name) {
     Settle();
     const QString path = gOut + QString("/%1-%2.png").arg(++gNumber, 2, 10, QChar('0')).arg(name);
     QScreen* screen = QApplication::primaryScreen();
-    if (!screen->grabWindow(0).save(path))
-        std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
+    Written(path, screen->grabWindow(0).save(path));
 }
 
 // Shows a dialog without waiting for it, saves its picture (and each of its tab pages), closes it.
@@ -146,6 +157,13 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work / "in");
     const std::string ini = (work / "Lomf_SearchHistory.INI").string();
+    // SCREENS_LANGUAGE names a shipped language file to show the windows in.
+    if (const char* language = std::getenv("SCREENS_LANGUAGE"); language != nullptr && *language != '\0') {
+        std::filesystem::copy(platform::shell::ProgramDataFolder() + "/Languages", work / "data/Languages");
+        platform::ini::WriteProfileString(ini, "Language", "Language_Code", language);
+        foundation::SetTranslatorEnvironment({ini, (work / "data").string(), false, false});
+        foundation::InitializeTranslator();
+    }
 
     ui::FrameWindow frame({ini, false});
     frame.ShowFromSettings();
@@ -189,6 +207,7 @@ int main(int argc, char** argv) {
     }
     main.workbench.fgToDo.SetRow(1);
     jobs::SelectWholeRow(main.workbench.fgToDo);
+    main.UpdateMenuToolbar();
 
     // A box over its window.
     SaveModal("box-over-the-frame", [&main] {
@@ -202,6 +221,16 @@ int main(int argc, char** argv) {
     main.SelectTab(2);
     Save(frame, "log");
     main.SelectTab(1);
+
+    // The Special view over the same rows.
+    main.rbActionToDo[1]->click();
+    Save(frame, "special-view");
+    main.rbActionToDo[0]->click();
+
+    // The Open dialog over the frame.
+    main.Commands().bAskToSaveZQWFileBeforeExit = false;
+    SaveModal("open-dialog", [&main] { main.Commands().ConversionJobOpen(""); });
+    main.UpdateMenuToolbar();
 
     // Every dialog.
     ui::OptionsMother& mother = main.frmMother;
@@ -257,7 +286,13 @@ int main(int argc, char** argv) {
 
     // The scheduler, then armed with the job file, then a message of its own over it.
     {
-        const std::string jobFile = argc > 2 ? argv[2] : "";
+        // Without a job file of the caller's the small job is stored for the schedule: with no
+        // file named, arming would stop at a box no one answers.
+        std::string jobFile = argc > 2 ? argv[2] : "";
+        if (jobFile.empty()) {
+            jobFile = (work / "screens.ZQW").string();
+            jobs::WriteJobGridToFile(jobFile, main.workbench.fgToDo);
+        }
         ui::frmScheduler scheduler(main, ini, &frame);
         scheduler.SetUpScheduler(ini);
         SaveDialog(scheduler, "scheduler");
@@ -285,5 +320,5 @@ int main(int argc, char** argv) {
 
     main.Commands().bAskToSaveZQWFileBeforeExit = false;
     frame.close();
-    return 0;
+    return gFailed ? 1 : 0;
 }
