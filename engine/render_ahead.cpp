@@ -341,6 +341,8 @@ void RenderAhead::Reach(std::size_t position) {
     const bool paused = !session_.host.bRunning();
     const std::lock_guard lock(state.mutex);
     state.current = position - 1;
+    // Files the loop has passed (skipped, taken by the main thread) are no longer wanted.
+    state.next = std::max(state.next, state.current);
     state.halted = state.halted || paused;
     for (auto it = state.results.begin(); it != state.results.end() && it->first < state.current;) {
         state.Drop(it->second);

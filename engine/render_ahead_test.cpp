@@ -136,6 +136,26 @@ TEST_F(RenderAheadWorkers, AThrowingRenderingFailsItsDocumentAsACrashedOfficesLo
     EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{});
 }
 
+TEST_F(RenderAheadWorkers, NoWorkerStartsAFileTheLoopHasPassed) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "2");
+    held = 2;
+    engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
+    ASSERT_TRUE(ahead.Active());
+    {
+        std::unique_lock lock(guard);
+        changed.wait(lock, [&] { return started.size() == held; });
+    }
+    // The loop goes past the third to fifth files (skipped, say) while both workers are busy.
+    ahead.Reach(6);
+    Release();
+    jobs::clsConversionOptions item;
+    item.sOriginalFile = files[5];
+    item.sTargetFile = dir / "tmppp123.pdf";
+    ASSERT_TRUE(ahead.Take(item));
+    EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
+    EXPECT_EQ(Started(), (std::set<std::string>{files[0], files[1], files[5]}));
+}
+
 TEST_F(RenderAheadWorkers, AWorkerThreadTheSystemRefusesLeavesTheRowToTheMainThread) {
     const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "3");
     // The first row makes the worker offices (each with a thread of its own), as a run's first
