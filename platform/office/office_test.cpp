@@ -141,6 +141,14 @@ TEST_F(OfficeTest, CallPastTheTimeOutKillsTheOfficeAndSaysSo) {
     EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
 }
 
+TEST_F(OfficeTest, AShortCallTimeOutLeavesTheStartItsOwnDeadline) {
+    po::Office office(Settings());
+    // Far shorter than any start takes: only the calls run under it.
+    office.SetCallTimeout(std::chrono::milliseconds(1));
+    std::string error;
+    EXPECT_TRUE(office.Start(error)) << error;
+}
+
 TEST_F(OfficeTest, LibreOfficeRefusalKeepsTheOfficeRunning) {
     po::Office office(Settings());
     std::string error;
