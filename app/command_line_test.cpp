@@ -205,7 +205,9 @@ TEST(StartUp, WindowedStartShowsTheFrameWithTheJobToOpen) {
     EXPECT_EQ(frame->Main().workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput), "/in/*.pdf");
     // The splash is gone once the frame is up.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("ui::frmPleaseWait")) EXPECT_FALSE(widget->isVisible());
+        if (widget->inherits("ui::frmPleaseWait")) {
+            EXPECT_FALSE(widget->isVisible());
+        }
     }
     app::CloseMainWindow();
     app::sIniFile.clear();

@@ -10,9 +10,22 @@
 #include "app/main_window_state.h"
 #include "app/start_up.h"
 #include "foundation/translator.h"
+#include "platform/pdfraster/pdfraster.h"
 #include "ui/language_window.h"
 
+namespace {
+
+// The rasteriser is the program's: the hidden main window's and the frame's workbenches both use
+// it (a command line that also shows the window keeps both), so it ends with the program, after
+// every window, and never with one of them.
+struct RasteriserEndsWithTheProgram {
+    ~RasteriserEndsWithTheProgram() { platform::pdfraster::pdf_done(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const RasteriserEndsWithTheProgram rasteriser;
     app::EndOnInterruption();
     app::SetProcessArguments(argc, argv);
     app::SetApplicationArguments(argc, argv);

@@ -1,10 +1,29 @@
 # Shared helpers for the folders' CMakeLists.
 
+# loomfold_test_environment(<key> <out>)
+# A private HOME and XDG folders for the tests of one executable (key), made below the build tree,
+# as an ENVIRONMENT_MODIFICATION list in <out>. Whatever a test, the office it starts (its profiles
+# live in the cache folder) or Qt writes there stays out of the home of whoever runs the tests, and
+# the cross-process lock in the runtime folder is never the desktop session's own.
+function(loomfold_test_environment key out)
+  set(_home "${CMAKE_BINARY_DIR}/test-homes/${key}")
+  set(_runtime "${_home}/.runtime")
+  file(MAKE_DIRECTORY "${_home}/.config" "${_home}/.cache" "${_home}/.local/share" "${_runtime}")
+  # What a desktop session gives its runtime folder: its user alone.
+  file(CHMOD "${_runtime}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(${out}
+      "HOME=set:${_home}"
+      "XDG_CONFIG_HOME=set:${_home}/.config"
+      "XDG_CACHE_HOME=set:${_home}/.cache"
+      "XDG_DATA_HOME=set:${_home}/.local/share"
+      "XDG_RUNTIME_DIR=set:${_runtime}"
+      PARENT_SCOPE)
+endfunction()
+
 # loomfold_add_tests(<name> SOURCES ... LIBS ...)
 # One GoogleTest executable per folder; each test case becomes a CTest test so a
 # failure names the behaviour that broke. Each links the shared test helpers
-# (testsupport/test_support.h). Tests run with a private HOME and
-# config folder so they never touch the developer's own settings.
+# (testsupport/test_support.h) and runs in the executable's private home (loomfold_test_environment).
 function(loomfold_add_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
@@ -17,9 +36,15 @@ function(loomfold_add_tests name)
     LOOMFOLD_DATA_DIR="${LOOMFOLD_DATA_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    # One value per property: gtest_discover_tests splits a list into separate arguments.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${LOOMFOLD_TEST_RUNTIME_DIR}")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # gtest_discover_tests splits a list given as one property's value into separate arguments, so
+  # the environment is set on the discovered tests by a file CTest reads after their list.
+  loomfold_test_environment(${name} _environment)
+  set(_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${_file}"
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION \"${_environment}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_file}")
 endfunction()
 
 # Tests that drive the real office run as one CTest test per executable, one such test at a time:
@@ -31,8 +56,17 @@ function(loomfold_add_office_tests name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} loomfold_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE LOOMFOLD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600 LABELS office
-    ENVIRONMENT "XDG_RUNTIME_DIR=${LOOMFOLD_TEST_RUNTIME_DIR}")
+  set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600 LABELS office)
+  loomfold_test_home(${name})
+endfunction()
+
+# loomfold_test_home(<test>)
+# A test added with add_test in the current folder runs in a private home of its own, named after
+# the test (loomfold_test_environment). The discovered GoogleTest cases get theirs in
+# loomfold_add_tests.
+function(loomfold_test_home test)
+  loomfold_test_environment(${test} _environment)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION "${_environment}")
 endfunction()
 
 # loomfold_glob_sources(<sources> <tests> [<office tests>])

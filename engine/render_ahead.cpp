@@ -222,6 +222,22 @@ struct RenderAhead::Shared {
         return rendered;
     }
 
+    // A failure of our own while rendering (out of memory, a fault thrown past the office layer)
+    // fails the document as an office that crashed during its load does, and the office goes, so
+    // the next document starts with a fresh one and a clean control.
+    Rendered Failed(OfficePool::Worker& worker, std::size_t index, const std::string& what) {
+        worker.office.KillProcess();
+        ::unlink((folder / (std::to_string(index + 1) + ".pdf")).c_str());
+        // Texts asked for by the rendering that broke off are not part of its failure.
+        worker.host.TakeTexts();
+        Rendered rendered;
+        rendered.lErr = kConvertInputNotLoaded;
+        rendered.sErr = worker.host.Translate("OpenFile") + "The office failed while rendering the document: " + what;
+        rendered.texts = worker.host.TakeTexts();
+        rendered.nonce = worker.host.Nonce();
+        return rendered;
+    }
+
     void Work(OfficePool::Worker& worker, std::size_t slot) {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -230,7 +246,15 @@ struct RenderAhead::Shared {
             const std::size_t index = next++;
             busyWith[slot] = index;
             lock.unlock();
-            Rendered rendered = Render(worker, index);
+            Rendered rendered;
+            // Nothing thrown on a worker may end the program.
+            try {
+                rendered = Render(worker, index);
+            } catch (const std::exception& e) {
+                rendered = Failed(worker, index, e.what());
+            } catch (...) {
+                rendered = Failed(worker, index, "unknown failure");
+            }
             lock.lock();
             busyWith[slot] = files.size();
             const bool noOffice = rendered.noOffice;
@@ -245,6 +269,24 @@ struct RenderAhead::Shared {
         }
         --running;
         changed.notify_all();
+    }
+
+    // Nothing further starts, offices busy with a document are killed (a hung one would hold its
+    // worker for a whole call time-out), the workers are waited for and what they rendered goes.
+    void End(OfficePool& pool) {
+        std::unique_lock lock(mutex);
+        ending = true;
+        changed.notify_all();
+        while (running > 0) {
+            for (std::size_t slot = 0; slot < busyWith.size(); ++slot) {
+                if (busyWith[slot] < files.size()) pool.workers[slot]->office.KillProcess();
+            }
+            changed.wait_for(lock, kEndPoll, [&] { return running == 0; });
+        }
+        for (auto& [index, rendered] : results) Drop(rendered);
+        results.clear();
+        lock.unlock();
+        for (std::thread& thread : threads) thread.join();
     }
 };
 
@@ -271,30 +313,28 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
     shared->busyWith.assign(processes, files.size());
     shared->running = static_cast<int>(processes);
     Shared& state = *shared;
-    for (std::size_t slot = 0; slot < processes; ++slot) {
-        OfficePool::Worker& worker = *pool.workers[slot];
-        state.threads.emplace_back([&state, &worker, slot] { state.Work(worker, slot); });
+    try {
+        state.threads.reserve(processes);
+        for (std::size_t slot = 0; slot < processes; ++slot) {
+            OfficePool::Worker& worker = *pool.workers[slot];
+            state.threads.emplace_back([&state, &worker, slot] { state.Work(worker, slot); });
+        }
+    } catch (const std::exception&) {
+        // A thread the system will not start (its limit of threads, its memory): the workers
+        // started end and the main thread renders the row itself; the folder goes with shared.
+        {
+            const std::lock_guard lock(state.mutex);
+            state.running -= static_cast<int>(processes - state.threads.size());
+        }
+        state.End(pool);
+        return;
     }
     shared_ = std::move(shared);
 }
 
 RenderAhead::~RenderAhead() {
     if (!shared_) return;
-    Shared& state = *shared_;
-    std::unique_lock lock(state.mutex);
-    state.ending = true;
-    state.changed.notify_all();
-    while (state.running > 0) {
-        // Work started for a file the row no longer wants is dropped at once, also a hung one.
-        for (std::size_t slot = 0; slot < state.busyWith.size(); ++slot) {
-            if (state.busyWith[slot] < state.files.size()) session_.officePool->workers[slot]->office.KillProcess();
-        }
-        state.changed.wait_for(lock, kEndPoll, [&] { return state.running == 0; });
-    }
-    for (auto& [index, rendered] : state.results) state.Drop(rendered);
-    state.results.clear();
-    lock.unlock();
-    for (std::thread& thread : state.threads) thread.join();
+    shared_->End(*session_.officePool);
     // The folder goes with what is left in it.
     shared_.reset();
 }
@@ -305,6 +345,8 @@ void RenderAhead::Reach(std::size_t position) {
     const bool paused = !session_.host.bRunning();
     const std::lock_guard lock(state.mutex);
     state.current = position - 1;
+    // Files the loop has passed (skipped, taken by the main thread) are no longer wanted.
+    state.next = std::max(state.next, state.current);
     state.halted = state.halted || paused;
     for (auto it = state.results.begin(); it != state.results.end() && it->first < state.current;) {
         state.Drop(it->second);

@@ -15,7 +15,9 @@
 // starts no further document; the row's end drops what was rendered for later files, kills the
 // offices still busy with one (a hung document would hold them for a whole call time-out) and
 // removes the row's folder. A document whose office hangs or dies fails alone, as on the main
-// thread; a worker whose office cannot be started leaves its documents to the main thread. The
+// thread, and so does one whose rendering throws on a worker (as an office that crashed during the
+// load: kConvertInputNotLoaded, "OpenFile" and the failure's text); a worker whose office cannot be
+// started leaves its documents to the main thread. The
 // workers format documents with the settings as the row began; when the options window changes
 // them during the row, the rest of the row is rendered by the main thread, with the new ones.
 //
@@ -47,8 +49,9 @@ public:
     // Starts rendering files from files[start - 1] on when the row renders ahead: a conversion row
     // through the word-processing control, of documents (not PDFs) into an image type, at least
     // two office processes and at least two files left. The row's hidden folder is made in
-    // stagingParent. Otherwise, or when that folder cannot be made, nothing is rendered ahead and
-    // Active() is False. Main thread.
+    // stagingParent. Otherwise, or when that folder cannot be made or a worker thread cannot be
+    // started (those started are ended first), nothing is rendered ahead and Active() is False.
+    // Main thread.
     RenderAhead(EngineSession& session, const jobs::clsConversionOptions& block, const std::vector<std::string>& files,
                 std::size_t start, const std::string& stagingParent);
     // Drops everything not taken yet: no further document starts, offices busy with one are killed,

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -34,6 +34,7 @@ struct Outcome {
     std::vector<std::string> currentFiles;
     std::vector<std::string> progress;
     std::string firstOutputs;  // the names in the target folder after the first Begin
+    std::string hang;          // "stopped" once the office of the document meant to hang was stopped
 };
 
 struct Document {
@@ -104,18 +105,23 @@ protected:
         run->workbench.settings.bDeleteOriginalFileAfterProcessing = c.deleteInputs;
         run->AddRow(testsupport::ConversionItem(dir / "in/*.docx", 13, dir / "out/*.jpg", 1));
         std::mutex officesGuard;
-        std::atomic<bool> hung{!*c.hangs};
-        // On the thread that renders: a worker's, or the main thread's.
+        std::string hang = "never reached";
+        // On the thread that renders: a worker's, or the main thread's. Offices start and render
+        // under their usual time-outs, which a busy machine does not run into; only the call meant
+        // to hang has a short one, which a stopped office always runs into.
         run->workbench.session.beforeRendering = [&](const std::string& input, platform::office::Office& office) {
-            {
-                const std::lock_guard lock(officesGuard);
-                offices.insert(&office);
+            office.SetCallTimeout(timeout_);
+            const std::lock_guard lock(officesGuard);
+            offices.insert(&office);
+            if (!EndsWith(input, "/" + std::string(c.hangs)) || hang != "never reached") return;
+            std::string error;
+            if (!office.Start(error)) {
+                hang = "its office did not start: " + error;
+                return;
             }
-            if (EndsWith(input, "/" + std::string(c.hangs)) && !hung.exchange(true)) {
-                std::string error;
-                ASSERT_TRUE(office.Start(error)) << error;
-                ::kill(office.ProcessId(), SIGSTOP);
-            }
+            office.SetCallTimeout(kHangTimeout);
+            ::kill(office.ProcessId(), SIGSTOP);
+            hang = "stopped";
         };
         bool paused = !*c.pausesAt;
         bool reformatted = !*c.reformatsAt;
@@ -155,18 +161,20 @@ protected:
         for (const std::string& text : run->host.history[engine::StatusPanelCurrentFile])
             outcome.currentFiles.push_back(Normalised(text, dir.path()));
         outcome.progress = run->host.history[engine::StatusPanelProgress];
+        if (*c.hangs) outcome.hang = hang;
         return outcome;
     }
+
+    // A stopped office answers nothing until its call time-out kills it.
+    static constexpr std::chrono::seconds kHangTimeout{6};
+    const std::chrono::milliseconds timeout_ = platform::office::SharedOffice().CallTimeout();
 
     static inline testsupport::TempFolder* made_ = nullptr;
     static inline std::vector<std::string> sources_;
 };
 
 TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
-    // A stopped office answers nothing until its call time-out kills it.
     platform::office::Office& mainOffice = platform::office::SharedOffice();
-    const auto timeout = mainOffice.CallTimeout();
-    mainOffice.SetCallTimeout(std::chrono::seconds(6));
 
     const Case cases[] = {
         {"a document that is none, a hung one and a pause",
@@ -209,6 +217,11 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
         const Outcome one = Run(c, 1, alone);
         std::set<platform::office::Office*> pooled;
         const Outcome three = Run(c, 3, pooled);
+        // Without the hang the runs compare nothing the case is about.
+        if (*c.hangs) {
+            ASSERT_EQ(one.hang, "stopped") << "one office, " << c.hangs;
+            ASSERT_EQ(three.hang, "stopped") << "three offices, " << c.hangs;
+        }
 
         EXPECT_EQ(one.firstOutputs, c.firstOutputs);
         EXPECT_EQ(three.begins, one.begins);
@@ -228,7 +241,7 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
             EXPECT_EQ(file.find("tmppp123"), std::string::npos) << file;
         }
     }
-    mainOffice.SetCallTimeout(timeout);
+    mainOffice.SetCallTimeout(timeout_);
 }
 
 }  // namespace

@@ -1,12 +1,47 @@
-// The number of office processes that render a mask row's documents, from the environment.
+// The number of office processes that render a mask row's documents, from the environment; and
+// the workers' own faults and scheduling, seen without an office: each document's rendering is
+// made to throw before it reaches one.
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/render_ahead.h"
+#include "engine/text_control_wrapper.h"
+#include "testsupport/run_fixture.h"
 #include "testsupport/test_support.h"
+
+namespace {
+
+// While 0 or more: the thread starts left before the system refuses every further one (EAGAIN,
+// as at its limit of threads).
+std::atomic<int> threadStartsLeft{-1};
+
+}  // namespace
+
+// Stands in front of the C library's for this test program: every thread start passes through it
+// to the real one, unless threadStartsLeft says the system is to refuse it.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                              void* argument) noexcept {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    for (int left = threadStartsLeft.load(); left >= 0;) {
+        if (left == 0) return EAGAIN;
+        if (threadStartsLeft.compare_exchange_weak(left, left - 1)) break;
+    }
+    return real(thread, attributes, routine, argument);
+}
 
 namespace {
 
@@ -34,6 +69,109 @@ TEST(OfficeProcesses, TheEnvironmentSetsTheCountWithinTheMachinesCores) {
     }
     const testsupport::ScopedEnv unset("LOOMFOLD_OFFICE_PROCESSES", std::nullopt);
     EXPECT_EQ(engine::OfficeProcesses(), fallback);
+}
+
+}  // namespace
+
+namespace {
+
+// A mask row's documents as the row step hands them to RenderAhead, rendered ahead by workers whose
+// every rendering throws (so no office is started) after the hook has seen it.
+class RenderAheadWorkers : public ::testing::Test {
+protected:
+    RenderAheadWorkers() {
+        block.lOriginalFileType = 13;
+        block.lTargetFileType = 1;
+        for (int n = 1; n <= 6; ++n) files.push_back(dir / ("f" + std::to_string(n) + ".docx"));
+        run.workbench.session.beforeRendering = [this](const std::string& input, platform::office::Office&) {
+            std::unique_lock lock(guard);
+            started.push_back(input);
+            changed.notify_all();
+            changed.wait(lock, [&] { return started.size() > held || released; });
+            throw std::runtime_error("no memory left for " + input);
+        };
+    }
+
+    void Release() {
+        const std::lock_guard lock(guard);
+        released = true;
+        changed.notify_all();
+    }
+
+    std::set<std::string> Started() {
+        const std::lock_guard lock(guard);
+        return {started.begin(), started.end()};
+    }
+
+    testsupport::TempFolder dir;
+    testsupport::RunFixture run;
+    jobs::clsConversionOptions block;
+    std::vector<std::string> files;
+    // The renderings the hook holds until Release: the first held ones.
+    std::size_t held = 0;
+    std::mutex guard;
+    std::condition_variable changed;
+    std::vector<std::string> started;
+    bool released = false;
+};
+
+TEST_F(RenderAheadWorkers, AThrowingRenderingFailsItsDocumentAsACrashedOfficesLoadDoes) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "2");
+    {
+        engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
+        ASSERT_TRUE(ahead.Active());
+        for (std::size_t position = 1; position <= 2; ++position) {
+            SCOPED_TRACE(position);
+            ahead.Reach(position);
+            jobs::clsConversionOptions item;
+            item.sOriginalFile = files[position - 1];
+            item.sTargetFile = dir / "tmppp123.pdf";
+            ASSERT_TRUE(ahead.Take(item));
+            EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
+            EXPECT_EQ(item.sErr, "OpenFileThe office failed while rendering the document: no memory left for " +
+                                     files[position - 1]);
+        }
+    }
+    // The row's hidden folder went with the row.
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(RenderAheadWorkers, NoWorkerStartsAFileTheLoopHasPassed) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "2");
+    held = 2;
+    engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
+    ASSERT_TRUE(ahead.Active());
+    {
+        std::unique_lock lock(guard);
+        changed.wait(lock, [&] { return started.size() == held; });
+    }
+    // The loop goes past the third to fifth files (skipped, say) while both workers are busy.
+    ahead.Reach(6);
+    Release();
+    jobs::clsConversionOptions item;
+    item.sOriginalFile = files[5];
+    item.sTargetFile = dir / "tmppp123.pdf";
+    ASSERT_TRUE(ahead.Take(item));
+    EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
+    EXPECT_EQ(Started(), (std::set<std::string>{files[0], files[1], files[5]}));
+}
+
+TEST_F(RenderAheadWorkers, AWorkerThreadTheSystemRefusesLeavesTheRowToTheMainThread) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "3");
+    // The first row makes the worker offices (each with a thread of its own), as a run's first
+    // row does.
+    { engine::RenderAhead first(run.workbench.session, block, files, 1, dir.path()); }
+    {
+        threadStartsLeft = 1;
+        engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
+        threadStartsLeft = -1;
+        EXPECT_FALSE(ahead.Active());
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = files[0];
+        item.sTargetFile = dir / "tmppp123.pdf";
+        EXPECT_FALSE(ahead.Take(item));
+    }
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace

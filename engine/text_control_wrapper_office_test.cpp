@@ -190,7 +190,7 @@ TEST_F(TextControlWrapperOfficeTest, KilledOfficeFailsOneDocumentAndTheNextConve
     const pid_t office = platform::office::SharedOffice().ProcessId();
     ASSERT_GT(office, 0);
     ::kill(office, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(testsupport::WaitUntilGone(office));
     // The retry finds the document gone with its office.
     EXPECT_EQ(wrapper.SaveDocumentFromTextControl(folder / "lost.pdf", 12, wrapper.TXTextControl1(), text),
               platform::office::kOfficeEnded);
@@ -209,7 +209,7 @@ TEST_F(TextControlWrapperOfficeTest, AnOfficeThatDiedBetweenDocumentsIsStartedAg
     const pid_t office = platform::office::SharedOffice().ProcessId();
     ASSERT_GT(office, 0);
     ::kill(office, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(testsupport::WaitUntilGone(office));
 
     auto next = Item(folder / "source.html", 4, folder / "next.pdf", 12);
     EXPECT_EQ(wrapper.ConvertViaTextControl(next), 0) << next.sErr;

@@ -7,16 +7,9 @@
 
 namespace engine {
 
-Workbench::RasteriserLibrary::~RasteriserLibrary() {
-    if (bStarted) platform::pdfraster::pdf_done();
-}
-
 Workbench::Workbench(RunLoopWindow& face) : window(face) {}
 
-bool Workbench::StartRasteriser() {
-    if (!rasteriser_.bStarted) rasteriser_.bStarted = platform::pdfraster::pdf_init() == 0;
-    return rasteriser_.bStarted;
-}
+bool Workbench::StartRasteriser() { return platform::pdfraster::pdf_init() == 0; }
 
 void Workbench::SetUpGrids() {
     jobs::SetUpToDoGrid(fgToDo);

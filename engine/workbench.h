@@ -22,12 +22,6 @@
 namespace engine {
 
 class Workbench {
-    // The rasteriser library: started by StartRasteriser, finished only after the rasterising step
-    // below has closed its document, so it is made first and goes last.
-    struct RasteriserLibrary {
-        bool bStarted = false;
-        ~RasteriserLibrary();
-    } rasteriser_;
     // Quillfast1 when the workbench owns it; it outlives the session that points at it.
     std::unique_ptr<WordControl> quillfast1_;
 
@@ -36,7 +30,10 @@ public:
     Workbench(const Workbench&) = delete;
     Workbench& operator=(const Workbench&) = delete;
 
-    // Starts the rasteriser library once for the workbench's life; True when it runs.
+    // Starts the rasteriser library, unless it runs already; True when it runs. It is the
+    // program's, not the workbench's: two workbenches may live side by side (a command line that
+    // also shows the window), so only the program's end finishes it (pdf_done), never a
+    // workbench's, which would close the other's documents.
     bool StartRasteriser();
     // Empties both grids to their header and placeholder rows.
     void SetUpGrids();

@@ -30,7 +30,8 @@ args=("$out")
 [[ -n "$job" ]] && args+=("$job")
 [[ -n "$job" && -f "$special" ]] && args+=("$special")
 # A private runtime folder and home keep the pictures' settings away from the user's own.
-export HOME="$out/work-home" XDG_CONFIG_HOME="$out/work-home/.config" XDG_RUNTIME_DIR="$out/work-runtime"
+export HOME="$out/work-home" XDG_CONFIG_HOME="$out/work-home/.config" XDG_CACHE_HOME="$out/work-home/.cache" \
+  XDG_DATA_HOME="$out/work-home/.local/share" XDG_RUNTIME_DIR="$out/work-runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # The demo job names its documents where a first start of lomf copies them (%APPDATA%).
 settings="$XDG_CONFIG_HOME/Brimwell, Inc/Loomfold"

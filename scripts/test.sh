@@ -12,9 +12,20 @@ fi
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$(nproc)"
-# Two runs at most per core: several tests start real office or PDF work.
+# One test per core at a time; those that drive the office (label office) run alone, one after
+# the other, as each keeps a warm office of its own. Every test program has a home and XDG folders
+# of its own below the build folder: the run goes under an empty HOME, which must stay empty.
+untouched_home="$(mktemp -d)"
+export HOME="$untouched_home" XDG_CONFIG_HOME="$untouched_home/.config" XDG_CACHE_HOME="$untouched_home/.cache" \
+  XDG_DATA_HOME="$untouched_home/.local/share"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
 # The window pictures, once on the offscreen platform, so the tool that makes them keeps working.
 BUILD_DIR="$BUILD_DIR" bash scripts/screens.sh --check "$BUILD_DIR/screens-check"
+if [ -n "$(ls -A "$untouched_home")" ]; then
+  echo "test.sh: the tests wrote into the home of the user who ran them:" >&2
+  find "$untouched_home" >&2
+  exit 1
+fi
+rmdir "$untouched_home"
 # Each fuzz target a few seconds from its seeds and kept findings, in a clang build of its own.
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

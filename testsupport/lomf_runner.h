@@ -34,8 +34,9 @@ struct StartedProgram {
     int errFd = -1;
 };
 
-// Starts program with args in cwd, HOME=home and XDG_RUNTIME_DIR=<home>/run; extraEnv entries
-// ("NAME=value") are added. pid is -1 when it could not be started.
+// Starts program with args in cwd, HOME=home and XDG_RUNTIME_DIR=<home>/run, its config, cache
+// (where its offices' profiles go) and data folders below home; extraEnv entries ("NAME=value")
+// are added. pid is -1 when it could not be started.
 inline StartedProgram StartProgramInBackground(const std::string& program, const std::vector<std::string>& args,
                                                const std::string& home, const std::string& cwd,
                                                const std::vector<std::string>& extraEnv = {}) {
@@ -44,9 +45,9 @@ inline StartedProgram StartProgramInBackground(const std::string& program, const
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         bool drop = false;
-        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM=",
-                                 "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "DBUS_STARTER_ADDRESS=",
-                                 "DBUS_STARTER_BUS_TYPE=", "XDG_DOCUMENTS_DIR="}) {
+        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=",
+                                 "QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
+                                 "DBUS_STARTER_ADDRESS=", "DBUS_STARTER_BUS_TYPE=", "XDG_DOCUMENTS_DIR="}) {
             if (entry.rfind(name, 0) == 0) drop = true;
         }
         if (!drop) env.push_back(entry);

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,26 @@ inline std::vector<std::string> FolderNames(const std::string& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// True while pid runs: a process that has ended but is not reaped yet (a zombie) does not.
+inline bool ProcessAlive(pid_t pid) {
+    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Waits until pid no longer runs (killed, crashed, ended), as a test must after a signal before it
+// counts on the end: the signal is only sent when kill returns. False when it still runs after a
+// minute, far past what a busy machine takes.
+inline bool WaitUntilGone(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (ProcessAlive(pid)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // Sets an environment variable, or removes it for std::nullopt, and puts back what was there

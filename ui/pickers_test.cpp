@@ -39,13 +39,10 @@ void Choose(QFileDialog& dialog, const QString& path) {
 }
 
 // The files the dialog offers in its current folder.
-QStringList OfferedFiles(QFileDialog& dialog) {
+QStringList Offered(QFileDialog& dialog) {
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (model == nullptr) return {};
     const QModelIndex folder = model->index(dialog.directory().absolutePath());
-    static_cast<void>(
-        QTest::qWaitFor([&] { return !model->canFetchMore(folder) && model->rowCount(folder) > 0; }, 5000));
-    QTest::qWait(200);  // the gatherer thread may still be adding rows
     QStringList names;
     for (int row = 0; row < model->rowCount(folder); ++row) {
         const QModelIndex index = model->index(row, 0, folder);
@@ -53,6 +50,13 @@ QStringList OfferedFiles(QFileDialog& dialog) {
     }
     names.sort();
     return names;
+}
+
+// What the dialog offers once it offers awaited: the model's gatherer thread adds the folder's
+// rows in batches, at its own pace. Waits at most a minute, which only a wrong listing runs into.
+QStringList OfferedFiles(QFileDialog& dialog, const QStringList& awaited) {
+    static_cast<void>(QTest::qWaitFor([&] { return Offered(dialog) == awaited; }, 60000));
+    return Offered(dialog);
 }
 
 }  // namespace
@@ -169,7 +173,7 @@ private slots:
         for (const auto& [index, expected] : cases) {
             QStringList offered;
             WhenDialogShows([&](QFileDialog& dialog) {
-                offered = OfferedFiles(dialog);
+                offered = OfferedFiles(dialog, expected);
                 dialog.reject();
             });
             int filterIndex = index;

@@ -30,18 +30,6 @@ std::string PdfText(const std::string& pdf) {
     return RunTool("mutool draw -q -F txt -o - '" + pdf + "' 2>/dev/null").output;
 }
 
-bool ProcessAlive(pid_t pid) {
-    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-bool WaitUntilGone(pid_t pid) {
-    for (int i = 0; i < 200 && ProcessAlive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return !ProcessAlive(pid);
-}
-
 // Every OnError a control raises, in order.
 struct Events {
     void Attach(Quillfast2Ctrl& control) {
@@ -383,7 +371,7 @@ TEST(Quillfast2Lifecycle, OptimizeForSpeedKeepsOneOfficeUntilSetFalse) {
     Events events;
     events.Attach(control);
     ASSERT_EQ(::kill(first, SIGKILL), 0);
-    ASSERT_TRUE(WaitUntilGone(first));
+    ASSERT_TRUE(testsupport::WaitUntilGone(first));
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "3.pdf", 17), 0) << control.ErrorString();
     EXPECT_TRUE(events.codes.empty());
     const pid_t second = control.WordProcessId();
@@ -394,7 +382,7 @@ TEST(Quillfast2Lifecycle, OptimizeForSpeedKeepsOneOfficeUntilSetFalse) {
     control.SetOptimizeForSpeed(false);
     EXPECT_FALSE(control.OptimizeForSpeed());
     EXPECT_EQ(control.WordProcessId(), 0);
-    EXPECT_TRUE(WaitUntilGone(second));
+    EXPECT_TRUE(testsupport::WaitUntilGone(second));
 }
 
 TEST(Quillfast2Lifecycle, WithoutOptimizeForSpeedEachCallEndsItsOffice) {
@@ -451,7 +439,7 @@ TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGets
     EXPECT_FALSE(control.ErrorString().empty());
     EXPECT_EQ(control.ErrorString().find(".zqw"), std::string::npos) << control.ErrorString();
     EXPECT_FALSE(std::filesystem::exists(out / "ledger.pdf"));
-    EXPECT_TRUE(WaitUntilGone(first));
+    EXPECT_TRUE(testsupport::WaitUntilGone(first));
     EXPECT_EQ(FolderNames(out.path()), (std::vector<std::string>{"a.rtf", "ledger.txt"}));
 
     control.SetOfficeCallTimeout(std::chrono::seconds(120));
@@ -474,7 +462,7 @@ TEST(Quillfast2Lifecycle, AHungKeptOfficeIsReplacedAtTheNextCall) {
     // The liveness question runs into the time-out: the hung office is killed, a fresh one converts.
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "1.pdf", 17), 0) << control.ErrorString();
     EXPECT_TRUE(events.codes.empty());
-    EXPECT_TRUE(WaitUntilGone(hung));
+    EXPECT_TRUE(testsupport::WaitUntilGone(hung));
     EXPECT_NE(control.WordProcessId(), hung);
     EXPECT_NE(PdfText(out / "1.pdf").find("Lantern"), std::string::npos);
     control.SetOptimizeForSpeed(false);

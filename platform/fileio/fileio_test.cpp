@@ -130,31 +130,32 @@ TEST(ReplaceFile, AFailedRenameIsTriedAgainOnlyWhenAsked) {
     TempFolder temp;
     const std::string target = temp / "file.txt";
     // A folder that takes the target's place after Open stands for a target another program holds
-    // for a moment: the rename over it fails until the folder goes, 100 ms later.
-    for (const int attempts : {1, 50}) {
+    // for a moment: the rename over it fails until the folder goes.
+    for (const int attempts : {1, 100}) {
         SCOPED_TRACE(attempts);
         fio::ReplaceOptions options;
         options.renameAttempts = attempts;
-        options.renamePause = std::chrono::milliseconds(20);
+        options.renamePause = std::chrono::milliseconds(100);
         fio::AtomicReplacement file;
         ASSERT_EQ(file.Open(target, options), 0);
         ASSERT_EQ(file.Write("new"), 0);
         fs::create_directories(target + "/held");
+        if (attempts == 1) {
+            EXPECT_EQ(file.Commit(), EISDIR);
+            fs::remove_all(target);
+            EXPECT_TRUE(FolderNames(temp.path()).empty());
+            continue;
+        }
+        // The folder goes while the attempts go on for ten seconds, which no busy machine outlasts.
         std::thread release([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             fs::remove_all(target);
         });
         const int result = file.Commit();
         release.join();
-        if (attempts == 1) {
-            EXPECT_EQ(result, EISDIR);
-            EXPECT_TRUE(FolderNames(temp.path()).empty());
-        } else {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(ReadFile(target), "new");
-            EXPECT_EQ(FolderNames(temp.path()), std::vector<std::string>{"file.txt"});
-            fs::remove(target);
-        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_EQ(FolderNames(temp.path()), std::vector<std::string>{"file.txt"});
     }
 }
 
@@ -339,10 +340,14 @@ TEST(ReplaceFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
         const std::string shared = temp / "shared";
         ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
         ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
-        if (c.folderIsTheirs) ASSERT_EQ(::chown(shared.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        if (c.folderIsTheirs) {
+            ASSERT_EQ(::chown(shared.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
         const std::string link = shared + "/x-failed.zqw";
         fs::create_symlink(victim, link);
-        if (c.linkIsTheirs) ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        if (c.linkIsTheirs) {
+            ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
 
         std::string target;
         EXPECT_EQ(fio::ResolveWriteTarget(link, target), c.error);
@@ -359,7 +364,9 @@ TEST(ReplaceFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
             WriteFile(staging / "out", "installed");
             EXPECT_EQ(staging.Install(staging / "out", link), c.error);
         }
-        if (c.error) EXPECT_EQ(ReadFile(victim), "root only");
+        if (c.error) {
+            EXPECT_EQ(ReadFile(victim), "root only");
+        }
         EXPECT_EQ(FolderNames(shared), std::vector<std::string>{"x-failed.zqw"});
         // Replacing the link itself never touches what it names.
         fio::ReplaceOptions replaceLink;

@@ -716,7 +716,7 @@ bool Office::Impl::Start(std::string& errorText) {
     if (desktop.is() || remoteContext.is() || bridge.is() || child.Pid() > 0) Discard();
     IgnoreBrokenPipes();
     if (!TakeProfile(errorText)) return false;
-    const auto deadline = std::chrono::steady_clock::now() + settings.callTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     // Sockets of our offices killed earlier (by a kill from outside, a crash of this program).
     static std::once_flag staleRemoved;
     std::call_once(staleRemoved, [] { detail::RemoveStalePipes(); });
@@ -834,7 +834,7 @@ Office::~Office() {
 }
 
 bool Office::Start(std::string& errorText) {
-    impl_->watchdog.Arm(impl_->settings.callTimeout + std::chrono::seconds(5));
+    impl_->watchdog.Arm(kStartTimeout + std::chrono::seconds(5));
     const bool started = impl_->Start(errorText);
     impl_->watchdog.Disarm();
     if (started && impl_->starts != impl_->startsSeenByExit) {

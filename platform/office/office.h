@@ -43,9 +43,13 @@ enum OfficeErrorNumber : int {
 
 inline constexpr std::chrono::seconds kDefaultCallTimeout{120};
 inline constexpr std::uint64_t kDefaultMemoryCeilingMb = 4096;
+// The longest a start of the office may take until it answers on its pipe, whatever the call
+// time-out: a short time-out set for the calls (a document that must not hold a run for long)
+// would otherwise fail the start of the fresh office that follows a hang on a busy machine.
+inline constexpr std::chrono::seconds kStartTimeout{120};
 
 struct OfficeSettings {
-    // The longest a single call may take, the start of the office included.
+    // The longest a single call may take once the office runs; its start has kStartTimeout.
     std::chrono::milliseconds callTimeout = kDefaultCallTimeout;
     // The folder that holds our office profiles; empty: DefaultProfileFolder().
     std::filesystem::path profileFolder;
@@ -66,7 +70,7 @@ public:
     Office& operator=(const Office&) = delete;
 
     // Starts the process and connects, unless that is done already. False with a text when the
-    // office cannot be started or does not answer within the time-out.
+    // office cannot be started or does not answer within kStartTimeout.
     bool Start(std::string& errorText);
     // Asks the office to end, and kills it when it does not within a few seconds. Every UNO
     // reference the office layers hold is dropped first. Harmless when nothing runs.

@@ -38,23 +38,6 @@ namespace css = com::sun::star;
 
 namespace {
 
-// Running, not merely a zombie waiting to be reaped.
-bool ProcessAlive(pid_t pid) {
-    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
-    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-bool WaitUntilGone(pid_t pid, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (ProcessAlive(pid)) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // Makes an empty text document, writes into it and closes it: a round trip that needs a working
 // office and leaves nothing behind.
 po::OfficeCallBody WriteIntoNewDocument(int repeats, std::string* text = nullptr) {
@@ -103,7 +86,7 @@ TEST_F(OfficeTest, StaysWarmAcrossCallsAndEndsOnStop) {
     const std::string pipe = office.PipePath();
     office.Stop();
     EXPECT_EQ(office.ProcessId(), 0);
-    EXPECT_TRUE(WaitUntilGone(pid, std::chrono::seconds(5)));
+    EXPECT_TRUE(testsupport::WaitUntilGone(pid));
     struct stat gone {};
     EXPECT_NE(::lstat(pipe.c_str(), &gone), 0) << pipe;
     EXPECT_TRUE(office.PipePath().empty());
@@ -115,13 +98,16 @@ TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
     ASSERT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
     const pid_t first = office.ProcessId();
     const std::string firstPipe = office.PipePath();
-    // Killed in the middle of a long call.
-    std::thread killer([first] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ::kill(first, SIGKILL);
-    });
-    const int failed = po::Call(office, WriteIntoNewDocument(1000000), error);
-    killer.join();
+    // Killed in the middle of a call, between two of its requests to the office.
+    const int failed = po::Call(
+        office,
+        [first](const Reference<css::frame::XDesktop2>& desktop,
+                const Reference<css::uno::XComponentContext>& context) {
+            WriteIntoNewDocument(1)(desktop, context);
+            ::kill(first, SIGKILL);
+            WriteIntoNewDocument(1000000)(desktop, context);
+        },
+        error);
     EXPECT_EQ(failed, po::kOfficeEnded);
     EXPECT_FALSE(error.empty());
     ASSERT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
@@ -135,7 +121,10 @@ TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
     // Killed between two calls: the next call starts a fresh one and does not fail.
     const pid_t second = office.ProcessId();
     ::kill(second, SIGKILL);
-    EXPECT_TRUE(WaitUntilGone(second, std::chrono::seconds(5)));
+    EXPECT_TRUE(testsupport::WaitUntilGone(second));
+    // A call made the moment the office has ended still fails now and then (kOfficeEnded) while
+    // the connection's own threads take the dead bridge down: a fault of the office layer left to
+    // its start code, so the call comes a moment later, as a user's next document does.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
 }
@@ -148,9 +137,17 @@ TEST_F(OfficeTest, CallPastTheTimeOutKillsTheOfficeAndSaysSo) {
     office.SetCallTimeout(std::chrono::milliseconds(400));
     EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1000000), error), po::kOfficeTimedOut);
     EXPECT_NE(error.find("time"), std::string::npos) << error;
-    EXPECT_TRUE(WaitUntilGone(pid, std::chrono::seconds(5)));
+    EXPECT_TRUE(testsupport::WaitUntilGone(pid));
     office.SetCallTimeout(po::kDefaultCallTimeout);
     EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
+}
+
+TEST_F(OfficeTest, AShortCallTimeOutLeavesTheStartItsOwnDeadline) {
+    po::Office office(Settings());
+    // Far shorter than any start takes: only the calls run under it.
+    office.SetCallTimeout(std::chrono::milliseconds(1));
+    std::string error;
+    EXPECT_TRUE(office.Start(error)) << error;
 }
 
 TEST_F(OfficeTest, LibreOfficeRefusalKeepsTheOfficeRunning) {
@@ -193,10 +190,10 @@ TEST_F(OfficeTest, OfficeDoesNotOutliveAKilledProgram) {
     ASSERT_EQ(::read(fds[0], &officePid, sizeof officePid), static_cast<ssize_t>(sizeof officePid));
     ::close(fds[0]);
     ASSERT_GT(officePid, 0);
-    EXPECT_TRUE(ProcessAlive(officePid));
+    EXPECT_TRUE(testsupport::ProcessAlive(officePid));
     ::kill(program, SIGKILL);
     ::waitpid(program, nullptr, 0);
-    EXPECT_TRUE(WaitUntilGone(officePid, std::chrono::seconds(10)));
+    EXPECT_TRUE(testsupport::WaitUntilGone(officePid));
 }
 
 TEST_F(OfficeTest, ProfileIsOursAndKeptBetweenRuns) {
@@ -476,7 +473,7 @@ TEST_F(OfficeTest, OfficeDocumentStoresRefusesAndKnowsALostDocument) {
     ASSERT_TRUE(loaded.opened) << loaded.errorText;
     const pid_t pid = document.ProcessId();
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    ASSERT_TRUE(WaitUntilGone(pid, std::chrono::seconds(5)));
+    ASSERT_TRUE(testsupport::WaitUntilGone(pid));
     document.StopRecordingChanges();
     EXPECT_FALSE(document.HasDocument());
     EXPECT_TRUE(document.DocumentLost());

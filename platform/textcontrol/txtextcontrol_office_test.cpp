@@ -332,9 +332,10 @@ TEST_F(TextControlTest, SaveReplacesALinkAtTheTargetAndNeverWritesThroughIt) {
 
 TEST_F(TextControlTest, KilledOfficeFailsOneDocumentAndTheNextConverts) {
     Convert(folder / "source.html", 4, folder / "first.pdf", 12);
-    ASSERT_GT(gOffice->ProcessId(), 0);
-    ::kill(gOffice->ProcessId(), SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const pid_t office = gOffice->ProcessId();
+    ASSERT_GT(office, 0);
+    ::kill(office, SIGKILL);
+    ASSERT_TRUE(testsupport::WaitUntilGone(office));
     EXPECT_FALSE(control->Save(folder / "lost.pdf", 0, 12));
     EXPECT_EQ(events.Last(), po::kOfficeEnded);
     EXPECT_FALSE(std::filesystem::exists(folder / "lost.pdf"));
