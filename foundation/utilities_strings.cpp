@@ -20,6 +20,12 @@ std::string ToSlashes(std::string_view path) {
     return out;
 }
 
+}  // namespace detail
+
+PathText::PathText(std::string_view typed) : path_(detail::ToSlashes(typed)) {}
+
+namespace detail {
+
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::shell::EqualsNoCase(a, b); }

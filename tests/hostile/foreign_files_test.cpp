@@ -1,0 +1,125 @@
+// Files another local user leaves in a folder we convert with a mask: the attacker ("nobody")
+// can only choose the names and contents of files in a shared folder. Whatever the names hold,
+// each output stays in its output folder, each read stays on the file found, and each log line
+// and job file row stays one line and one row.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/hostile/hostile_corpus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::LomfRun;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// Writes bytes to path as nobody; false when the machine has no such user or we cannot become it.
+bool PlantAsNobody(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+    const int status = testsupport::RunAsNobody([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) return 1;
+        const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::fchmod(fd, mode);
+        ::close(fd);
+        return written ? 0 : 2;
+    });
+    return status == 0;
+}
+
+class ForeignFiles : public ::testing::Test {
+protected:
+    LomfRun Run(const std::vector<std::string>& args, int limitSeconds = 120) {
+        return hostile::RunLomf(args, home, work, limitSeconds);
+    }
+    std::string Log(const std::string& name = "run.log") const { return ReadFile(work + "/" + name); }
+
+    void SetUp() override {
+        if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the attacker is played by nobody, which needs root";
+        dir.OpenToNobody();
+        fs::create_directories(home);
+        fs::create_directories(work);
+        fs::permissions(work, fs::perms(0755));
+        // The shared folder, as /tmp is: everyone may add files, only the owner removes them.
+        fs::create_directories(drop);
+        fs::permissions(drop, fs::perms(01777));
+    }
+
+    // A file nobody leaves in the shared folder.
+    void Plant(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(PlantAsNobody(drop + "/" + name, bytes)) << "nobody could not write " << name;
+    }
+
+    testsupport::TempFolder dir;
+    std::string home = dir / "home";
+    std::string work = dir / "work";
+    std::string drop = dir / "work/drop";
+};
+
+// A "\" in a found name is a character of that name: each output made from it lies in the output
+// folder (beside the input with /G) under the name as found, whatever the output naming, and the
+// file read is the file found, never the one the name would reach were "\" a separator.
+TEST_F(ForeignFiles, BackslashesInFoundNamesNeverLeaveTheFolder) {
+    const std::string climb = "..\\..\\victim\\";
+    WriteFile(work + "/victim/two.jpg", "ours");
+    WriteFile(work + "/victim/two-00001.jpg", "ours");
+    WriteFile(work + "/victim/two.tif", "ours");
+    WriteFile(work + "/victim/two.txt", "ours");
+    // A PDF only we may read, which the name "..\secret\only.pdf" in the drop folder would reach.
+    WriteFile(work + "/secret/only.pdf", hostile::OnePage());
+    Plant(climb + "two.pdf", hostile::EmptyPages(2));
+    Plant("..\\secret\\only.pdf", "not a PDF");
+    Plant(climb + "two.txt", "old words\r\n");
+    WriteFile(work + "/special.zqw", "\tD          Find{{old}}Replace{{new}}\t1\tS56\t" + drop + "/*.txt\t1\tTXT\t" +
+                                         work + "/text/*.txt\t1\tTXT\t\t\r\n\t\t*\t\t\t\t\t\t\t\t\r\n");
+    fs::create_directories(work + "/text");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string folder;             // where the outputs must be
+        std::vector<std::string> made;  // the names they must have there
+    } cases[] = {
+        {"pages",
+         {"/S" + drop + "/*.pdf", "/T" + work + "/pages/*.jpg", "/C1"},
+         work + "/pages",
+         {climb + "two-00001.jpg", climb + "two-00002.jpg"}},
+        {"multi-page tiff",
+         {"/S" + drop + "/*.pdf", "/T" + work + "/tiff/*.tif", "/C3", "/81"},
+         work + "/tiff",
+         {climb + "two.tif"}},
+        {"beside the input",
+         {"/S" + drop + "/*.pdf", "/C1", "/G"},
+         drop,
+         {climb + "two-00001.jpg", climb + "two-00002.jpg"}},
+        {"special process", {"/J" + work + "/special.zqw"}, work + "/text", {climb + "two.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        for (const char* more : {"/5", "20", "/L", "run.log", "/P"}) args.push_back(more);
+        fs::remove(work + "/run.log");
+        const LomfRun run = Run(args);
+        const std::string log = Log();
+        for (const std::string& name : c.made)
+            EXPECT_TRUE(fs::is_regular_file(c.folder + "/" + name)) << name << "\n" << log;
+        // Nothing outside: the victim's files are as they were, and nothing new appeared there.
+        for (const std::string& name : testsupport::FolderNames(work + "/victim")) {
+            EXPECT_EQ(ReadFile(work + "/victim/" + name), "ours") << name;
+        }
+        EXPECT_EQ(testsupport::FolderNames(work + "/victim").size(), 4u) << log;
+        EXPECT_EQ(testsupport::FolderNames(work + "/secret"), std::vector<std::string>{"only.pdf"}) << log;
+        EXPECT_EQ(testsupport::FolderNames(dir.path()), (std::vector<std::string>{"home", "work"}));
+    }
+    // The planted "PDF" is what was read: it failed, the PDF it would name was never converted.
+    EXPECT_FALSE(fs::exists(work + "/pages/..\\secret\\only.jpg"));
+    EXPECT_EQ(ReadFile(work + "/text/" + climb + "two.txt"), "new words\r\n");
+}
+
+}  // namespace
