@@ -132,20 +132,23 @@ std::string FailureLine(const jobs::Grid& log, long row) {
            log.TextMatrix(row, jobs::LogColumnMessage) + " - " + Name(log.TextMatrix(row, jobs::TaskColumnInput));
 }
 
-// Writes the failure rows alone as a job file; True when the file was written.
-bool WriteFailuresAsJobFile(const std::string& path, const jobs::Grid& log) {
+// Writes the failure rows alone as a job file, with a log line for each item left out of it;
+// True when the file was written.
+bool WriteFailuresAsJobFile(const jobs::clsConversionOptions& item, const jobs::Grid& log) {
     bool ignore = false;
     jobs::Grid failures(jobs::GridKind::LogGrid, ignore, VerboseHost());
     jobs::SetUpLogGrid(failures);
     for (long row : FailureRows(log)) {
-        std::string line;
-        for (int col = 0; col < log.Cols(); ++col) {
-            if (col) line += '\t';
-            line += log.TextMatrix(row, col);
-        }
-        failures.AddItem(line, failures.Rows() - 1);
+        // Cell by cell: a TAB in a name stays inside its cell for the writer to see.
+        const long added = failures.Rows() - 1;
+        failures.AddItem("", added);
+        for (int col = 0; col < log.Cols(); ++col) failures.SetTextMatrix(added, col, log.TextMatrix(row, col));
     }
-    return jobs::WriteLogGridAsJobFile(path, failures) == jobs::JobFileWrite::Written;
+    std::vector<std::string> leftOut;
+    const bool written =
+        jobs::WriteLogGridAsJobFile(item.sLogAsConversionJobFile, failures, &leftOut) == jobs::JobFileWrite::Written;
+    for (const std::string& input : leftOut) LogLine(item, jobs::LeftOutOfJobFileText(input));
+    return written;
 }
 
 }  // namespace
@@ -419,7 +422,7 @@ std::int32_t RunCommandLine(std::string& text) {
         LogLine(item, Translate(kTimeToComplete) + FormatSeconds(seconds));
         if (!item.sLogAsConversionJobFile.empty() && bFailureCounted) {
             // A file there already (or a link refused) is no sign that this run wrote it.
-            if (!WriteFailuresAsJobFile(item.sLogAsConversionJobFile, window.workbench.fgLog) ||
+            if (!WriteFailuresAsJobFile(item, window.workbench.fgLog) ||
                 !foundation::IsExistingFile(item.sLogAsConversionJobFile)) {
                 LogLine(item, Translate(jobs::kUnableToCreateFile));
             }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,6 +121,39 @@ TEST_F(ForeignFiles, BackslashesInFoundNamesNeverLeaveTheFolder) {
     // The planted "PDF" is what was read: it failed, the PDF it would name was never converted.
     EXPECT_FALSE(fs::exists(work + "/pages/..\\secret\\only.jpg"));
     EXPECT_EQ(ReadFile(work + "/text/" + climb + "two.txt"), "new words\r\n");
+}
+
+// A name that fails to convert goes into the /B job of failed tasks, which a user runs again with
+// /J. A TAB, CR or LF in it would make a row of its own there (here one that launches a program):
+// the item is left out, with a log line saying so, and the job holds the rows the items made.
+TEST_F(ForeignFiles, ANameNeverAddsARowToTheFailedTasksJob) {
+    const std::string marker = work + "/launched";
+    WriteFile(work + "/run.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+    fs::permissions(work + "/run.sh", fs::perms(0755));
+    // Job files are written on Windows too: their "\" separates folders.
+    std::string script = work + "/run.sh";
+    std::replace(script.begin(), script.end(), '/', '\\');
+    const std::string forged = "a\r\n\tT32 S1 W30\t9\tS60\t" + script + "\tb.pdf";
+    Plant(forged, "not a PDF");
+    Plant("plain.pdf", "not a PDF either");
+
+    const LomfRun run = Run({"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/B" + work + "/failed.zqw",
+                             "/L", "run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    const std::string log = Log();
+    const std::string job = ReadFile(work + "/failed.zqw");
+    EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), 1) << job;
+    EXPECT_NE(job.find(drop + "/plain.pdf\t"), std::string::npos) << job;
+    EXPECT_EQ(job.find("S60"), std::string::npos) << job;
+    EXPECT_NE(log.find("Left out of the job file: a tab or a line break in the item would make cells and rows of "
+                       "its own: " +
+                       drop + "/a"),
+              std::string::npos)
+        << log;
+
+    const LomfRun again = Run({"/J" + work + "/failed.zqw", "/L", "again.log", "/P"});
+    EXPECT_EQ(again.exitCode, 252) << again.err << Log("again.log");
+    EXPECT_FALSE(fs::exists(marker)) << "a row the name made launched a program";
 }
 
 }  // namespace
