@@ -189,9 +189,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
             temporary.emplace(sTarget);
             if (!temporary->Made()) {
                 item.lErr = kCannotMakeTemporaryPdf;
-                // The text may go to a log, where a name must not break the line.
-                item.sErr = session.host.Translate("Unable to create output File.") + " (" +
-                            foundation::EscapeControlCharacters(sTarget) + ")";
+                item.sErr = session.host.Translate("Unable to create output File.") + " (" + sTarget + ")";
                 return item.lErr;
             }
         }

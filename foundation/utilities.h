@@ -36,11 +36,9 @@ std::string ExpandDateTimeTokens(std::string_view text);
 
 // The text with its control characters written visibly: "\n", "\r", "\t", and "\x1b" and the like
 // for the others (DEL and the C1 controls included), so that a file name can neither start a line
-// of its own in a log nor steer a terminal. With ControlCharacters::KeepLineLayout, CR, LF and
-// TAB stay as they are: for a whole message whose own line breaks are meant, its names escaped
-// already. Anything else is kept byte for byte.
-enum class ControlCharacters { EscapeAll, KeepLineLayout };
-std::string EscapeControlCharacters(std::string_view text, ControlCharacters which = ControlCharacters::EscapeAll);
+// of its own in a log nor steer a terminal. Anything else is kept byte for byte. Applied once,
+// where a line is written (LogMessage, the lines put on stderr), to the whole line.
+std::string EscapeControlCharacters(std::string_view text);
 
 // The user's decimal separator (LC_NUMERIC of the environment, not the process's current C locale,
 // which a host may have left at "C"); "." when it cannot be read.

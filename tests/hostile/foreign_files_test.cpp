@@ -147,13 +147,51 @@ TEST_F(ForeignFiles, ANameNeverAddsARowToTheFailedTasksJob) {
     EXPECT_EQ(job.find("S60"), std::string::npos) << job;
     EXPECT_NE(log.find("Left out of the job file: a tab or a line break in the item would make cells and rows of "
                        "its own: " +
-                       drop + "/a"),
+                       drop + "/a\\r\\n\\tT32 S1 W30\\t9\\tS60\\t"),
               std::string::npos)
         << log;
 
     const LomfRun again = Run({"/J" + work + "/failed.zqw", "/L", "again.log", "/P"});
     EXPECT_EQ(again.exitCode, 252) << again.err << Log("again.log");
     EXPECT_FALSE(fs::exists(marker)) << "a row the name made launched a program";
+}
+
+// A name holding line breaks and a terminal's escape sequence, in every text that names it (the
+// failure rows, the load error, the /B note) goes to the log and to stderr as one line with its
+// control characters written visibly: it forges no "Conversion Successful" line.
+TEST_F(ForeignFiles, LogAndStderrLinesShowTheControlCharactersOfNames) {
+    Plant("x\r\nConversion Successful\r\n\x1b[2J\tz.pdf", "not a PDF");
+    // A log that cannot be written sends the lines to stderr.
+    WriteFile(work + "/afile", "a file, not a folder");
+    const std::string escaped = drop + "/x\\r\\nConversion Successful\\r\\n\\x1b[2J\\tz.pdf";
+    const LomfRun logged = Run({"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/B" + work + "/failed.zqw",
+                                "/L", "run.log", "/P"});
+    const LomfRun shown = Run({"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/B" + work + "/failed.zqw",
+                               "/L", "afile/x.log", "/P"});
+    const std::string log = Log();
+    struct Output {
+        const char* what;
+        std::string text;
+        std::string lineEnd;
+    } outputs[] = {{"log", log, "\r\n"}, {"stderr", shown.err, "\n"}};
+    for (const Output& output : outputs) {
+        SCOPED_TRACE(output.what);
+        EXPECT_EQ(output.text.find('\x1b'), std::string::npos) << output.text;
+        EXPECT_NE(output.text.find(escaped), std::string::npos) << output.text;
+        std::size_t lines = 0;
+        for (std::size_t start = 0; start < output.text.size(); ++lines) {
+            std::size_t end = output.text.find(output.lineEnd, start);
+            if (end == std::string::npos) end = output.text.size();
+            const std::string line = output.text.substr(start, end - start);
+            EXPECT_NE(line, "Conversion Successful") << output.text;
+            // Only the line ends break lines: no bare CR or LF inside a line.
+            EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+            start = end + output.lineEnd.size();
+        }
+        EXPECT_GE(lines, 2u);
+    }
+    EXPECT_EQ(logged.exitCode, 252);
+    EXPECT_EQ(shown.exitCode, 252);
 }
 
 }  // namespace
