@@ -320,18 +320,20 @@ TEST_F(JobFilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(testsupport::FolderNames(locked), std::vector<std::string>{"job.ZQW"});
 }
 
-TEST_F(JobFilesTest, ReplacingAJobKeepsItsPermissionsAndWritesThroughALink) {
+TEST_F(JobFilesTest, ReplacingAJobGivesItANewFilesPermissionsAndWritesThroughALink) {
     AddTasks(1);
     const std::string path = folder / "job.ZQW";
     testsupport::WriteFile(path, "old");
-    std::filesystem::permissions(path, std::filesystem::perms(0640));
+    std::filesystem::permissions(path, std::filesystem::perms(0666));
     std::filesystem::create_symlink(path, folder / "link.ZQW");
     ASSERT_EQ(WriteJobGridToFile(folder / "link.ZQW", grid), JobFileWrite::Written);
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.ZQW"));
     EXPECT_EQ(testsupport::ReadFile(path).substr(0, 6), "\t\t1\tC\t");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    EXPECT_EQ(info.st_mode & 0777, 0666u & ~umask);
     EXPECT_EQ(testsupport::FolderNames(folder.path()), (std::vector<std::string>{"job.ZQW", "link.ZQW"}));
 }
 

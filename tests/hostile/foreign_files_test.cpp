@@ -194,4 +194,31 @@ TEST_F(ForeignFiles, LogAndStderrLinesShowTheControlCharactersOfNames) {
     EXPECT_EQ(shown.exitCode, 252);
 }
 
+// A job file nobody made ready for us in the shared folder, open to all (0666), is not taken over:
+// /B fails with a text and the file stays theirs, so no row they add later runs with our /J. Our
+// own file there is replaced and gets a new file's bits, not the 0666 it had.
+TEST_F(ForeignFiles, TheFailedTasksJobNeverTakesOverAnotherUsersFile) {
+    Plant("bad.pdf", "not a PDF");
+    ASSERT_TRUE(PlantAsNobody(drop + "/y-failed.zqw", "theirs", 0666));
+    WriteFile(drop + "/our-failed.zqw", "ours");
+    fs::permissions(drop + "/our-failed.zqw", fs::perms(0666));
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    for (const char* name : {"y-failed.zqw", "our-failed.zqw"}) {
+        SCOPED_TRACE(name);
+        const std::string job = drop + "/" + name;
+        fs::remove(work + "/run.log");
+        const LomfRun run =
+            Run({"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/B" + job, "/L", "run.log", "/P"});
+        EXPECT_EQ(run.exitCode, 252) << run.err;
+        const bool theirs = std::string(name) == "y-failed.zqw";
+        EXPECT_EQ(Log().find("Unable to create file.") != std::string::npos, theirs) << Log();
+        EXPECT_EQ(ReadFile(job) == "theirs", theirs);
+        struct stat st {};
+        ASSERT_EQ(::stat(job.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, theirs ? 0666u : 0666u & ~umask);
+        EXPECT_EQ(st.st_uid == 0, !theirs);
+    }
+}
+
 }  // namespace
