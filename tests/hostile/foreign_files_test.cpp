@@ -221,4 +221,22 @@ TEST_F(ForeignFiles, TheFailedTasksJobNeverTakesOverAnotherUsersFile) {
     }
 }
 
+// A link another user plants in the shared folder, to a file only we may read, is not followed
+// by the mask (as the kernel's fs.protected_symlinks would refuse it, whatever it says here): its
+// pages never land in an output. Our own link there is followed.
+TEST_F(ForeignFiles, AMaskFollowsNoLinkAnotherUserPlantedInASharedFolder) {
+    WriteFile(work + "/secret/only.pdf", hostile::OnePage());
+    fs::permissions(work + "/secret/only.pdf", fs::perms(0600));
+    WriteFile(work + "/in/good.pdf", hostile::OnePage());
+    const std::string secret = work + "/secret/only.pdf";
+    const std::string stolen = drop + "/stolen.pdf";
+    ASSERT_EQ(testsupport::RunAsNobody([&] { return ::symlink(secret.c_str(), stolen.c_str()) == 0 ? 0 : 1; }), 0);
+    fs::create_symlink(work + "/in/good.pdf", drop + "/mine.pdf");
+    const LomfRun run =
+        Run({"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/5", "20", "/L", "run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 0) << run.err << Log();
+    EXPECT_EQ(testsupport::FolderNames(work + "/out"), std::vector<std::string>{"mine.jpg"}) << Log();
+    EXPECT_EQ(Log().find("stolen"), std::string::npos) << Log();
+}
+
 }  // namespace
