@@ -148,8 +148,9 @@ TEST_F(Lomf, RefusalsLogWhatHappened) {
     const LomfRun load = Run({"/S", "in/*.docx", "/T", "out/*.jpg", "/L", "load.log", "/P"});
     EXPECT_EQ(load.exitCode, 252);
     const std::string loadLog = ReadFile(work + "/load.log");
-    EXPECT_NE(loadLog.find("Invalid File Type or password specified for the Input File:\\n\\n" + work + "/in/plain.docx"),
-              std::string::npos)
+    EXPECT_NE(
+        loadLog.find("Invalid File Type or password specified for the Input File:\\n\\n" + work + "/in/plain.docx"),
+        std::string::npos)
         << loadLog;
 
     // A page too large at the resolution asked for names the page and what would fit.
