@@ -124,28 +124,28 @@ std::vector<long> FailureRows(const jobs::Grid& log) {
     return rows;
 }
 
-// A name with a line break in it must not add a line of its own making to the log.
-std::string Name(const std::string& path) { return foundation::EscapeControlCharacters(path); }
-
 std::string FailureLine(const jobs::Grid& log, long row) {
     return Translate(kJobNumber) + log.TextMatrix(row, jobs::TaskColumnNumber) + "  " +
-           log.TextMatrix(row, jobs::LogColumnMessage) + " - " + Name(log.TextMatrix(row, jobs::TaskColumnInput));
+           log.TextMatrix(row, jobs::LogColumnMessage) + " - " + log.TextMatrix(row, jobs::TaskColumnInput);
 }
 
-// Writes the failure rows alone as a job file; True when the file was written.
-bool WriteFailuresAsJobFile(const std::string& path, const jobs::Grid& log) {
+// Writes the failure rows alone as a job file, with a log line for each item left out of it;
+// True when the file was written.
+bool WriteFailuresAsJobFile(const jobs::clsConversionOptions& item, const jobs::Grid& log) {
     bool ignore = false;
     jobs::Grid failures(jobs::GridKind::LogGrid, ignore, VerboseHost());
     jobs::SetUpLogGrid(failures);
     for (long row : FailureRows(log)) {
-        std::string line;
-        for (int col = 0; col < log.Cols(); ++col) {
-            if (col) line += '\t';
-            line += log.TextMatrix(row, col);
-        }
-        failures.AddItem(line, failures.Rows() - 1);
+        // Cell by cell: a TAB in a name stays inside its cell for the writer to see.
+        const long added = failures.Rows() - 1;
+        failures.AddItem("", added);
+        for (int col = 0; col < log.Cols(); ++col) failures.SetTextMatrix(added, col, log.TextMatrix(row, col));
     }
-    return jobs::WriteLogGridAsJobFile(path, failures) == jobs::JobFileWrite::Written;
+    std::vector<std::string> leftOut;
+    const bool written =
+        jobs::WriteLogGridAsJobFile(item.sLogAsConversionJobFile, failures, &leftOut) == jobs::JobFileWrite::Written;
+    for (const std::string& input : leftOut) LogLine(item, jobs::LeftOutOfJobFileText(input));
+    return written;
 }
 
 }  // namespace
@@ -324,15 +324,17 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     jobs::ValidateConversionOptions(item, validation);
 
     if (!item.sLogFile.empty()) {
-        const std::string header = std::string("---------- ") + kProgramFileName + " (v" + VersionText() +
-                                   ") ----------\r\n" + Translate("Date") + ": " +
-                                   foundation::FormatRegionalDate(foundation::DateNow());
-        foundation::LogMessage(VerboseHost(), header, item.sLogFile, false);
+        foundation::LogMessage(VerboseHost(),
+                               std::string("---------- ") + kProgramFileName + " (v" + VersionText() + ") ----------",
+                               item.sLogFile, false);
+        foundation::LogMessage(VerboseHost(),
+                               Translate("Date") + ": " + foundation::FormatRegionalDate(foundation::DateNow()),
+                               item.sLogFile, false);
         // A log that cannot be written (its folder is missing or a file, it is not ours) must not
         // swallow the run's failures: its lines go to stderr as well, as with /V.
         if (!foundation::IsLogFileWritable(item.sLogFile)) {
             std::fprintf(stderr, "%s: %s\n", Translate("Unable to write the log file").c_str(),
-                         Name(item.sLogFile).c_str());
+                         foundation::EscapeControlCharacters(item.sLogFile).c_str());
             item.bVerbose = true;
         }
     }
@@ -392,17 +394,16 @@ std::int32_t RunCommandLine(std::string& text) {
             }
             if (!window.ConversionJobOpen(item.sCLBatchJobFile)) {
                 bFailureCounted = true;
-                sFirstFailure = Translate("Unable to open the conversion job") + ": " + Name(item.sCLBatchJobFile);
+                sFirstFailure = Translate("Unable to open the conversion job") + ": " + item.sCLBatchJobFile;
             } else if (!window.workbench.loop.ConversionJobBegin()) {
                 bFailureCounted = true;
-                sFirstFailure =
-                    Translate("The conversion job could not be started") + ": " + Name(item.sCLBatchJobFile);
+                sFirstFailure = Translate("The conversion job could not be started") + ": " + item.sCLBatchJobFile;
             }
         } else {
             const std::int32_t result = window.workbench.loop.PerformBlock(1, item);
             if (result != 0) {
                 bFailureCounted = true;
-                sFirstFailure = Translate(kJobNumber) + "1  " + item.sErr + " - " + Name(item.sOriginalFile);
+                sFirstFailure = Translate(kJobNumber) + "1  " + item.sErr + " - " + item.sOriginalFile;
             }
         }
         const std::vector<long> failures = FailureRows(window.workbench.fgLog);
@@ -424,7 +425,7 @@ std::int32_t RunCommandLine(std::string& text) {
         LogLine(item, Translate(kTimeToComplete) + FormatSeconds(seconds));
         if (!item.sLogAsConversionJobFile.empty() && bFailureCounted) {
             // A file there already (or a link refused) is no sign that this run wrote it.
-            if (!WriteFailuresAsJobFile(item.sLogAsConversionJobFile, window.workbench.fgLog) ||
+            if (!WriteFailuresAsJobFile(item, window.workbench.fgLog) ||
                 !foundation::IsExistingFile(item.sLogAsConversionJobFile)) {
                 LogLine(item, Translate(jobs::kUnableToCreateFile));
             }

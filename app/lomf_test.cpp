@@ -149,13 +149,15 @@ TEST_F(Lomf, RefusalsLogWhatHappened) {
         << belowLog;
     EXPECT_EQ(belowLog.find("does not exist"), std::string::npos) << belowLog;
 
-    // A document that cannot be loaded: its path stands on a line of its own.
+    // A document that cannot be loaded: the text's own line breaks are shown, not made, as those of
+    // a name would be.
     WriteFile(work + "/in/plain.docx", "nothing but plain text");
     const LomfRun load = Run({"/S", "in/*.docx", "/T", "out/*.jpg", "/L", "load.log", "/P"});
     EXPECT_EQ(load.exitCode, 252);
     const std::string loadLog = ReadFile(work + "/load.log");
-    EXPECT_NE(loadLog.find("Invalid File Type or password specified for the Input File:\n\n" + work + "/in/plain.docx"),
-              std::string::npos)
+    EXPECT_NE(
+        loadLog.find("Invalid File Type or password specified for the Input File:\\n\\n" + work + "/in/plain.docx"),
+        std::string::npos)
         << loadLog;
 
     // A page too large at the resolution asked for names the page and what would fit.

@@ -20,8 +20,7 @@ foundation::BoxAnswer CommandLineHost::ShowMessageBox(const std::string& text, c
     if (!sLogFile.empty()) {
         foundation::LogMessage(*this, line, sLogFile, false);
     } else {
-        std::fprintf(stderr, "%s\n",
-                     foundation::EscapeControlCharacters(line, foundation::ControlCharacters::KeepLineLayout).c_str());
+        std::fprintf(stderr, "%s\n", foundation::EscapeControlCharacters(line).c_str());
     }
     return UnattendedAnswer(buttons);
 }

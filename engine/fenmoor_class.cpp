@@ -57,7 +57,9 @@ std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::str
         // The copy replaces the old output in one step (read-only or not), so there is nothing to
         // delete first, and a failed copy leaves the old output whole.
         long errNumber = 0;
-        if (!foundation::CopyFileClearingReadOnly(host, sFileIn, sFileOut, errNumber)) return -1;
+        if (!foundation::CopyFileClearingReadOnly(host, foundation::ExactPath(sFileIn), foundation::ExactPath(sFileOut),
+                                                  errNumber))
+            return -1;
     }
     std::string find = sFindString;
     std::string replacement = ReplaceWith;

@@ -204,13 +204,13 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
     const TextLines input = SplitLines(Utf16ToUtf8(bytes));
 
-    const std::string folder = foundation::GetFolderOfPath(item.sTargetFile);
-    if (!folder.empty() && !foundation::FolderExists(folder)) {
-        foundation::CreateFolderTree(folder);
-        if (!foundation::FolderExists(folder)) return SpecialProcessOutputFailed;
+    const std::string folder = foundation::GetFolderOfPath(foundation::ExactPath(item.sTargetFile));
+    if (!folder.empty() && !foundation::FolderExists(foundation::ExactPath(folder))) {
+        foundation::CreateFolderTree(foundation::ExactPath(folder));
+        if (!foundation::FolderExists(foundation::ExactPath(folder))) return SpecialProcessOutputFailed;
     }
     std::string output;
-    if (foundation::IsExistingFile(item.sTargetFile)) {
+    if (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
         if (!ReadWholeFile(item.sTargetFile, bytes)) return SpecialProcessOutputFailed;
         output = Utf16ToUtf8(bytes);
     }
@@ -268,14 +268,14 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     if (IsUnicodeTextItem(item)) return AppendUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 
-    const std::string folder = foundation::GetFolderOfPath(item.sTargetFile);
-    if (!folder.empty() && !foundation::FolderExists(folder)) {
-        foundation::CreateFolderTree(folder);
-        if (!foundation::FolderExists(folder)) return SpecialProcessOutputFailed;
+    const std::string folder = foundation::GetFolderOfPath(foundation::ExactPath(item.sTargetFile));
+    if (!folder.empty() && !foundation::FolderExists(foundation::ExactPath(folder))) {
+        foundation::CreateFolderTree(foundation::ExactPath(folder));
+        if (!foundation::FolderExists(foundation::ExactPath(folder))) return SpecialProcessOutputFailed;
     }
     TXTextControl& input = session.textControls.TXTextControl1();
     TXTextControl& output = session.textControls.TXTextControlOutput();
-    if (!foundation::IsExistingFile(item.sTargetFile)) {
+    if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
         // An empty document of the output's type to append to; if it cannot be written, the load
         // below says so.
         output.ResetContents();

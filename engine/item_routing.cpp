@@ -52,7 +52,8 @@ public:
         fs::path folder = targetPath.parent_path();
         if (folder.empty()) folder = ".";
         // The rasterising step makes a missing target folder; the rendering before it needs it first.
-        if (!foundation::FolderExists(folder.string())) foundation::CreateFolderTree(folder.string());
+        if (!foundation::FolderExists(foundation::ExactPath(folder.string())))
+            foundation::CreateFolderTree(foundation::ExactPath(folder.string()));
         if (folder_.Create(folder.string(), "." + targetPath.filename().string()) != 0) return;
         // A target name near the file system's limit on one name leaves no room for the suffix: the
         // temporary name gives way, never the user's.
@@ -65,7 +66,7 @@ public:
     bool Made() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }
     // Removes the rendered PDF as soon as it has served (the folder goes with the object).
-    void RemoveFile() const { foundation::KillFileWithRetry(path_); }
+    void RemoveFile() const { foundation::KillFileWithRetry(foundation::ExactPath(path_)); }
 
 private:
     // name cut to at most bytes, at a character's start.
@@ -86,8 +87,9 @@ void CopyTimeStamps(const std::string& input, const std::vector<std::string>& wr
     foundation::DateValue created = 0;
     foundation::DateValue accessed = 0;
     foundation::DateValue modified = 0;
-    if (foundation::GetFileTimes(input, created, accessed, modified, true) != 0) return;
-    for (const std::string& file : written) foundation::SetFileTimes(file, created, accessed, modified, true);
+    if (foundation::GetFileTimes(foundation::ExactPath(input), created, accessed, modified, true) != 0) return;
+    for (const std::string& file : written)
+        foundation::SetFileTimes(foundation::ExactPath(file), created, accessed, modified, true);
 }
 
 }  // namespace
@@ -142,7 +144,8 @@ std::int32_t ConvertViaWord(EngineSession& session, jobs::clsConversionOptions& 
         word.SetInputPasswords(settings.sInputFile_Password, settings.sInputFile_Password_TW,
                                settings.sInputFileTemplate_Password, settings.sInputFileTemplate_Password_TW);
         code = word.OpenWordSaveAs(item.sOriginalFile, item.sTargetFile, item.lTargetFileType);
-        if (code == WordConverted && !foundation::IsExistingFile(item.sTargetFile)) code = WordNoOutputFile;
+        if (code == WordConverted && !foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)))
+            code = WordNoOutputFile;
     }
     item.sErr = GetWordConversionMessage(code, word, session.host);
     item.lErr = code;
@@ -201,9 +204,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
             temporary.emplace(sTarget);
             if (!temporary->Made()) {
                 item.lErr = kCannotMakeTemporaryPdf;
-                // The text may go to a log, where a name must not break the line.
-                item.sErr = session.host.Translate("Unable to create output File.") + " (" +
-                            foundation::EscapeControlCharacters(sTarget) + ")";
+                item.sErr = session.host.Translate("Unable to create output File.") + " (" + sTarget + ")";
                 return item.lErr;
             }
         }
@@ -252,11 +253,13 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
     if (session.settings.bMoveOriginalFileAfterProcessing && !session.settings.sMoveFileToFolder.empty()) {
         std::string& folder = session.settings.sMoveFileToFolder;
         if (folder.back() != '/' && folder.back() != '\\') folder += '/';
-        foundation::MoveFileToFolder(item.sOriginalFile, folder + item.sSubFolder);
+        // The folder is a setting, the sub-folder below it was found on disk.
+        foundation::MoveFileToFolder(foundation::ExactPath(item.sOriginalFile),
+                                     foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder));
     }
     if (session.settings.bDeleteOriginalFileAfterProcessing &&
         !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
-        foundation::KillFileWithRetry(item.sOriginalFile);
+        foundation::KillFileWithRetry(foundation::ExactPath(item.sOriginalFile));
     }
     return result;
 }

@@ -338,11 +338,11 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
     // A text left from an earlier step would otherwise stand beside a success.
     item.sErr.clear();
     filesWritten.clear();
-    std::string folder = foundation::GetParentFolderPath(item.sTargetFile);
+    std::string folder = foundation::GetParentFolderPath(foundation::ExactPath(item.sTargetFile));
     if (folder.empty() && !item.sTargetFile.empty() && item.sTargetFile.front() != '/') folder = ".";
-    if (!foundation::FolderExists(folder)) {
-        foundation::CreateFolderTree(folder);
-        if (!foundation::FolderExists(folder)) {
+    if (!foundation::FolderExists(foundation::ExactPath(folder))) {
+        foundation::CreateFolderTree(foundation::ExactPath(folder));
+        if (!foundation::FolderExists(foundation::ExactPath(folder))) {
             SetResult(item, PdfPageOutputFolderMissing);
             return item.lErr;
         }
@@ -409,7 +409,7 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
     }
     // Any other text (letters alone) leaves first and count at 0, which the rasteriser refuses:
     // the item fails with its text instead of writing something nobody asked for.
-    if (bSkipProcessedFiles && foundation::IsExistingFile(item.sTargetFile)) return;
+    if (bSkipProcessedFiles && foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) return;
     // Pages past the end are left out, as the page-by-page path stops at the last page; a range
     // lying wholly past the end selects nothing and writes nothing.
     if (first >= 1 && count >= 1) {
@@ -504,7 +504,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
             job.name = name;
             job.writeTo =
                 pool ? staging / (std::to_string(job.position) + "-" + fs::path(name).filename().string()) : name;
-            if (bSkipProcessedFiles && foundation::IsExistingFile(name)) {
+            if (bSkipProcessedFiles && foundation::IsExistingFile(foundation::ExactPath(name))) {
                 job.skipped = job.finished = true;
             } else if (page < 1 || page > lPageCount) {
                 job.pastEnd = true;
@@ -594,7 +594,8 @@ void PdfToImageStep::CleanUpTemporaryFilesThatTheDLLLeavesBehind() {
     // the listing ignores "Pause", so a paused run still cleans up.
     try {
         for (const std::string& path : NumericTemporaryFiles()) {
-            if (notedTemporaryNames_.count(fs::path(path).filename()) == 0) foundation::KillFileWithRetry(path);
+            if (notedTemporaryNames_.count(fs::path(path).filename()) == 0)
+                foundation::KillFileWithRetry(foundation::ExactPath(path));
         }
     } catch (...) {}
     notedTemporaryNames_.clear();
@@ -602,19 +603,20 @@ void PdfToImageStep::CleanUpTemporaryFilesThatTheDLLLeavesBehind() {
 
 std::int32_t PdfToImageStep::GetAllFilesWithExtension(std::string& sDir, const std::string& sSearchExt,
                                                       std::vector<std::string>& files, bool bDoSubFolders) {
+    // The folder is typed; the names the walk finds below it are taken as they stand.
+    sDir = foundation::PathText(sDir).Text();
     return ListFiles(sDir, sSearchExt, files, bDoSubFolders, true);
 }
 
 std::int32_t PdfToImageStep::ListFiles(std::string& sDir, const std::string& sSearchExt,
                                        std::vector<std::string>& files, bool bDoSubFolders, bool bStopWhenPaused) {
-    if (!foundation::FolderExists(sDir)) return -1;
-    if (sDir.back() != '/' && sDir.back() != '\\') sDir += '/';
+    if (!foundation::FolderExists(foundation::ExactPath(sDir))) return -1;
+    if (sDir.back() != '/') sDir += '/';
     host_.ShowBusyPointer(true);
     host_.SetStatusPanelText(StatusPanelCurrentFile, host_.Translate("Creating File List: ") + sDir);
     host_.LetPendingEventsRun();
 
-    std::string folder = sDir;
-    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const std::string& folder = sDir;
     std::vector<std::string> subFolders;
     std::error_code ec;
     for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;

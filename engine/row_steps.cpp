@@ -29,12 +29,12 @@ std::string WithTrailingSlash(std::string folder) {
 
 // The folder of a path with one trailing "/" ("/" for a file at the root).
 std::string FolderOf(const std::string& path) {
-    const std::string parent = foundation::GetParentFolderPath(path);
+    const std::string parent = foundation::GetParentFolderPath(foundation::ExactPath(path));
     return parent.empty() && !path.empty() && path.front() == '/' ? "/" : WithTrailingSlash(parent);
 }
 
 std::string BaseName(const std::string& file) {
-    const std::string name = foundation::GetFileNameOfPath(file);
+    const std::string name = foundation::GetFileNameOfPath(foundation::ExactPath(file));
     const auto dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
@@ -43,7 +43,7 @@ std::string BaseName(const std::string& file) {
 // pattern's file name (a dot in a folder name is no extension), else "".
 std::string PatternExtension(const std::string& pattern) {
     const auto dot = pattern.rfind('.');
-    const auto slash = pattern.find_last_of("/\\");
+    const auto slash = pattern.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     return pattern.substr(dot + 1);
 }
@@ -146,8 +146,9 @@ std::string TargetFor(const std::string& file, const std::string& subFolder, con
     const std::string folder = bSaveInOriginalFolder ? FolderOf(file) : outputFolder + subFolder;
     const std::string target = folder + BaseName(file) + "." + extension;
     if (!bSaveInOriginalFolder) {
-        const std::string parent = foundation::GetParentFolderPath(target);
-        if (!parent.empty() && !foundation::FolderExists(parent)) foundation::CreateFolderTree(parent);
+        const std::string parent = foundation::GetParentFolderPath(foundation::ExactPath(target));
+        if (!parent.empty() && !foundation::FolderExists(foundation::ExactPath(parent)))
+            foundation::CreateFolderTree(foundation::ExactPath(parent));
     }
     return target;
 }
@@ -165,9 +166,10 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
     std::vector<std::string> files;
     if (!ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
 
-    const std::string targetFolder = foundation::GetParentFolderPath(block.sTargetFile);
-    if (!targetFolder.empty() && !HasWildcard(targetFolder) && !foundation::FolderExists(targetFolder)) {
-        foundation::CreateFolderTree(targetFolder);
+    const std::string targetFolder = foundation::GetParentFolderPath(foundation::ExactPath(block.sTargetFile));
+    if (!targetFolder.empty() && !HasWildcard(targetFolder) &&
+        !foundation::FolderExists(foundation::ExactPath(targetFolder))) {
+        foundation::CreateFolderTree(foundation::ExactPath(targetFolder));
     }
 
     jobs::clsConversionOptions working;
@@ -190,7 +192,8 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
         // targets' folder (of the mask's folder when the targets go beside the inputs or their
         // folder is not made yet).
         const bool targetFolderMade = !targetFolder.empty() && !HasWildcard(targetFolder) &&
-                                      !block.bSaveInOriginalFolder && foundation::FolderExists(targetFolder);
+                                      !block.bSaveInOriginalFolder &&
+                                      foundation::FolderExists(foundation::ExactPath(targetFolder));
         RenderAhead ahead(session, block, files, loop.Start(), targetFolderMade ? targetFolder : maskFolder);
         const RenderAheadInUse aheadInUse(session, ahead);
         for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
@@ -212,7 +215,8 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
         session.sCurrentFile = block.sOriginalFile;
         host.SetStatusPanelText(StatusPanelCurrentFile, block.sOriginalFile);
         host.LetPendingEventsRun();
-        if (session.settings.bSkipProcessedFiles && foundation::IsExistingFile(block.sTargetFile)) {
+        if (session.settings.bSkipProcessedFiles &&
+            foundation::IsExistingFile(foundation::ExactPath(block.sTargetFile))) {
             result = 0;
         } else {
             block.lErr = 0;
@@ -282,7 +286,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
                 working.sTargetFile =
                     TargetFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder, extension);
                 loop.ShowFile(file, position);
-                if (!(session.settings.bSkipProcessedFiles && foundation::IsExistingFile(working.sTargetFile))) {
+                if (!(session.settings.bSkipProcessedFiles &&
+                      foundation::IsExistingFile(foundation::ExactPath(working.sTargetFile)))) {
                     fileResult = PerformSpecializedItem(session, working);
                 }
             }
@@ -294,7 +299,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
         host.SetStatusPanelText(StatusPanelCurrentFile, block.sOriginalFile);
         host.LetPendingEventsRun();
         if (session.settings.bSkipProcessedFiles && process != kReloadJob &&
-            foundation::IsExistingFile(block.sTargetFile)) {
+            foundation::IsExistingFile(foundation::ExactPath(block.sTargetFile))) {
             result = 0;
         } else {
             block.lErr = 0;

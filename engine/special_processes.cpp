@@ -48,7 +48,9 @@ void MoveInput(EngineSession& session, const jobs::clsConversionOptions& item) {
     // An empty setting means no move: a bare "/" would move the input to the root.
     if (folder.empty()) return;
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';
-    foundation::MoveFileToFolder(item.sOriginalFile, folder + item.sSubFolder);
+    // The folder is a setting, the sub-folder below it was found on disk.
+    foundation::MoveFileToFolder(foundation::ExactPath(item.sOriginalFile),
+                                 foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder));
 }
 
 }  // namespace
@@ -128,10 +130,11 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
     foundation::DateValue created{};
     foundation::DateValue accessed{};
     foundation::DateValue written{};
-    const bool haveTimes =
-        keepTimes && foundation::GetFileTimes(item.sOriginalFile, created, accessed, written, true) == 0;
+    const bool haveTimes = keepTimes && foundation::GetFileTimes(foundation::ExactPath(item.sOriginalFile), created,
+                                                                 accessed, written, true) == 0;
     const auto putTimes = [&] {
-        if (haveTimes) foundation::SetFileTimes(item.sTargetFile, created, accessed, written, true);
+        if (haveTimes)
+            foundation::SetFileTimes(foundation::ExactPath(item.sTargetFile), created, accessed, written, true);
     };
 
     switch (item.lSpecialProcess) {
@@ -148,11 +151,13 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
         }
         case jobs::SpecialProcessAppend:
             item.lErr = AppendDocument(session, item);
-            if (!foundation::IsExistingFile(item.sTargetFile)) item.lErr = SpecialProcessNoOutput;
+            if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)))
+                item.lErr = SpecialProcessNoOutput;
             break;
         case jobs::SpecialProcessRemoveEmptyLines:
             item.lErr = RemoveEmptyLines(session, item);
-            if (!foundation::IsExistingFile(item.sTargetFile)) item.lErr = SpecialProcessNoOutput;
+            if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)))
+                item.lErr = SpecialProcessNoOutput;
             break;
         case jobs::SpecialProcessSearchAndReplace:
             item.lErr = SearchAndReplaceItem(session, item);
@@ -180,7 +185,7 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
     if (keepTimes) putTimes();
     if (mayRemoveInput && settings.bDeleteOriginalFileAfterProcessing &&
         !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile))
-        foundation::KillFileWithRetry(item.sOriginalFile);
+        foundation::KillFileWithRetry(foundation::ExactPath(item.sOriginalFile));
     if (mayRemoveInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
     return item.lErr;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "foundation/utilities_detail.h"
+#include "platform/fileio/fileio.h"
 #include "platform/shell/shell.h"
 
 namespace foundation {
@@ -215,8 +216,15 @@ void CFileSearch::Search() {
         struct stat st {};
         bool haveStat = false;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // Links count as what they lead to; a broken link is neither a file nor a folder.
-            haveStat = fstatat(parentFd, entry->d_name, &st, 0) == 0;
+            // Links count as what they lead to; a broken link is neither a file nor a folder, and
+            // so is one another user left in a shared sticky folder (/tmp) that the kernel's
+            // fs.protected_symlinks would not let us follow: it could lead to a file only we may
+            // read, whose pages would land in an output that user can read.
+            struct stat link {};
+            const bool followable = fstatat(parentFd, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                    (!S_ISLNK(link.st_mode) ||
+                                     platform::fileio::MayUseInSharedFolder(current.folder + std::string(name), link));
+            haveStat = followable && fstatat(parentFd, entry->d_name, &st, 0) == 0;
             isFolder = haveStat && S_ISDIR(st.st_mode);
             isFile = haveStat && S_ISREG(st.st_mode);
         }

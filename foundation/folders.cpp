@@ -154,14 +154,14 @@ bool RunsThroughANonFolder(const std::string& path, const std::string& deepest) 
 
 }  // namespace
 
-void CreateFolderTree(const std::string& folder) {
-    const std::string p = detail::ToSlashes(folder);
+void CreateFolderTree(const PathText& folder) {
+    const std::string& p = folder.Text();
     if (p.empty() || HasNul(p)) return;
     std::error_code ignored;
     fs::create_directories(p, ignored);
 }
 
-bool FolderExists(const std::string& folder) { return IsDirectory(detail::ToSlashes(folder)); }
+bool FolderExists(const PathText& folder) { return IsDirectory(folder.Text()); }
 
 bool PathExists(const std::string& path) {
     const std::string p = detail::ToSlashes(path);
@@ -225,8 +225,8 @@ bool CopyFolderTree(const std::string& source, const std::string& destination, b
     }
 }
 
-std::string GetFileNameOfPath(const std::string& path) {
-    std::string p = detail::ToSlashes(path);
+std::string GetFileNameOfPath(const PathText& path) {
+    std::string p = path.Text();
     while (!p.empty() && p.back() == '/') p.pop_back();
     const std::string name = LastComponent(p);
     if (name.empty()) return {};
@@ -235,8 +235,8 @@ std::string GetFileNameOfPath(const std::string& path) {
     return name;
 }
 
-std::string GetParentFolderPath(const std::string& path) {
-    std::string p = detail::ToSlashes(path);
+std::string GetParentFolderPath(const PathText& path) {
+    std::string p = path.Text();
     while (!p.empty() && p.back() == '/') p.pop_back();
     const auto slash = p.rfind('/');
     if (p.empty() || slash == std::string::npos) return {};
@@ -245,15 +245,15 @@ std::string GetParentFolderPath(const std::string& path) {
     return parent.empty() ? std::string("/") : parent;
 }
 
-bool MoveFileToFolder(const std::string& file, const std::string& folder) {
+bool MoveFileToFolder(const PathText& file, const PathText& folder) {
     try {
-        const std::string from = detail::ToSlashes(file);
-        const std::string into = WithSlash(detail::ToSlashes(folder));
+        const std::string& from = file.Text();
+        const std::string into = WithSlash(folder.Text());
         const std::string name = LastComponent(from);
         if (name.empty() || HasNul(from) || HasNul(into)) return false;
         const std::string target = into + name;
-        if (!FolderExists(into)) CreateFolderTree(into);
-        if (!FolderExists(into)) return false;
+        if (!IsDirectory(into)) CreateFolderTree(ExactPath(into));
+        if (!IsDirectory(into)) return false;
 
         struct stat source {};
         if (::lstat(from.c_str(), &source) != 0 || S_ISDIR(source.st_mode)) return false;

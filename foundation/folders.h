@@ -2,19 +2,22 @@
 // Folder and path services: existence, creation, names and parents of paths, moving a file into a
 // folder, %NAME% path tokens, unique temporary names, write probes and the output-folder check.
 //
-// Paths: "/" is the separator and every path argument reads "\" as "/"; "/" plays the part of the
+// Paths: "/" is the separator and every path argument typed as text reads "\" as "/" (an
+// ExactPath keeps it, see path_text.h); "/" plays the part of the
 // drive root (there are no drive letters and no network shares). File access is case-sensitive.
 // No routine here throws: each failure ends in False, "" or status 1 of CheckOutputFolder.
 #include <string>
 #include <string_view>
 
+#include "foundation/path_text.h"
+
 namespace foundation {
 
 // Creates the folder and its missing parents; each single failure is ignored (test afterwards).
-void CreateFolderTree(const std::string& folder);
+void CreateFolderTree(const PathText& folder);
 
 // True when the folder exists (a link to a folder counts).
-bool FolderExists(const std::string& folder);
+bool FolderExists(const PathText& folder);
 
 // True when the path names an existing file or folder.
 bool PathExists(const std::string& path);
@@ -31,17 +34,17 @@ bool CopyFolderTree(const std::string& source, const std::string& destination, b
 
 // The last component's base name, "." and its extension ("/a/b.txt" gives "b.txt", "/a/b" gives
 // "b."); "" for an empty path or the root.
-std::string GetFileNameOfPath(const std::string& path);
+std::string GetFileNameOfPath(const PathText& path);
 
 // The path without its last component and without a trailing "/" ("/a/b" and "/a/b/" give "/a";
 // "/a" gives "/"); "" for the root, a bare name or on failure.
-std::string GetParentFolderPath(const std::string& path);
+std::string GetParentFolderPath(const PathText& path);
 
 // Moves file into folder (created with its parents when missing). Nothing happens and the result
 // is True when the target is the file itself. Otherwise a rename, or across file systems a copy
 // keeping mode and times followed by deleting the original. True when the file now lies in the
 // folder and is gone from its old place; False otherwise (a copy made before a failure stays).
-bool MoveFileToFolder(const std::string& file, const std::string& folder);
+bool MoveFileToFolder(const PathText& file, const PathText& folder);
 
 // Trims blanks, reads "\" as "/", and replaces the first of these token rows found (any letter
 // case) by its special folder, every occurrence of that row's tokens: %USERPROFILE% and %HOMEPATH%,

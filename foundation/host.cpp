@@ -18,9 +18,9 @@ BoxAnswer HeadlessHost::UnattendedAnswer(BoxButtons buttons) {
 }
 
 BoxAnswer HeadlessHost::ShowMessageBox(const std::string& text, const std::string& title, BoxButtons buttons, BoxIcon) {
-    // Other control characters (from names in the text) must not reach the terminal as they are.
-    const std::string line =
-        EscapeControlCharacters(title.empty() ? text : title + ": " + text, ControlCharacters::KeepLineLayout);
+    // One line, escaped where it is written: a name in the text neither starts a line of its own
+    // nor steers the terminal.
+    const std::string line = EscapeControlCharacters(title.empty() ? text : title + ": " + text);
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     return UnattendedAnswer(buttons);

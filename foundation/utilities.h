@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "foundation/host.h"
+#include "foundation/path_text.h"
 #include "foundation/utilities_dates.h"
 
 namespace foundation {
@@ -35,11 +36,9 @@ std::string ExpandDateTimeTokens(std::string_view text);
 
 // The text with its control characters written visibly: "\n", "\r", "\t", and "\x1b" and the like
 // for the others (DEL and the C1 controls included), so that a file name can neither start a line
-// of its own in a log nor steer a terminal. With ControlCharacters::KeepLineLayout, CR, LF and
-// TAB stay as they are: for a whole message whose own line breaks are meant, its names escaped
-// already. Anything else is kept byte for byte.
-enum class ControlCharacters { EscapeAll, KeepLineLayout };
-std::string EscapeControlCharacters(std::string_view text, ControlCharacters which = ControlCharacters::EscapeAll);
+// of its own in a log nor steer a terminal. Anything else is kept byte for byte. Applied once,
+// where a line is written (LogMessage, the lines put on stderr), to the whole line.
+std::string EscapeControlCharacters(std::string_view text);
 
 // The user's decimal separator (LC_NUMERIC of the environment, not the process's current C locale,
 // which a host may have left at "C"); "." when it cannot be read.
@@ -69,7 +68,7 @@ void ReleaseGlobalMutex();
 // True when the trimmed path names an existing regular file (after following a link). False for
 // an empty path, a folder, a device, a missing file and any failure. Wildcards are ordinary
 // characters: a mask such as "*.doc" counts only when a file has that very name.
-bool IsExistingFile(const std::string& path);
+bool IsExistingFile(const PathText& path);
 
 // True when both names lead to one file (another spelling, a link, a hard link); names that do
 // not both exist are compared exactly as written, never ignoring letter case.
@@ -79,18 +78,18 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // bLocalTime is True, else UTC; whole seconds. The creation time is the file's birth time where the
 // file system keeps one, else its last-write time. 0 on success; -1 on any failure, the out
 // arguments then untouched.
-int GetFileTimes(const std::string& file, DateValue& created, DateValue& accessed, DateValue& written, bool bLocalTime);
+int GetFileTimes(const PathText& file, DateValue& created, DateValue& accessed, DateValue& written, bool bLocalTime);
 
 // Sets the last-access and last-write times of an existing file (taken as local time when
 // bLocalTime is True, else as UTC). Linux cannot set a file's birth time: created is not applied.
 // 0 on success, -1 on any failure.
-int SetFileTimes(const std::string& file, DateValue created, DateValue accessed, DateValue written, bool bLocalTime);
+int SetFileTimes(const PathText& file, DateValue created, DateValue accessed, DateValue written, bool bLocalTime);
 
 // Copies source over target (replaced through a temporary file and a rename, keeping the source's
 // permission bits, without set-id bits, and its times). A read-only target is replaced too and stays read-only. Lets
 // host's pending window events run first. True on success; on failure errNumber receives the run-time error number (52
 // bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not found).
-bool CopyFileClearingReadOnly(Host& host, const std::string& source, const std::string& target, long& errNumber);
+bool CopyFileClearingReadOnly(Host& host, const PathText& source, const PathText& target, long& errNumber);
 
 // Waits between two delete attempts; the default sleeps 1000 ms.
 using RetryWait = std::function<void()>;
@@ -98,11 +97,11 @@ using RetryWait = std::function<void()>;
 // True when the file is gone: at once when the path names nothing; otherwise after a successful
 // delete, trying 21 times in all with waitBetweenAttempts between failures. False when all 21
 // attempts fail, and at once for a folder or a device (nothing a file delete may remove).
-bool KillFileWithRetry(const std::string& path, const RetryWait& waitBetweenAttempts = {});
+bool KillFileWithRetry(const PathText& path, const RetryWait& waitBetweenAttempts = {});
 
 // Deletes a file (a link itself, never its target). True on success; False on any failure. A
 // read-only file is deleted as it is: on Linux its mode does not protect it from deletion.
-bool KillFile(const std::string& path);
+bool KillFile(const PathText& path);
 
 // File attribute bits as Windows numbers them; only the read-only bit maps to Linux (no write
 // permission for anyone).
@@ -118,7 +117,7 @@ inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 bool SetFileAttributesMasked(const std::string& path, std::uint32_t mask);
 
 // The path up to and including its last "/"; "" when it has none.
-std::string GetFolderOfPath(std::string_view path);
+std::string GetFolderOfPath(const PathText& path);
 
 // The text after the last "." of the whole path, trimmed of blanks; "" when there is no ".". A dot in
 // a folder name counts when the file name has none (then the result holds the "/" and what follows).

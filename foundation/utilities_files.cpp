@@ -81,8 +81,8 @@ bool IsReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH))
 
 }  // namespace
 
-bool IsExistingFile(const std::string& path) {
-    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
+bool IsExistingFile(const PathText& path) {
+    const std::string p(platform::text::TrimSpaces(path.Text()));
     if (p.empty() || HasNul(p)) return false;
     struct stat info {};
     return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -94,9 +94,8 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     return ec ? a == b : same;
 }
 
-int GetFileTimes(const std::string& file, DateValue& created, DateValue& accessed, DateValue& written,
-                 bool bLocalTime) {
-    const std::string p = detail::ToSlashes(file);
+int GetFileTimes(const PathText& file, DateValue& created, DateValue& accessed, DateValue& written, bool bLocalTime) {
+    const std::string& p = file.Text();
     if (p.empty() || HasNul(p)) return -1;
     struct statx info {};
     if (::statx(AT_FDCWD, p.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return -1;
@@ -107,9 +106,8 @@ int GetFileTimes(const std::string& file, DateValue& created, DateValue& accesse
     return 0;
 }
 
-int SetFileTimes(const std::string& file, DateValue /*created*/, DateValue accessed, DateValue written,
-                 bool bLocalTime) {
-    const std::string p = detail::ToSlashes(file);
+int SetFileTimes(const PathText& file, DateValue /*created*/, DateValue accessed, DateValue written, bool bLocalTime) {
+    const std::string& p = file.Text();
     if (p.empty() || HasNul(p)) return -1;
     const auto access = detail::UnixSecondsFromDate(accessed, bLocalTime);
     const auto write = detail::UnixSecondsFromDate(written, bLocalTime);
@@ -120,10 +118,10 @@ int SetFileTimes(const std::string& file, DateValue /*created*/, DateValue acces
     return ::utimensat(AT_FDCWD, p.c_str(), times.data(), 0) == 0 ? 0 : -1;
 }
 
-bool CopyFileClearingReadOnly(Host& host, const std::string& source, const std::string& target, long& errNumber) {
+bool CopyFileClearingReadOnly(Host& host, const PathText& source, const PathText& target, long& errNumber) {
     host.LetPendingEventsRun();
-    const std::string from = detail::ToSlashes(source);
-    const std::string to = detail::ToSlashes(target);
+    const std::string& from = source.Text();
+    const std::string& to = target.Text();
     // A replaced read-only target keeps its read-only mode, as the copy over it promises.
     struct stat old {};
     const bool targetWasReadOnly =
@@ -139,14 +137,14 @@ bool CopyFileClearingReadOnly(Host& host, const std::string& source, const std::
     return true;
 }
 
-bool KillFile(const std::string& path) {
-    const std::string p = detail::ToSlashes(path);
+bool KillFile(const PathText& path) {
+    const std::string& p = path.Text();
     if (p.empty() || HasNul(p)) return false;
     return ::unlink(p.c_str()) == 0;
 }
 
-bool KillFileWithRetry(const std::string& path, const RetryWait& waitBetweenAttempts) {
-    const std::string p = detail::ToSlashes(platform::text::TrimSpaces(path));
+bool KillFileWithRetry(const PathText& path, const RetryWait& waitBetweenAttempts) {
+    const std::string p(platform::text::TrimSpaces(path.Text()));
     if (p.empty() || HasNul(p)) return false;
     constexpr int attempts = 21;
     for (int attempt = 1;; ++attempt) {
@@ -154,7 +152,7 @@ bool KillFileWithRetry(const std::string& path, const RetryWait& waitBetweenAtte
         struct stat info {};
         if (::lstat(p.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
         if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return false;
-        if (KillFile(p)) return true;
+        if (KillFile(ExactPath(p))) return true;
         if (attempt == attempts) return false;
         if (waitBetweenAttempts) {
             waitBetweenAttempts();
@@ -176,8 +174,8 @@ bool SetFileAttributesMasked(const std::string& path, std::uint32_t mask) {
     return ::chmod(p.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-std::string GetFolderOfPath(std::string_view path) {
-    const std::string p = detail::ToSlashes(path);
+std::string GetFolderOfPath(const PathText& path) {
+    const std::string& p = path.Text();
     const auto slash = p.rfind('/');
     return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }

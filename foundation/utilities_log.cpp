@@ -25,7 +25,9 @@ void LogMessage(Host& host, std::string_view text, const std::string& logFile, b
     // Opened before the lock is taken: the lock is shared by every run of the user, and none of
     // them may wait behind an open of a path someone named (a FIFO, a slow share).
     platform::fileio::UniqueFd file = OpenLogFile(logFile);
-    const std::string line = EscapeControlCharacters(text, ControlCharacters::KeepLineLayout) + "\r\n";
+    // One text, one line: its control characters are escaped here, where the line is written, so no
+    // name inside it (and no message that forgot to escape one) starts a line of its own.
+    const std::string line = EscapeControlCharacters(text) + "\r\n";
     AcquireGlobalMutex();
     // One write per line, so a line is never split even where the lock could not be taken.
     if (file.IsOpen()) platform::fileio::WriteAll(file.Get(), line);

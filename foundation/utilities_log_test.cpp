@@ -129,13 +129,16 @@ TEST(LogMessage, NoBoxWhenNotAsked) {
     EXPECT_TRUE(host.shown.empty());
 }
 
-TEST(LogMessage, ControlCharactersOtherThanLineBreaksAreWrittenEscapedInTheLogAndOnStderr) {
+// One text is one line: every control character in it, line breaks too, is written escaped, so
+// a name in a message that forgot to escape it forges no line of its own.
+TEST(LogMessage, EveryControlCharacterIsWrittenEscapedInTheLogAndOnStderr) {
     TempFolder temp;
     HeadlessHost host;
     ::testing::internal::CaptureStderr();
-    LogMessage(host, "Job # 1  failed\r\nsecond line\t- \x1b]0;owned\x07name", temp / "run.log", true);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Job # 1  failed\r\nsecond line\t- \\x1b]0;owned\\x07name\n");
-    EXPECT_EQ(ReadFile(temp / "run.log"), "Job # 1  failed\r\nsecond line\t- \\x1b]0;owned\\x07name\r\n");
+    LogMessage(host, "Job # 1  failed - x\r\nConversion Successful\t\x1b]0;owned\x07name", temp / "run.log", true);
+    const std::string line = "Job # 1  failed - x\\r\\nConversion Successful\\t\\x1b]0;owned\\x07name";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + "\n");
+    EXPECT_EQ(ReadFile(temp / "run.log"), line + "\r\n");
 }
 
 // A FIFO at the log's name must neither hang the run nor, through the lock held meanwhile, every

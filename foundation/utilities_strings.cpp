@@ -20,6 +20,12 @@ std::string ToSlashes(std::string_view path) {
     return out;
 }
 
+}  // namespace detail
+
+PathText::PathText(std::string_view typed) : path_(detail::ToSlashes(typed)) {}
+
+namespace detail {
+
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::shell::EqualsNoCase(a, b); }
@@ -52,7 +58,7 @@ std::string ReplaceAllNoCase(std::string text, std::string_view token, std::stri
 
 }  // namespace detail
 
-std::string EscapeControlCharacters(std::string_view text, ControlCharacters which) {
+std::string EscapeControlCharacters(std::string_view text) {
     const auto hex = [](unsigned char c) {
         static constexpr char digits[] = "0123456789abcdef";
         return std::string{'\\', 'x', digits[c >> 4], digits[c & 15]};
@@ -61,10 +67,7 @@ std::string EscapeControlCharacters(std::string_view text, ControlCharacters whi
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const bool layout = c == '\r' || c == '\n' || c == '\t';
-        if (layout && which == ControlCharacters::KeepLineLayout) {
-            out += static_cast<char>(c);
-        } else if (c == '\r') {
+        if (c == '\r') {
             out += "\\r";
         } else if (c == '\n') {
             out += "\\n";

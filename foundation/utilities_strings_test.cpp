@@ -87,28 +87,26 @@ TEST(ExpandDateTimeTokens, TextWithoutTokensIsUnchanged) {
 TEST(EscapeControlCharacters, NamesCannotBreakLinesOrSteerATerminal) {
     struct Case {
         std::string text;
-        std::string all;     // EscapeAll
-        std::string layout;  // KeepLineLayout
+        std::string all;
     };
     const Case cases[] = {
-        {"plain/name äöü €.docx", "plain/name äöü €.docx", "plain/name äöü €.docx"},
-        {"x\nevil::0:0:::\n.docx", "x\\nevil::0:0:::\\n.docx", "x\nevil::0:0:::\n.docx"},
-        {"a\r\nConversion Successful\r\n", "a\\r\\nConversion Successful\\r\\n", "a\r\nConversion Successful\r\n"},
-        {"tab\there", "tab\\there", "tab\there"},
-        {"\x1b[2Jred", "\\x1b[2Jred", "\\x1b[2Jred"},
-        {"nul\0end"s, "nul\\x00end", "nul\\x00end"},
-        {"del\x7f", "del\\x7f", "del\\x7f"},
+        {"plain/name äöü €.docx", "plain/name äöü €.docx"},
+        {"x\nevil::0:0:::\n.docx", "x\\nevil::0:0:::\\n.docx"},
+        {"a\r\nConversion Successful\r\n", "a\\r\\nConversion Successful\\r\\n"},
+        {"tab\there", "tab\\there"},
+        {"\x1b[2Jred", "\\x1b[2Jred"},
+        {"nul\0end"s, "nul\\x00end"},
+        {"del\x7f", "del\\x7f"},
         // U+009B, a terminal's one-character escape sequence starter, and U+00A0 next to it.
         {"csi\xc2\x9b"
          "31m\xc2\xa0",
-         "csi\\xc2\\x9b31m\xc2\xa0", "csi\\xc2\\x9b31m\xc2\xa0"},
-        {"cut\xc2", "cut\xc2", "cut\xc2"},
-        {"back\\slash", "back\\slash", "back\\slash"},
-        {"", "", ""},
+         "csi\\xc2\\x9b31m\xc2\xa0"},
+        {"cut\xc2", "cut\xc2"},
+        {"back\\slash", "back\\slash"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeControlCharacters(c.text), c.all) << c.all;
-        EXPECT_EQ(EscapeControlCharacters(c.text, ControlCharacters::KeepLineLayout), c.layout) << c.all;
     }
 }
 

@@ -22,6 +22,15 @@ void ConversionJobCommands::ShowMessage(const std::string& text) {
     p_.window.ShowMessageBox(text, "", BoxButtons::Ok, BoxIcon::None);
 }
 
+void ConversionJobCommands::ShowLeftOut(const std::vector<std::string>& leftOut) {
+    // One box for them all; each item on a line of its own, its line breaks shown, not made.
+    std::string text;
+    for (const std::string& input : leftOut) {
+        text += (text.empty() ? "" : "\r\n") + foundation::EscapeControlCharacters(LeftOutOfJobFileText(input));
+    }
+    if (!text.empty()) ShowMessage(text);
+}
+
 bool ConversionJobCommands::RefusePartOfLongJob() {
     if (!IsPartOfLongJob(p_.fgToDo)) return false;
     ShowMessage(Translate(kPartOfLongJob));
@@ -31,7 +40,10 @@ bool ConversionJobCommands::RefusePartOfLongJob() {
 bool ConversionJobCommands::WriteJob(const std::string& path) {
     // Saving an empty job stores the edited item rather than nothing.
     if (p_.fgToDo.Rows() <= 2 && !AddFileToConvertGUI()) return false;
-    switch (WriteJobGridToFile(path, p_.fgToDo)) {
+    std::vector<std::string> leftOut;
+    const JobFileWrite written = WriteJobGridToFile(path, p_.fgToDo, &leftOut);
+    ShowLeftOut(leftOut);
+    switch (written) {
         case JobFileWrite::Written: return true;
         case JobFileWrite::RefusedPartOfLongJob: ShowMessage(Translate(kPartOfLongJob)); return false;
         case JobFileWrite::Failed: break;
@@ -145,7 +157,10 @@ bool ConversionJobCommands::ConversionJobSaveLogAs() {
     int filterIndex = 1;
     const std::string path = p_.window.PickFile(Translate("Save"), Translate("Loomfold (*.ZQW)|*.ZQW"), filterIndex);
     if (path.empty()) return false;
-    if (WriteLogGridAsJobFile(path, p_.fgLog) == JobFileWrite::Written) return true;
+    std::vector<std::string> leftOut;
+    const JobFileWrite written = WriteLogGridAsJobFile(path, p_.fgLog, &leftOut);
+    ShowLeftOut(leftOut);
+    if (written == JobFileWrite::Written) return true;
     ShowMessage(Translate(kUnableToCreateFile));
     return false;
 }

@@ -84,6 +84,8 @@ public:
 private:
     std::string Translate(const std::string& text) const { return p_.window.Translate(text); }
     void ShowMessage(const std::string& text);
+    // Tells which items a job file just written had to leave out (FitsInJobRow).
+    void ShowLeftOut(const std::vector<std::string>& leftOut);
     bool RefusePartOfLongJob();
     // Tells the user the edited item was not added, and why; False.
     bool RefuseToAdd(const std::string& description);

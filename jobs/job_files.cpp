@@ -128,9 +128,15 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     return platform::fileio::ReplaceFile(Slashes(path), bytes, options) == 0;
 }
 
-void AppendCellsLine(std::string& out, const Grid& grid, long row) {
-    for (int col = 0; col < grid.Cols(); ++col) {
-        out += grid.TextMatrix(row, col);
+// Adds the line of cells, or the row's input to leftOut when a cell cannot stand in a job row.
+void AppendRowLine(std::string& out, const std::vector<std::string>& cells, const std::string& input,
+                   std::vector<std::string>* leftOut) {
+    if (!std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return FitsInJobRow(cell); })) {
+        if (leftOut != nullptr) leftOut->push_back(input);
+        return;
+    }
+    for (const std::string& cell : cells) {
+        out += cell;
         out += '\t';
     }
     out += "\r\n";
@@ -237,10 +243,20 @@ bool IsPartOfLongJob(const Grid& grid) {
     return false;
 }
 
-JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid) {
+bool FitsInJobRow(std::string_view cell) { return cell.find_first_of("\t\r\n") == std::string_view::npos; }
+
+std::string LeftOutOfJobFileText(const std::string& input) {
+    return "Left out of the job file: a tab or a line break in the item would make cells and rows of its own: " + input;
+}
+
+JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid, std::vector<std::string>* leftOut) {
     if (IsPartOfLongJob(grid)) return JobFileWrite::RefusedPartOfLongJob;
     std::string bytes;
-    for (long row = 1; row < grid.Rows() - 1; ++row) AppendCellsLine(bytes, grid, row);
+    for (long row = 1; row < grid.Rows() - 1; ++row) {
+        std::vector<std::string> cells;
+        for (int col = 0; col < grid.Cols(); ++col) cells.push_back(grid.TextMatrix(row, col));
+        AppendRowLine(bytes, cells, grid.TextMatrix(row, TaskColumnInput), leftOut);
+    }
     // The placeholder is written as the placeholder and nothing else, whatever its other cells hold,
     // so that reading skips it.
     bytes += "\t\t*";
@@ -249,17 +265,18 @@ JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid) {
     return ReplaceFile(path, bytes) ? JobFileWrite::Written : JobFileWrite::Failed;
 }
 
-JobFileWrite WriteLogGridAsJobFile(const std::string& path, const Grid& grid) {
+JobFileWrite WriteLogGridAsJobFile(const std::string& path, const Grid& grid, std::vector<std::string>* leftOut) {
     std::string bytes;
     for (long row = 1; row < grid.Rows(); ++row) {
         if (!HoldsItem(grid, row) || IsReloadAction(grid.TextMatrix(row, TaskColumnAction))) continue;
-        std::string line = grid.TextMatrix(row, TaskColumnOptions) + '\t' + grid.TextMatrix(row, TaskColumnLetters) +
-                           '\t' + std::to_string(row) + '\t';
+        std::vector<std::string> cells{grid.TextMatrix(row, TaskColumnOptions), grid.TextMatrix(row, TaskColumnLetters),
+                                       std::to_string(row)};
+        std::size_t length = cells[0].size() + cells[1].size() + cells[2].size() + 3;
         for (int col = TaskColumnAction; col <= TaskColumnOutputType; ++col) {
-            line += grid.TextMatrix(row, col);
-            line += '\t';
+            cells.push_back(grid.TextMatrix(row, col));
+            length += cells.back().size() + 1;
         }
-        if (line.size() > 10) bytes += line + "\r\n";
+        if (length > 10) AppendRowLine(bytes, cells, grid.TextMatrix(row, TaskColumnInput), leftOut);
     }
     return ReplaceFile(path, bytes) ? JobFileWrite::Written : JobFileWrite::Failed;
 }

@@ -18,6 +18,8 @@
 //
 // No call throws; failures come back as results.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "jobs/job_grid.h"
 #include "jobs/job_ui.h"
@@ -54,13 +56,21 @@ enum class JobFileWrite {
     Failed,                // the file could not be written: an earlier file of that name is intact
 };
 
+// No cell of a job row can hold a TAB, CR or LF: reading would take each as the end of a cell or of
+// the row, so a file name holding one (another user chose it) would add cells and rows of its own,
+// a launch among them. A row with such a cell is left out of every job file written, and its input
+// is added to leftOut (when given) for the caller to say so; LeftOutOfJobFileText is that text.
+bool FitsInJobRow(std::string_view cell);
+std::string LeftOutOfJobFileText(const std::string& input);
+
 // Writes the job grid as a job file. The file is replaced whole or not at all (a temporary file
 // beside it, renamed over it once every write and the close succeeded).
-JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid);
+JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid, std::vector<std::string>* leftOut = nullptr);
 
 // Writes the log grid's failed items as a job file (the same replacing as above). Rows that hold no
 // item, and reload rows, are left out; an empty log writes an empty file.
-JobFileWrite WriteLogGridAsJobFile(const std::string& path, const Grid& grid);
+JobFileWrite WriteLogGridAsJobFile(const std::string& path, const Grid& grid,
+                                   std::vector<std::string>* leftOut = nullptr);
 
 // Moves the current task row to row lNewRow, every cell but the task number (which stays with its
 // position), makes it current and selects it. False, and nothing changes, when the grid holds no

@@ -320,18 +320,20 @@ TEST_F(JobFilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(testsupport::FolderNames(locked), std::vector<std::string>{"job.ZQW"});
 }
 
-TEST_F(JobFilesTest, ReplacingAJobKeepsItsPermissionsAndWritesThroughALink) {
+TEST_F(JobFilesTest, ReplacingAJobGivesItANewFilesPermissionsAndWritesThroughALink) {
     AddTasks(1);
     const std::string path = folder / "job.ZQW";
     testsupport::WriteFile(path, "old");
-    std::filesystem::permissions(path, std::filesystem::perms(0640));
+    std::filesystem::permissions(path, std::filesystem::perms(0666));
     std::filesystem::create_symlink(path, folder / "link.ZQW");
     ASSERT_EQ(WriteJobGridToFile(folder / "link.ZQW", grid), JobFileWrite::Written);
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.ZQW"));
     EXPECT_EQ(testsupport::ReadFile(path).substr(0, 6), "\t\t1\tC\t");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    EXPECT_EQ(info.st_mode & 0777, 0666u & ~umask);
     EXPECT_EQ(testsupport::FolderNames(folder.path()), (std::vector<std::string>{"job.ZQW", "link.ZQW"}));
 }
 
@@ -354,6 +356,45 @@ TEST_F(JobFilesTest, TheLogIsWrittenAsAJobOfItsFailedItemsOnly) {
             "1^\tRD\t" + std::to_string(i) + "\tC\t/in/" + std::to_string(i) + ".doc\t9\tDOC\t/o/*.jpg\t1\t\r\n";
     }
     EXPECT_EQ(testsupport::ReadFile(path), expected);
+}
+
+// A TAB, CR or LF in any cell (a name chose it) would make cells and rows of its own when the file
+// is read: such an item is left out of both kinds of job file and named to the caller.
+TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"/in/a\tT32 S1 W30\t9\tS60\t/x/run.sh\tb.pdf", "/out/*.jpg"},
+        {"/in/c\r\n\t\t1\tS60\t/x/run.sh.pdf", "/out/*.jpg"},
+        {"/in/d\n.pdf", "/out/*.jpg"},
+        {"/in/e.pdf", "/out/\r.jpg"},
+    };
+    const auto addRow = [](Grid& g, const std::string& input, const std::string& target, long number) {
+        const long row = g.Rows() - 1;
+        g.AddItem("", row);
+        const std::string cells[] = {"", "", std::to_string(number), "C", input, "12", "PDF", target, "1", "jpg"};
+        for (int col = 0; col < 10; ++col) g.SetTextMatrix(row, col, cells[col]);
+        g.SetTextMatrix(row, TaskColumnPass, "-");
+    };
+    long number = 0;
+    addRow(grid, "/in/good.pdf", "/out/*.jpg", ++number);
+    addRow(log, "/in/good.pdf", "/out/*.jpg", number);
+    for (const auto& [input, target] : bad) {
+        addRow(grid, input, target, ++number);
+        addRow(log, input, target, number);
+    }
+    std::vector<std::string> expected;
+    for (const auto& row : bad) expected.push_back(row.first);
+
+    std::vector<std::string> leftOut;
+    ASSERT_EQ(WriteJobGridToFile(folder / "job.ZQW", grid, &leftOut), JobFileWrite::Written);
+    EXPECT_EQ(leftOut, expected);
+    EXPECT_EQ(testsupport::ReadFile(folder / "job.ZQW"),
+              "\t\t1\tC\t/in/good.pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t-\t\r\n" + std::string(kPlaceholderLine));
+    leftOut.clear();
+    ASSERT_EQ(WriteLogGridAsJobFile(folder / "log.ZQW", log, &leftOut), JobFileWrite::Written);
+    EXPECT_EQ(leftOut, expected);
+    EXPECT_EQ(testsupport::ReadFile(folder / "log.ZQW"), "\t\t1\tC\t/in/good.pdf\t12\tPDF\t/out/*.jpg\t1\t\r\n");
+    EXPECT_EQ(LeftOutOfJobFileText("x"),
+              "Left out of the job file: a tab or a line break in the item would make cells and rows of its own: x");
 }
 
 TEST_F(JobFilesTest, MovingARowKeepsTheNumbersInPlace) {

@@ -324,40 +324,35 @@ bool WindowReporter::Report() {
     }
 }
 
-// The command line's texts go to the log and stderr, where a name with a line break in it must
-// not add lines of its own making.
-std::string Name(const std::string& path) { return foundation::EscapeControlCharacters(path); }
-
-std::string CommandLineText(const clsConversionOptions& item, const Translation& T) {
+// The command line's texts, line by line: each line goes to the log (or stderr) as one line, where
+// the control characters of the names in it are escaped.
+std::vector<std::string> CommandLineLines(const clsConversionOptions& item, const Translation& T) {
     switch (item.lErr) {
         case ValidationInputFolderMissing:
-            return T(kInputFolder) + CRLF + Name(foundation::GetParentFolderPath(item.sOriginalFile)) + CRLF +
-                   T(kNoSuchPath);
-        case ValidationOutputNeedsWildcard: return T(kOutputNeedsWildcard) + CRLF + T(kWildcardExample);
+            return {T(kInputFolder), foundation::GetParentFolderPath(item.sOriginalFile), T(kNoSuchPath)};
+        case ValidationOutputNeedsWildcard: return {T(kOutputNeedsWildcard), T(kWildcardExample)};
         case ValidationOutputMaskFolderMissing:
         case ValidationOutputFolderMissing:
-            return T(kOutputFolder) + CRLF + Name(foundation::GetParentFolderPath(item.sTargetFile)) + CRLF +
-                   T(kNoSuchPath);
-        case ValidationInputFileMissing: return T(kInputFile) + CRLF + Name(item.sOriginalFile) + CRLF + T(kNoSuchPath);
+            return {T(kOutputFolder), foundation::GetParentFolderPath(item.sTargetFile), T(kNoSuchPath)};
+        case ValidationInputFileMissing: return {T(kInputFile), item.sOriginalFile, T(kNoSuchPath)};
         case ValidationOutputWildcardNotAllowed:
-            return T(kOutputFile) + CRLF + Name(item.sTargetFile) + CRLF + T(kOutputWildcardNotAllowed);
-        case ValidationOutputTypeHasNoExtension: return T(kInvalidOutputTypeSwitch) + LF + LF + T(kOutputTypeTableHint);
-        case ValidationJobFileMissingOrOutputMismatch: return T(kJobFileMissing);
-        case ValidationOutputBlank: return T(kOutputFile) + CRLF + Name(item.sTargetFile) + CRLF + T(kNoSuchPath);
-        case ValidationImageOptionsBlank: return T(kImageOptionsBlank);
-        case ValidationPdfToPdf: return T(kPdfToPdf);
-        case ValidationUnknownSpecialProcess: return T(kUnknownSpecialProcess);
-        case ValidationInputTypeUnsuitable: return T(kInputTypeUnsuitable);
-        case ValidationAppendOutputWildcard:
-            return T(kOutputFile) + CRLF + Name(item.sTargetFile) + CRLF + T(kSpecialOutputWildcard);
-        case ValidationAppendOntoItself: return T(kCannotAppendToItself);
-        case ValidationAppendOutputIsFolder: return T(kNotAFolder);
-        case ValidationFindTextEmpty: return T(kFindTextEmpty);
+            return {T(kOutputFile), item.sTargetFile, T(kOutputWildcardNotAllowed)};
+        case ValidationOutputTypeHasNoExtension: return {T(kInvalidOutputTypeSwitch), "", T(kOutputTypeTableHint)};
+        case ValidationJobFileMissingOrOutputMismatch: return {T(kJobFileMissing)};
+        case ValidationOutputBlank: return {T(kOutputFile), item.sTargetFile, T(kNoSuchPath)};
+        case ValidationImageOptionsBlank: return {T(kImageOptionsBlank)};
+        case ValidationPdfToPdf: return {T(kPdfToPdf)};
+        case ValidationUnknownSpecialProcess: return {T(kUnknownSpecialProcess)};
+        case ValidationInputTypeUnsuitable: return {T(kInputTypeUnsuitable)};
+        case ValidationAppendOutputWildcard: return {T(kOutputFile), item.sTargetFile, T(kSpecialOutputWildcard)};
+        case ValidationAppendOntoItself: return {T(kCannotAppendToItself)};
+        case ValidationAppendOutputIsFolder: return {T(kNotAFolder)};
+        case ValidationFindTextEmpty: return {T(kFindTextEmpty)};
         case ValidationOutputFolderNotWriteable: {
             std::string suggestion;
             std::string message;
             foundation::CheckOutputFolder(item.sTargetFile, suggestion, message);
-            return T(kOutputFolder) + ": " + T(message) + CRLF + Name(foundation::ExpandPathTokens(item.sTargetFile));
+            return {T(kOutputFolder) + ": " + T(message), foundation::ExpandPathTokens(item.sTargetFile)};
         }
         default: return {};
     }
@@ -597,8 +592,12 @@ bool ReportValidationErrorGUI(const ValidationWindow& window, JobWindow& prompte
 
 void ReportValidationErrorCommandLine(clsConversionOptions& item, foundation::Host& host) {
     if (item.lErr == ValidationPassed) return;
-    item.sErr = CommandLineText(item, Translation(host));
-    foundation::LogMessage(host, item.sErr, item.sLogFile, item.bVerbose);
+    const std::vector<std::string> lines = CommandLineLines(item, Translation(host));
+    item.sErr.clear();
+    for (const std::string& line : lines) {
+        item.sErr += (item.sErr.empty() ? "" : CRLF) + line;
+        foundation::LogMessage(host, line, item.sLogFile, item.bVerbose);
+    }
 }
 
 }  // namespace jobs

@@ -600,7 +600,7 @@ TEST_F(ValidationTest, CommandLineTexts) {
         {-4, "Input File\r\n" + input + "\r\ndoes not exist."},
         {-5, "Output File\r\n" + target + "\r\ncannot have a wildcard (*) in it unless the Input file does."},
         {-7,
-         "Invalid Output File type specified (/C# switch).\n\nIf you are not using the built in 'Loomfold' "
+         "Invalid Output File type specified (/C# switch).\r\n\r\nIf you are not using the built in 'Loomfold' "
          "conversion, use the correct Output type lookup table"},
         {-8, "Conversion Job File (*.ZQW) specified in the command line (/J) does not exist."},
         {-11, "Output File\r\n" + target + "\r\ndoes not exist."},

@@ -25,6 +25,7 @@
 
 #include "foundation/help_file.h"
 #include "foundation/translator.h"
+#include "foundation/utilities.h"
 #include "jobs/type_catalogues.h"
 #include "jobs/validation.h"
 #include "platform/pdfraster/pdfraster.h"
@@ -792,7 +793,9 @@ void frmMain::OpenAddress(const char* address) { foundation::OpenWebAddress(addr
 foundation::BoxAnswer frmMain::ShowMessageBox(const std::string& text, const std::string& title,
                                               foundation::BoxButtons buttons, foundation::BoxIcon icon) {
     if (options_.bCommandLineMode) {
-        std::cerr << (title.empty() ? std::string("Loomfold") : title) << ": " << text << '\n';
+        std::cerr << foundation::EscapeControlCharacters((title.empty() ? std::string("Loomfold") : title) + ": " +
+                                                         text)
+                  << '\n';
         return foundation::HeadlessHost::UnattendedAnswer(buttons);
     }
     return WidgetHost::ShowMessageBox(text, title, buttons, icon);

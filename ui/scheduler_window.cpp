@@ -835,7 +835,7 @@ bool frmScheduler::RaiseRunTheJob(const std::string& strTimerFile) {
 
 void frmScheduler::ReportSkippedRun(const std::string& text) {
     host_.SetStatusPanelText(foundation::StatusPanelCurrentFile, text);
-    std::cerr << "Loomfold scheduler: " << text << '\n';
+    std::cerr << "Loomfold scheduler: " << foundation::EscapeControlCharacters(text) << '\n';
 }
 
 }  // namespace ui

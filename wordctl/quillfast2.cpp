@@ -30,15 +30,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kDefaultOfficeCallTimeout{std::chrono::seconds(120)};
 
-// Paths arrive from job files and settings written on Windows: a "\\" separates folders, as it does
-// for the existence test. A web address goes to the office as it stands.
-std::string LocalPath(const std::string& path) {
-    if (detail::IsWebAddress(path)) return path;
-    std::string local = path;
-    std::replace(local.begin(), local.end(), '\\', '/');
-    return local;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     std::error_code ec;
@@ -241,7 +232,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
 
     std::int32_t OpenWordSaveAs(const std::string& source, const std::string& target, std::int32_t type) {
         filesJustCreated.clear();
-        if (!LoadingFromSkyDrive(source) && !foundation::IsExistingFile(source)) {
+        if (!LoadingFromSkyDrive(source) && !foundation::IsExistingFile(foundation::ExactPath(source))) {
             return Fail(-2, std::string(detail::kTextSourceMissing) + "\r\r" + source);
         }
         if (platform::text::TrimSpaces(source).empty() || platform::text::TrimSpaces(target).empty())
@@ -258,8 +249,10 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         };
         // The write password opens a document for changing; read-only it asks for none, and the
         // office keeps no template passwords.
-        const std::string sourcePath = LocalPath(source);
-        const std::string targetPath = LocalPath(target);
+        // Taken as they stand: the caller read any "\\" of a typed path as "/" already, and in a name
+        // found on disk it is an ordinary character.
+        const std::string& sourcePath = source;
+        const std::string& targetPath = target;
         if (auto error = word->Open(sourcePath, inputPassword)) {
             failed(error);
         } else {
@@ -312,7 +305,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
             return false;
         }
         bool result = false;
-        const WordError error = word->Open(LocalPath(source), detail::kDummyOpenPassword);
+        const WordError error = word->Open(source, detail::kDummyOpenPassword);
         if (error) {
             result = true;
             if (error.number != detail::kWordErrPassword)

@@ -180,9 +180,10 @@ TEST_F(Quillfast2Test, SourceAndTargetTheSameFileIsReplacedInPlace) {
     TempFolder out;
     const auto path = out / "same.docx";
     std::filesystem::copy_file(docx, path);
-    // Written as a job file from Windows would name it.
-    const std::string windowsStyle = out.path() + "\\same.docx";
-    ASSERT_EQ(warm->OpenWordSaveAs(windowsStyle, path, 17), 0) << warm->ErrorString();
+    // Paths are taken as they stand: "\\" is a character of a name (a typed path has its "\\" read
+    // as "/" before it gets here).
+    EXPECT_EQ(warm->OpenWordSaveAs(out.path() + "\\same.docx", path, 17), -2);
+    ASSERT_EQ(warm->OpenWordSaveAs(path, path, 17), 0) << warm->ErrorString();
     EXPECT_TRUE(ReadFile(path).starts_with("%PDF-"));
     EXPECT_NE(PdfText(path).find("Marigold harbour report"), std::string::npos);
     EXPECT_EQ(FolderNames(out.path()), std::vector<std::string>{"same.docx"});

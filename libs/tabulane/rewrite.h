@@ -4,6 +4,8 @@
 // that over the target only when everything worked.
 #include "libs/tabulane/text_io.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string>
 
@@ -27,9 +29,17 @@ int rewriteFile(const char* sourceFile, const char* targetFile, RewriteRules rul
     if (rules.emptyTargetFirst && target.empty()) return kOutputFailed;
     UniqueFd in;
     if (source.empty() || openSource(source, in) != SourceState::Open) return kInputFailed;
+    platform::fileio::ReplaceOptions options = TargetReplaceOptions();
+    // Edited in place, the document stays the document it was, with its own bits; any other
+    // target gets a new file's.
+    struct stat sourceInfo {};
+    struct stat targetInfo {};
+    if (::fstat(in.Get(), &sourceInfo) == 0 && ::stat(target.c_str(), &targetInfo) == 0 &&
+        sourceInfo.st_dev == targetInfo.st_dev && sourceInfo.st_ino == targetInfo.st_ino)
+        options.mode = sourceInfo.st_mode & 0777;
     platform::fileio::AtomicReplacement replacement;
     // A folder at the target is where the rename gives up: the operation answers as it does then.
-    if (const int error = replacement.Open(target, TargetReplaceOptions()))
+    if (const int error = replacement.Open(target, options))
         return error == EISDIR ? rules.renameFailure : kOutputFailed;
     TextReader reader(in.Get());
     TextWriter writer(replacement.Fd(), !rules.keepSourceLineEnds || writesCrLf(LineEnds::None, lineEndsOf(in.Get())));

@@ -148,16 +148,17 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The kernel's guard for links in shared folders (fs.protected_symlinks): in a sticky folder
-// that everyone may write, a link is followed only by its owner or when the folder's owner owns
-// it. Without it, another user's link in /tmp would steer our write onto any file we may write.
-bool MayFollow(const std::string& link, const struct stat& linkInfo) {
+}  // namespace
+
+bool MayUseInSharedFolder(const std::string& path, const struct stat& info) {
     struct stat folder {};
-    if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    if (::stat(FolderOf(path).c_str(), &folder) != 0) return false;
     constexpr mode_t shared = S_ISVTX | S_IWOTH;
     if ((folder.st_mode & shared) != shared) return true;
-    return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+    return info.st_uid == ::geteuid() || info.st_uid == folder.st_uid;
 }
+
+namespace {
 
 // The file a replacement of path lands on, and what is there now (nothing, for a link that is
 // itself replaced: its own mode says nothing of the file wanted).
@@ -173,7 +174,7 @@ int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, s
         if (!S_ISLNK(st.st_mode)) break;
         if (atLink == AtLink::Replace) return 0;
         if (hops == 40) return ELOOP;
-        if (!MayFollow(target, st)) return EACCES;
+        if (!MayUseInSharedFolder(target, st)) return EACCES;
         // Followed by hand: a link may name a file not made yet, and that file is the one created.
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
@@ -187,20 +188,24 @@ int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, s
     if (S_ISDIR(st.st_mode)) return EISDIR;
     // A rename over a device or a FIFO would replace the node itself (think of /dev/null).
     if (!S_ISREG(st.st_mode)) return EINVAL;
+    // Another user's file in a shared folder is theirs to keep: writing to it is writing to a file
+    // they may have opened already (and keep writing to), as the kernel's fs.protected_regular says.
+    if (!MayUseInSharedFolder(target, st)) return EACCES;
     existing = st;
     return 0;
 }
 
-// The bits the new file is to carry, or nullopt to leave what its creator gave it.
-std::optional<mode_t> FinalMode(const ReplaceOptions& options, const std::optional<struct stat>& existing) {
+// The bits the new file is to carry, or nullopt to leave what its creator gave it (0666 less the
+// umask). Never the replaced file's: whoever could write that one (another user, given 0666) would
+// otherwise keep writing to our new content.
+std::optional<mode_t> FinalMode(const ReplaceOptions& options) {
     if (options.mode) return *options.mode & 07777;
-    if (existing) return existing->st_mode & 0777;
     return std::nullopt;
 }
 
 // Gives fd the final mode and, when asked, the owner of the file it replaces.
 int SetModeAndOwner(int fd, const ReplaceOptions& options, const std::optional<struct stat>& existing) {
-    if (const auto mode = FinalMode(options, existing); mode && ::fchmod(fd, *mode) != 0) return errno;
+    if (const auto mode = FinalMode(options); mode && ::fchmod(fd, *mode) != 0) return errno;
     if (options.keepOwner && existing && ::geteuid() == 0 && ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
         return errno;
     return 0;
@@ -251,7 +256,7 @@ int AtomicReplacement::Open(const std::string& target, const ReplaceOptions& opt
     error_ = 0;
     if (const int error = ResolveTarget(target, options.atLink, target_, existing_)) return error;
     if (existing_ && options.onlyIfAbsent) return EEXIST;
-    const auto mode = FinalMode(options, existing_);
+    const auto mode = FinalMode(options);
     const Making making;
     if (Ending()) return EINTR;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -337,7 +342,7 @@ int StagingFolder::Install(const std::string& written, const std::string& target
     std::optional<struct stat> existing;
     if (const int error = ResolveTarget(target, options.atLink, resolved, existing)) return error;
     if (existing && options.onlyIfAbsent) return EEXIST;
-    if (FinalMode(options, existing) || options.keepOwner || options.durable) {
+    if (FinalMode(options) || options.keepOwner || options.durable) {
         UniqueFd file(::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!file.IsOpen()) return errno;
         if (const int error = SetModeAndOwner(file.Get(), options, existing)) return error;

@@ -7,10 +7,13 @@
 //   the final rename stays on one file system) and renamed over the target only when every write
 //   and the close succeeded. On any failure the temporary file is removed and the target is as it
 //   was; nothing is left behind.
-// - The replaced file keeps the target's permission bits (set-id bits are dropped: the content is
-//   new), unless the caller gives bits of its own; a new file gets 0666 less the umask. The
-//   temporary file carries the final bits from its creation, so a private file is never readable
-//   by others while it is written.
+// - The replaced file gets the bits a new file would get: the caller's, else 0666 less the umask,
+//   never the old file's (a file others could write would stay writable by them under our new
+//   content). The temporary file carries the final bits from its creation, so a private file is
+//   never readable by others while it is written.
+// - In a sticky folder that everyone may write (/tmp), another user's file is not replaced: it
+//   is refused with EACCES unless we or the folder's owner own it, as the kernel's
+//   fs.protected_regular refuses it to a shell redirection, whatever that setting is here.
 // - A link at the target is written through by default: the file it names is replaced and the
 //   link stays. A caller writing outputs may ask for the link itself to be replaced instead.
 //   Links are followed by hand (a link may name a file not made yet), so the kernel's guard for
@@ -71,8 +74,7 @@ enum class AtLink {
 };
 
 struct ReplaceOptions {
-    // Permission bits of the new file; std::nullopt keeps the target's (0666 less the umask for a
-    // new file, or for a link that is replaced).
+    // Permission bits of the new file; std::nullopt gives 0666 less the umask.
     std::optional<mode_t> mode;
     AtLink atLink = AtLink::WriteThrough;
     // Flush the file before the rename and its folder after it.
@@ -150,6 +152,12 @@ public:
 private:
     std::string path_;
 };
+
+// The rule of the kernel's fs.protected_symlinks and fs.protected_regular, applied by hand for
+// machines that run with them off: in a sticky folder that everyone may write, a link is followed,
+// and a file written, only when we or the folder's owner own it (info is path's lstat). Without it,
+// another user's link in /tmp would steer our reads and writes onto any file we may reach.
+bool MayUseInSharedFolder(const std::string& path, const struct stat& info);
 
 // The file a write-through replacement of path lands on: path itself, or the file its links name
 // (which need not exist yet). 0, or an errno value: EACCES for a link that may not be followed,

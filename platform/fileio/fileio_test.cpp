@@ -38,7 +38,7 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-TEST(ReplaceFile, ModeIsKeptGivenOrTheUmasksAndNothingIsLeftBeside) {
+TEST(ReplaceFile, ModeIsGivenOrANewFilesAndNothingIsLeftBeside) {
     struct Case {
         const char* name;
         std::optional<mode_t> before;  // nullopt: no file there yet
@@ -47,10 +47,11 @@ TEST(ReplaceFile, ModeIsKeptGivenOrTheUmasksAndNothingIsLeftBeside) {
     };
     const mode_t fresh = 0666 & ~CurrentUmask();
     const Case cases[] = {
-        {"new", std::nullopt, std::nullopt, fresh},       {"kept", 0640, std::nullopt, 0640},
-        {"kept-read-only", 0444, std::nullopt, 0444},     {"set-id-dropped", 04755, std::nullopt, 0755},
-        {"given-over-existing", 0644, 0600, 0600},        {"given-new", std::nullopt, 0600, 0600},
-        {"given-beyond-umask", std::nullopt, 0666, 0666},
+        // The old file's bits are never kept: whoever could write it would write our new content.
+        {"new", std::nullopt, std::nullopt, fresh}, {"private", 0640, std::nullopt, fresh},
+        {"open-to-all", 0666, std::nullopt, fresh}, {"read-only", 0444, std::nullopt, fresh},
+        {"set-id", 04755, std::nullopt, fresh},     {"given-over-existing", 0644, 0600, 0600},
+        {"given-new", std::nullopt, 0600, 0600},    {"given-beyond-umask", std::nullopt, 0666, 0666},
     };
     for (const Case& c : cases) {
         TempFolder temp;
@@ -78,7 +79,7 @@ TEST(ReplaceFile, ALinkIsWrittenThroughUnlessItIsToBeReplaced) {
     EXPECT_EQ(fio::ReplaceFile(temp / "link.txt", "through"), 0);
     EXPECT_TRUE(fs::is_symlink(temp / "link.txt"));
     EXPECT_EQ(ReadFile(temp / "real/data.txt"), "through");
-    EXPECT_EQ(ModeOf(temp / "real/data.txt"), 0600u);
+    EXPECT_EQ(ModeOf(temp / "real/data.txt"), 0666 & ~CurrentUmask());
     // A link to a file not made yet makes that file.
     EXPECT_EQ(fio::ReplaceFile(temp / "dangling.txt", "made"), 0);
     EXPECT_TRUE(fs::is_symlink(temp / "dangling.txt"));
@@ -241,6 +242,53 @@ TEST(ReplaceFile, RootKeepsTheOwnerOnlyWhenAsked) {
     }
 }
 
+// Another user's file in a sticky folder everyone may write (/tmp) is theirs: a replacement, an
+// append or an install onto it is refused, whatever fs.protected_regular says here. Our own file
+// there, and one of the folder's owner, are replaced; in a folder without the sticky bit the
+// file is replaced and becomes ours with a new file's bits.
+TEST(ReplaceFile, AnotherUsersFileInASharedStickyFolderIsNotReplaced) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a file away";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user to give the file to";
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool folderIsNobodys;
+        bool fileIsNobodys;
+        int error;
+    } cases[] = {
+        {"theirs-in-sticky", 01777, false, true, EACCES},
+        {"ours-in-sticky", 01777, false, false, 0},
+        {"folder-owners-in-sticky", 01777, true, true, 0},
+        {"theirs-in-plain", 0777, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = temp / c.name;
+        const std::string file = folder + "/y-failed.zqw";
+        WriteFile(file, "theirs");
+        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        if (c.folderIsNobodys) ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        if (c.fileIsNobodys) ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        fio::UniqueFd appended;
+        EXPECT_EQ(fio::OpenForAppend(file, appended), c.error);
+        appended.Reset();
+        fio::StagingFolder staging;
+        ASSERT_EQ(staging.Create(temp.path(), c.name), 0);
+        WriteFile(staging / "new", "installed");
+        EXPECT_EQ(staging.Install(staging / "new", file), c.error);
+        EXPECT_EQ(fio::ReplaceFile(file, "ours"), c.error);
+        EXPECT_EQ(ReadFile(file), c.error ? "theirs" : "ours");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.error ? 0666u : 0666u & ~CurrentUmask());
+        EXPECT_EQ(st.st_uid, c.error ? nobody->pw_uid : ::geteuid());
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"y-failed.zqw"});
+    }
+}
+
 TEST(StagingFolder, InstallsWhatAWriterLeftAndRemovesTheRest) {
     TempFolder temp;
     WriteFile(temp / "victim.txt", "keep me");
@@ -264,7 +312,7 @@ TEST(StagingFolder, InstallsWhatAWriterLeftAndRemovesTheRest) {
     EXPECT_EQ(ReadFile(temp / "out.png"), "pixels");
     EXPECT_EQ(ReadFile(temp / "victim.txt"), "keep me");
     EXPECT_EQ(ReadFile(temp / "kept.png"), "more pixels");
-    EXPECT_EQ(ModeOf(temp / "kept.png"), 0600u);
+    EXPECT_EQ(ModeOf(temp / "kept.png"), 0666 & ~CurrentUmask()) << "the written file's bits, not the old one's";
     EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"kept.png", "out.png", "victim.txt"}));
 
     fio::StagingFolder nowhere;

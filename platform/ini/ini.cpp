@@ -210,12 +210,12 @@ bool Rewrite(const std::string& iniPath, const std::function<bool(IniDocument&)>
     if (!edit(document)) return true;
     const std::string bytes = document.Serialize();
 
-    // The replacement keeps the mode and, when root rewrites a user's file, the owner. A new file
-    // is the user's alone, whatever the umask: settings hold recent paths and search texts, and a
-    // file others may write could send the user's documents anywhere. Flushed to disk: a crash
-    // just after a change must not leave the user's settings empty.
+    // The file, new or rewritten, is the user's alone, whatever the umask and whatever bits the old
+    // one had: settings hold recent paths and search texts, and a file others may write could send
+    // the user's documents anywhere. When root rewrites a user's file, the owner stays. Flushed to
+    // disk: a crash just after a change must not leave the user's settings empty.
     fileio::ReplaceOptions options;
-    if (!exists) options.mode = 0600;
+    options.mode = 0600;
     options.durable = true;
     options.keepOwner = true;
     if (fileio::ReplaceFile(target, bytes, options) != 0) return false;

@@ -312,7 +312,7 @@ TEST_F(IniFile, LinkedSettingsFileIsWrittenWhereItPoints) {
     EXPECT_EQ(GetProfileString(folder_ / "real/Settings.INI", "S", "k", ""), "2");
 }
 
-TEST_F(IniFile, NewFileIsPrivateWhateverTheUmaskAndAnExistingOneKeepsItsMode) {
+TEST_F(IniFile, NewAndRewrittenFilesArePrivateWhateverTheUmaskAndTheOldMode) {
     const auto modeOf = [](const std::string& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -328,7 +328,7 @@ TEST_F(IniFile, NewFileIsPrivateWhateverTheUmaskAndAnExistingOneKeepsItsMode) {
         ::umask(before);
         EXPECT_TRUE(written && rewritten);
         EXPECT_EQ(modeOf(fresh), 0600u) << mask;
-        EXPECT_EQ(modeOf(folder_ / "shared.INI"), 0644u) << mask;
+        EXPECT_EQ(modeOf(folder_ / "shared.INI"), 0600u) << mask;
     }
 }
 
