@@ -59,7 +59,7 @@ TEST_F(InputFileListsTest, ListsMatchesSortedWithoutRegardToCase) {
 // restored before the answer, whether the search found files or failed.
 TEST_F(InputFileListsTest, BusyPointerShowsWhileTheMaskIsSearched) {
     Touch("a.doc");
-    for (const std::string mask : {temp_ / "*.doc", temp_ / "missing/*.doc"}) {
+    for (const std::string& mask : {std::string(temp_ / "*.doc"), std::string(temp_ / "missing/*.doc")}) {
         SCOPED_TRACE(mask);
         host_.busyCalls.clear();
         clsConversionOptions item;

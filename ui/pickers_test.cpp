@@ -77,7 +77,8 @@ private slots:
             QAbstractItemView* list = nullptr;
             bool listShown = false;
             WhenDialogShows([&](QFileDialog& dialog) {
-                static_cast<void>(OfferedFiles(dialog));
+                static_cast<void>(
+                    OfferedFiles(dialog, {QStringLiteral("report-one.txt"), QStringLiteral("report-two.txt")}));
                 auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 list = name->completer()->popup();
                 QTest::keyClicks(name, QStringLiteral("rep"));

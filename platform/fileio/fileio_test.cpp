@@ -270,8 +270,12 @@ TEST(ReplaceFile, AnotherUsersFileInASharedStickyFolderIsNotReplaced) {
         WriteFile(file, "theirs");
         ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
         ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
-        if (c.folderIsNobodys) ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-        if (c.fileIsNobodys) ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        if (c.folderIsNobodys) {
+            ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        if (c.fileIsNobodys) {
+            ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
         fio::UniqueFd appended;
         EXPECT_EQ(fio::OpenForAppend(file, appended), c.error);
         appended.Reset();

@@ -582,8 +582,10 @@ TEST_F(OfficeTest, SquattersOnTheOfficesPipesStopNothingAndNothingStaysInTmp) {
             pipes.push_back(office.PipePath());
             // Killed the first time round: its temporary folders must go all the same.
             const pid_t pid = office.ProcessId();
-            if (round == 0) ::kill(pid, SIGKILL);
-            if (round == 0) EXPECT_TRUE(WaitUntilGone(pid, std::chrono::seconds(5)));
+            if (round == 0) {
+                ::kill(pid, SIGKILL);
+                EXPECT_TRUE(testsupport::WaitUntilGone(pid));
+            }
         }
         office.Stop();
     }

@@ -15,8 +15,8 @@ struct ZipEntry {
     std::string name;
     std::string block;         // the entry's bytes are this block ...
     std::uint64_t repeat = 1;  // ... this many times,
-    std::string head;          // after this
-    std::string tail;          // and before this
+    std::string head = {};     // after this
+    std::string tail = {};     // and before this
 };
 
 namespace detail {
