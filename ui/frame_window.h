@@ -37,7 +37,7 @@ struct FrameOptions {
     // The item editor's Open dialog and folder browser; nullptr: the real dialogs.
     EditorPickers* editorPickers = nullptr;
     // Makes the main window's Word control Quillfast1 (ui/quillfast1.h); empty: none.
-    std::function<HostedWordControl()> createQuillfast1;
+    std::function<HostedWordControl()> createQuillfast1 = {};
 };
 
 class FrameWindow : public QMainWindow {
