@@ -115,9 +115,8 @@ std::vector<std::string> TracesOf(const std::vector<std::string>& pipes, const s
     };
     // The system's /tmp, and each office's private one beside its profile.
     std::vector<std::string> folders = {"/tmp"};
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const std::string profiles =
-        (cache != nullptr && cache[0] == '/' ? std::string(cache) : home + "/.cache") + "/loomfold/office-profile";
+    // The runner gives the lomf it starts the cache of its own home, not the test's.
+    const std::string profiles = home + "/.cache/loomfold/office-profile";
     std::error_code none;
     for (const auto& entry : fs::directory_iterator(profiles, none))
         if (entry.path().extension() == ".tmp") folders.push_back(entry.path());

@@ -21,6 +21,7 @@
 #include "testsupport/run_fixture.h"
 #include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
+#include "tests/hostile/office_faults.h"
 
 namespace fs = std::filesystem;
 
@@ -120,7 +121,13 @@ protected:
                 return;
             }
             office.SetCallTimeout(kHangTimeout);
-            ::kill(office.ProcessId(), SIGSTOP);
+            // The office runs below its sandbox's processes: the office itself must stop.
+            const std::vector<pid_t> stopped = hostile::OfficeProcesses("", office.ProcessId());
+            if (stopped.empty()) {
+                hang = "no office process found below " + std::to_string(office.ProcessId());
+                return;
+            }
+            for (const pid_t pid : stopped) ::kill(pid, SIGSTOP);
             hang = "stopped";
         };
         bool paused = !*c.pausesAt;

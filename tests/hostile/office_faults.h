@@ -29,8 +29,8 @@ inline std::string ReadProcFile(const std::string& path) {
 }
 
 // The soffice.bin processes matching: marker in their command line, or (empty marker) descendants
-// of this process.
-inline std::vector<pid_t> OfficeProcesses(const std::string& marker) {
+// of ancestor (this process unless named).
+inline std::vector<pid_t> OfficeProcesses(const std::string& marker, pid_t ancestor = ::getpid()) {
     std::vector<pid_t> found;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return found;
@@ -46,12 +46,12 @@ inline std::vector<pid_t> OfficeProcesses(const std::string& marker) {
         }
         // The office runs in its sandbox, a few generations below us.
         pid_t above = pid;
-        for (int depth = 0; depth < 4 && above > 1 && above != ::getpid(); ++depth) {
+        for (int depth = 0; depth < 4 && above > 1 && above != ancestor; ++depth) {
             const std::string stat = ReadProcFile("/proc/" + std::to_string(above) + "/stat");
             const std::size_t close = stat.rfind(')');
             above = close == std::string::npos ? 0 : std::atoi(stat.c_str() + close + 4);
         }
-        if (above == ::getpid()) found.push_back(pid);
+        if (above == ancestor) found.push_back(pid);
     }
     ::closedir(proc);
     return found;
