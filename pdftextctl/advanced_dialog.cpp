@@ -91,6 +91,11 @@ std::optional<long> WholeNumber(const QString& text) {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The control's "no password" is a single blank; a masked field would show it as one typed
+// character, so it shows as an empty field, and an empty field gives the blank back.
+QString ShownPassword(const std::string& password) { return password == " " ? QString() : Q(password); }
+std::string AppliedPassword(const QString& field) { return field.isEmpty() ? std::string(" ") : field.toStdString(); }
+
 QLineEdit* NamedBox(const char* name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
@@ -279,8 +284,8 @@ void frmConvertPDFAdvancedDialog::ShowControlInFields() {
     const bool range = pagyx_.FirstPage() != 0 || pagyx_.LastPage() != 0;
     cbSpecifyPageRange_->setChecked(range);
     framePageRange_->setVisible(range);
-    txtUserPW_->setText(Q(pagyx_.PasswordUser()));
-    txtOwnerPW_->setText(Q(pagyx_.PasswordOwner()));
+    txtUserPW_->setText(ShownPassword(pagyx_.PasswordUser()));
+    txtOwnerPW_->setText(ShownPassword(pagyx_.PasswordOwner()));
     txtEndOfPageString_->setText(Q(pagyx_.PageBreakString()));
 }
 
@@ -309,8 +314,8 @@ void frmConvertPDFAdvancedDialog::ApplyFieldsToControl() {
     const bool range = pagyx_.FirstPage() != 0 || pagyx_.LastPage() != 0;
     framePageRange_->setVisible(range);
     cbSpecifyPageRange_->setChecked(range);
-    pagyx_.SetPasswordUser(txtUserPW_->text().toStdString());
-    pagyx_.SetPasswordOwner(txtOwnerPW_->text().toStdString());
+    pagyx_.SetPasswordUser(AppliedPassword(txtUserPW_->text()));
+    pagyx_.SetPasswordOwner(AppliedPassword(txtOwnerPW_->text()));
     pagyx_.SetPageBreakString(txtEndOfPageString_->text().toStdString());
 }
 

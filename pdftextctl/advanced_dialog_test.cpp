@@ -118,6 +118,35 @@ private slots:
         QCOMPARE(control->TargetFileType(), 2L);
     }
 
+    // The control's blank "no password" shows as an empty field, not as one masked character, and
+    // an emptied field gives the control its blank back.
+    void anEmptyPasswordLooksEmptyAndStaysTheControlsBlank() {
+        struct Case {
+            const char* stored;
+            const char* shown;
+            const char* typed;
+            const char* applied;
+        } cases[] = {
+            {" ", "", nullptr, " "}, {"pw", "pw", "", " "}, {" ", "", "new", "new"}, {"pw", "pw", nullptr, "pw"}};
+        for (const Case& c : cases) {
+            control->SetStateFileUser(folder / "passwords.INI");
+            control->SetPasswordUser(c.stored);
+            control->SetPasswordOwner(c.stored);
+            auto dialog = Open();
+            for (const char* name : {"txtUserPW", "txtOwnerPW"}) {
+                auto* field = Child<QLineEdit>(*dialog, name);
+                QCOMPARE(field->text(), QString::fromLatin1(c.shown));
+                QCOMPARE(field->displayText().isEmpty(), *c.shown == '\0');
+                if (c.typed != nullptr) field->setText(QString::fromLatin1(c.typed));
+            }
+            Child<QLineEdit>(*dialog, "txtEndOfPageString")->setText("<PB>");
+            QTest::mouseClick(ApplyButton(*dialog), Qt::LeftButton);
+            QCOMPARE(control->PasswordUser(), std::string(c.applied));
+            QCOMPARE(control->PasswordOwner(), std::string(c.applied));
+            dialog->reject();
+        }
+    }
+
     void applyFollowsThePageFieldsNotTheCheckBox() {
         struct Case {
             const char* from;

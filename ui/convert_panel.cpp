@@ -55,9 +55,8 @@ QGroupBox* ConvertPanel::BuildInputFrame() {
     cbOriginalFile = PathCombo(frameSelectOriginal, "cbOriginalFile");
     cmdLaunchOriginal = LaunchButton(frameSelectOriginal, "cmdLaunchOriginal");
     cmdSelectSourceFolder =
-        Named("cmdSelectSourceFolder", new QPushButton(QStringLiteral("    Folder.."), frameSelectOriginal));
-    cmdSelectSourceFile =
-        Named("cmdSelectSourceFile", new QPushButton(QStringLiteral("   File.."), frameSelectOriginal));
+        Named("cmdSelectSourceFolder", new QPushButton(QStringLiteral("Folder.."), frameSelectOriginal));
+    cmdSelectSourceFile = Named("cmdSelectSourceFile", new QPushButton(QStringLiteral("File.."), frameSelectOriginal));
     cbDoSubfolders = Named("cbDoSubfolders", new QCheckBox(QStringLiteral("Do Subfolders"), frameSelectOriginal));
     cbDoSubfolders->setVisible(false);
     {
@@ -82,7 +81,7 @@ QGroupBox* ConvertPanel::BuildOutputFrame() {
               new QGroupBox(QStringLiteral("  Select Output File/Folder and Format to Convert to"), this));
     auto* label4 = Named("Label4", new QLabel(QStringLiteral("Output File Format"), frameSelectTarget));
     cbFileTypeTarget = Named("cbFileTypeTarget", new QComboBox(frameSelectTarget));
-    cmdAdvancedOptions = Named("cmdAdvancedOptions", new QPushButton(QStringLiteral("  Options"), frameSelectTarget));
+    cmdAdvancedOptions = Named("cmdAdvancedOptions", new QPushButton(QStringLiteral("Options"), frameSelectTarget));
     cbSaveToOriginalFolder =
         Named("cbSaveToOriginalFolder", new QCheckBox(QStringLiteral("Save to Input folder"), frameSelectTarget));
     cbSaveToOriginalFolder->setVisible(false);
@@ -91,8 +90,8 @@ QGroupBox* ConvertPanel::BuildOutputFrame() {
     cbTargetFile = PathCombo(frameTargetFile, "cbTargetFile");
     cmdLaunchTarget = LaunchButton(frameTargetFile, "cmdLaunchTarget");
     cmdSelectTargetFolder =
-        Named("cmdSelectTargetFolder", new QPushButton(QStringLiteral("    Folder.."), frameTargetFile));
-    cmdSelectTargetFile = Named("cmdSelectTargetFile", new QPushButton(QStringLiteral("   File.."), frameTargetFile));
+        Named("cmdSelectTargetFolder", new QPushButton(QStringLiteral("Folder.."), frameTargetFile));
+    cmdSelectTargetFile = Named("cmdSelectTargetFile", new QPushButton(QStringLiteral("File.."), frameTargetFile));
     {
         auto* row = new QHBoxLayout(frameTargetFile);
         row->setContentsMargins(0, 0, 0, 0);

@@ -62,7 +62,7 @@ frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWid
     frameSelectReportFileName = Named(new QWidget, "frameSelectReportFileName");
     txtFenmoorReportPath = Named(new QLineEdit, "txtFenmoorReportPath");
     txtFenmoorReportPath->setProperty(kTagProperty, kTranslateFalse);
-    cmdSelectScheduledJobFile = Named(new QPushButton(QStringLiteral("  File..")), "cmdSelectScheduledJobFile");
+    cmdSelectScheduledJobFile = Named(new QPushButton(QStringLiteral("File..")), "cmdSelectScheduledJobFile");
     picScheduledJobFile = Named(new QToolButton, "picScheduledJobFile");
     picScheduledJobFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     picScheduledJobFile->setAutoRaise(true);

@@ -121,29 +121,46 @@ void ItemEditor::RefreshConvertOptionsGUI() {
     context_.bIgnoreControlEvents = false;
 }
 
-void ItemEditor::UpdateMRUs() {
+void ItemEditor::PushToRecentList(QComboBox& combo, foundation::RecentList which) {
+    foundation::clsMRU* list = context_.settings.Recent(which);
+    if (list == nullptr) return;
+    list->AddUniqueItemToCollection(TextOf(combo));
+    FillMRUComboBox(combo, *list, context_.bIgnoreControlEvents);
+}
+
+void ItemEditor::PushConvertTexts() {
+    PushToRecentList(*convertPanel->cbOriginalFile, foundation::RecentList::mruSource);
+    PushToRecentList(*convertPanel->cbTargetFile, foundation::RecentList::mruTarget);
+}
+
+void ItemEditor::PushSpecialTexts() {
     using foundation::RecentList;
-    const auto push = [this](QComboBox& combo, RecentList which) {
-        foundation::clsMRU* list = context_.settings.Recent(which);
-        if (list == nullptr) return;
-        list->AddUniqueItemToCollection(TextOf(combo));
-        FillMRUComboBox(combo, *list, context_.bIgnoreControlEvents);
-    };
+    SpecialPanel& s = *specialPanel;
+    PushToRecentList(*s.cbOriginalFileSpecialized, RecentList::mruSourceSpecialized);
+    PushToRecentList(*s.cbTargetFileSpecialized, RecentList::mruTargetSpecialized);
+    PushToRecentList(*s.cbCommandLine, RecentList::mruCommandLine);
+    PushToRecentList(*s.cbCommandLineArguments, RecentList::mruCommandLineArguments);
+    PushToRecentList(*s.cbFindString, RecentList::mruFindString);
+    // An empty replacement is a replacement by nothing: it must stay empty, not become the
+    // newest earlier one.
+    if (!TextOf(*s.cbReplacementString).empty()) PushToRecentList(*s.cbReplacementString, RecentList::mruReplaceString);
+}
+
+void ItemEditor::UpdateMRUs() {
     const std::string& action = context_.settings.sActionToDo;
     if (action == "C") {
-        push(*convertPanel->cbOriginalFile, RecentList::mruSource);
-        push(*convertPanel->cbTargetFile, RecentList::mruTarget);
+        PushConvertTexts();
     } else if (action == "S") {
-        SpecialPanel& s = *specialPanel;
-        push(*s.cbOriginalFileSpecialized, RecentList::mruSourceSpecialized);
-        push(*s.cbTargetFileSpecialized, RecentList::mruTargetSpecialized);
-        push(*s.cbCommandLine, RecentList::mruCommandLine);
-        push(*s.cbCommandLineArguments, RecentList::mruCommandLineArguments);
-        push(*s.cbFindString, RecentList::mruFindString);
-        // An empty replacement is a replacement by nothing: it must stay empty, not become the
-        // newest earlier one.
-        if (!TextOf(*s.cbReplacementString).empty()) push(*s.cbReplacementString, RecentList::mruReplaceString);
+        PushSpecialTexts();
     }
+}
+
+void ItemEditor::KeepShownItemsNewest() {
+    // The next start fills each path box with the newest entry of its list and each type box from
+    // its stored index; unless the texts shown now are the newest, it would show one item's types
+    // beside the paths of the item added last.
+    PushConvertTexts();
+    PushSpecialTexts();
 }
 
 void ItemEditor::GetConversionOptionsFromGUI(jobs::clsConversionOptions& item) {

@@ -44,6 +44,10 @@ public:
     // Pushes the texts of the panel in use (sActionToDo exactly "C" or "S") into their recent-item
     // lists and refills the combos; an empty replacement text is skipped entirely.
     void UpdateMRUs();
+    // Makes the texts both panels show the newest of their recent-item lists (an empty text
+    // excepted), so that the lists saved at the close bring back the items shown, each whole,
+    // beside the type and process choices saved with them.
+    void KeepShownItemsNewest();
 
     // JobItemEditor. For a panel that cannot make an item (no type selected, a wait that is not a
     // number) GetConversionOptionsFromGUI leaves the item's sErr saying why and the panel as typed.
@@ -77,12 +81,16 @@ public:
 private:
     void rbActionToDo_Click(int index);
     QComboBox* Box(jobs::EditorBox box) const;
+    // Adds the box's text to its list (when the list is set up) and refills the box from it.
+    void PushToRecentList(QComboBox& combo, foundation::RecentList which);
+    void PushConvertTexts();
+    void PushSpecialTexts();
 
     EditorContext& context_;
 };
 
 // Plugs the two option dialogs into the editor: the image-options button (and the job grid's double
-// click) opens frmConversionOptions, the Special panel's "  Advanced Options" opens
+// click) opens frmConversionOptions, the Special panel's "Advanced Options" opens
 // frmFenmoorAdvancedOptions, both over frmMother; the search-and-replace dialog learns the Special
 // panel's file type from it. frmMother must outlive the editor.
 void ConnectOptionDialogs(ItemEditor& editor, OptionsMother& frmMother);

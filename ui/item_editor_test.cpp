@@ -298,7 +298,7 @@ private slots:
         ui::SelectByData(*s.cbSpecialProcesses, 56);
         QVERIFY(w.Visible(s.frameSearchAndReplace));
         QVERIFY(w.Visible(s.cmdAdvancedOptionsFenmoor));
-        QCOMPARE(s.cmdAdvancedOptionsFenmoor->text(), QStringLiteral("  Advanced Options"));
+        QCOMPARE(s.cmdAdvancedOptionsFenmoor->text(), QStringLiteral("Advanced Options"));
         QVERIFY(!w.Visible(s.frameCommandLine));
 
         ui::SelectByData(*s.cbSpecialProcesses, 60);

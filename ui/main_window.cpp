@@ -666,6 +666,7 @@ void frmMain::Unload() {
     if (hooks_.unloadScheduler) hooks_.unloadScheduler();
     if (!options_.bCommandLineMode) commands_->CheckToSaveFileBeforeErasing();
     workbench.session.Word().SetOptimizeForSpeed(false);
+    if (editor_) editor_->KeepShownItemsNewest();
     workbench.settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
     if (!options_.bCommandLineMode) mruFileOpen.ShutDown();
 }

@@ -98,6 +98,9 @@ public:
     virtual void RefreshConvertOptionsGUI() = 0;
     // Adds the panels' texts to their recent lists (UpdateMRUs).
     virtual void UpdateMRUs() = 0;
+    // Before the settings are saved at the close: the texts the panels show become the newest of
+    // their recent lists (ItemEditor::KeepShownItemsNewest).
+    virtual void KeepShownItemsNewest() {}
     // Load step 12: the Special panel's file-type click handling.
     virtual void cbFileTypeOriginalSpecialized_Click() = 0;
     // The panels' controls as the settings store reads and writes them; nullptr keeps them in the

@@ -107,6 +107,7 @@ void MainWindowItemEditor::EnterJobGridCell() { rows_->fgToDo_EnterCell(); }
 bool MainWindowItemEditor::ConversionJobUpdate() { return rows_->ConversionJobUpdate(); }
 void MainWindowItemEditor::RefreshConvertOptionsGUI() { editor_->RefreshConvertOptionsGUI(); }
 void MainWindowItemEditor::UpdateMRUs() { editor_->UpdateMRUs(); }
+void MainWindowItemEditor::KeepShownItemsNewest() { editor_->KeepShownItemsNewest(); }
 void MainWindowItemEditor::cbFileTypeOriginalSpecialized_Click() { editor_->cbFileTypeOriginalSpecialized_Click(); }
 
 void MainWindowItemEditor::ShowCurrentRow() { rows_->ShowCurrentRow(); }

@@ -41,6 +41,7 @@ public:
     bool ConversionJobUpdate() override;
     void RefreshConvertOptionsGUI() override;
     void UpdateMRUs() override;
+    void KeepShownItemsNewest() override;
     void cbFileTypeOriginalSpecialized_Click() override;
     foundation::MainSettingsEditor* SettingsControls() override { return controls_.get(); }
     bool ChangeJobGridRow(long row) override;

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "engine/text_control_wrapper.h"
 #include "ui/dialog_rules.h"
 #include "ui/dialog_support.h"
@@ -87,9 +89,17 @@ frmQDLPageDlg::frmQDLPageDlg(OptionsMother& mother, QWidget* owner) : QDialog(ow
 
     ConnectControls();
 
-    // The frames' captions are larger than the controls inside them.
-    for (QWidget* frame : std::initializer_list<QWidget*>{paper, margins, styles})
-        SetFrameCaptionFont(*frame, frameFace);
+    // The window's face is bold, its controls' is not: every control gets the plain face before
+    // the frames take their larger caption face, or labels and option buttons would inherit bold.
+    const std::initializer_list<QWidget*> frames{paper, margins, styles};
+    for (QWidget* holder : std::initializer_list<QWidget*>{this, paper, margins, styles}) {
+        for (QWidget* control : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (std::find(frames.begin(), frames.end(), control) == frames.end() &&
+                !control->testAttribute(Qt::WA_SetFont))
+                control->setFont(controlFace);
+        }
+    }
+    for (QWidget* frame : frames) SetFrameCaptionFont(*frame, frameFace);
     KeepPlaceWhenHidden({lblInvalid});
     Load();
     FixDialogSize(*this);

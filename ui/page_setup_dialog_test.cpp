@@ -1,6 +1,7 @@
 #include "ui/page_setup_dialog.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,6 +173,25 @@ private slots:
         QTest::keyClick(e.get(), Qt::Key_Escape);
         QCOMPARE(f->settings.lQDLPageMarginL, 1440);
         QCOMPARE(f->settings.lQDLStyleSheetOption, 1);
+    }
+
+    void onlyTheWindowFaceAndTheFrameCaptionsAreBold() {
+        auto d = Open();
+        QVERIFY(d->font().bold());
+        const qreal controlSize = d->font().pointSizeF();
+        int controls = 0;
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            const QString what = w->objectName() + " " + w->property("text").toString();
+            if (qobject_cast<QGroupBox*>(w) != nullptr) {
+                QCOMPARE(w->font().pointSizeF(), 11.25);
+            } else if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                       qobject_cast<QComboBox*>(w)) {
+                ++controls;
+                QVERIFY2(!w->font().bold(), qPrintable(what));
+                QVERIFY2(w->font().pointSizeF() == controlSize, qPrintable(what));
+            }
+        }
+        QVERIFY(controls > 20);
     }
 
     void anUnknownUnitStillOpens() {

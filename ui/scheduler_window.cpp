@@ -179,7 +179,7 @@ void frmScheduler::BuildControls() {
     picScheduledJobFile = Named(new QToolButton, "picScheduledJobFile");
     picScheduledJobFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     picScheduledJobFile->setAutoRaise(true);
-    cmdSelectScheduledJobFile = Named(new QPushButton(QStringLiteral("  File..")), "cmdSelectScheduledJobFile");
+    cmdSelectScheduledJobFile = Named(new QPushButton(QStringLiteral("File..")), "cmdSelectScheduledJobFile");
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(cbScheduledJobFile);
     fileRow->addWidget(picScheduledJobFile);

@@ -74,9 +74,9 @@ void SpecialPanel::BuildFileFrames() {
     cbOriginalFileSpecialized = PathCombo(inputs, "cbOriginalFileSpecialized");
     cmdLaunchOriginalSpecialized = LaunchButton(inputs, "cmdLaunchOriginalSpecialized");
     cmdSelectSourceFolderSpecialized =
-        Named("cmdSelectSourceFolderSpecialized", new QPushButton(QStringLiteral("    Folder.."), inputs));
+        Named("cmdSelectSourceFolderSpecialized", new QPushButton(QStringLiteral("Folder.."), inputs));
     cmdSelectSourceFileSpecialized =
-        Named("cmdSelectSourceFileSpecialized", new QPushButton(QStringLiteral("   File.."), inputs));
+        Named("cmdSelectSourceFileSpecialized", new QPushButton(QStringLiteral("File.."), inputs));
     // Beside the file format over the frames, as "Do Subfolders" stands beside the input format in
     // the Convert panel: the picker buttons end both path rows at the same place.
     cbDoSubfoldersSpecialized =
@@ -99,11 +99,10 @@ void SpecialPanel::BuildFileFrames() {
     auto* label11 = Caption(frameTargetFileSpecialized, "Label11", "Output File(s)");
     cbTargetFileSpecialized = PathCombo(frameTargetFileSpecialized, "cbTargetFileSpecialized");
     cmdLaunchTargetSpecialized = LaunchButton(frameTargetFileSpecialized, "cmdLaunchTargetSpecialized");
-    cmdSelectTargetFolderSpecialized =
-        Named("cmdSelectTargetFolderSpecialized",
-              new QPushButton(QStringLiteral("    Folder.."), frameTargetFileSpecialized));
-    cmdSelectTargetFileSpecialized = Named("cmdSelectTargetFileSpecialized",
-                                           new QPushButton(QStringLiteral("   File.."), frameTargetFileSpecialized));
+    cmdSelectTargetFolderSpecialized = Named("cmdSelectTargetFolderSpecialized",
+                                             new QPushButton(QStringLiteral("Folder.."), frameTargetFileSpecialized));
+    cmdSelectTargetFileSpecialized =
+        Named("cmdSelectTargetFileSpecialized", new QPushButton(QStringLiteral("File.."), frameTargetFileSpecialized));
     cbSaveToOriginalFolderSpecialized =
         Named("cbSaveToOriginalFolderSpecialized",
               new QCheckBox(QStringLiteral("Save to Input folder"), frameTargetFileSpecialized));
@@ -123,7 +122,7 @@ void SpecialPanel::BuildFileFrames() {
 
 void SpecialPanel::BuildProcessFrames() {
     frameSpecializedAdvancedOptions = Named("frameSpecializedAdvancedOptions", new QWidget(this));
-    cmdAdvancedOptionsFenmoor = Named("cmdAdvancedOptionsFenmoor", new QPushButton(QStringLiteral("  Advanced Options"),
+    cmdAdvancedOptionsFenmoor = Named("cmdAdvancedOptionsFenmoor", new QPushButton(QStringLiteral("Advanced Options"),
                                                                                    frameSpecializedAdvancedOptions));
     {
         auto* row = new QHBoxLayout(frameSpecializedAdvancedOptions);
@@ -174,7 +173,7 @@ void SpecialPanel::BuildProcessFrames() {
     cbCommandLine = PathCombo(frameCommandLine, "cbCommandLine");
     cmdLaunchCommandLine = LaunchButton(frameCommandLine, "cmdLaunchCommandLine");
     cmdCommandLineSelectApplication =
-        Named("cmdCommandLineSelectApplication", new QPushButton(QStringLiteral("   File.."), frameCommandLine));
+        Named("cmdCommandLineSelectApplication", new QPushButton(QStringLiteral("File.."), frameCommandLine));
     auto* label5 = Caption(frameCommandLine, "Label5", "Command Line Arguments");
     cbCommandLineArguments = PathCombo(frameCommandLine, "cbCommandLineArguments");
     auto* lblWindowState = Caption(frameCommandLine, "lblWindowState", "WindowState");

@@ -400,6 +400,28 @@ private slots:
         QCOMPARE(page.rbPortrait->font().pointSizeF(), page.font().pointSizeF());
     }
 
+    // No icon is drawn on these buttons, so a blank kept in front of a caption only pushes it off
+    // the button's centre.
+    void buttonCaptionsStartWithTheirText() {
+        testsupport::OptionsMotherFixture f;
+        const std::string ini = NewIni();
+        ui::FrameWindow frame({ini, false});
+        frame.ShowFromSettings();
+        ui::frmScheduler scheduler(f.host, ini);
+        ui::frmFenmoorAdvancedOptions searchAndReplace(f.mother);
+        int buttons = 0;
+        for (QWidget* window : std::initializer_list<QWidget*>{&frame, &scheduler, &searchAndReplace}) {
+            for (QPushButton* button : window->findChildren<QPushButton*>()) {
+                ++buttons;
+                QVERIFY2(!button->text().startsWith(QLatin1Char(' ')) || !button->icon().isNull(),
+                         qPrintable(NameOf(button) + ": \"" + button->text() + "\""));
+            }
+        }
+        QVERIFY(buttons > 15);
+        frame.Main().Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
     void boxesAndDialogsAreCentredOnTheirWindow() {
         const std::string ini = NewIni();
         ui::FrameWindow frame({ini, false});

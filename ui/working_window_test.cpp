@@ -477,6 +477,58 @@ private slots:
         frame.close();
     }
 
+    // What each panel shows: its input and output texts beside the type and process choices that
+    // belong to them.
+    static QStringList PanelFields(ui::frmMain& main) {
+        const ui::ItemEditor& e = Editor(main);
+        const auto data = [](const QComboBox& combo) { return QString::number(ui::SelectedData(combo).value_or(-1)); };
+        const ui::ConvertPanel& c = *e.convertPanel;
+        const ui::SpecialPanel& s = *e.specialPanel;
+        return {c.cbOriginalFile->currentText(),
+                data(*c.cbFileTypeOriginal),
+                c.cbTargetFile->currentText(),
+                data(*c.cbFileTypeTarget),
+                s.cbOriginalFileSpecialized->currentText(),
+                data(*s.cbFileTypeOriginalSpecialized),
+                data(*s.cbSpecialProcesses),
+                s.cbTargetFileSpecialized->currentText()};
+    }
+
+    // The next start shows in each panel the item it showed at the close, not its type beside
+    // the input and output of the item added last.
+    void aRestartShowsTheItemsShownAtTheCloseWhole() {
+        QStringList shown;
+        {
+            ui::FrameWindow frame({ini, false, &pickers});
+            frame.ShowFromSettings();
+            ui::frmMain& main = frame.Main();
+            BoxWatcher boxes(QMessageBox::Ok);
+            for (const char* name : {"one", "two"}) {
+                ui::SpecialPanel& s = Special(main, 55);
+                Type(*s.cbOriginalFileSpecialized, Q(Text(std::string("restart/") + name + ".txt", "x\n\ny\n")));
+                s.cbTargetFileSpecialized->setEditText(Q(folder / ("restart/" + std::string(name) + ".out.txt")));
+                main.cmdAdd->click();
+            }
+            AddConvertItem(main, Pdf("restart/a.pdf"), kJpeg, folder / "restart/a.jpg");
+            AddConvertItem(main, Text("restart/b.rtf", "{\\rtf1 b}"), kPng, folder / "restart/b.png");
+            QCOMPARE(main.workbench.fgToDo.Rows(), 6L);
+            ClickJobRow(main, 1);
+            ClickJobRow(main, 3);
+            QVERIFY(EditorShowsCurrentRow(main));
+            shown = PanelFields(main);
+            QCOMPARE(shown[0], Q(folder / "restart/a.pdf"));
+            QCOMPARE(shown[4], Q(folder / "restart/one.txt"));
+            QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
+            main.Commands().bAskToSaveZQWFileBeforeExit = false;
+            QVERIFY(frame.close());
+        }
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        QCOMPARE(PanelFields(frame.Main()), shown);
+        QVERIFY(!frame.Main().bCurrentActionItemDirty());
+        frame.close();
+    }
+
     void gridKeysMoveAndRemoveTheCurrentRow() {
         ui::FrameWindow frame({ini, false, &pickers});
         frame.ShowFromSettings();

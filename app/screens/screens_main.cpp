@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     const std::string ini = (work / "Lomf_SearchHistory.INI").string();
     // SCREENS_LANGUAGE names a shipped language file to show the windows in.
     if (const char* language = std::getenv("SCREENS_LANGUAGE"); language != nullptr && *language != '\0') {
+        std::filesystem::create_directories(work / "data");
         std::filesystem::copy(platform::shell::ProgramDataFolder() + "/Languages", work / "data/Languages");
         platform::ini::WriteProfileString(ini, "Language", "Language_Code", language);
         foundation::SetTranslatorEnvironment({ini, (work / "data").string(), false, false});
