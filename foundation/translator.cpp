@@ -498,6 +498,11 @@ void InitializeTranslator(bool bCallerHoldsGlobalMutex) {
     state.bReleaseLockWhileModal = false;
 }
 
+bool IsTranslatedText(const std::string& sText) {
+    const auto& dic = State().dicTranslation;
+    return std::any_of(dic.begin(), dic.end(), [&](const auto& entry) { return entry.second == sText; });
+}
+
 void ResetTranslatorForTesting() {
     TranslatorState& state = State();
     state.dicTranslation.clear();

@@ -129,6 +129,12 @@ bool WriteLanguageFont(const std::string& sFontName);
 // "POSIX" or no locale.
 long GetUserDefaultLCID();
 
+// True when sText is what the loaded dictionary gives for one of its texts, so a control showing it
+// shows the language rather than an English text the file translates. For the check that a shipped
+// language file covers every window; a text looked up and learned in this run counts too, which is
+// why that check also watches the file for appended lines.
+bool IsTranslatedText(const std::string& sText);
+
 // Back to the state before InitializeTranslator (empty language, empty dictionary); for tests only.
 void ResetTranslatorForTesting();
 

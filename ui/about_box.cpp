@@ -77,7 +77,9 @@ std::string OfficeEngineText() {
 std::string MuPdfEngineText() { return std::string("MuPDF ") + MUPDF_VERSION_TEXT; }
 
 std::string LegalNotice(int year) {
-    return "Copyright (C) Brimwell, Inc. 1997-" + std::to_string(year) + ". All rights reserved.";
+    // The year stays out of the texts looked up: one translation serves every year.
+    return foundation::Translate("Copyright (C) Brimwell, Inc. 1997-") + std::to_string(year) +
+           foundation::Translate(". All rights reserved.");
 }
 
 frmAbout::frmAbout(const std::string& sIniFile, QWidget* owner, QDate today) : QDialog(owner), sIniFile_(sIniFile) {
@@ -105,7 +107,7 @@ frmAbout::frmAbout(const std::string& sIniFile, QWidget* owner, QDate today) : Q
     auto* Label4 = new QLabel("Version:", this);
     Label4->setObjectName("Label4");
     lblVersion = KeptLabel(QString(kProgramVersion) + "   [" + date + "]", "lblVersion", this);
-    lblCopyRightInfo = KeptLabel(Tr(LegalNotice(today.year())), "lblCopyRightInfo", this);
+    lblCopyRightInfo = KeptLabel(QString::fromStdString(LegalNotice(today.year())), "lblCopyRightInfo", this);
 
     foundation::DetectWindowsVersion();
     const foundation::WindowsVersionState os = foundation::GetWindowsVersionState();

@@ -21,7 +21,7 @@ inline constexpr char sSupportMailAddress[] = "support@brimwell.example";
 // ("LibreOffice" alone when its version cannot be read), and MuPDF's.
 std::string OfficeEngineText();
 std::string MuPdfEngineText();
-// The legal notice for a year.
+// The legal notice for a year, in the program's language.
 std::string LegalNotice(int year);
 
 class frmAbout : public QDialog {

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -67,9 +68,6 @@ frmFont::frmFont(FormattingState& state, QWidget* owner) : QDialog(owner), state
     row->addWidget(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    // Translated before the chooser joins: its lists hold font names, which no dictionary should touch.
-    TranslateForm(this);
-
     QFont current(Q(state.FontName));
     // The control keeps whole points; a size below 1 is no size a chooser can show.
     current.setPointSize(std::max(1, state.Get("FontSize")));
@@ -82,6 +80,10 @@ frmFont::frmFont(FormattingState& state, QWidget* owner) : QDialog(owner), state
     fontChooser->setWindowFlags(Qt::Widget);
     fontChooser->setCurrentFont(current);
     layout->insertWidget(0, fontChooser);
+    // The chooser's captions are translated with the dialog's; its text boxes hold font names and
+    // sizes, which no dictionary should touch (its lists are never translated).
+    for (QLineEdit* box : fontChooser->findChildren<QLineEdit*>()) box->setProperty(kTagProperty, kTranslateFalse);
+    TranslateForm(this);
 }
 
 void frmFont::ShowColor() {

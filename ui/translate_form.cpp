@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSet>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,6 +29,11 @@
 
 namespace ui {
 namespace {
+
+// Marks left on what has been translated, so that no text is translated twice.
+constexpr char kTranslatedProperty[] = "loomfoldTranslated";
+constexpr char kTitleTranslatedProperty[] = "loomfoldTitleTranslated";
+constexpr char kToolTipTranslatedProperty[] = "loomfoldToolTipTranslated";
 
 QString Tr(const QString& text) {
     const std::string english = text.toStdString();
@@ -51,7 +55,8 @@ QString DefaultActionToolTip(QString text) {
 class FormTranslator {
 public:
     void Window(QWidget* frm) {
-        if (!frm->windowTitle().isEmpty()) frm->setWindowTitle(Tr(frm->windowTitle()));
+        if (!frm->windowTitle().isEmpty() && FirstTime(frm, kTitleTranslatedProperty))
+            frm->setWindowTitle(Tr(frm->windowTitle()));
         // Menus first, so a menu item's tag also holds for a tool bar button sharing its action.
         if (auto* main = qobject_cast<QMainWindow*>(frm); main != nullptr && main->menuWidget() != nullptr) {
             Control(main->menuWidget());
@@ -62,11 +67,17 @@ public:
     }
 
 private:
-    bool FirstVisit(const QObject* object) {
-        if (done_.contains(object)) return false;
-        done_.insert(object);
+    // True the first time it is asked for this object and mark, in any window's translation.
+    static bool FirstTime(QObject* object, const char* mark) {
+        if (object->property(mark).toBool()) return false;
+        object->setProperty(mark, true);
         return true;
     }
+
+    // A control is translated once, by whichever window's load reaches it first: the frame translates
+    // the main window it holds, which then translates itself, and translating a translation would
+    // teach the language file German as English.
+    static bool FirstVisit(QObject* object) { return FirstTime(object, kTranslatedProperty); }
 
     void Children(QWidget* container) {
         for (QObject* child : container->children()) {
@@ -111,7 +122,10 @@ private:
         const QString explicitToolTip =
             action->toolTip() == DefaultActionToolTip(action->text()) ? QString() : action->toolTip();
         if (first) {
+            // A tip that only repeats the English text follows the text into the language.
+            const bool tipRepeatsText = action->toolTip() == DefaultActionToolTip(action->text());
             if (!action->text().isEmpty() && action->text() != QLatin1String("-")) action->setText(Tr(action->text()));
+            if (tipRepeatsText) action->setToolTip(QString());
             if (QMenu* buttonMenu = action->menu(); buttonMenu != nullptr && FirstVisit(buttonMenu)) {
                 for (QAction* item : buttonMenu->actions()) {
                     if (FirstVisit(item) && !item->isSeparator() && !item->text().isEmpty())
@@ -119,10 +133,8 @@ private:
                 }
             }
         }
-        if (!explicitToolTip.isEmpty() && !toolTipsDone_.contains(action)) {
-            toolTipsDone_.insert(action);
+        if (!explicitToolTip.isEmpty() && FirstTime(action, kToolTipTranslatedProperty))
             action->setToolTip(Tr(explicitToolTip));
-        }
     }
 
     void ToolBar(QToolBar* bar) {
@@ -156,7 +168,7 @@ private:
             ToolBar(toolBar);
         } else if (auto* tabWidget = qobject_cast<QTabWidget*>(control)) {
             Tabs(tabWidget->tabBar());
-            done_.insert(tabWidget->tabBar());
+            FirstVisit(tabWidget->tabBar());
             ToolTip(tabWidget);
             for (int i = 0; i < tabWidget->count(); ++i) {
                 if (tabWidget->widget(i) != nullptr) Control(tabWidget->widget(i));
@@ -209,8 +221,6 @@ private:
         control->setFont(font);
     }
 
-    QSet<const QObject*> done_;
-    QSet<const QObject*> toolTipsDone_;
     QList<QWidget*> controls_;
 };
 

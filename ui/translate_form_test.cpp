@@ -167,6 +167,16 @@ private slots:
         QCOMPARE(popupItem->text(), QStringLiteral("Protokoll"));
         QCOMPARE(otherWindow->windowTitle(), QStringLiteral("Language"));
 
+        // A part that translates itself after its window translated it (the main window inside the
+        // frame), or a window translated again, keeps its translations.
+        ui::TranslateForm(central);
+        ui::TranslateForm(&window);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Sprache"));
+        QCOMPARE(newJob->text(), QStringLiteral("&Neuer Auftrag"));
+        QCOMPARE(newJob->toolTip(), QStringLiteral("Neuen Auftrag anlegen"));
+        QCOMPARE(untagged->text(), QStringLiteral("Protokoll"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Protokoll"));
+
         // Only the one unknown text was learned: no translation, tagged text or password.
         QCOMPARE(Learned(), std::string("\"Frobnicate\"\r\n"));
     }

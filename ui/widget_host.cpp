@@ -1,5 +1,6 @@
 #include "ui/widget_host.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -52,6 +53,9 @@ foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const 
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
+    // Windows draws a box's buttons in the system's language; here they follow the program's.
+    for (QAbstractButton* button : box.buttons())
+        button->setText(QString::fromStdString(Translate(button->text().toStdString())));
     // A Yes/No box has no Cancel: Esc must still close it, as the "No" it would be on Windows.
     if (buttons == foundation::BoxButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     switch (box.exec()) {
