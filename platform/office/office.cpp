@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,6 +42,7 @@
 #include <cppuhelper/implbase1.hxx>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
+#include <rtl/ref.hxx>
 
 #include "platform/fileio/fileio.h"
 #include "platform/office/office_pipe.h"
@@ -143,6 +145,13 @@ public:
     // Wakes a reader blocked in read; the descriptor goes with the object.
     void SAL_CALL close() override { ::shutdown(fd_, SHUT_RDWR); }
     OUString SAL_CALL getDescription() override { return "pipe"; }
+
+    // True once the office's end is closed (it died, or ended the connection) or ours was: the
+    // kernel closes a process's sockets as it dies, before anyone can see the process gone.
+    bool Closed() const {
+        pollfd peer{fd_, POLLRDHUP, 0};
+        return ::poll(&peer, 1, 0) != 0;
+    }
 
 private:
     int fd_;
@@ -426,6 +435,13 @@ struct Office::Impl {
 
     bool Start(std::string& errorText);
     void Stop();
+    // The office is there to be called: connected, the connection open, the office itself alive
+    // and the process we started running. An office in its sandbox dies a moment before the
+    // sandbox ends, and a call made in that moment must not go to the dead one.
+    bool Answers() {
+        return desktop.is() && connection.is() && !connection->Closed() && !detail::ProcessEnded(officePid.load()) &&
+               child.Running();
+    }
     // After a hang or a death: nothing of the old process is kept.
     void Discard();
     void DropHolders() {
@@ -441,6 +457,7 @@ struct Office::Impl {
     void DisposeBridge() {
         const auto component = std::move(bridge);
         bridge.clear();
+        connection.clear();
         if (!component.is()) return;
         try {
             component->dispose();
@@ -535,6 +552,8 @@ struct Office::Impl {
     Reference<css::frame::XDesktop2> desktop;
     // Our end of the connection; held so that its threads end when we say so.
     Reference<css::lang::XComponent> bridge;
+    // The connection under the bridge, held so its descriptor stays ours to look at.
+    ::rtl::Reference<SocketConnection> connection;
     std::vector<OfficeReferenceHolder*> holders;
     int starts = 0;
     int startsSeenByExit = 0;
@@ -643,7 +662,7 @@ bool Office::Impl::TryConnect(const Reference<css::uno::XComponentContext>& loca
             lastMessage = ToOUString(std::string("cannot connect to the office's pipe: ") + std::strerror(errno));
             return false;
         }
-        Reference<css::connection::XConnection> connection(new SocketConnection(fd));
+        const ::rtl::Reference<SocketConnection> socket(new SocketConnection(fd));
         // The listener of this very connection must be our office, not whoever took its name
         // since it was looked at.
         struct ucred peer {};
@@ -654,9 +673,10 @@ bool Office::Impl::TryConnect(const Reference<css::uno::XComponentContext>& loca
             return false;
         }
         officePid = peer.pid;
-        Reference<css::bridge::XBridge> made =
-            css::bridge::BridgeFactory::create(local)->createBridge("", "urp", connection, nullptr);
+        Reference<css::bridge::XBridge> made = css::bridge::BridgeFactory::create(local)->createBridge(
+            "", "urp", Reference<css::connection::XConnection>(socket.get()), nullptr);
         bridge.set(made, UNO_QUERY_THROW);
+        connection = socket;
         Reference<css::uno::XComponentContext> context(made->getInstance("StarOffice.ComponentContext"),
                                                        UNO_QUERY_THROW);
         desktop = css::frame::Desktop::create(context);
@@ -712,7 +732,7 @@ bool Office::Impl::Start(std::string& errorText) {
     }
     // A sandbox sees the folder it was made for only.
     const bool folderSeen = wantedFolder.empty() || wantedFolder == runningFolder || !sandboxed;
-    if (desktop.is() && child.Running() && folderSeen) return true;
+    if (Answers() && folderSeen) return true;
     if (desktop.is() || remoteContext.is() || bridge.is() || child.Pid() > 0) Discard();
     IgnoreBrokenPipes();
     if (!TakeProfile(errorText)) return false;
@@ -856,7 +876,7 @@ std::chrono::milliseconds Office::CallTimeout() const { return impl_->settings.c
 
 pid_t Office::ProcessId() const { return impl_->child.Pid(); }
 
-bool Office::Running() { return impl_->desktop.is() && impl_->child.Running(); }
+bool Office::Running() { return impl_->Answers(); }
 
 int Office::Starts() const { return impl_->starts; }
 
@@ -925,7 +945,7 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
     const bool timedOut = impl.watchdog.Disarm();
     // The bridge notices a dead office a moment before the process can be reaped.
     if (bridgeGone) impl.child.WaitForEnd(2000);
-    const bool alive = impl.child.Running() && !bridgeGone;
+    const bool alive = !bridgeGone && impl.Answers();
     if (!timedOut && alive) {
         errorText = message.empty() ? "LibreOffice refused the operation" : message;
         return kOfficeFailed;

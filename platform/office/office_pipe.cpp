@@ -32,13 +32,19 @@ std::string OurPrefix() { return "OSL_PIPE_" + std::to_string(::getuid()) + "_" 
 
 enum class Probe { Listening, NobodyListens, Busy, Failed };
 
-// The parent of pid, 0 when it cannot be told.
-pid_t ParentOf(pid_t pid) {
+// What /proc says of pid after its name: its state, its parent and on; empty when it is gone.
+std::string StatAfterName(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     const std::string stat((std::istreambuf_iterator<char>(in)), {});
     const auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 4 >= stat.size()) return 0;
-    return static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
+    if (close == std::string::npos || close + 4 >= stat.size()) return {};
+    return stat.substr(close + 2);
+}
+
+// The parent of pid, 0 when it cannot be told.
+pid_t ParentOf(pid_t pid) {
+    const std::string stat = StatAfterName(pid);
+    return stat.empty() ? 0 : static_cast<pid_t>(std::strtol(stat.c_str() + 2, nullptr, 10));
 }
 
 // Connects to the socket at path without waiting; on a connection, the listener's credentials.
@@ -94,6 +100,11 @@ bool IsProcessOrDescendant(pid_t pid, pid_t ancestor) {
         pid = ParentOf(pid);
     }
     return false;
+}
+
+bool ProcessEnded(pid_t pid) {
+    const std::string stat = StatAfterName(pid);
+    return stat.empty() || stat[0] == 'Z' || stat[0] == 'X';
 }
 
 std::string NewPipeName() {

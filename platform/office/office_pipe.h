@@ -37,6 +37,10 @@ int ConnectSocket(const std::string& path, bool wait);
 // Whether pid is ancestor or one of its descendants (a few generations down).
 bool IsProcessOrDescendant(pid_t pid, pid_t ancestor);
 
+// Whether pid has ended: gone, or dead and not reaped yet. A killed process shows dead as soon as
+// its first thread has ended, a moment before its last closes its files.
+bool ProcessEnded(pid_t pid);
+
 // Removes the socket of an office of ours that has ended; a foreign file is left alone.
 void RemovePipe(const std::string& path);
 

@@ -30,6 +30,7 @@
 #include "platform/office/office_uno.h"
 #include "testsupport/linked_pictures.h"
 #include "testsupport/test_support.h"
+#include "tests/hostile/office_faults.h"
 
 namespace po = platform::office;
 using com::sun::star::uno::Reference;
@@ -118,15 +119,25 @@ TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
     EXPECT_NE(::lstat(firstPipe.c_str(), &gone), 0) << firstPipe;
     EXPECT_NE(office.PipePath(), firstPipe);
 
-    // Killed between two calls: the next call starts a fresh one and does not fail.
-    const pid_t second = office.ProcessId();
-    ::kill(second, SIGKILL);
-    EXPECT_TRUE(testsupport::WaitUntilGone(second));
-    // A call made the moment the office has ended still fails now and then (kOfficeEnded) while
-    // the connection's own threads take the dead bridge down: a fault of the office layer left to
-    // its start code, so the call comes a moment later, as a user's next document does.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
+    // Killed between two calls: the next call, made the moment the office is gone, starts a fresh
+    // one. Killed at the sandbox's outer process, or inside while the sandbox lingers (as it does
+    // for a moment after a crash; held here by stopping its processes until the next call).
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "the office inside its lingering sandbox" : "the sandbox's outer process");
+        const pid_t outer = office.ProcessId();
+        const std::vector<pid_t> offices = hostile::OfficeProcesses("", outer);
+        ASSERT_EQ(offices.size(), 1u);
+        if (inside) {
+            for (pid_t above = hostile::ParentOf(offices[0]); above > 1; above = hostile::ParentOf(above)) {
+                ::kill(above, SIGSTOP);
+                if (above == outer) break;
+            }
+        }
+        ::kill(inside ? offices[0] : outer, SIGKILL);
+        EXPECT_TRUE(testsupport::WaitUntilGone(offices[0]));
+        EXPECT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
+        EXPECT_NE(office.ProcessId(), outer);
+    }
 }
 
 TEST_F(OfficeTest, CallPastTheTimeOutKillsTheOfficeAndSaysSo) {

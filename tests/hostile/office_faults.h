@@ -28,6 +28,13 @@ inline std::string ReadProcFile(const std::string& path) {
     return text;
 }
 
+// The parent of pid, 0 when it is gone.
+inline pid_t ParentOf(pid_t pid) {
+    const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos ? 0 : std::atoi(stat.c_str() + close + 4);
+}
+
 // The soffice.bin processes matching: marker in their command line, or (empty marker) descendants
 // of ancestor (this process unless named).
 inline std::vector<pid_t> OfficeProcesses(const std::string& marker, pid_t ancestor = ::getpid()) {
@@ -39,18 +46,16 @@ inline std::vector<pid_t> OfficeProcesses(const std::string& marker, pid_t ances
         if (pid <= 0) continue;
         const std::string base = "/proc/" + std::string(entry->d_name);
         const std::string cmdline = ReadProcFile(base + "/cmdline");
-        if (cmdline.find("soffice.bin") == std::string::npos) continue;
+        // The office's program itself; the sandbox's processes name it among their arguments.
+        const std::string program = cmdline.substr(0, cmdline.find('\0'));
+        if (!program.ends_with("/soffice.bin")) continue;
         if (!marker.empty()) {
             if (cmdline.find(marker) != std::string::npos) found.push_back(pid);
             continue;
         }
         // The office runs in its sandbox, a few generations below us.
         pid_t above = pid;
-        for (int depth = 0; depth < 4 && above > 1 && above != ancestor; ++depth) {
-            const std::string stat = ReadProcFile("/proc/" + std::to_string(above) + "/stat");
-            const std::size_t close = stat.rfind(')');
-            above = close == std::string::npos ? 0 : std::atoi(stat.c_str() + close + 4);
-        }
+        for (int depth = 0; depth < 4 && above > 1 && above != ancestor; ++depth) above = ParentOf(above);
         if (above == ancestor) found.push_back(pid);
     }
     ::closedir(proc);
