@@ -223,9 +223,7 @@ std::string TXTextControl::Text() const {
     if (!impl_->document.is()) return {};
     std::string text;
     impl_->Run(
-        [&](const Reference<css::text::XTextDocument>& doc) {
-            text = ToUtf8(FromCodePoints(impl_->TextMapOf(doc).flat));
-        },
+        [&](const Reference<css::text::XTextDocument>& doc) { text = ToUtf8(FromCodePoints(impl_->TextOf(doc))); },
         true);
     return text;
 }
@@ -241,9 +239,13 @@ std::int32_t TXTextControl::SelStart() const { return impl_->selStart; }
 TXRaisedError TXTextControl::SetSelStart(std::int32_t start) {
     if (start < -1) return Invalid("selection start " + std::to_string(start));
     std::int32_t length = 0;
-    if (impl_->document.is())
-        impl_->Run([&](const Reference<css::text::XTextDocument>& doc) { length = impl_->TextMapOf(doc).Length(); },
-                   true);
+    // The start of the text is there whatever the text's length.
+    if (impl_->document.is() && start != 0)
+        impl_->Run(
+            [&](const Reference<css::text::XTextDocument>& doc) {
+                length = static_cast<std::int32_t>(impl_->TextOf(doc).size());
+            },
+            true);
     impl_->selStart = start == -1 ? length : std::min(start, length);
     impl_->selLength = 0;
     return {};
@@ -263,7 +265,7 @@ std::string TXTextControl::SelText() const {
     std::string text;
     m.Run(
         [&](const Reference<css::text::XTextDocument>& doc) {
-            const std::u32string& flat = m.TextMapOf(doc).flat;
+            const std::u32string& flat = m.TextOf(doc);
             const auto start = std::min(static_cast<std::size_t>(m.selStart), flat.size());
             text =
                 ToUtf8(FromCodePoints(std::u32string_view(flat).substr(start, static_cast<std::size_t>(m.selLength))));

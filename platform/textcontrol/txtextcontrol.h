@@ -195,6 +195,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// How many times the controls of this process have placed a text's offsets in its document, a walk
+// of every paragraph and table cell; reading the text or formatting all of it takes none.
+std::uint64_t TextPlacements();
+
 // Writes the PDF at source to target (a new file) encrypted with AES-256: userPassword opens it,
 // masterPassword lifts the restrictions of permissionBits (txPDFAccessPermissions' bits). With no
 // master password every permission is granted. False with a text (never a password) when it

@@ -22,6 +22,7 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
 
 #include "platform/office/office_document.h"
 #include "platform/office/office_uno.h"
@@ -80,6 +81,12 @@ inline void MoveRight(const Reference<css::text::XTextCursor>& cursor, std::int3
 // value.
 int WriteNewFile(const std::string& path, const std::string& bytes);
 
+// Walks text's elements in reading order: each table's cells, row by row, go to cell and then the
+// table itself to table; every other element (a paragraph) goes to paragraph.
+void ForEachElement(const Reference<css::text::XText>& text, const std::function<void(const Any&)>& paragraph,
+                    const std::function<void(const Reference<css::text::XText>&)>& cell,
+                    const std::function<void(const Reference<css::text::XTextTable>&)>& table = {});
+
 // The PDF permission bits (PDF_PERM_*) of the control's txPDFAccessPermissions bits.
 int PdfPermissionBits(std::int32_t controlBits);
 // The export choices for a PDF save of filter, from the control's attributes; never a password,
@@ -125,7 +132,12 @@ struct TextMap {
         bool cutsAtom = false;   // it lay within an Atomic piece's text
     };
 
+    // flat is the text as it is now.
     bool valid = false;
+    // paragraphs (or plain) say where each offset of flat lies in the document. Walking every
+    // paragraph and table cell for that costs the office several calls a cell, so only the members
+    // that take or give offsets within the document make it; the text alone is the body's string.
+    bool placed = false;
     // A document of nothing but paragraphs of text (no table, section, field, note or drawn object, and
     // its text just as many cursor steps long): its text is the body's own and offsets are
     // steps of a body cursor, which takes the office a handful of calls instead of several per
@@ -178,7 +190,10 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     // text's map is not made again.
     int WithDocument(const DocumentBody& body, std::string& errorText, bool keepsText = false);
 
-    // The text's map, made when the document has changed since.
+    // The text, read again when the document has changed since.
+    const std::u32string& TextOf(const Reference<css::text::XTextDocument>& doc) const;
+    // The text's map with its offsets placed in the document, made when the document has changed
+    // since or only its text was read.
     const detail::TextMap& TextMapOf(const Reference<css::text::XTextDocument>& doc) const;
     // The selection as cursors over the document: one for each run of it within one text (the
     // body, a table cell), in order. cutsField is set when an end of it lies within a field's text.
@@ -259,7 +274,7 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     DocumentFields documentFields;
     // Page values given while there was no document, for the empty one made later.
     std::map<int, std::int32_t> pendingPage;
-    // The text's map; made again whenever a member may have changed the document.
+    // The text and its map; read again whenever a member may have changed the document.
     mutable detail::TextMap textMap;
     // The selection's runs as the last formatting member found them. Formatting changes no text,
     // so the members that set one value after another over the same selection take them again
@@ -282,7 +297,8 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
         const std::function<void(const std::vector<Reference<css::text::XTextCursor>>&)>& format,
         bool wholeWillDo = false);
     // A cursor over the whole body standing for the selection, when the selection is the whole
-    // text and a body cursor covers exactly that; empty otherwise.
+    // text and a body cursor covers exactly that; empty otherwise. Needs the text's length only,
+    // not its map.
     Reference<css::text::XTextCursor> WholeTextCursor(const Reference<css::text::XTextDocument>& doc) const;
     std::int32_t frameLineWidth = 20;
     std::int32_t underlineStyle = 1;

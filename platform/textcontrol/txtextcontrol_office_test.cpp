@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -558,6 +559,83 @@ TEST_F(TextControlTest, SelectionOfTemplateDocumentsFollowsTheirText) {
     expected = fields;
     expected.replace(expected.find("address city"), 12, "Dublin");
     EXPECT_EQ(control->Text(), expected);
+}
+
+// Reading the text and formatting all of it, as every document's page overrides do, place no
+// offset in the document (no walk of every paragraph and cell); and after each kind of edit,
+// offsets taken from the text as it now is reach the document there.
+TEST_F(TextControlTest, WholeTextPlacesNoOffsetsAndOffsetsFollowEveryEdit) {
+    const std::string cv = MakeTemplateDocument("cv", 0);
+    ASSERT_FALSE(control->Load(cv, 0, 13));
+    const auto characters = [](const std::string& text) {
+        return static_cast<std::int32_t>(std::count_if(
+            text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    const std::uint64_t placed = tc::TextPlacements();
+    const std::string text = control->Text();
+    ASSERT_FALSE(control->SetSelStart(0));
+    ASSERT_FALSE(control->SetSelLength(characters(text)));
+    ASSERT_FALSE(control->Set("IndentT", 0));
+    ASSERT_FALSE(control->Set("IndentB", 0));
+    ASSERT_FALSE(control->SetFontName("DejaVu Serif"));
+    ASSERT_FALSE(control->SetSelStart(-1));
+    EXPECT_EQ(control->SelStart(), characters(text));
+    EXPECT_EQ(tc::TextPlacements(), placed);
+    // The formatting reached into the table all the same.
+    Select("Fair");
+    EXPECT_EQ(control->FontName(), "DejaVu Serif");
+
+    // The document's own text, as a text save writes it.
+    const auto saved = [&] {
+        const std::string path = folder / "saved.txt";
+        EXPECT_FALSE(control->Save(path, 0, 1));
+        std::string lines;
+        for (const char c : testsupport::ReadFile(path))
+            if (c != '\r') lines += c;
+        return lines;
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+        const char* shows;
+    };
+    const std::vector<Edit> edits = {
+        {"a word in a cell",
+         [&] {
+             Select("Fair");
+             ASSERT_FALSE(control->SetSelText("Good"));
+         },
+         "Good"},
+        {"a paragraph before the table",
+         [&] {
+             ASSERT_FALSE(control->SetSelStart(0));
+             ASSERT_FALSE(control->SetSelText("Top line\n"));
+         },
+         "Top line\n"},
+        {"RTF at the start",
+         [&] {
+             ASSERT_FALSE(control->SetSelStart(0));
+             ASSERT_FALSE(control->SetRTFSelText("{\\rtf1\\ansi Lead }"));
+         },
+         "Lead Top line"},
+        {"empty paragraphs removed", [&] { ASSERT_FALSE(control->RemoveEmptyParagraphs()); }, "Lead Top line"},
+    };
+    // After each edit the name in the table is replaced at the offsets the text now gives it.
+    std::string name = "Joe";
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+        SCOPED_TRACE(edits[k].what);
+        edits[k].apply();
+        EXPECT_NE(control->Text().find(edits[k].shows), std::string::npos);
+        const std::string next = "Name" + std::to_string(k);
+        Select(name + " Bloggs");
+        ASSERT_FALSE(control->SetSelLength(characters(name)));
+        ASSERT_FALSE(control->SetSelText(next));
+        const std::string document = saved();
+        EXPECT_NE(document.find(edits[k].shows), std::string::npos);
+        EXPECT_NE(document.find(next + " Bloggs"), std::string::npos) << document;
+        EXPECT_EQ(document.find(name + " Bloggs"), std::string::npos) << document;
+        name = next;
+    }
 }
 
 // Members set one after another over a selection in a table cell reach it; once the text has

@@ -139,27 +139,22 @@ void ChooseEmptyParagraphs(const std::vector<Element>& elements, std::size_t fir
 // the text always was; a line of tabs there stays.
 void RemoveEmptyParagraphsOf(const Reference<css::text::XText>& text, bool sections, bool body) {
     std::vector<Element> elements;
-    const auto all = Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
-    while (all->hasMoreElements()) {
-        const Any element = all->nextElement();
-        Reference<css::text::XTextTable> table(element, UNO_QUERY);
-        if (table.is()) {
-            for (const auto& name : table->getCellNames()) {
-                Reference<css::text::XText> cell(table->getCellByName(name), UNO_QUERY);
-                if (cell.is()) RemoveEmptyParagraphsOf(cell, sections, false);
-            }
+    ForEachElement(
+        text,
+        [&](const Any& element) {
+            Reference<css::text::XTextRange> range(element, UNO_QUERY);
+            Reference<css::beans::XPropertySet> paragraph(element, UNO_QUERY);
+            if (!range.is() || !paragraph.is()) return;
+            Element added{paragraph, false, {}};
+            // Checked again below for the body's last paragraph, with its own blanks.
+            added.empty = OnlyBlanks(range->getString(), u" \t\n\v\r") && HoldsTextOnly(paragraph);
+            if (sections) paragraph->getPropertyValue("TextSection") >>= added.section;
+            elements.push_back(std::move(added));
+        },
+        [&](const Reference<css::text::XText>& cell) { RemoveEmptyParagraphsOf(cell, sections, false); },
+        [&](const Reference<css::text::XTextTable>&) {
             elements.push_back({{}, false, elements.empty() ? nullptr : elements.back().section});
-            continue;
-        }
-        Reference<css::text::XTextRange> range(element, UNO_QUERY);
-        Reference<css::beans::XPropertySet> paragraph(element, UNO_QUERY);
-        if (!range.is() || !paragraph.is()) continue;
-        Element added{paragraph, false, {}};
-        // Checked again below for the body's last paragraph, with its own blanks.
-        added.empty = OnlyBlanks(range->getString(), u" \t\n\v\r") && HoldsTextOnly(paragraph);
-        if (sections) paragraph->getPropertyValue("TextSection") >>= added.section;
-        elements.push_back(std::move(added));
-    }
+        });
     if (elements.empty()) return;
     if (body && elements.back().paragraph.is()) {
         Reference<css::text::XTextRange> last(elements.back().paragraph, UNO_QUERY_THROW);

@@ -1,4 +1,6 @@
 // Where the offsets of the control's text lie in the document, and the selection made from them.
+#include <atomic>
+
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -32,6 +34,25 @@ std::u32string CodePoints(const OUString& text) {
 OUString FromCodePoints(std::u32string_view text) {
     static_assert(sizeof(char32_t) == sizeof(sal_uInt32));
     return OUString(reinterpret_cast<const sal_uInt32*>(text.data()), static_cast<sal_Int32>(text.size()));
+}
+
+void ForEachElement(const Reference<css::text::XText>& text, const std::function<void(const Any&)>& paragraph,
+                    const std::function<void(const Reference<css::text::XText>&)>& cell,
+                    const std::function<void(const Reference<css::text::XTextTable>&)>& table) {
+    const auto elements = Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (elements->hasMoreElements()) {
+        const Any element = elements->nextElement();
+        const Reference<css::text::XTextTable> found(element, UNO_QUERY);
+        if (!found.is()) {
+            paragraph(element);
+            continue;
+        }
+        for (const auto& name : found->getCellNames()) {
+            const Reference<css::text::XText> inCell(found->getCellByName(name), UNO_QUERY);
+            if (inCell.is()) cell(inCell);
+        }
+        if (table) table(found);
+    }
 }
 
 namespace {
@@ -176,28 +197,20 @@ public:
     explicit MapBuilder(TextMap& map) : map_(map) {}
 
     void AddText(const Reference<css::text::XText>& text, int textId) {
-        Reference<css::container::XEnumerationAccess> access(text, UNO_QUERY_THROW);
-        const auto elements = access->createEnumeration();
-        while (elements->hasMoreElements()) {
-            const Any element = elements->nextElement();
-            Reference<css::text::XTextTable> table(element, UNO_QUERY);
-            if (table.is()) {
-                for (const auto& name : table->getCellNames()) {
-                    Reference<css::text::XText> cell(table->getCellByName(name), UNO_QUERY);
-                    if (cell.is()) AddText(cell, ++lastTextId_);
-                }
-                continue;
-            }
-            TextMap::Paragraph paragraph;
-            paragraph.text = text;
-            paragraph.textId = textId;
-            paragraph.range.set(element, UNO_QUERY);
-            if (!paragraph.range.is()) continue;
-            if (!map_.paragraphs.empty()) map_.flat += U'\n';
-            paragraph.flatStart = static_cast<std::int32_t>(map_.flat.size());
-            MeasureParagraph(paragraph, map_.flat);
-            map_.paragraphs.push_back(std::move(paragraph));
-        }
+        ForEachElement(
+            text,
+            [&](const Any& element) {
+                TextMap::Paragraph paragraph;
+                paragraph.text = text;
+                paragraph.textId = textId;
+                paragraph.range.set(element, UNO_QUERY);
+                if (!paragraph.range.is()) return;
+                if (!map_.paragraphs.empty()) map_.flat += U'\n';
+                paragraph.flatStart = static_cast<std::int32_t>(map_.flat.size());
+                MeasureParagraph(paragraph, map_.flat);
+                map_.paragraphs.push_back(std::move(paragraph));
+            },
+            [&](const Reference<css::text::XText>& cell) { AddText(cell, ++lastTextId_); });
     }
 
 private:
@@ -254,16 +267,36 @@ Reference<css::text::XTextCursor> CursorAt(const TextMap::Paragraph& paragraph, 
     return cursor;
 }
 
+std::atomic<std::uint64_t> placements{0};
+
 }  // namespace
 
+std::uint64_t TextPlacements() { return placements.load(); }
+
+const std::u32string& TXTextControl::Impl::TextOf(const Reference<css::text::XTextDocument>& doc) const {
+    if (textMap.valid) return textMap.flat;
+    const auto body = doc->getText();
+    // The body's string is the text, cells in place, but for a table the body starts with: a body
+    // cursor cannot start before it, and the string leaves it out. One the body ends with cannot
+    // be, as the office keeps a paragraph after a last table.
+    const auto elements = Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    if (elements->hasMoreElements() && Reference<css::text::XTextTable>(elements->nextElement(), UNO_QUERY).is())
+        return TextMapOf(doc).flat;
+    textMap = {};
+    textMap.flat = CodePoints(body->getString());
+    textMap.valid = true;
+    return textMap.flat;
+}
+
 const TextMap& TXTextControl::Impl::TextMapOf(const Reference<css::text::XTextDocument>& doc) const {
-    if (!textMap.valid) {
+    if (!textMap.valid || !textMap.placed) {
         textMap = {};
         if (!MapPlainDocument(doc, textMap)) {
             textMap = {};
             MapBuilder(textMap).AddText(doc->getText(), 0);
         }
-        textMap.valid = true;
+        textMap.valid = textMap.placed = true;
+        ++placements;
     }
     return textMap;
 }
@@ -315,12 +348,14 @@ std::vector<Reference<css::text::XTextCursor>> TXTextControl::Impl::SelectionRun
 
 Reference<css::text::XTextCursor> TXTextControl::Impl::WholeTextCursor(
     const Reference<css::text::XTextDocument>& doc) const {
-    const TextMap& map = TextMapOf(doc);
-    // A plain document's one run is already that cursor. A body cursor cannot start before a
-    // table at the very start, nor end after one at the very end.
-    if (map.plain || map.paragraphs.empty() || map.paragraphs.front().textId != 0 || map.paragraphs.back().textId != 0)
+    const auto length = static_cast<std::int32_t>(TextOf(doc).size());
+    if (selStart > 0 || selStart + std::max(selLength, 0) < length) return {};
+    // A body cursor cannot start before a table at the very start, nor end after one at the very
+    // end. A text read without its map starts with no table, and none ends a text (see TextOf).
+    const auto& paragraphs = textMap.paragraphs;
+    if (textMap.placed && !textMap.plain &&
+        (paragraphs.empty() || paragraphs.front().textId != 0 || paragraphs.back().textId != 0))
         return {};
-    if (selStart > 0 || selStart + std::max(selLength, 0) < map.Length()) return {};
     auto cursor = doc->getText()->createTextCursor();
     cursor->gotoStart(false);
     cursor->gotoEnd(true);
@@ -358,7 +393,7 @@ Reference<css::text::XTextCursor> TXTextControl::Impl::SelectionInBody(
 }
 
 void TXTextControl::Impl::RemeasureSelectedParagraph(const Reference<css::text::XTextDocument>& doc) {
-    if (!textMap.valid || textMap.plain) {
+    if (!textMap.valid || !textMap.placed || textMap.plain) {
         // A plain document's map is made again in a few calls.
         textMap.valid = false;
         return;
@@ -384,12 +419,12 @@ void TXTextControl::Impl::RemeasureSelectedParagraph(const Reference<css::text::
 }
 
 bool TXTextControl::Impl::SelectionAtTextEnd() const {
-    return textMap.valid && !textMap.plain && !textMap.paragraphs.empty() && textMap.paragraphs.back().textId == 0 &&
-           selStart >= textMap.Length() && selLength == 0;
+    return textMap.valid && textMap.placed && !textMap.plain && !textMap.paragraphs.empty() &&
+           textMap.paragraphs.back().textId == 0 && selStart >= textMap.Length() && selLength == 0;
 }
 
 void TXTextControl::Impl::RemeasureFromLastParagraph(const Reference<css::text::XTextDocument>& doc) {
-    if (!textMap.valid || textMap.paragraphs.empty()) return;
+    if (!textMap.valid || !textMap.placed || textMap.paragraphs.empty()) return;
     const TextMap::Paragraph last = textMap.paragraphs.back();
     textMap.paragraphs.pop_back();
     textMap.flat.resize(static_cast<std::size_t>(last.flatStart));
