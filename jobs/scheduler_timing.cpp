@@ -1,5 +1,6 @@
 #include "jobs/scheduler_timing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -202,7 +203,9 @@ void SchedulerTiming::RaiseTimeRemaining(Seconds target, Seconds now) {
 }
 
 void SchedulerTiming::TickTimeBased(Seconds now) {
-    RaiseTimeRemaining(dtTimeBasedTarget_, now);
+    // A tick that comes late (a busy machine, a run that outlasted the interval) finds the target
+    // passed: the caption says the job runs, not how long ago it was due as if it were still ahead.
+    RaiseTimeRemaining(dtTimeBasedTarget_, std::min(now, dtTimeBasedTarget_));
     if (now - dtTimeBasedTarget_ < 0) return;
     if (!Run()) return;
     // Counted from the old target, not from the end of the run: the runs keep their grid.

@@ -362,6 +362,17 @@ TEST(SchedulerTimingTest, TheCountdownSplitsTheGap) {
     ASSERT_EQ(b.countdown.size(), 3u);
     EXPECT_EQ(b.countdown[0].lngSeconds, 2);
     EXPECT_EQ(b.countdown[2].lngSeconds, 0);
+
+    // A tick that comes three seconds late still runs the job and says so, rather than showing
+    // the lateness as time left.
+    Bench late;
+    late.Set(At(2025, 3, 3, 12, 0, 0));
+    late.timing.StartTimeBased("/jobs/nightly.ZQW", 2, true);
+    late.Advance(5);
+    late.timing.Tick();
+    ASSERT_EQ(late.runs.size(), 1u);
+    ASSERT_EQ(late.countdown.size(), 1u);
+    EXPECT_EQ(late.countdown[0].lngMinutes + late.countdown[0].lngSeconds, 0);
 }
 
 TEST(SchedulerTimingTest, IntervalsAndCountsThatRoundToNothingOrOverflowAreRefused) {

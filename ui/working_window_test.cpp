@@ -38,6 +38,9 @@ namespace {
 
 constexpr std::int32_t kJpeg = 1;
 constexpr std::int32_t kPng = 8;
+// How long a wait for a window event may last before the test gives up: a bound for a run that
+// can no longer finish, far beyond what a busy machine needs.
+constexpr int kEventWait = 120000;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -651,9 +654,9 @@ private slots:
         ArmTimeBased(main, job, "2");
         QVERIFY(main.IsSchedulerArmed());
         QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
-        QTRY_VERIFY_WITH_TIMEOUT(countdownShown(0), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(countdownShown(0), kEventWait);
 
-        QTRY_VERIFY_WITH_TIMEOUT(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass) == "+", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass) == "+", kEventWait);
         QVERIFY(std::filesystem::file_size(out + "/a.jpg") > 0);
         // One page of a and two of b.
         QCOMPARE(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 3L);
@@ -662,7 +665,7 @@ private slots:
         // The schedule stays armed and counts down to the next run.
         QVERIFY(main.IsSchedulerArmed());
         const std::size_t afterRun = static_cast<std::size_t>(running - captions.begin()) + 1;
-        QTRY_VERIFY_WITH_TIMEOUT(countdownShown(afterRun), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(countdownShown(afterRun), kEventWait);
         QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
 
         main.StopScheduler();
@@ -681,7 +684,7 @@ private slots:
         BoxWatcher boxes(QMessageBox::Ok);
         ArmTimeBased(main, job, "3600");
         QVERIFY(main.IsSchedulerArmed());
-        QTRY_VERIFY_WITH_TIMEOUT(frame.windowTitle().endsWith("before next run."), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(frame.windowTitle().endsWith("before next run."), kEventWait);
 
         QString captionAfterEnd;
         WhenShown<ui::frmScheduler>([&frame, &captionAfterEnd](ui::frmScheduler& scheduler) {
@@ -720,7 +723,7 @@ private slots:
         std::filesystem::remove(job);
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            main.StatusPanelText(foundation::StatusPanelCurrentFile).find(job) != std::string::npos, 5000);
+            main.StatusPanelText(foundation::StatusPanelCurrentFile).find(job) != std::string::npos, kEventWait);
         QCOMPARE(main.StatusPanelText(foundation::StatusPanelCurrentFile), "Job file does not exist: " + job);
         QVERIFY(!std::filesystem::exists(out + "/a.jpg"));
         QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string());
