@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the windows on a virtual display, as numbered PNG files in the folder named (default:
-# build/screens): the main window with a job loaded, each menu, the editor on every row of the job
-# and of the demo job "Special Processes", a box over its window, the window after a run and its
-# Log tab, every dialog (each tab page), the language window, the scheduler and the scheduler
-# armed, and the PDF-to-text control's two dialogs. For people to look at, not a test; what can be
+# build/screens): the main window with a job loaded (and at its smallest), each menu, the editor on
+# every row of the job and of the demo job "Special Processes", a box over its window, the window
+# after a run and its Log tab, every dialog (each tab page), the language window, the scheduler
+# and the scheduler armed, and the PDF-to-text control's two dialogs. For people to look at, not a test; what can be
 # measured is checked by the window tests (ui/window_fit_test.cpp).
 #
 #   scripts/screens.sh [--check] [picture folder] [job file]

@@ -62,15 +62,13 @@ void KeepPlacesInLayouts(QWidget& container) {
     }
 }
 
-namespace {
-
-// Layouts cache their measures until the event loop has run; a dialog measured before it is
-// shown, page after page, has them thrown away first.
 void ForgetCachedMeasures(QWidget& top) {
     for (QWidget* widget : top.findChildren<QWidget*>()) widget->updateGeometry();
     for (QLayout* layout : top.findChildren<QLayout*>()) layout->invalidate();
     if (top.layout()) top.layout()->invalidate();
 }
+
+namespace {
 
 int WidthWanted(QLayout& layout) { return std::max(layout.totalSizeHint().width(), layout.totalMinimumSize().width()); }
 

@@ -39,6 +39,10 @@ void KeepPlacesInLayouts(QWidget& container);
 // then never resizes itself, and the user cannot resize it (a fixed dialog border).
 void FixDialogSize(QDialog& dialog, int minimumWidth = 0);
 
+// Layouts cache their measures until the event loop has run: a window measured before it is
+// shown (or a dialog page after page) has the caches of top and everything in it thrown away first.
+void ForgetCachedMeasures(QWidget& top);
+
 // Gives a frame (a group box) its own caption face while the controls inside it keep the face
 // they would have had without it. Call once the frame's controls are its children.
 void SetFrameCaptionFont(QWidget& frame, const QFont& caption);

@@ -1,11 +1,16 @@
 #include "ui/frame_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 
 #include "platform/ini/ini.h"
+#include "ui/dialog_support.h"
 #include "ui/grid_table_model.h"
 #include "ui/path_label.h"
 #include "ui/translate_form.h"
@@ -41,6 +46,23 @@ constexpr PanelDesign kPanels[11] = {
     {"", 705, 700, PanelSizing::Contents},
 };
 
+// Where a frame asked for at wanted (the top-left corner of its decorations, the size of its inside,
+// as QWidget::move and resize take them) stands whole within available.
+QRect KeepFrameOnScreen(const QRect& wanted, const QRect& available, const QMargins& frame, const QSize& minimum) {
+    // A frame as large as the work area or larger is cut to it, never below the frame's minimum;
+    // then it is moved in whole, its decorations too, from the right and bottom edges first so
+    // that a frame larger than the area still shows its caption and left edge.
+    const int width =
+        std::max(std::min(wanted.width(), available.width() - frame.left() - frame.right()), minimum.width());
+    const int height =
+        std::max(std::min(wanted.height(), available.height() - frame.top() - frame.bottom()), minimum.height());
+    const int outerWidth = width + frame.left() + frame.right();
+    const int outerHeight = height + frame.top() + frame.bottom();
+    const int x = std::max(std::min(wanted.x(), available.x() + available.width() - outerWidth), available.x());
+    const int y = std::max(std::min(wanted.y(), available.y() + available.height() - outerHeight), available.y());
+    return QRect(x, y, width, height);
+}
+
 }  // namespace
 
 FrameWindow::FrameWindow(const FrameOptions& options, bool bLoadNow) : options_(options) {
@@ -49,8 +71,8 @@ FrameWindow::FrameWindow(const FrameOptions& options, bool bLoadNow) : options_(
     main_ = new frmMain(
         {options_.sIniFile, options_.bCommandLineMode, options_.editorPickers, options_.createQuillfast1}, this);
     setCentralWidget(main_);
-    // The window takes any size the user gives it: what does not fit is cut off, never a reason
-    // to grow the window (its layout would otherwise set the frame's minimum size).
+    // What the main window shows later never grows the frame (its layout would otherwise set the
+    // frame's minimum size): the frame's minimum is set once, when it is first shown.
     main_->setMinimumSize(1, 1);
     // The main window's menu bar takes the frame's place while it is shown.
     setMenuBar(main_->menuBar);
@@ -110,6 +132,21 @@ void FrameWindow::Load() {
     main_->Load();
 }
 
+void FrameWindow::KeepRowsWhole() {
+    // The main window's minimum is kept off the frame, so that nothing it shows later can grow the
+    // frame; the frame's own minimum is taken once, shown, from what its layout needs: below it the
+    // layout would crush the toolbar and the editor's rows into each other. (Measured before the
+    // first show, the tab strip and the frames' captions are not counted yet.)
+    const QSize kept = main_->minimumSize();
+    main_->setMinimumSize(0, 0);
+    ensurePolished();
+    ForgetCachedMeasures(*this);
+    // The total counts the menu bar too, which the layout's own minimum leaves out.
+    const QSize needed = layout()->totalMinimumSize();
+    main_->setMinimumSize(kept);
+    setMinimumSize(needed);
+}
+
 QRect FrameWindow::StoredGeometry() const {
     const std::string& ini = options_.sIniFile;
     return QRect(static_cast<int>(platform::ini::GetProfileInt(ini, kSection, "Left", kDefaultLeft)),
@@ -125,13 +162,40 @@ void FrameWindow::ShowFromSettings() {
     pixelsApplied_ =
         QRect(TwipsToPixels(twipsRead_.x()), TwipsToPixels(twipsRead_.y()),
               std::max(TwipsToPixels(twipsRead_.width()), 120), std::max(TwipsToPixels(twipsRead_.height()), 80));
-    move(pixelsApplied_.topLeft());
-    resize(pixelsApplied_.size());
-    switch (platform::ini::GetProfileInt(options_.sIniFile, kSection, "WindowState", 0)) {
+    // A frame saved on a larger screen, at a smaller scale or on a screen no longer attached comes
+    // back whole on the screen it is shown on. What is moved or cut is saved as it then stands.
+    PlaceOnScreen(pixelsApplied_);
+    const long state = platform::ini::GetProfileInt(options_.sIniFile, kSection, "WindowState", 0);
+    switch (state) {
         case 1: showMinimized(); break;
         case 2: showMaximized(); break;
         default: show(); break;
     }
+    KeepRowsWhole();
+    // Shown, the frame has its minimum and may know its decorations' real size.
+    if (state != 1 && state != 2) PlaceOnScreen(QRect(pos(), size()));
+}
+
+void FrameWindow::PlaceOnScreen(const QRect& wanted) {
+    QScreen* on = QGuiApplication::screenAt(wanted.center());
+    if (on == nullptr) on = screen();
+    const QRect placed =
+        on != nullptr ? KeepFrameOnScreen(wanted, on->availableGeometry(), FrameMargins(), minimumSize()) : wanted;
+    move(placed.topLeft());
+    resize(placed.size());
+}
+
+QMargins FrameWindow::FrameMargins() const {
+    // The window manager draws the caption and border, and tells their size only once the frame
+    // has been shown, if at once at all: until then the style's caption height and frame width
+    // stand in for them.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins known(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    if (!known.isNull()) return known;
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    return QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border, border, border);
 }
 
 void FrameWindow::SaveIniFile() {

@@ -16,11 +16,16 @@
 // 2 maximised) and, in normal state only, Left, Top, Width, Height in twips (defaults 150, 150,
 // 13000, 9225). Closing writes them, never in command-line mode.
 //
+// The frame is never made smaller than its layout needs to show the toolbar and every row of the
+// editor whole, and a stored geometry is brought within the work area of its screen (moved, and cut
+// where it is larger; never below that minimum).
+//
 // Closing (close box, system menu, File > "E&xit"): a run in progress is paused first and the close
 // waits until the run has returned from its current step (so no half-written output or temporary
 // file is left); then the frame's settings, the main window's unload (the save question, Word
 // released, its settings), and the window closes. The close is never cancelled.
 #include <QLabel>
+#include <QMargins>
 #include <QMainWindow>
 #include <QRect>
 #include <array>
@@ -56,7 +61,8 @@ public:
     frmMain& Main() { return *main_; }
 
     // Shows the frame as an interactive start does: WindowState from the settings, and the stored
-    // normal-state geometry (or the defaults).
+    // normal-state geometry (or the defaults) kept whole on its screen; the frame's minimum size
+    // is taken here.
     void ShowFromSettings();
 
     // Writes WindowState and, in normal state, the geometry keys; nothing in command-line mode.
@@ -74,6 +80,12 @@ protected:
 
 private:
     void BuildStatusBar();
+    void KeepRowsWhole();
+    // The decorations' margins, known or expected.
+    QMargins FrameMargins() const;
+    // Moves and sizes the frame to wanted (top-left of its decorations, size of its inside), kept
+    // whole in the work area of the screen under wanted's centre (else the frame's own screen).
+    void PlaceOnScreen(const QRect& wanted);
     // The stored normal-state geometry in twips.
     QRect StoredGeometry() const;
 

@@ -1,28 +1,41 @@
 #include "ui/frame_window.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "foundation/translator.h"
 #include "jobs/job_files.h"
 #include "jobs/type_catalogues.h"
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/test_support.h"
 #include "ui/grid_table_model.h"
+#include "ui/item_editor.h"
+#include "ui/main_window_editor.h"
 #include "ui/options_dialog.h"
+#include "ui/special_panel.h"
 
 namespace {
 
@@ -65,6 +78,58 @@ jobs::clsConversionOptions PdfToJpeg(const std::string& input, const std::string
 
 QAction* Action(ui::frmMain& main, const char* name) { return main.window()->findChild<QAction*>(name); }
 
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// The toolbar's buttons that are cut: lower than their icon over a whole line of their font
+// (accents above, descenders below), or not wholly inside a toolbar that is itself wholly shown.
+QStringList CutToolbarButtons(ui::frmMain& main) {
+    QStringList cut;
+    QToolBar& bar = *main.tbMain;
+    if (bar.height() < bar.sizeHint().height()) cut << QString("the toolbar, %1 high").arg(bar.height());
+    for (QToolButton* button : bar.findChildren<QToolButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty()) continue;
+        const QFontMetrics metrics = button->fontMetrics();
+        const int needed = button->iconSize().height() + metrics.ascent() + metrics.descent();
+        if (button->height() < needed || !bar.rect().contains(button->geometry()))
+            cut << QString("%1 (%2 high, needs %3)").arg(button->text()).arg(button->height()).arg(needed);
+    }
+    return cut;
+}
+
+// The controls of the page "Select Files/Folders" above the job grid, and the grid, that are
+// lower than they ask to be or lie over another of them.
+QStringList CrushedEditorRows(ui::frmMain& main) {
+    QWidget* page = main.ts->widget(0);
+    std::vector<std::pair<QWidget*, QRect>> controls;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || qobject_cast<QComboBox*>(w->parentWidget())) continue;
+        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || w == main.fgToDoView;
+        if (control) controls.emplace_back(w, QRect(w->mapTo(page, QPoint()), w->size()));
+    }
+    // A frame the editor raises over others (a process's own rows) covers them on purpose: only
+    // what is seen is checked for overlaps.
+    const auto seen = [page](QWidget* w, const QRect& at) {
+        QWidget* top = page->childAt(at.center());
+        return top == w || w->isAncestorOf(top);
+    };
+    QStringList crushed;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const auto& [w, at] = controls[i];
+        const int wanted = w == main.fgToDoView ? w->minimumSizeHint().height() : w->sizeHint().height();
+        if (w->height() < wanted)
+            crushed << QString("%1 %2 high, asks %3").arg(w->objectName()).arg(w->height()).arg(wanted);
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const auto& [other, otherAt] = controls[j];
+            if (at.intersects(otherAt) && seen(w, at) && seen(other, otherAt))
+                crushed << w->objectName() + " over " + other->objectName();
+        }
+    }
+    return crushed;
+}
+
 }  // namespace
 
 class FrameWindowTest : public QObject {
@@ -76,6 +141,7 @@ private:
     foundation::HeadlessHost host;
     bool ignore = false;
     int round = 0;
+    const QFont defaultFont = QApplication::font();
 
     std::string Pdf(const std::string& name, int pages = 1) {
         const std::string path = folder / name;
@@ -85,6 +151,11 @@ private:
 
 private slots:
     void init() { ini = folder / ("settings" + std::to_string(++round) + ".INI"); }
+    // A test that changes the language or the font gives them back even when it fails.
+    void cleanup() {
+        foundation::ResetTranslatorForTesting();
+        QApplication::setFont(defaultFont);
+    }
 
     void firstStartOpensAtTheDefaultsAndCloseWritesThem() {
         ui::FrameWindow frame({ini, false});
@@ -105,14 +176,14 @@ private slots:
         {
             ui::FrameWindow frame({ini, false});
             frame.ShowFromSettings();
-            frame.resize(700, 500);
+            frame.resize(700, 580);
             QVERIFY(frame.close());
         }
         QCOMPARE(Key(ini, "frmMainMDI", "Width"), std::string("10500"));
-        QCOMPARE(Key(ini, "frmMainMDI", "Height"), std::string("7500"));
+        QCOMPARE(Key(ini, "frmMainMDI", "Height"), std::string("8700"));
         ui::FrameWindow again({ini, false});
         again.ShowFromSettings();
-        QCOMPARE(again.size(), QSize(700, 500));
+        QCOMPARE(again.size(), QSize(700, 580));
         again.close();
     }
 
@@ -555,6 +626,102 @@ private slots:
         Action(main, "mnuVelmoraOptions")->trigger();
         QVERIFY(opened);
         frame.close();
+    }
+
+    void theSmallestFrameShowsTheToolbarAndEveryEditorRowWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("English") << QString("English") << 1.0;
+        QTest::newRow("German") << QString("German") << 1.0;
+        // A 150% desktop gives the windows larger fonts.
+        QTest::newRow("English, large font") << QString("English") << 1.5;
+        QTest::newRow("German, large font") << QString("German") << 1.5;
+    }
+
+    void theSmallestFrameShowsTheToolbarAndEveryEditorRowWhole() {
+        QFETCH(QString, language);
+        QFETCH(double, fontScale);
+        QFont larger = defaultFont;
+        larger.setPointSizeF(defaultFont.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        const std::string data = folder / ("data" + std::to_string(round));
+        std::filesystem::create_directories(data);
+        std::filesystem::copy(std::string(LOOMFOLD_DATA_DIR) + "/Languages", data + "/Languages");
+        platform::ini::WriteProfileString(ini, "Language", "Language_Code", language.toStdString());
+        foundation::ResetTranslatorForTesting();
+        foundation::SetTranslatorEnvironment({ini, data, false, false});
+        foundation::InitializeTranslator();
+        {
+            ui::FrameWindow frame({ini, false});
+            frame.ShowFromSettings();
+            ui::frmMain& main = frame.Main();
+            if (language == "German") QCOMPARE(main.commands.keyOpen->text(), QString("Öffnen"));
+            frame.resize(1, 1);
+            Settle();
+            QCOMPARE(frame.size(), frame.minimumSize());
+            const QStringList toolbar = CutToolbarButtons(main);
+            QVERIFY2(toolbar.isEmpty(), qPrintable("cut: " + toolbar.join("; ")));
+            QVERIFY(frame.statusBar()->geometry().bottom() < frame.height());
+            // Every view of the editor: the Convert panel, and the Special panel with each process
+            // (the request entry at the list's end asks a question instead).
+            QComboBox* processes = main.ItemEditorPanels().Editor().specialPanel->cbSpecialProcesses;
+            for (int view = -1; view < processes->count(); ++view) {
+                if (view >= 0) {
+                    if (processes->itemData(view).toInt() == jobs::SpecialProcessNotListed) continue;
+                    main.rbActionToDo[1]->click();
+                    processes->setCurrentIndex(view);
+                }
+                Settle();
+                const QStringList crushed = CrushedEditorRows(main);
+                QVERIFY2(crushed.isEmpty(), qPrintable(QString("view %1: ").arg(view) + crushed.join("; ")));
+            }
+            main.Commands().bAskToSaveZQWFileBeforeExit = false;
+            frame.close();
+        }
+    }
+
+    void aStoredFrameComesBackWholeOnItsScreen_data() {
+        // Left, Top, Width, Height in twips.
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("fits") << QRect(150, 150, 13000, 9225) << true;
+        QTest::newRow("larger than the screen") << QRect(150, 150, 30000, 22500) << false;
+        QTest::newRow("past the right and bottom edges") << QRect(15000, 10500, 13000, 9225) << false;
+        QTest::newRow("above and left of the screen") << QRect(-6000, -4500, 13000, 9225) << false;
+        QTest::newRow("on a screen no longer there") << QRect(150000, 150, 13000, 9225) << false;
+        QTest::newRow("smaller than the frame can be") << QRect(150, 150, 1500, 1200) << false;
+    }
+
+    void aStoredFrameComesBackWholeOnItsScreen() {
+        QFETCH(QRect, stored);
+        QFETCH(bool, kept);
+        for (const auto& [key, value] : {std::pair{"Left", stored.x()},
+                                         {"Top", stored.y()},
+                                         {"Width", stored.width()},
+                                         {"Height", stored.height()}})
+            platform::ini::WriteProfileString(ini, "frmMainMDI", key, std::to_string(value));
+        QRect shown;
+        {
+            ui::FrameWindow frame({ini, false});
+            frame.ShowFromSettings();
+            Settle();
+            shown = frame.geometry();
+            const QRect area = frame.screen()->availableGeometry();
+            QVERIFY2(area.contains(frame.frameGeometry()), qPrintable(QString("frame at %1,%2 %3x%4")
+                                                                          .arg(frame.frameGeometry().x())
+                                                                          .arg(frame.frameGeometry().y())
+                                                                          .arg(frame.frameGeometry().width())
+                                                                          .arg(frame.frameGeometry().height())));
+            QVERIFY(frame.width() >= frame.minimumWidth() && frame.height() >= frame.minimumHeight());
+            if (kept) QCOMPARE(frame.size(), QSize(stored.width() / 15, stored.height() / 15));
+            QVERIFY(frame.close());
+        }
+        // A size that was cut is saved as it stood; a size that fitted keeps its twips.
+        const auto saved = [](int pixels, int twips) {
+            return std::to_string(pixels == twips / 15 ? twips : pixels * 15);
+        };
+        QCOMPARE(Key(ini, "frmMainMDI", "Width"), saved(shown.width(), stored.width()));
+        QCOMPARE(Key(ini, "frmMainMDI", "Height"), saved(shown.height(), stored.height()));
     }
 
     void thirtyThousandRowsLoadInOneReset() {

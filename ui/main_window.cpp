@@ -394,9 +394,6 @@ void frmMain::BuildToolbar() {
     tbMain->setObjectName("tbMain");
     tbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbMain->setMovable(false);
-    // At least its designed height, and as high as its buttons need: a caption under its icon keeps
-    // its accents and descenders at any font size or scale.
-    tbMain->setMinimumHeight(TwipsToPixels(600));
     QStyle* style = QApplication::style();
     auto button = [this, style](const char* key, const QString& caption, const QString& tip,
                                 QStyle::StandardPixmap icon, std::function<void()> run) {
@@ -641,6 +638,10 @@ void frmMain::Load() {
     }
     UpdateMenuToolbar();
     TranslateForm(this);
+    // At least its designed height, and never lower than its buttons ask once their captions are
+    // translated: a minimum below that would let a short window crush the captions' accents and
+    // descenders.
+    tbMain->setMinimumHeight(std::max(TwipsToPixels(600), tbMain->sizeHint().height()));
     if (!options_.bCommandLineMode) {
         mruFileOpen.Setup(5, options_.sIniFile, "mruFileOpen", "-1");
         FillRecentJobMenu();

@@ -3,9 +3,9 @@
 //
 //   loomfold_screens <picture folder> [job file] [second job file]
 // The main window with the job (else a small job of its own: three PDFs to JPEG, one of them
-// missing), each menu, the editor on every row of the job and of the second job (the special
-// processes), a run and its log, every dialog, a box over its window, the scheduler armed, and the
-// PDF-to-text control's two dialogs.
+// missing), the same at the smallest size it can be given, each menu, the editor on every row of the job and of the
+// second job (the special processes), a run and its log, every dialog, a box over its window, the scheduler armed, and
+// the PDF-to-text control's two dialogs.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,6 +187,11 @@ int main(int argc, char** argv) {
     jobs::SelectWholeRow(main.workbench.fgToDo);
     main.UpdateMenuToolbar();
     Save(frame, "main-window");
+    // As small as the frame can be made: the toolbar and every row of the editor still whole.
+    const QSize opened = frame.size();
+    frame.resize(frame.minimumSize());
+    Save(frame, "main-window-smallest");
+    frame.resize(opened);
 
     // The menus, the Open button's drop-down and the job grid's pop-up.
     for (QMenu* menu : {main.mnuFile, main.mnuConversion, main.mnuHelp}) {
