@@ -236,12 +236,11 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
         EXPECT_EQ(three.files, one.files);
         EXPECT_EQ(three.currentFiles, one.currentFiles);
         EXPECT_EQ(three.progress, one.progress);
-        // One office renders alone; three others render when there are three, until the options
-        // change the formatting: the rest is the main office's.
+        // One office renders alone; with three others every office renders, the main one too
+        // (while it waits for a file the others are busy with).
         EXPECT_EQ(alone, std::set<platform::office::Office*>{&mainOffice});
-        const std::size_t mainRenders = *c.reformatsAt ? 1 : 0;
-        EXPECT_EQ(pooled.size(), 3 + mainRenders);
-        EXPECT_EQ(pooled.count(&mainOffice), mainRenders);
+        EXPECT_EQ(pooled.size(), 4u);
+        EXPECT_EQ(pooled.count(&mainOffice), 1u);
         // Nothing hidden is left: no temporary PDF, no folder the rendering worked in.
         for (const std::string& file : one.files) {
             EXPECT_EQ(file.find("/."), std::string::npos) << file;
