@@ -428,10 +428,21 @@ bool RenderAhead::Take(jobs::clsConversionOptions& item) {
                 state.halted = true;
                 state.changed.notify_all();
             }
-            if (state.MainMayStart()) {
+            OfficePool::Worker& mainOffice = *session_.officePool->mainOffice;
+            bool mainMayStart = state.MainMayStart();
+            if (mainMayStart) {
+                // A document the main thread's controls hold keeps the main office on its folder;
+                // a file of another folder would be read from a copy there: it waits for a worker.
+                std::error_code noPath;
+                const auto folder = std::filesystem::absolute(state.files[state.next], noPath).parent_path();
+                mainMayStart = mainOffice.office.SeesFolder(folder.string());
+            }
+            if (mainMayStart) {
                 const std::size_t ahead = state.next++;
                 lock.unlock();
-                Rendered own = state.RenderCaught(*session_.officePool->mainOffice, ahead);
+                Rendered own = state.RenderCaught(mainOffice, ahead);
+                // Holding no document, the main office follows the main thread's own files.
+                mainOffice.converter.TXTextControl1().ResetContents();
                 lock.lock();
                 state.mainNoOffice = own.noOffice;
                 state.results[ahead] = std::move(own);
@@ -439,7 +450,7 @@ bool RenderAhead::Take(jobs::clsConversionOptions& item) {
                 continue;
             }
             state.changed.wait_for(lock, kWaitPoll, [&] {
-                return state.results.count(index) != 0 || state.running == 0 || state.MainMayStart();
+                return state.results.count(index) != 0 || state.running == 0 || (mainMayStart && state.MainMayStart());
             });
         }
     }
