@@ -118,11 +118,17 @@ auto FormattingOf(Settings& s) {
 // may change the main thread's own while a row runs; the workers never read those.
 class OfficePool {
 public:
+    // Renders documents ahead through an office of its own, or through the main office (shared)
+    // with controls of its own: the main thread's controls keep what they hold.
     struct Worker {
-        explicit Worker(const foundation::MainSettings& settings) : converter(host, settings, office) {
+        explicit Worker(const foundation::MainSettings& settings, platform::office::Office* shared = nullptr)
+            : own(shared ? nullptr : std::make_unique<platform::office::Office>()),
+              office(shared ? *shared : *own),
+              converter(host, settings, office) {
             SetUpConversionTextControl(converter.TXTextControl1());
         }
-        platform::office::Office office;
+        std::unique_ptr<platform::office::Office> own;
+        platform::office::Office& office;
         DeferredTranslations host;
         TextControlWrapper converter;
     };
@@ -139,15 +145,25 @@ public:
     void Prepare(std::size_t count, const foundation::MainSettings& current, TextControlWrapper& main) {
         FormattingOf(settings) = FormattingOf(current);
         while (workers.size() < count) workers.push_back(std::make_unique<Worker>(settings));
+        if (!mainOffice || &mainOffice->office != &main.Office()) {
+            mainOffice = std::make_unique<Worker>(settings, &main.Office());
+        }
+        const auto asMain = [&main](Worker& worker) {
+            worker.converter.bCommandLineMode = main.bCommandLineMode;
+            worker.converter.ScaleWidth = main.ScaleWidth;
+        };
         for (auto& worker : workers) {
             worker->office.SetCallTimeout(main.Office().CallTimeout());
-            worker->converter.bCommandLineMode = main.bCommandLineMode;
-            worker->converter.ScaleWidth = main.ScaleWidth;
+            asMain(*worker);
         }
+        asMain(*mainOffice);
     }
 
     foundation::MainSettings settings;
     std::vector<std::unique_ptr<Worker>> workers;
+    // The main thread's renderer: the main office, between the files it waits for. Never stopped
+    // here: the main office is the session's.
+    std::unique_ptr<Worker> mainOffice;
 };
 
 namespace {
@@ -183,11 +199,15 @@ struct RenderAhead::Shared {
     bool halted = false;
     // The row ends: nothing starts, what is busy is dropped.
     bool ending = false;
-    // Worker threads still in their loop, and the file each is busy with (files.size() for none).
+    // Worker threads still in their loop, those of them busy with no file, and the file each is
+    // busy with (files.size() for none).
     int running = 0;
+    int idle = 0;
     std::vector<std::size_t> busyWith;
     std::map<std::size_t, Rendered> results;
     std::vector<std::thread> threads;
+    // The main office could not be started: the main thread renders ahead no further.
+    bool mainNoOffice = false;
 
     bool MayStart(std::size_t index) const { return index <= current || (!halted && index < current + window); }
 
@@ -238,6 +258,22 @@ struct RenderAhead::Shared {
         return rendered;
     }
 
+    // Nothing thrown while rendering a document ahead may end the program.
+    Rendered RenderCaught(OfficePool::Worker& worker, std::size_t index) {
+        try {
+            return Render(worker, index);
+        } catch (const std::exception& e) {
+            return Failed(worker, index, e.what());
+        } catch (...) {
+            return Failed(worker, index, "unknown failure");
+        }
+    }
+
+    // The main thread waits for a file: it renders the next one itself when every worker is busy
+    // (an idle worker takes the next one as soon as it wakes, and the main thread has the pages of
+    // the files before to rasterise).
+    bool MainMayStart() const { return !mainNoOffice && !ending && idle == 0 && next < files.size() && MayStart(next); }
+
     void Work(OfficePool::Worker& worker, std::size_t slot) {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -245,18 +281,12 @@ struct RenderAhead::Shared {
             if (ending || next >= files.size()) break;
             const std::size_t index = next++;
             busyWith[slot] = index;
+            --idle;
             lock.unlock();
-            Rendered rendered;
-            // Nothing thrown on a worker may end the program.
-            try {
-                rendered = Render(worker, index);
-            } catch (const std::exception& e) {
-                rendered = Failed(worker, index, e.what());
-            } catch (...) {
-                rendered = Failed(worker, index, "unknown failure");
-            }
+            Rendered rendered = RenderCaught(worker, index);
             lock.lock();
             busyWith[slot] = files.size();
+            ++idle;
             const bool noOffice = rendered.noOffice;
             if (ending || index < current) {
                 Drop(rendered);
@@ -268,6 +298,7 @@ struct RenderAhead::Shared {
             if (noOffice) break;
         }
         --running;
+        --idle;
         changed.notify_all();
     }
 
@@ -312,6 +343,7 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
     shared->window = 2 * processes;
     shared->busyWith.assign(processes, files.size());
     shared->running = static_cast<int>(processes);
+    shared->idle = shared->running;
     Shared& state = *shared;
     try {
         state.threads.reserve(processes);
@@ -325,6 +357,7 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
         {
             const std::lock_guard lock(state.mutex);
             state.running -= static_cast<int>(processes - state.threads.size());
+            state.idle -= static_cast<int>(processes - state.threads.size());
         }
         state.End(pool);
         return;
@@ -388,13 +421,37 @@ bool RenderAhead::Take(jobs::clsConversionOptions& item) {
             lock.unlock();
             host.LetPendingEventsRun();
             const bool paused = !host.bRunning();
+            // Rendered with the settings as the row began, it would be rendered again.
+            if (Reformatted()) return false;
             lock.lock();
             if (paused && !state.halted) {
                 state.halted = true;
                 state.changed.notify_all();
             }
-            state.changed.wait_for(lock, kWaitPoll,
-                                   [&] { return state.results.count(index) != 0 || state.running == 0; });
+            OfficePool::Worker& mainOffice = *session_.officePool->mainOffice;
+            bool mainMayStart = state.MainMayStart();
+            if (mainMayStart) {
+                // A document the main thread's controls hold keeps the main office on its folder;
+                // a file of another folder would be read from a copy there: it waits for a worker.
+                std::error_code noPath;
+                const auto folder = std::filesystem::absolute(state.files[state.next], noPath).parent_path();
+                mainMayStart = mainOffice.office.SeesFolder(folder.string());
+            }
+            if (mainMayStart) {
+                const std::size_t ahead = state.next++;
+                lock.unlock();
+                Rendered own = state.RenderCaught(mainOffice, ahead);
+                // Holding no document, the main office follows the main thread's own files.
+                mainOffice.converter.TXTextControl1().ResetContents();
+                lock.lock();
+                state.mainNoOffice = own.noOffice;
+                state.results[ahead] = std::move(own);
+                state.changed.notify_all();
+                continue;
+            }
+            state.changed.wait_for(lock, kWaitPoll, [&] {
+                return state.results.count(index) != 0 || state.running == 0 || (mainMayStart && state.MainMayStart());
+            });
         }
     }
     if (rendered.noOffice) return false;

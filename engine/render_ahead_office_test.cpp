@@ -53,6 +53,9 @@ struct Case {
     const char* existingTarget;  // a target there before the run, "" none
     const char* firstOutputs;    // the targets after the first Begin
     const char* reformatsAt;     // the document during which the options set a narrower page, "" none
+    // The main office renders a document of the row while it waits (with a document that is none
+    // early in a short row, a worker it frees may take the rest first).
+    bool mainRenders;
 };
 
 // With the run's folder written "<dir>" and the random part of a temporary name "XXXXXX".
@@ -198,7 +201,8 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
          false,
          "",
          "a.jpg d.jpg ",
-         ""},
+         "",
+         true},
         {"skip-existing and deleted inputs",
          {{"a.docx", true}, {"b.docx", true}, {"c.docx", false}, {"d.docx", true}},
          "",
@@ -207,7 +211,8 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
          true,
          "b.jpg",
          "a.jpg b.jpg d.jpg ",
-         ""},
+         "",
+         false},
         {"the options change the page during the row",
          {{"a.docx", true}, {"b.docx", true}, {"c.docx", true}, {"d.docx", true}, {"e.docx", true}},
          "",
@@ -216,7 +221,8 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
          false,
          "",
          "a.jpg b.jpg c.jpg d.jpg e.jpg ",
-         "c.docx"},
+         "c.docx",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,12 +242,13 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
         EXPECT_EQ(three.files, one.files);
         EXPECT_EQ(three.currentFiles, one.currentFiles);
         EXPECT_EQ(three.progress, one.progress);
-        // One office renders alone; three others render when there are three, until the options
-        // change the formatting: the rest is the main office's.
+        // One office renders alone; with three others each of them renders, and the main one
+        // too while it waits for a file the others are all busy with.
         EXPECT_EQ(alone, std::set<platform::office::Office*>{&mainOffice});
-        const std::size_t mainRenders = *c.reformatsAt ? 1 : 0;
-        EXPECT_EQ(pooled.size(), 3 + mainRenders);
-        EXPECT_EQ(pooled.count(&mainOffice), mainRenders);
+        EXPECT_EQ(pooled.size(), 3 + pooled.count(&mainOffice));
+        if (c.mainRenders) {
+            EXPECT_EQ(pooled.count(&mainOffice), 1u);
+        }
         // Nothing hidden is left: no temporary PDF, no folder the rendering worked in.
         for (const std::string& file : one.files) {
             EXPECT_EQ(file.find("/."), std::string::npos) << file;

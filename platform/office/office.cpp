@@ -967,19 +967,28 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
     return kOfficeEnded;
 }
 
+namespace {
+// A document held by another holder than loader keeps a sandboxed office on the folder it runs for.
+bool HeldOnOtherFolder(Office::Impl& impl, const OfficeReferenceHolder* loader, const std::string& folder) {
+    if (!impl.sandboxed || impl.child.Pid() <= 0 || folder == impl.runningFolder) return false;
+    for (const auto* holder : impl.holders) {
+        if (holder != loader && holder->HoldsDocument()) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool AdmitDocumentFolder(Office& office, const OfficeReferenceHolder& loader, const std::string& folder) {
     auto& impl = office.impl();
-    if (impl.sandboxed && impl.child.Pid() > 0 && folder != impl.runningFolder) {
-        for (const auto* holder : impl.holders) {
-            if (holder != &loader && holder->HoldsDocument()) {
-                impl.wantedFolder = impl.runningFolder;
-                return false;
-            }
-        }
+    if (HeldOnOtherFolder(impl, &loader, folder)) {
+        impl.wantedFolder = impl.runningFolder;
+        return false;
     }
     impl.wantedFolder = folder;
     return true;
 }
+
+bool Office::SeesFolder(const std::string& folder) { return !HeldOnOtherFolder(*impl_, nullptr, folder); }
 
 std::string CopyForOffice(Office& office, const std::string& path, fileio::StagingFolder& copy) {
     fileio::UniqueFd file;

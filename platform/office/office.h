@@ -88,6 +88,9 @@ public:
     // The folder whose documents the following loads read. The office sees that folder only: one
     // running for another folder is ended, and the next call starts one for this folder.
     void SetDocumentFolder(const std::string& folder);
+    // True when a document of folder loads from there, not from a copy without the files beside
+    // it: no document held in this office keeps it on another folder.
+    bool SeesFolder(const std::string& folder);
     // The office's exchange folder (private to our user): what the office is to read besides the
     // documents' own folder, and what it writes, goes there. Empty when no profile is free.
     std::string ExchangeFolder();
