@@ -15,10 +15,10 @@
 
 #include "jobs/image_options.h"
 #include "ui/dialog_rules.h"
-#include "ui/dialog_support.h"
 #include "ui/formatting_options_dialog.h"
 #include "ui/options_dialog.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

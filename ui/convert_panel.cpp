@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "jobs/conversion_options.h"
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

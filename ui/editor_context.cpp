@@ -8,8 +8,8 @@
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "platform/shell/shell.h"
-#include "ui/pickers.h"
-#include "ui/translate_form.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

@@ -33,7 +33,7 @@ public:
     virtual std::string PickFolder(QWidget* owner, const std::string& startPath) = 0;
 };
 
-// The real dialogs of ui/pickers.h.
+// The real dialogs of widgets/pickers.h.
 class DialogEditorPickers : public EditorPickers {
 public:
     std::string PickFileInFolder(QWidget* owner, const std::string& title, const std::string& filter, int& filterIndex,

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "foundation/help_file.h"
-#include "ui/dialog_support.h"
-#include "ui/pickers.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

@@ -17,8 +17,8 @@
 #include <cmath>
 
 #include "foundation/translator.h"
-#include "ui/dialog_support.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include "ui/dialog_rules.h"
-#include "ui/dialog_support.h"
 #include "ui/font_paragraph_dialogs.h"
 #include "ui/options_dialog.h"
 #include "ui/page_setup_dialog.h"
 #include "ui/pdf_options_dialog.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

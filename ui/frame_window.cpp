@@ -8,7 +8,7 @@
 #include "platform/ini/ini.h"
 #include "ui/grid_table_model.h"
 #include "ui/path_label.h"
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 namespace {

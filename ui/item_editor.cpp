@@ -10,10 +10,10 @@
 
 #include "jobs/validation.h"
 #include "ui/conversion_options_dialog.h"
-#include "ui/dialog_support.h"
 #include "ui/fenmoor_options_dialog.h"
-#include "ui/form_helpers.h"
 #include "ui/options_mother.h"
+#include "widgets/dialog_support.h"
+#include "widgets/form_helpers.h"
 
 namespace ui {
 

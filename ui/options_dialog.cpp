@@ -14,9 +14,9 @@
 #include "foundation/folders.h"
 #include "foundation/help_file.h"
 #include "platform/text/trim.h"
-#include "ui/dialog_support.h"
-#include "ui/pickers.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

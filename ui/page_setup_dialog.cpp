@@ -12,8 +12,8 @@
 
 #include "engine/text_control_wrapper.h"
 #include "ui/dialog_rules.h"
-#include "ui/dialog_support.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "ui/dialog_rules.h"
-#include "ui/dialog_support.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

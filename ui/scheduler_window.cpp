@@ -28,10 +28,10 @@
 #include "foundation/utilities_dates.h"
 #include "platform/ini/ini.h"
 #include "platform/text/trim.h"
-#include "ui/dialog_support.h"
-#include "ui/form_helpers.h"
-#include "ui/pickers.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/form_helpers.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

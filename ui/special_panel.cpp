@@ -18,8 +18,8 @@
 #include "foundation/utilities.h"
 #include "jobs/cell_numbers.h"
 #include "jobs/conversion_options.h"
-#include "ui/form_helpers.h"
-#include "ui/translate_form.h"
+#include "widgets/form_helpers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/quillfast1.h"
 #include "jobs/job_grid.h"
 #include "testsupport/test_support.h"
 #include "ui/conversion_options_dialog.h"
@@ -27,7 +28,6 @@
 #include "ui/options_dialog.h"
 #include "ui/page_setup_dialog.h"
 #include "ui/pdf_options_dialog.h"
-#include "ui/quillfast1.h"
 
 namespace {
 
