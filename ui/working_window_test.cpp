@@ -26,6 +26,7 @@
 #include "jobs/job_grid.h"
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
+#include "testsupport/box_watcher.h"
 #include "testsupport/test_support.h"
 #include "ui/conversion_options_dialog.h"
 #include "ui/frame_window.h"
@@ -89,27 +90,7 @@ void ChooseFile(const std::string& path) {
     });
 }
 
-// Answers every message box shown while it lives, recording its text.
-class BoxWatcher {
-public:
-    explicit BoxWatcher(QMessageBox::StandardButton answer) : answer_(answer) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            texts.push_back(box->text().toStdString());
-            QAbstractButton* button = box->button(answer_);
-            if (!button) button = box->buttons().first();
-            button->click();
-        });
-        timer_.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
-};
+using testsupport::BoxWatcher;
 
 // The first value of a JPEG's first quantisation table: 1 throughout at quality 100, large at low
 // qualities.
