@@ -13,6 +13,7 @@
 
 #include "foundation/help_file.h"
 #include "widgets/dialog_support.h"
+#include "widgets/named.h"
 #include "widgets/pickers.h"
 #include "widgets/translate_form.h"
 
@@ -21,12 +22,6 @@ namespace ui {
 namespace {
 
 using foundation::MainSettings;
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // The switches in the order of the dialog's boxes.
 constexpr std::array<bool foundation::SearchAndReplaceSwitches::*, 7> kSwitches{

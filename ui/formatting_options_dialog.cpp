@@ -18,17 +18,12 @@
 #include "ui/page_setup_dialog.h"
 #include "ui/pdf_options_dialog.h"
 #include "widgets/dialog_support.h"
+#include "widgets/named.h"
 #include "widgets/translate_form.h"
 
 namespace ui {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* Wrapped(const char* text) {
     auto* label = new QLabel(QString::fromLatin1(text));

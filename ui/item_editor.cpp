@@ -33,7 +33,7 @@ ItemEditor::ItemEditor(EditorContext& context, QWidget* parent) : QWidget(parent
     specialPanel = new SpecialPanel(context_, this);
     specialPanel->refreshConvertOptionsGUI = [this] { RefreshConvertOptionsGUI(); };
 
-    frameSelectAction = Named("frameSelectAction", new QWidget(this));
+    frameSelectAction = Named(new QWidget(this), "frameSelectAction");
     auto* actions = new QHBoxLayout(frameSelectAction);
     actions->setContentsMargins(0, 0, 0, 0);
     rbActionToDo[0]->setParent(frameSelectAction);

@@ -12,17 +12,12 @@
 
 #include "ui/dialog_rules.h"
 #include "widgets/dialog_support.h"
+#include "widgets/named.h"
 #include "widgets/translate_form.h"
 
 namespace ui {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* Buddy(const char* text, QWidget* buddy) {
     auto* label = new QLabel(QString::fromLatin1(text));

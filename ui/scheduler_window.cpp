@@ -30,6 +30,7 @@
 #include "platform/text/trim.h"
 #include "widgets/dialog_support.h"
 #include "widgets/form_helpers.h"
+#include "widgets/named.h"
 #include "widgets/pickers.h"
 #include "widgets/translate_form.h"
 
@@ -73,12 +74,6 @@ constexpr std::array<const char*, 7> kWeekdayNames{"Sunday",   "Monday", "Tuesda
                                                    "Thursday", "Friday", "Saturday"};
 constexpr const char* kDefaultDate = "1/1/2000 12:00:00 AM";
 constexpr int kMonthlyNoteFromDay = 29;
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLineEdit* NumberBox(const char* name, const char* text, int maxLength, bool keepText) {
     auto* box = Named(new QLineEdit(QString::fromLatin1(text)), name);
