@@ -24,6 +24,7 @@
 #include "libs/tabulane/tabulane.h"
 #include "platform/protect/protect.h"
 #include "platform/shell/shell.h"
+#include "platform/text/ascii_case.h"
 
 namespace app {
 namespace {
@@ -40,11 +41,6 @@ std::optional<std::string> inputPassword;
 std::optional<std::string> pdfUserPassword;
 
 std::string Trim(std::string_view text) { return std::string(platform::text::TrimWhiteSpace(text)); }
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The number rule: a whole number, or a decimal one rounded, in the range of a 32-bit integer;
 // anything else leaves the field alone.
@@ -151,7 +147,7 @@ bool WriteFailuresAsJobFile(const jobs::clsConversionOptions& item, const jobs::
 }  // namespace
 
 std::int32_t GetOriginalFileTypeFromExtension(const std::string& path) {
-    const std::string ext = Lower(foundation::GetFileExtension(path));
+    const std::string ext = platform::text::AsciiLower(foundation::GetFileExtension(path));
     if (ext == "doc") return 9;
     if (ext == "htm" || ext == "html") return 4;
     if (ext == "rtf") return 5;
@@ -166,7 +162,7 @@ std::int32_t GetOriginalFileTypeFromExtension(const std::string& path) {
 }
 
 std::int32_t GetTargetFileTypeFromExtension(const std::string& path) {
-    const std::string ext = Lower(foundation::GetFileExtension(path));
+    const std::string ext = platform::text::AsciiLower(foundation::GetFileExtension(path));
     static const std::array<std::pair<const char*, std::int32_t>, 14> table = {{
         {"jpg", 1},
         {"jpeg", 1},

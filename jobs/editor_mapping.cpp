@@ -4,6 +4,7 @@
 
 #include "jobs/cell_numbers.h"
 #include "jobs/type_catalogues.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 
 namespace jobs {
@@ -246,10 +247,7 @@ std::string WithoutDoubleQuotes(std::string_view text) {
 std::string ExtensionOfText(std::string_view text) {
     const std::size_t dot = text.rfind('.');
     if (dot == std::string_view::npos) return {};
-    std::string extension(platform::text::TrimSpaces(text.substr(dot + 1)));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
+    return platform::text::AsciiLower(platform::text::TrimSpaces(text.substr(dot + 1)));
 }
 
 std::optional<std::int32_t> TypeCodeOfEntry(std::string_view entryText) {

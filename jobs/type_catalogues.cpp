@@ -5,6 +5,7 @@
 
 #include "platform/ini/ini.h"
 #include "platform/shell/encoding.h"
+#include "platform/text/ascii_case.h"
 
 namespace jobs {
 namespace {
@@ -44,17 +45,9 @@ std::string WithWildcard(const char* extension, bool bWildcard) {
     return bWildcard ? "*." + text : text;
 }
 
-std::string FoldAscii(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
-
 std::optional<std::string> LowerCase(const char* extension) {
     if (!extension) return std::nullopt;
-    return FoldAscii(extension);
+    return platform::text::AsciiLower(extension);
 }
 
 CatalogueEntry Whole(std::string text, std::int32_t code, std::vector<std::string> keys = {}) {
@@ -223,11 +216,11 @@ std::string CatalogueEntryText(const CatalogueEntry& entry, foundation::Host& ho
 }
 
 void ExtensionPositions::Add(std::string_view key, std::int16_t position) {
-    positions_.emplace(FoldAscii(key), position);
+    positions_.emplace(platform::text::AsciiLower(key), position);
 }
 
 std::optional<std::int16_t> ExtensionPositions::Find(std::string_view extension) const {
-    const auto it = positions_.find(FoldAscii(extension));
+    const auto it = positions_.find(platform::text::AsciiLower(extension));
     if (it == positions_.end()) return std::nullopt;
     return it->second;
 }

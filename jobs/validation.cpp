@@ -6,6 +6,7 @@
 
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 
 namespace jobs {
@@ -71,13 +72,6 @@ constexpr const char* kJobFileMissing =
 constexpr const char* kCannotAppendToItself = "Cannot concatenate a file with itself.";
 
 // ---- Text helpers -------------------------------------------------------------------------------
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 bool Contains(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 bool HasWildcard(std::string_view path) { return Contains(path, '*') || Contains(path, '?'); }
@@ -492,10 +486,11 @@ void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& 
     // Nobody could answer the mismatch notice on a command line.
     if (window.settings.bConv_DontShowFileMismatchAgain || window.bCommandLineMode) return;
 
-    if (Lower(ext) != Lower(NameExtension(item.sTargetFile))) item.lErr = ValidationJobFileMissingOrOutputMismatch;
+    if (platform::text::AsciiLower(ext) != platform::text::AsciiLower(NameExtension(item.sTargetFile)))
+        item.lErr = ValidationJobFileMissingOrOutputMismatch;
 
-    std::string expected = Lower(GetExtensionForTXFormat(item.lOriginalFileType, false));
-    std::string given = Lower(NameExtension(item.sOriginalFile));
+    std::string expected = platform::text::AsciiLower(GetExtensionForTXFormat(item.lOriginalFileType, false));
+    std::string given = platform::text::AsciiLower(NameExtension(item.sOriginalFile));
     if (given == "html") given = "htm";
     if (expected == "*") expected = given;
     // "doc" within "docx" passes.
@@ -578,9 +573,11 @@ void ValidateSpecializedItem(clsConversionOptions& item, const ValidationWindow&
 
 void CheckInputExtensionMismatch(clsConversionOptions& item, const ValidationWindow& window) {
     if (window.settings.bSP_DontShowFileMismatchAgain) return;
-    const std::string expected = Lower(GetExtensionForFileType(item.lOriginalFileType, false, item.lConversionMethod));
-    const std::string given =
-        ExtensionDot(item.sOriginalFile) == std::string::npos ? expected : Lower(NameExtension(item.sOriginalFile));
+    const std::string expected =
+        platform::text::AsciiLower(GetExtensionForFileType(item.lOriginalFileType, false, item.lConversionMethod));
+    const std::string given = ExtensionDot(item.sOriginalFile) == std::string::npos
+                                  ? expected
+                                  : platform::text::AsciiLower(NameExtension(item.sOriginalFile));
     if (expected != given) item.lErr = ValidationSpecialExtensionMismatch;
 }
 

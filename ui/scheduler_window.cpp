@@ -27,6 +27,7 @@
 #include "foundation/utilities.h"
 #include "foundation/utilities_dates.h"
 #include "platform/ini/ini.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 #include "widgets/dialog_support.h"
 #include "widgets/form_helpers.h"
@@ -91,12 +92,7 @@ QFrame* Rule() {
     return rule;
 }
 
-bool IsTrueText(const std::string& text) {
-    if (text.size() != 4) return false;
-    std::string lower;
-    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "true";
-}
+bool IsTrueText(const std::string& text) { return platform::text::AsciiLower(text) == "true"; }
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
