@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "jobs/file_type_codes.h"
 #include "platform/ini/ini.h"
 #include "platform/shell/encoding.h"
 #include "platform/text/ascii_case.h"
@@ -193,7 +194,7 @@ void LoadAdditionalFilesConversionTypes(const std::string& sIniFile) {
 }
 
 std::optional<std::string> FindTheTargetExtension(std::int32_t lTypeNum) {
-    if (lTypeNum < 1 || lTypeNum > 14) return std::nullopt;
+    if (lTypeNum < ImageTypeJpeg || lTypeNum > ImageTypePdfA) return std::nullopt;
     return LowerCase(Lookup(lTypeNum, &ExtensionRow::image));
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
+#include "jobs/file_type_codes.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 
@@ -123,13 +124,13 @@ bool MakeOutputFolder(const std::string& folder) {
 
 bool SuitsSpecialProcess(std::int32_t type) {
     switch (type) {
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 6:
-        case 9:
-        case 13: return true;
+        case FileTypeText:
+        case FileTypeTextOther:
+        case FileTypeHtml:
+        case FileTypeRtf:
+        case FileTypeUnicodeText:
+        case FileTypeDoc:
+        case FileTypeDocx: return true;
         default: return false;
     }
 }
@@ -394,7 +395,8 @@ void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& 
         item.lErr = ValidationImageOptionsBlank;
         return;
     }
-    if (item.lOriginalFileType == 12 && (item.lTargetFileType == 12 || item.lTargetFileType == 14)) {
+    if (item.lOriginalFileType == FileTypePdf &&
+        (item.lTargetFileType == ImageTypePdf || item.lTargetFileType == ImageTypePdfA)) {
         item.lErr = ValidationPdfToPdf;
         return;
     }

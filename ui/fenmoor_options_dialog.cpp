@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/help_file.h"
+#include "jobs/file_type_codes.h"
 #include "widgets/dialog_support.h"
 #include "widgets/named.h"
 #include "widgets/pickers.h"
@@ -36,7 +37,10 @@ constexpr std::array<bool foundation::SearchAndReplaceSwitches::*, 7> kSwitches{
 
 }  // namespace
 
-bool IsSearchAndReplaceTextType(int inputType) { return inputType == 6 || inputType == 1 || inputType == 2; }
+bool IsSearchAndReplaceTextType(int inputType) {
+    return inputType == jobs::FileTypeUnicodeText || inputType == jobs::FileTypeText ||
+           inputType == jobs::FileTypeTextOther;
+}
 
 frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWidget* owner)
     : QDialog(owner), frmMother(mother) {

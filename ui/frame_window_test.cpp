@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "jobs/file_type_codes.h"
 #include "jobs/job_files.h"
 #include "jobs/type_catalogues.h"
 #include "platform/ini/ini.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-constexpr std::int32_t kPdf = 12;
-constexpr std::int32_t kJpeg = 1;
-
 std::string Key(const std::string& ini, const char* section, const char* key) {
     return platform::ini::GetProfileString(ini, section, key, "<none>");
 }
@@ -40,9 +38,9 @@ jobs::clsConversionOptions PdfToJpeg(const std::string& input, const std::string
     jobs::clsConversionOptions item;
     item.sActionToDo = "C";
     item.sOriginalFile = input;
-    item.lOriginalFileType = kPdf;
+    item.lOriginalFileType = jobs::FileTypePdf;
     item.sTargetFile = output;
-    item.lTargetFileType = kJpeg;
+    item.lTargetFileType = jobs::ImageTypeJpeg;
     return item;
 }
 

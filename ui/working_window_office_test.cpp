@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/quillfast1.h"
+#include "jobs/file_type_codes.h"
 #include "jobs/job_grid.h"
 #include "testsupport/box_watcher.h"
 #include "testsupport/test_support.h"
@@ -31,8 +32,6 @@
 #include "ui/pdf_options_dialog.h"
 
 namespace {
-
-constexpr std::int32_t kPdf = 12;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -84,7 +83,7 @@ private slots:
 
         main.rbActionToDo[0]->click();
         ui::ConvertPanel& p = *main.ItemEditorPanels().Editor().convertPanel;
-        ui::SelectByData(*p.cbFileTypeTarget, kPdf);
+        ui::SelectByData(*p.cbFileTypeTarget, jobs::ImageTypePdf);
         p.cbOriginalFile->lineEdit()->selectAll();
         QTest::keyClicks(p.cbOriginalFile->lineEdit(), Q(page));
         p.cbTargetFile->setEditText(Q(folder / "page.pdf"));

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <vector>
 
+#include "jobs/file_type_codes.h"
 #include "jobs/job_grid.h"
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
@@ -36,9 +37,6 @@
 #include "ui/scheduler_window.h"
 
 namespace {
-
-constexpr std::int32_t kJpeg = 1;
-constexpr std::int32_t kPng = 8;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -197,8 +195,8 @@ private slots:
             ui::frmMain& main = frame.Main();
             BoxWatcher boxes(QMessageBox::Ok);
 
-            AddConvertItem(main, single, kJpeg, out + "/a.jpg");
-            AddConvertItem(main, in + "/pdfs/*.pdf", kPng, out + "/png/*.png");
+            AddConvertItem(main, single, jobs::ImageTypeJpeg, out + "/a.jpg");
+            AddConvertItem(main, in + "/pdfs/*.pdf", jobs::ImageTypePng, out + "/png/*.png");
             ui::SpecialPanel& s = Special(main, 56);
             Type(*s.cbOriginalFileSpecialized, Q(replaceIn));
             s.cbTargetFileSpecialized->setEditText(Q(out + "/b.txt"));
@@ -311,8 +309,8 @@ private slots:
         ui::FrameWindow frame({ini, false, &pickers});
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
-        AddConvertItem(main, Pdf("leave/a.pdf"), kJpeg, folder / "leave/a.jpg");
-        AddConvertItem(main, Pdf("leave/b.pdf"), kJpeg, folder / "leave/b.jpg");
+        AddConvertItem(main, Pdf("leave/a.pdf"), jobs::ImageTypeJpeg, folder / "leave/a.jpg");
+        AddConvertItem(main, Pdf("leave/b.pdf"), jobs::ImageTypeJpeg, folder / "leave/b.jpg");
         ClickJobRow(main, 1);
         ui::ConvertPanel& p = *Editor(main).convertPanel;
         QCOMPARE(p.cbTargetFile->currentText(), Q(folder / "leave/a.jpg"));
@@ -335,7 +333,8 @@ private slots:
     // One Convert item per name, a PDF each, converted to JPEG beside the others.
     void AddPdfItems(ui::frmMain& main, const std::string& dir, std::initializer_list<const char*> names) {
         for (const char* name : names)
-            AddConvertItem(main, Pdf(dir + "/" + name + ".pdf"), kJpeg, folder / (dir + "/" + name + ".jpg"));
+            AddConvertItem(main, Pdf(dir + "/" + name + ".pdf"), jobs::ImageTypeJpeg,
+                           folder / (dir + "/" + name + ".jpg"));
     }
     // The editor holds the current row's item: its panel, input and output.
     static bool EditorShowsCurrentRow(ui::frmMain& main) {
@@ -463,7 +462,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         for (const char* name : {"a", "b", "c"})
-            AddConvertItem(main, Pdf(std::string("keys/") + name + ".pdf"), kJpeg, folder / "keys/x.jpg");
+            AddConvertItem(main, Pdf(std::string("keys/") + name + ".pdf"), jobs::ImageTypeJpeg, folder / "keys/x.jpg");
         ClickJobRow(main, 1);
         const std::string first = main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput);
         QTest::keyClick(main.fgToDoView, Qt::Key_D, Qt::ControlModifier);
@@ -485,7 +484,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         BoxWatcher boxes(QMessageBox::Ok);
-        AddConvertItem(main, Pdf("quality/best.pdf"), kJpeg, folder / "quality/best.jpg");
+        AddConvertItem(main, Pdf("quality/best.pdf"), jobs::ImageTypeJpeg, folder / "quality/best.jpg");
         // The second item, entered on the placeholder row, gets its quality in the image options,
         // opened from the panel.
         ClickJobRow(main, main.workbench.fgToDo.Rows() - 1);
@@ -516,7 +515,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         const std::string input = Pdf("options/a.pdf");
-        AddConvertItem(main, input, kJpeg, folder / "options/a.jpg");
+        AddConvertItem(main, input, jobs::ImageTypeJpeg, folder / "options/a.jpg");
         WhenShown<ui::frmOptions>([](ui::frmOptions& dialog) {
             dialog.cbDeleteAfterProcessing->click();
             dialog.cmdApply->click();
@@ -564,7 +563,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         BoxWatcher boxes(QMessageBox::Ok);
-        AddConvertItem(main, in + "/*.pdf", kJpeg, out + "/*.jpg");
+        AddConvertItem(main, in + "/*.pdf", jobs::ImageTypeJpeg, out + "/*.jpg");
         ChooseFile(job);
         Action(main, "mnuSaveConversionJobAs")->trigger();
         QVERIFY(std::filesystem::exists(job));
@@ -643,7 +642,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         BoxWatcher boxes(QMessageBox::Ok);
-        AddConvertItem(main, Pdf("gone/in/a.pdf"), kJpeg, out + "/a.jpg");
+        AddConvertItem(main, Pdf("gone/in/a.pdf"), jobs::ImageTypeJpeg, out + "/a.jpg");
         ArmTimeBased(main, job, "1");
         QVERIFY(main.IsSchedulerArmed());
         std::filesystem::remove(job);
