@@ -51,8 +51,8 @@ TEST_F(RunLoopTest, AMissingInputFailsItsRowAloneWithOneLogRow) {
     EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
     EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
     // A finished interactive run shows its end and starts the blink; nothing is left running.
-    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), " 100 Percent Complete ");
-    EXPECT_EQ(host.Panel(engine::StatusPanelJobNumber), "-");
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), " 100 Percent Complete ");
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelJobNumber), "-");
     EXPECT_EQ(host.picture, 9);
     EXPECT_TRUE(host.timerEnabled);
     EXPECT_FALSE(host.bRunning());
@@ -81,20 +81,20 @@ TEST_F(RunLoopTest, PauseInRowFiveOfEightMarksItAndTheNextBeginGoesOnAtRowSix) {
             ConversionItem(Pdf(name + ".pdf"), jobs::FileTypePdf, dir / ("out/" + name + ".jpg"), jobs::ImageTypeJpeg));
     }
     host.onPendingEvents = [&] {
-        if (host.Panel(engine::StatusPanelJobNumber) == "5") workbench.loop.ConversionJobPause();
+        if (host.LastPanel(engine::StatusPanelJobNumber) == "5") workbench.loop.ConversionJobPause();
     };
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+++++...");
-    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), "Pause");
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), "Pause");
     EXPECT_FALSE(host.timerEnabled);
     EXPECT_FALSE(fs::exists(dir / "out/p6.jpg"));
 
     host.onPendingEvents = nullptr;
     std::vector<std::string> rowsRun;
     host.onPendingEvents = [&] {
-        const std::string row = host.Panel(engine::StatusPanelJobNumber);
+        const std::string row = host.LastPanel(engine::StatusPanelJobNumber);
         if (rowsRun.empty() || rowsRun.back() != row) rowsRun.push_back(row);
     };
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
@@ -114,7 +114,7 @@ TEST_F(RunLoopTest, ACommandLineRunStartsAtRowOneWhateverTheMarks) {
     EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
     EXPECT_TRUE(fs::exists(dir / "out/b.jpg"));
     // No final display in a command-line run.
-    EXPECT_NE(host.Panel(engine::StatusPanelProgress), " 100 Percent Complete ");
+    EXPECT_NE(host.LastPanel(engine::StatusPanelProgress), " 100 Percent Complete ");
     EXPECT_FALSE(host.timerEnabled);
 }
 
@@ -148,7 +148,7 @@ TEST_F(RunLoopTest, ThreeFailingFilesGiveThreeLogRowsAndTheLastFailuresCode) {
     EXPECT_EQ(workbench.loop.LastItem().lErr, engine::PdfPageCannotOpenInput);
     EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
     // The progress of the third of four files.
-    const auto& progress = host.history[engine::StatusPanelProgress];
+    const auto progress = host.Panel(engine::StatusPanelProgress);
     EXPECT_NE(std::find(progress.begin(), progress.end(), " 75.0 Percent Complete "), progress.end());
 }
 
@@ -254,13 +254,13 @@ TEST_F(RunLoopTest, APauseInsideAMultiPageDocumentKeepsItsInput) {
     AddRow(ConversionItem(input, jobs::FileTypePdf, dir / "out/x.jpg", jobs::ImageTypeJpeg));
     int pages = 0;
     host.onPendingEvents = [&] {
-        if (host.Panel(engine::StatusPanelCurrentFile).rfind("[1]", 0) == 0 && ++pages == 1)
+        if (host.LastPanel(engine::StatusPanelCurrentFile).rfind("[1]", 0) == 0 && ++pages == 1)
             workbench.loop.ConversionJobPause();
     };
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
-    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), "Pause");
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), "Pause");
     EXPECT_TRUE(fs::exists(dir / "out/x-00001.jpg"));
     EXPECT_FALSE(fs::exists(dir / "out/x-00002.jpg"));
     EXPECT_TRUE(fs::exists(input));
@@ -350,9 +350,9 @@ TEST_F(RunLoopTest, TheChecksBeforeARun) {
     host.dirty = true;
     host.answers = {foundation::BoxAnswer::Cancel};
     EXPECT_FALSE(workbench.loop.ConversionJobBegin());
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].first, "Update Conversion Item");
-    EXPECT_EQ(host.boxes[0].second.rfind("You've changed the current conversion item #2", 0), 0u);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].title, "Update Conversion Item");
+    EXPECT_EQ(host.shown[0].text.rfind("You've changed the current conversion item #2", 0), 0u);
     host.answers = {foundation::BoxAnswer::Yes};
     EXPECT_TRUE(workbench.loop.ConversionJobBegin());
     EXPECT_EQ(host.updates, 1);
@@ -369,7 +369,8 @@ TEST_F(RunLoopTest, PauseRewindAndTheFinishedBlink) {
     workbench.loop.ConversionJobPause();
     EXPECT_FALSE(host.bRunning());
     EXPECT_EQ(host.schedulerStops, 1);
-    EXPECT_EQ(host.caption, "'Loomfold'");
+    ASSERT_FALSE(host.captions.empty());
+    EXPECT_EQ(host.captions.back(), "'Loomfold'");
 
     AddRow(ConversionItem(dir / "a.pdf", jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg));
     workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "-");
@@ -405,7 +406,8 @@ TEST_F(RunLoopTest, TheSchedulersEvents) {
     EXPECT_EQ(engine::TimeRemainingCaption(0, 2, 0, 5, host), "2 hours : 5 seconds before next run.");
     EXPECT_EQ(engine::TimeRemainingCaption(1, 0, 3, 0, host), "1 days : 3 minutes : 0 seconds before next run.");
     workbench.loop.frmSched_DisplayTimeRemainingEvent(0, 0, 0, 0);
-    EXPECT_EQ(host.caption, "Job is Running");
+    ASSERT_FALSE(host.captions.empty());
+    EXPECT_EQ(host.captions.back(), "Job is Running");
 
     // A job that does not open is not replaced by whatever the grid held.
     AddRow(ConversionItem(Pdf("old.pdf"), jobs::FileTypePdf, dir / "out/old.jpg", jobs::ImageTypeJpeg));
