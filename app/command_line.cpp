@@ -17,6 +17,7 @@
 #include "foundation/help_file.h"
 #include "foundation/translator.h"
 #include "foundation/utilities.h"
+#include "jobs/file_type_codes.h"
 #include "jobs/job_commands.h"
 #include "jobs/job_files.h"
 #include "jobs/type_catalogues.h"
@@ -24,6 +25,7 @@
 #include "libs/tabulane/tabulane.h"
 #include "platform/protect/protect.h"
 #include "platform/shell/shell.h"
+#include "platform/text/ascii_case.h"
 
 namespace app {
 namespace {
@@ -40,11 +42,6 @@ std::optional<std::string> inputPassword;
 std::optional<std::string> pdfUserPassword;
 
 std::string Trim(std::string_view text) { return std::string(platform::text::TrimWhiteSpace(text)); }
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The number rule: a whole number, or a decimal one rounded, in the range of a 32-bit integer;
 // anything else leaves the field alone.
@@ -151,37 +148,38 @@ bool WriteFailuresAsJobFile(const jobs::clsConversionOptions& item, const jobs::
 }  // namespace
 
 std::int32_t GetOriginalFileTypeFromExtension(const std::string& path) {
-    const std::string ext = Lower(foundation::GetFileExtension(path));
-    if (ext == "doc") return 9;
-    if (ext == "htm" || ext == "html") return 4;
-    if (ext == "rtf") return 5;
-    if (ext == "pdf") return 12;
-    if (ext == "docx") return 13;
-    if (ext == "xml") return 10;
-    if (ext == "css") return 11;
+    const std::string ext = platform::text::AsciiLower(foundation::GetFileExtension(path));
+    if (ext == "doc") return jobs::FileTypeDoc;
+    if (ext == "htm" || ext == "html") return jobs::FileTypeHtml;
+    if (ext == "rtf") return jobs::FileTypeRtf;
+    if (ext == "pdf") return jobs::FileTypePdf;
+    if (ext == "docx") return jobs::FileTypeDocx;
+    if (ext == "xml") return jobs::FileTypeXml;
+    if (ext == "css") return jobs::FileTypeCss;
     if (ext == "txt" || ext == "log" || ext == "dat") {
-        return IsUnicodeFile(foundation::ExpandPathTokens(path).c_str()) == 1 ? 6 : 1;
+        return IsUnicodeFile(foundation::ExpandPathTokens(path).c_str()) == 1 ? jobs::FileTypeUnicodeText
+                                                                              : jobs::FileTypeText;
     }
     return jobs::FileTypeNotSet;
 }
 
 std::int32_t GetTargetFileTypeFromExtension(const std::string& path) {
-    const std::string ext = Lower(foundation::GetFileExtension(path));
+    const std::string ext = platform::text::AsciiLower(foundation::GetFileExtension(path));
     static const std::array<std::pair<const char*, std::int32_t>, 14> table = {{
-        {"jpg", 1},
-        {"jpeg", 1},
-        {"bmp", 2},
-        {"tif", 3},
-        {"tiff", 3},
-        {"gif", 4},
-        {"emf", 5},
-        {"j2k", 6},
-        {"pcx", 7},
-        {"png", 8},
-        {"ras", 9},
-        {"tga", 10},
-        {"wmf", 11},
-        {"pdf", 12},
+        {"jpg", jobs::ImageTypeJpeg},
+        {"jpeg", jobs::ImageTypeJpeg},
+        {"bmp", jobs::ImageTypeBmp},
+        {"tif", jobs::ImageTypeTiff},
+        {"tiff", jobs::ImageTypeTiff},
+        {"gif", jobs::ImageTypeGif},
+        {"emf", jobs::ImageTypeEmf},
+        {"j2k", jobs::ImageTypeJ2k},
+        {"pcx", jobs::ImageTypePcx},
+        {"png", jobs::ImageTypePng},
+        {"ras", jobs::ImageTypeRas},
+        {"tga", jobs::ImageTypeTga},
+        {"wmf", jobs::ImageTypeWmf},
+        {"pdf", jobs::ImageTypePdf},
     }};
     for (const auto& [name, type] : table) {
         if (ext == name) return type;

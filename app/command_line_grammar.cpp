@@ -1,5 +1,6 @@
 #include "app/command_line_grammar.h"
 #include "platform/text/trim.h"
+#include "platform/text/ascii_case.h"
 
 #include <cctype>
 #include <cstddef>
@@ -17,14 +18,8 @@ bool StartsSwitch(std::string_view text, std::size_t i) { return text[i] == '/' 
 }  // namespace
 
 bool IsAutomationSwitch(std::string_view argument) {
-    // The switch is ASCII: a plain compare keeps the tokenizer free of any library to link.
-    if (argument.size() != kAutomationSwitch.size()) return false;
-    for (std::size_t i = 0; i < argument.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(argument[i])) !=
-            std::tolower(static_cast<unsigned char>(kAutomationSwitch[i])))
-            return false;
-    }
-    return true;
+    // The switch is ASCII; a header-only compare keeps the tokenizer free of any library to link.
+    return platform::text::AsciiLower(argument) == platform::text::AsciiLower(kAutomationSwitch);
 }
 
 bool HoldsAutomationSwitch(std::string_view text) {

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "app/program_state.h"
+#include "app/quillfast1.h"
 #include "foundation/translator.h"
 #include "ui/frame_window.h"
 #include "ui/please_wait.h"
-#include "ui/quillfast1.h"
 
 namespace app {
 namespace {

@@ -114,6 +114,34 @@ function(loomfold_moc_follows_sources target)
   endif()
 endfunction()
 
+# loomfold_add_qt_folder(<library> <prefix> LIBS ... TEST_LIBS ...)
+# A folder of Qt widgets: every .cpp but the tests becomes the static library <library> (linking
+# LIBS publicly), and each *_test.cpp a QtTest program <prefix>_<name> linked with it and TEST_LIBS,
+# run as the test <prefix>.<name> on the offscreen platform in a private home of its own. Tests that
+# drive the real office (*office_test.cpp) take it one at a time, as every folder's office tests do.
+function(loomfold_add_qt_folder library prefix)
+  cmake_parse_arguments(Q "" "" "LIBS;TEST_LIBS" ${ARGN})
+  loomfold_glob_sources(_src _tests)
+  add_library(${library} STATIC ${_src})
+  set_target_properties(${library} PROPERTIES AUTOMOC ON)
+  loomfold_moc_follows_sources(${library})
+  target_include_directories(${library} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${library} PUBLIC ${Q_LIBS})
+  foreach(test_src IN LISTS _tests)
+    get_filename_component(test_name "${test_src}" NAME_WE)
+    add_executable(${prefix}_${test_name} "${test_src}")
+    set_target_properties(${prefix}_${test_name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${prefix}_${test_name} PRIVATE ${library} ${Q_TEST_LIBS} loomfold_testsupport Qt6::Test)
+    target_compile_definitions(${prefix}_${test_name} PRIVATE LOOMFOLD_DATA_DIR="${LOOMFOLD_DATA_DIR}")
+    add_test(NAME ${prefix}.${test_name} COMMAND ${prefix}_${test_name})
+    set_tests_properties(${prefix}.${test_name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${LOOMFOLD_OFFSCREEN_PLATFORM}")
+    loomfold_test_home(${prefix}.${test_name})
+    if(test_name MATCHES "office_test$")
+      set_tests_properties(${prefix}.${test_name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600 LABELS office)
+    endif()
+  endforeach()
+endfunction()
+
 # Every subfolder holding a CMakeLists.txt is a target of its own.
 function(loomfold_add_subfolders)
   file(GLOB _children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")

@@ -11,6 +11,7 @@
 #include "engine/special_processes.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
+#include "jobs/file_type_codes.h"
 #include "libs/tabulane/tabulane.h"
 #include "platform/fileio/fileio.h"
 #include "platform/shell/casefold.h"
@@ -91,11 +92,10 @@ std::int32_t SaveOutput(EngineSession& session, jobs::clsConversionOptions& item
 // file inside its paragraphs, so their output mixes line ends. Here an output keeps the line ends
 // of its input, and a file appended to keeps its own.
 
-constexpr std::int32_t kUnicodeText = 6;
 const std::string kUtf16Mark("\xFF\xFE", 2);
 
 bool IsUnicodeTextItem(const jobs::clsConversionOptions& item) {
-    return item.lOriginalFileType == kUnicodeText && item.lTargetFileType == kUnicodeText;
+    return item.lOriginalFileType == jobs::FileTypeUnicodeText && item.lTargetFileType == jobs::FileTypeUnicodeText;
 }
 
 // The whole of a regular file; False when it cannot be read.
@@ -261,7 +261,7 @@ std::string DecodeCharacterCodes(const std::string& text) {
 
 std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& item) {
     if (foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) return SpecialProcessSameFile;
-    if (item.lOriginalFileType == 1) {
+    if (item.lOriginalFileType == jobs::FileTypeText) {
         return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(), session.cbAddPageBrake,
                                            session.cbPlacePathAtTopOfEachFile);
     }
@@ -323,7 +323,7 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
 }
 
 std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions& item) {
-    if (item.lOriginalFileType == 1)
+    if (item.lOriginalFileType == jobs::FileTypeText)
         return ::DeleteEmptyLinesFromTextFile(item.sOriginalFile.c_str(), item.sTargetFile.c_str());
     if (IsUnicodeTextItem(item)) return RemoveEmptyLinesFromUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
@@ -391,9 +391,9 @@ std::int32_t SearchAndReplaceDocument(EngineSession& session, jobs::clsConversio
 std::int32_t SearchAndReplaceItem(EngineSession& session, jobs::clsConversionOptions& item) {
     std::int32_t result = 0;
     switch (item.lOriginalFileType) {
-        case 1:
-        case 2:
-        case 6:
+        case jobs::FileTypeText:
+        case jobs::FileTypeTextOther:
+        case jobs::FileTypeUnicodeText:
             result = SearchAndReplaceTextFile(session, item);
             item.sErr = session.cFenmoor.SearchAndReplaceErrorString(session.host, result);
             break;

@@ -17,8 +17,9 @@
 #include "engine/render_ahead.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
-#include "platform/textcontrol/txtextcontrol.h"
+#include "jobs/file_type_codes.h"
 #include "platform/fileio/fileio.h"
+#include "platform/textcontrol/txtextcontrol.h"
 
 namespace engine {
 
@@ -26,14 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t kInputPdf = 12;
-constexpr std::int32_t kTargetPdf = 12;
-constexpr std::int32_t kTargetPdfA = 14;
-constexpr std::int32_t kWordPdfFormat = 17;
 constexpr const char* kTemporaryPdfSuffix = ".tmppp123";
 constexpr const char* kWordPdfAddInPage = "https://www.microsoft.com/download/details.aspx?id=7";
 
-bool IsPdfTarget(std::int32_t type) { return type == kTargetPdf || type == kTargetPdfA; }
+bool IsPdfTarget(std::int32_t type) { return type == jobs::ImageTypePdf || type == jobs::ImageTypePdfA; }
 
 // The PDF passwords the document-formatting settings ask for; the text-control path applies them
 // in the control's save, the Word path after Word has written the PDF.
@@ -180,7 +177,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
 
     std::int32_t result = 0;
     std::vector<std::string> written;
-    if (item.lOriginalFileType == kInputPdf) {
+    if (item.lOriginalFileType == jobs::FileTypePdf) {
         result = raster.PerformConversionItemPDFtoImageDLL(item);
         written = raster.filesWritten;
     } else {
@@ -193,7 +190,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
         const bool protectWordPdf = wordPath && !imageTarget && HasPdfPasswords(session.settings);
         // PDF/A forbids encryption: either path refuses the passwords with the same text, before
         // anything is loaded, and writes nothing.
-        if (!imageTarget && lTargetType == kTargetPdfA && HasPdfPasswords(session.settings)) {
+        if (!imageTarget && lTargetType == jobs::ImageTypePdfA && HasPdfPasswords(session.settings)) {
             item.lErr = wordPath ? WordFailedToConvert : kConvertOutputNotSaved;
             item.sErr = session.host.Translate(platform::textcontrol::kPdfANoPasswords) + " (" + sTarget + ")";
             return item.lErr;
@@ -209,13 +206,13 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
             }
         }
         if (wordPath) {
-            item.lTargetFileType = kWordPdfFormat;
+            item.lTargetFileType = jobs::WordFormatPdf;
             if (imageTarget || protectWordPdf) item.sTargetFile = temporary->Path();
             result = ConvertViaWord(session, item);
             if (result == 0 && protectWordPdf) result = ProtectWordPdf(session, item, temporary->Path(), sTarget);
         } else {
             if (imageTarget) {
-                item.lTargetFileType = kTargetPdf;
+                item.lTargetFileType = jobs::ImageTypePdf;
                 item.sTargetFile = temporary->Path();
             }
             if (imageTarget && session.renderAhead != nullptr && session.renderAhead->Take(item)) {

@@ -16,6 +16,7 @@
 #include "foundation/folders.h"
 #include "foundation/translator.h"
 #include "foundation/utilities.h"
+#include "jobs/file_type_codes.h"
 #include "jobs/image_options.h"
 #include "platform/fileio/fileio.h"
 #include "platform/pdfraster/pdfraster.h"
@@ -29,11 +30,6 @@ namespace fs = std::filesystem;
 namespace pdf = platform::pdfraster;
 using platform::imagefile::BitmapView;
 using platform::imagefile::ImageType;
-
-constexpr std::int32_t kTargetJpeg = 1;
-constexpr std::int32_t kTargetBmp = 2;
-constexpr std::int32_t kTargetTiff = 3;
-constexpr std::int32_t kTargetWmf = 11;
 
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -174,11 +170,11 @@ struct PageJob {
 void RenderPageJob(const PageRecipe& recipe, platform::imagefile::ImageFile& imageFile, PageJob& job) noexcept {
     try {
         const auto pageNumber = static_cast<std::int32_t>(job.page);
-        if (recipe.type == kTargetTiff) {
+        if (recipe.type == jobs::ImageTypeTiff) {
             job.result = pdf::pdf_save_pages(recipe.handle, pageNumber, 1, recipe.width, recipe.height,
                                              recipe.resolution, recipe.quality, job.writeTo);
-        } else if (recipe.type == kTargetJpeg || recipe.type == kTargetBmp) {
-            const std::int32_t format = recipe.type == kTargetJpeg ? pdf::PdfFormatJpeg : pdf::PdfFormatBmp;
+        } else if (recipe.type == jobs::ImageTypeJpeg || recipe.type == jobs::ImageTypeBmp) {
+            const std::int32_t format = recipe.type == jobs::ImageTypeJpeg ? pdf::PdfFormatJpeg : pdf::PdfFormatBmp;
             job.result = pdf::pdf_save_page(recipe.handle, pageNumber, recipe.width, recipe.height, recipe.resolution,
                                             recipe.quality, format, job.writeTo);
         } else {
@@ -189,7 +185,7 @@ void RenderPageJob(const PageRecipe& recipe, platform::imagefile::ImageFile& ima
             job.result = pdf::pdf_render_page(
                 recipe.handle, pageNumber, recipe.width, recipe.height, recipe.resolution,
                 [&](const BitmapView& image) {
-                    job.encoded = recipe.type >= kTargetJpeg && recipe.type <= kTargetWmf &&
+                    job.encoded = recipe.type >= jobs::ImageTypeJpeg && recipe.type <= jobs::ImageTypeWmf &&
                                   imageFile.SaveImage(static_cast<ImageType>(recipe.type), image, job.writeTo);
                     if (!job.encoded) keptAsBmp = imageFile.SaveImage(ImageType::Bmp, image, job.writeTo);
                     return job.encoded || keptAsBmp;
@@ -295,7 +291,7 @@ bool bFileMatchesExtension(std::string_view sSearchExt, std::string_view extensi
 
 bool SaveImageAs(jobs::clsConversionOptions& item, std::int32_t lTargetFileType, const std::string& path,
                  const BitmapView& image, platform::imagefile::ImageFile& imageFile) {
-    if (lTargetFileType < kTargetJpeg || lTargetFileType > kTargetWmf) {
+    if (lTargetFileType < jobs::ImageTypeJpeg || lTargetFileType > jobs::ImageTypeWmf) {
         item.lErr = PdfPageInvalidOutputType;
         item.sErr = foundation::Translate(TextOf(PdfPageInvalidOutputType));
         return false;
@@ -368,7 +364,7 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
     // The item's own target, restored at the end so whoever copies time stamps or logs the item
     // afterwards names the item and not its last page.
     const std::string ownTarget = item.sTargetFile;
-    if (item.lTargetFileType == kTargetTiff && options.lSingleFile != 0) {
+    if (item.lTargetFileType == jobs::ImageTypeTiff && options.lSingleFile != 0) {
         RasteriseOneTiff(item, options.sPages, lPageCount, options.lResolution, options.lQuality);
     } else {
         RasterisePages(item, options.sPages, lPageCount, options.lWidth, options.lHeight, options.lResolution,

@@ -20,6 +20,7 @@
 #include "engine/text_control_wrapper.h"
 #include "foundation/host.h"
 #include "jobs/conversion_options.h"
+#include "jobs/file_type_codes.h"
 #include "platform/fileio/fileio.h"
 #include "platform/office/office.h"
 #include "platform/text/trim.h"
@@ -28,9 +29,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::int32_t kInputPdf = 12;
-constexpr std::int32_t kTargetPdf = 12;
-constexpr std::int32_t kTargetPdfA = 14;
 // How often the main thread lets pending events run while it waits for a document.
 constexpr auto kWaitPoll = std::chrono::milliseconds(15);
 // How often the end of a row kills the offices still busy: a kill can meet an office that is
@@ -221,7 +219,7 @@ struct RenderAhead::Shared {
         item.sOriginalFile = files[index];
         item.lOriginalFileType = inputType;
         item.sTargetFile = folder / (std::to_string(index + 1) + ".pdf");
-        item.lTargetFileType = kTargetPdf;
+        item.lTargetFileType = jobs::ImageTypePdf;
         if (beforeRendering) {
             // An office the hook starts is made for the document's folder.
             worker.office.SetDocumentFolder(std::filesystem::path(item.sOriginalFile).parent_path().string());
@@ -326,8 +324,9 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
     : session_(session) {
     const std::size_t processes = static_cast<std::size_t>(OfficeProcesses());
     const bool eligible = block.lConversionMethod != jobs::ConversionMethodWord &&
-                          block.lOriginalFileType != kInputPdf && block.lTargetFileType != kTargetPdf &&
-                          block.lTargetFileType != kTargetPdfA && processes >= 2 && start >= 1 && start < files.size();
+                          block.lOriginalFileType != jobs::FileTypePdf && block.lTargetFileType != jobs::ImageTypePdf &&
+                          block.lTargetFileType != jobs::ImageTypePdfA && processes >= 2 && start >= 1 &&
+                          start < files.size();
     if (!eligible) return;
     auto shared = std::make_unique<Shared>();
     if (shared->folder.Create(stagingParent, ".render-ahead") != 0) return;

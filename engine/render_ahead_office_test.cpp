@@ -168,9 +168,9 @@ protected:
             outcome.log.push_back(Normalised(cells, dir.path()));
         }
         std::sort(outcome.files.begin(), outcome.files.end());
-        for (const std::string& text : run->host.history[engine::StatusPanelCurrentFile])
+        for (const std::string& text : run->host.Panel(engine::StatusPanelCurrentFile))
             outcome.currentFiles.push_back(Normalised(text, dir.path()));
-        outcome.progress = run->host.history[engine::StatusPanelProgress];
+        outcome.progress = run->host.Panel(engine::StatusPanelProgress);
         if (*c.hangs) outcome.hang = hang;
         return outcome;
     }

@@ -9,6 +9,7 @@
 
 #include "engine/item_routing.h"
 #include "engine/row_steps.h"
+#include "jobs/file_type_codes.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/run_fixture.h"
 #include "testsupport/test_support.h"
@@ -17,10 +18,6 @@ namespace fs = std::filesystem;
 using testsupport::ConversionItem;
 
 namespace {
-
-constexpr std::int32_t kPdf = 12;
-constexpr std::int32_t kJpeg = 1;
-constexpr std::int32_t kPng = 8;
 
 class RunLoopTest : public ::testing::Test, public testsupport::RunFixture {
 protected:
@@ -40,9 +37,9 @@ protected:
 };
 
 TEST_F(RunLoopTest, AMissingInputFailsItsRowAloneWithOneLogRow) {
-    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
-    AddRow(ConversionItem(dir / "missing.pdf", kPdf, dir / "out/m.jpg", kJpeg));
-    AddRow(ConversionItem(Pdf("c.pdf"), kPdf, dir / "out/c.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("a.pdf"), jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg));
+    AddRow(ConversionItem(dir / "missing.pdf", jobs::FileTypePdf, dir / "out/m.jpg", jobs::ImageTypeJpeg));
+    AddRow(ConversionItem(Pdf("c.pdf"), jobs::FileTypePdf, dir / "out/c.jpg", jobs::ImageTypeJpeg));
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
@@ -54,8 +51,8 @@ TEST_F(RunLoopTest, AMissingInputFailsItsRowAloneWithOneLogRow) {
     EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
     EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
     // A finished interactive run shows its end and starts the blink; nothing is left running.
-    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), " 100 Percent Complete ");
-    EXPECT_EQ(host.Panel(engine::StatusPanelJobNumber), "-");
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), " 100 Percent Complete ");
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelJobNumber), "-");
     EXPECT_EQ(host.picture, 9);
     EXPECT_TRUE(host.timerEnabled);
     EXPECT_FALSE(host.bRunning());
@@ -64,8 +61,8 @@ TEST_F(RunLoopTest, AMissingInputFailsItsRowAloneWithOneLogRow) {
 }
 
 TEST_F(RunLoopTest, BeginWithEveryRowMarkedRewindsAndRunsFromRowOne) {
-    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
-    AddRow(ConversionItem(dir / "missing.pdf", kPdf, dir / "out/m.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("a.pdf"), jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg));
+    AddRow(ConversionItem(dir / "missing.pdf", jobs::FileTypePdf, dir / "out/m.jpg", jobs::ImageTypeJpeg));
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
     ASSERT_EQ(Marks(), "+-");
     fs::remove(dir / "out/a.jpg");
@@ -80,23 +77,24 @@ TEST_F(RunLoopTest, BeginWithEveryRowMarkedRewindsAndRunsFromRowOne) {
 TEST_F(RunLoopTest, PauseInRowFiveOfEightMarksItAndTheNextBeginGoesOnAtRowSix) {
     for (int row = 1; row <= 8; ++row) {
         const std::string name = "p" + std::to_string(row);
-        AddRow(ConversionItem(Pdf(name + ".pdf"), kPdf, dir / ("out/" + name + ".jpg"), kJpeg));
+        AddRow(
+            ConversionItem(Pdf(name + ".pdf"), jobs::FileTypePdf, dir / ("out/" + name + ".jpg"), jobs::ImageTypeJpeg));
     }
     host.onPendingEvents = [&] {
-        if (host.Panel(engine::StatusPanelJobNumber) == "5") workbench.loop.ConversionJobPause();
+        if (host.LastPanel(engine::StatusPanelJobNumber) == "5") workbench.loop.ConversionJobPause();
     };
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
     EXPECT_EQ(Marks(), "+++++...");
-    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), "Pause");
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), "Pause");
     EXPECT_FALSE(host.timerEnabled);
     EXPECT_FALSE(fs::exists(dir / "out/p6.jpg"));
 
     host.onPendingEvents = nullptr;
     std::vector<std::string> rowsRun;
     host.onPendingEvents = [&] {
-        const std::string row = host.Panel(engine::StatusPanelJobNumber);
+        const std::string row = host.LastPanel(engine::StatusPanelJobNumber);
         if (rowsRun.empty() || rowsRun.back() != row) rowsRun.push_back(row);
     };
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
@@ -106,8 +104,8 @@ TEST_F(RunLoopTest, PauseInRowFiveOfEightMarksItAndTheNextBeginGoesOnAtRowSix) {
 }
 
 TEST_F(RunLoopTest, ACommandLineRunStartsAtRowOneWhateverTheMarks) {
-    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
-    AddRow(ConversionItem(Pdf("b.pdf"), kPdf, dir / "out/b.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("a.pdf"), jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg));
+    AddRow(ConversionItem(Pdf("b.pdf"), jobs::FileTypePdf, dir / "out/b.jpg", jobs::ImageTypeJpeg));
     workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
     workbench.session.bCommandLineMode = true;
 
@@ -116,12 +114,12 @@ TEST_F(RunLoopTest, ACommandLineRunStartsAtRowOneWhateverTheMarks) {
     EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
     EXPECT_TRUE(fs::exists(dir / "out/b.jpg"));
     // No final display in a command-line run.
-    EXPECT_NE(host.Panel(engine::StatusPanelProgress), " 100 Percent Complete ");
+    EXPECT_NE(host.LastPanel(engine::StatusPanelProgress), " 100 Percent Complete ");
     EXPECT_FALSE(host.timerEnabled);
 }
 
 TEST_F(RunLoopTest, ARowWithNeitherConvertNorSpecialPassesDoingNothing) {
-    auto item = ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg);
+    auto item = ConversionItem(Pdf("a.pdf"), jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg);
     AddRow(item);
     workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnAction, "X");
 
@@ -137,7 +135,7 @@ TEST_F(RunLoopTest, ThreeFailingFilesGiveThreeLogRowsAndTheLastFailuresCode) {
     Broken("in/b.pdf");
     Pdf("in/c.pdf");
     Broken("in/d.pdf");
-    AddRow(ConversionItem(dir / "in/*.pdf", kPdf, dir / "out/*.jpg", kJpeg));
+    AddRow(ConversionItem(dir / "in/*.pdf", jobs::FileTypePdf, dir / "out/*.jpg", jobs::ImageTypeJpeg));
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
@@ -150,13 +148,13 @@ TEST_F(RunLoopTest, ThreeFailingFilesGiveThreeLogRowsAndTheLastFailuresCode) {
     EXPECT_EQ(workbench.loop.LastItem().lErr, engine::PdfPageCannotOpenInput);
     EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
     // The progress of the third of four files.
-    const auto& progress = host.history[engine::StatusPanelProgress];
+    const auto progress = host.Panel(engine::StatusPanelProgress);
     EXPECT_NE(std::find(progress.begin(), progress.end(), " 75.0 Percent Complete "), progress.end());
 }
 
 TEST_F(RunLoopTest, AMaskMatchingNoFileFailsItsRowWithALogRow) {
     fs::create_directories(dir / "in");
-    AddRow(ConversionItem(dir / "in/*.pdf", kPdf, dir / "out/*.jpg", kJpeg));
+    AddRow(ConversionItem(dir / "in/*.pdf", jobs::FileTypePdf, dir / "out/*.jpg", jobs::ImageTypeJpeg));
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
@@ -176,17 +174,17 @@ TEST_F(RunLoopTest, TargetsAreNamedFromThePattern) {
         const char* expected;  // below the test folder
     };
     const Case cases[] = {
-        {"in/a/b/x.pdf", "out/*.jpg", kJpeg, false, "out/a/b/x.jpg"},
-        {"in/a/b/x.pdf", "out/*.jpg", kJpeg, true, "in/a/b/x.jpg"},
-        {"in/y.pdf", "out/*", kPng, false, "out/y.png"},
+        {"in/a/b/x.pdf", "out/*.jpg", jobs::ImageTypeJpeg, false, "out/a/b/x.jpg"},
+        {"in/a/b/x.pdf", "out/*.jpg", jobs::ImageTypeJpeg, true, "in/a/b/x.jpg"},
+        {"in/y.pdf", "out/*", jobs::ImageTypePng, false, "out/y.png"},
         {"in/z.pdf", "out/*_pages.bmp", 2, false, "out/z.bmp"},
-        {"in/q.pdf", "out.d/*", kPng, false, "out.d/q.png"},
+        {"in/q.pdf", "out.d/*", jobs::ImageTypePng, false, "out.d/q.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.expected);
         testsupport::TempFolder folder;
         testsupport::WriteFile(folder / c.input, pdfraster_testing::MakePdf(1));
-        auto item = ConversionItem(folder / "in/*.pdf", kPdf, folder / c.pattern, c.type);
+        auto item = ConversionItem(folder / "in/*.pdf", jobs::FileTypePdf, folder / c.pattern, c.type);
         item.bDoSubFolders = true;
         item.bSaveInOriginalFolder = c.saveToInputFolder;
         jobs::SetUpToDoGrid(workbench.fgToDo);
@@ -230,7 +228,7 @@ TEST_F(RunLoopTest, InputsAreMovedOrDeletedOnlyAfterTheirOwnSuccess) {
         workbench.settings.bMoveOriginalFileAfterProcessing = c.move;
         workbench.settings.sMoveFileToFolder = std::string(c.moveFolder) == "-" ? "" : folder / c.moveFolder;
         workbench.settings.bDeleteOriginalFileAfterProcessing = c.remove;
-        auto item = ConversionItem(folder / "in/*.pdf", kPdf, folder / "out/*.jpg", kJpeg);
+        auto item = ConversionItem(folder / "in/*.pdf", jobs::FileTypePdf, folder / "out/*.jpg", jobs::ImageTypeJpeg);
         item.bDoSubFolders = true;
         jobs::SetUpToDoGrid(workbench.fgToDo);
         AddRow(item);
@@ -253,23 +251,23 @@ TEST_F(RunLoopTest, InputsAreMovedOrDeletedOnlyAfterTheirOwnSuccess) {
 TEST_F(RunLoopTest, APauseInsideAMultiPageDocumentKeepsItsInput) {
     const std::string input = Pdf("in/x.pdf", 3);
     workbench.settings.bDeleteOriginalFileAfterProcessing = true;
-    AddRow(ConversionItem(input, kPdf, dir / "out/x.jpg", kJpeg));
+    AddRow(ConversionItem(input, jobs::FileTypePdf, dir / "out/x.jpg", jobs::ImageTypeJpeg));
     int pages = 0;
     host.onPendingEvents = [&] {
-        if (host.Panel(engine::StatusPanelCurrentFile).rfind("[1]", 0) == 0 && ++pages == 1)
+        if (host.LastPanel(engine::StatusPanelCurrentFile).rfind("[1]", 0) == 0 && ++pages == 1)
             workbench.loop.ConversionJobPause();
     };
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
-    EXPECT_EQ(host.Panel(engine::StatusPanelProgress), "Pause");
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), "Pause");
     EXPECT_TRUE(fs::exists(dir / "out/x-00001.jpg"));
     EXPECT_FALSE(fs::exists(dir / "out/x-00002.jpg"));
     EXPECT_TRUE(fs::exists(input));
 
     // Called with no run going on, the rasterising step writes nothing: the input stays too.
     host.onPendingEvents = nullptr;
-    auto item = ConversionItem(input, kPdf, dir / "out2/x.jpg", kJpeg);
+    auto item = ConversionItem(input, jobs::FileTypePdf, dir / "out2/x.jpg", jobs::ImageTypeJpeg);
     EXPECT_EQ(engine::PerformConversionItem(workbench.session, item), 0);
     EXPECT_TRUE(fs::exists(input));
 }
@@ -279,7 +277,7 @@ TEST_F(RunLoopTest, FileTimesGoOnEveryPageWritten) {
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     fs::last_write_time(input, old);
     workbench.settings.bRetainInputFileTimeStamp = true;
-    AddRow(ConversionItem(input, kPdf, dir / "out/x.png", kPng));
+    AddRow(ConversionItem(input, jobs::FileTypePdf, dir / "out/x.png", jobs::ImageTypePng));
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
@@ -298,7 +296,7 @@ TEST_F(RunLoopTest, ErrorTextsLoseTheirLineBreaksOnlyInInteractiveRuns) {
         workbench.session.bCommandLineMode = commandLine;
         jobs::SetUpLogGrid(workbench.fgLog);
         jobs::SetUpToDoGrid(workbench.fgToDo);
-        AddRow(ConversionItem(dir / "in/x.pdf", kPdf, dir / "out/x.jpg", kJpeg));
+        AddRow(ConversionItem(dir / "in/x.pdf", jobs::FileTypePdf, dir / "out/x.jpg", jobs::ImageTypeJpeg));
         jobs::clsConversionOptions item;
         item.sErr = "first line\r\nsecond line";
         engine::LogConversionError(workbench.session, 1, item);
@@ -308,14 +306,15 @@ TEST_F(RunLoopTest, ErrorTextsLoseTheirLineBreaksOnlyInInteractiveRuns) {
 }
 
 TEST_F(RunLoopTest, OnlyOneRunAtATime) {
-    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
-    AddRow(ConversionItem(Pdf("b.pdf"), kPdf, dir / "out/b.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("a.pdf"), jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg));
+    AddRow(ConversionItem(Pdf("b.pdf"), jobs::FileTypePdf, dir / "out/b.jpg", jobs::ImageTypeJpeg));
     int nestedBegins = 0;
     std::int32_t nestedBlock = 0;
     bool nestedScheduled = true;
     host.onPendingEvents = [&] {
         if (workbench.loop.ConversionJobBegin()) ++nestedBegins;
-        jobs::clsConversionOptions item = ConversionItem(dir / "a.pdf", kPdf, dir / "out/n.jpg", kJpeg);
+        jobs::clsConversionOptions item =
+            ConversionItem(dir / "a.pdf", jobs::FileTypePdf, dir / "out/n.jpg", jobs::ImageTypeJpeg);
         nestedBlock = workbench.loop.PerformBlock(1, item);
         nestedScheduled = workbench.loop.frmSched_RunTheJobEvent(dir / "job.ZQW");
     };
@@ -335,7 +334,7 @@ TEST_F(RunLoopTest, TheChecksBeforeARun) {
     host.addFile = [] { return false; };
     EXPECT_FALSE(workbench.loop.ConversionJobBegin());
     host.addFile = [&] {
-        AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
+        AddRow(ConversionItem(Pdf("a.pdf"), jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg));
         return true;
     };
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
@@ -347,13 +346,13 @@ TEST_F(RunLoopTest, TheChecksBeforeARun) {
     EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
 
     // Changed editor with two items: Cancel refuses, Yes stores the item first.
-    AddRow(ConversionItem(Pdf("b.pdf"), kPdf, dir / "out/b.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("b.pdf"), jobs::FileTypePdf, dir / "out/b.jpg", jobs::ImageTypeJpeg));
     host.dirty = true;
     host.answers = {foundation::BoxAnswer::Cancel};
     EXPECT_FALSE(workbench.loop.ConversionJobBegin());
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].first, "Update Conversion Item");
-    EXPECT_EQ(host.boxes[0].second.rfind("You've changed the current conversion item #2", 0), 0u);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].title, "Update Conversion Item");
+    EXPECT_EQ(host.shown[0].text.rfind("You've changed the current conversion item #2", 0), 0u);
     host.answers = {foundation::BoxAnswer::Yes};
     EXPECT_TRUE(workbench.loop.ConversionJobBegin());
     EXPECT_EQ(host.updates, 1);
@@ -370,9 +369,10 @@ TEST_F(RunLoopTest, PauseRewindAndTheFinishedBlink) {
     workbench.loop.ConversionJobPause();
     EXPECT_FALSE(host.bRunning());
     EXPECT_EQ(host.schedulerStops, 1);
-    EXPECT_EQ(host.caption, "'Loomfold'");
+    ASSERT_FALSE(host.captions.empty());
+    EXPECT_EQ(host.captions.back(), "'Loomfold'");
 
-    AddRow(ConversionItem(dir / "a.pdf", kPdf, dir / "out/a.jpg", kJpeg));
+    AddRow(ConversionItem(dir / "a.pdf", jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg));
     workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "-");
     workbench.fgLog.AddItem("x", 1);
     workbench.loop.ConversionJobRewind();
@@ -395,7 +395,7 @@ TEST_F(RunLoopTest, PauseRewindAndTheFinishedBlink) {
 }
 
 TEST_F(RunLoopTest, ARunEndingWithTheSchedulerArmedDoesNotBlink) {
-    AddRow(ConversionItem(Pdf("a.pdf"), kPdf, dir / "out/a.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("a.pdf"), jobs::FileTypePdf, dir / "out/a.jpg", jobs::ImageTypeJpeg));
     host.schedulerArmed = true;
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
     EXPECT_FALSE(host.timerEnabled);
@@ -406,10 +406,11 @@ TEST_F(RunLoopTest, TheSchedulersEvents) {
     EXPECT_EQ(engine::TimeRemainingCaption(0, 2, 0, 5, host), "2 hours : 5 seconds before next run.");
     EXPECT_EQ(engine::TimeRemainingCaption(1, 0, 3, 0, host), "1 days : 3 minutes : 0 seconds before next run.");
     workbench.loop.frmSched_DisplayTimeRemainingEvent(0, 0, 0, 0);
-    EXPECT_EQ(host.caption, "Job is Running");
+    ASSERT_FALSE(host.captions.empty());
+    EXPECT_EQ(host.captions.back(), "Job is Running");
 
     // A job that does not open is not replaced by whatever the grid held.
-    AddRow(ConversionItem(Pdf("old.pdf"), kPdf, dir / "out/old.jpg", kJpeg));
+    AddRow(ConversionItem(Pdf("old.pdf"), jobs::FileTypePdf, dir / "out/old.jpg", jobs::ImageTypeJpeg));
     host.openJob = [](const std::string&) { return false; };
     EXPECT_FALSE(workbench.loop.frmSched_RunTheJobEvent(dir / "job.ZQW"));
     EXPECT_FALSE(fs::exists(dir / "out/old.jpg"));
@@ -418,7 +419,7 @@ TEST_F(RunLoopTest, TheSchedulersEvents) {
     host.openJob = [&](const std::string& path) {
         opened = path;
         jobs::SetUpToDoGrid(workbench.fgToDo);
-        AddRow(ConversionItem(Pdf("new.pdf"), kPdf, dir / "out/new.jpg", kJpeg));
+        AddRow(ConversionItem(Pdf("new.pdf"), jobs::FileTypePdf, dir / "out/new.jpg", jobs::ImageTypeJpeg));
         workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
         return true;
     };
@@ -437,13 +438,13 @@ TEST_F(RunLoopTest, WordQueriesAndTheWordPathWithoutWord) {
     EXPECT_FALSE(workbench.loop.bWordVersionAtLeast2007());
 
     testsupport::WriteFile(dir / "x.rtf", "{\\rtf1 x}");
-    auto item = ConversionItem(dir / "x.rtf", 5, dir / "out/x.jpg", kJpeg);
+    auto item = ConversionItem(dir / "x.rtf", 5, dir / "out/x.jpg", jobs::ImageTypeJpeg);
     item.lConversionMethod = jobs::ConversionMethodWord;
     fs::create_directories(dir / "out");
     EXPECT_EQ(engine::PerformConversionItem(workbench.session, item), engine::WordCannotStart);
     EXPECT_EQ(item.sErr, "Unable to create Word Application. Is it installed?");
     EXPECT_EQ(item.sTargetFile, dir / "out/x.jpg");
-    EXPECT_EQ(item.lTargetFileType, kJpeg);
+    EXPECT_EQ(item.lTargetFileType, jobs::ImageTypeJpeg);
     EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{});
 }
 
@@ -475,7 +476,7 @@ TEST_F(RunLoopTest, TheWordPathChecksTheVersionAndTheOutput) {
 
     // An image target: Word writes the temporary PDF inside a private folder beside the target,
     // made with the target's missing folder, and gone afterwards.
-    auto image = ConversionItem(dir / "x.docx", 13, dir / "new/x.jpg", kJpeg);
+    auto image = ConversionItem(dir / "x.docx", 13, dir / "new/x.jpg", jobs::ImageTypeJpeg);
     image.lConversionMethod = jobs::ConversionMethodWord;
     EXPECT_EQ(engine::PerformConversionItem(workbench.session, image), engine::WordNoOutputFile);
     EXPECT_EQ(fs::path(word.lastTarget).filename(), "x.jpg.tmppp123");

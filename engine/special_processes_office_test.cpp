@@ -10,6 +10,7 @@
 #include "engine/special_processes.h"
 #include "engine/workbench.h"
 #include "platform/shell/casefold.h"
+#include "platform/text/ascii_case.h"
 #include "testsupport/engine_host.h"
 #include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
@@ -214,11 +215,7 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
 // when asked.
 std::string ReplacedEverywhere(const std::string& text, const std::string& find, const std::string& replacement,
                                bool caseSensitive) {
-    const auto lower = [&](std::string s) {
-        if (!caseSensitive)
-            for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
+    const auto lower = [&](const std::string& s) { return caseSensitive ? s : platform::text::AsciiLower(s); };
     const std::string haystack = lower(text);
     const std::string needle = lower(find);
     std::string result;

@@ -10,6 +10,7 @@
 
 #include "engine/document_formatting.h"
 #include "foundation/utilities.h"
+#include "jobs/file_type_codes.h"
 #include "platform/shell/casefold.h"
 #include "platform/text/trim.h"
 
@@ -148,7 +149,7 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
         lLastTXError = 0;
         const tc::TXRaisedError raised = control.SetLoadSaveAttribute(tc::txLoadImages, 1);
         if (!raised) {
-            const std::int32_t offset = format == 3 ? 30 : 0;
+            const std::int32_t offset = format == jobs::FileTypeOwn ? 30 : 0;
             if (!LoadIntoTextControlWithRecovery(control, path, offset, format)) lLastTXError = kLoadFailedWithoutEvent;
         } else {
             if (attempts < kLoadRetries) {
@@ -177,8 +178,8 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
         if (lLastTXError == tc::kErrorFormatDoesNotFit) {
             if (attempts == 0) {
                 attempts = 1;
-                if (format == 9 || format == 5) {
-                    format = format == 9 ? 5 : 9;
+                if (format == jobs::FileTypeDoc || format == jobs::FileTypeRtf) {
+                    format = format == jobs::FileTypeDoc ? jobs::FileTypeRtf : jobs::FileTypeDoc;
                     continue;
                 }
             }
@@ -224,19 +225,19 @@ std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& 
         const std::int32_t fontSettings = control.FontSettings;
         tc::TXRaisedError raised;
         switch (format) {
-            case 1:
-            case 6:
-            case 10:
-            case 11: raised = control.Save(path, 0, format, false); break;
-            case 4:
-            case 5:
-            case 9:
-            case 13: raised = control.Save(path, 0, format); break;
-            case 12:
+            case jobs::FileTypeText:
+            case jobs::FileTypeUnicodeText:
+            case jobs::FileTypeXml:
+            case jobs::FileTypeCss: raised = control.Save(path, 0, format, false); break;
+            case jobs::FileTypeHtml:
+            case jobs::FileTypeRtf:
+            case jobs::FileTypeDoc:
+            case jobs::FileTypeDocx: raised = control.Save(path, 0, format); break;
+            case jobs::FileTypePdf:
                 control.FontSettings = kPdfFontSettings;
                 raised = control.Save(path, 0, format);
                 break;
-            case 14:
+            case jobs::FileTypePdfA:
                 control.FontSettings = kPdfAFontSettings;
                 raised = control.Save(path, 0, format);
                 break;

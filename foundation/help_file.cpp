@@ -6,6 +6,7 @@
 
 #include "foundation/translator.h"
 #include "platform/shell/shell.h"
+#include "platform/text/ascii_case.h"
 
 namespace foundation {
 
@@ -57,9 +58,7 @@ std::string GetHelpTopicPage(long lContextId) {
 bool IsOpenableAddress(const std::string& address) {
     const std::size_t colon = address.find(':');
     if (colon == std::string::npos || address.find('\0') != std::string::npos) return false;
-    std::string scheme = address.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    const std::string scheme = platform::text::AsciiLower(std::string_view(address).substr(0, colon));
     return (scheme == "http" || scheme == "https" || scheme == "file") && address.size() > colon + 1;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ini/ini.h"
 #include "platform/shell/casefold.h"
 #include "platform/shell/encoding.h"
+#include "platform/text/ascii_case.h"
 
 namespace foundation {
 
@@ -350,11 +351,7 @@ std::vector<std::string> ListLanguageFiles() {
     const std::string folder = LanguagesFolder();
     if (folder.empty()) return languages;
     // The product part of the name is ASCII, so folding ASCII letters finds it in any spelling.
-    const auto lower = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        return text;
-    };
+    const auto lower = [](std::string_view text) { return platform::text::AsciiLower(text); };
     const std::string suffix = lower(LanguageFileSuffix());
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

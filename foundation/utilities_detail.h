@@ -14,7 +14,6 @@ namespace foundation::detail {
 // Paths from job files, command lines and settings may carry Windows separators.
 std::string ToSlashes(std::string_view path);
 
-char AsciiLower(char c);
 // Equal ignoring letter case (the shell's folding: Latin, Greek, Cyrillic).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // Equal ignoring the case of ASCII letters only; byte lengths must match.

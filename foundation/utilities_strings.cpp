@@ -8,6 +8,7 @@
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
 #include "platform/shell/casefold.h"
+#include "platform/text/ascii_case.h"
 
 namespace foundation {
 namespace detail {
@@ -26,7 +27,7 @@ PathText::PathText(std::string_view typed) : path_(detail::ToSlashes(typed)) {}
 
 namespace detail {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using platform::text::AsciiLower;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::shell::EqualsNoCase(a, b); }
 

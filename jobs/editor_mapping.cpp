@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "jobs/cell_numbers.h"
+#include "jobs/file_type_codes.h"
 #include "jobs/type_catalogues.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 
 namespace jobs {
@@ -246,10 +248,7 @@ std::string WithoutDoubleQuotes(std::string_view text) {
 std::string ExtensionOfText(std::string_view text) {
     const std::size_t dot = text.rfind('.');
     if (dot == std::string_view::npos) return {};
-    std::string extension(platform::text::TrimSpaces(text.substr(dot + 1)));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
+    return platform::text::AsciiLower(platform::text::TrimSpaces(text.substr(dot + 1)));
 }
 
 std::optional<std::int32_t> TypeCodeOfEntry(std::string_view entryText) {
@@ -281,27 +280,27 @@ std::string MaskInFolderOf(std::string_view input, std::string_view wildcardExte
 
 int SourceFilterIndexForType(std::optional<std::int32_t> lType) {
     switch (lType.value_or(0)) {
-        case 13: return 2;
-        case 9: return 3;
-        case 12: return 4;
-        case 5: return 5;
-        case 1:
-        case 6: return 6;
-        case 4: return 7;
+        case FileTypeDocx: return 2;
+        case FileTypeDoc: return 3;
+        case FileTypePdf: return 4;
+        case FileTypeRtf: return 5;
+        case FileTypeText:
+        case FileTypeUnicodeText: return 6;
+        case FileTypeHtml: return 7;
         default: return 1;
     }
 }
 
 int SpecializedFilterIndexForType(std::optional<std::int32_t> lType) {
     switch (lType.value_or(0)) {
-        case 13: return 2;
-        case 9: return 3;
-        case 5: return 4;
-        case 1:
-        case 2:
-        case 6:
-        case 7: return 5;
-        case 4: return 6;
+        case FileTypeDocx: return 2;
+        case FileTypeDoc: return 3;
+        case FileTypeRtf: return 4;
+        case FileTypeText:
+        case FileTypeTextOther:
+        case FileTypeUnicodeText:
+        case FileTypeUnicodeTextOther: return 5;
+        case FileTypeHtml: return 6;
         default: return 1;
     }
 }

@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 
+#include "jobs/file_type_codes.h"
 #include "platform/ini/ini.h"
 #include "platform/shell/encoding.h"
+#include "platform/text/ascii_case.h"
 
 namespace jobs {
 namespace {
@@ -44,17 +46,9 @@ std::string WithWildcard(const char* extension, bool bWildcard) {
     return bWildcard ? "*." + text : text;
 }
 
-std::string FoldAscii(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
-
 std::optional<std::string> LowerCase(const char* extension) {
     if (!extension) return std::nullopt;
-    return FoldAscii(extension);
+    return platform::text::AsciiLower(extension);
 }
 
 CatalogueEntry Whole(std::string text, std::int32_t code, std::vector<std::string> keys = {}) {
@@ -200,7 +194,7 @@ void LoadAdditionalFilesConversionTypes(const std::string& sIniFile) {
 }
 
 std::optional<std::string> FindTheTargetExtension(std::int32_t lTypeNum) {
-    if (lTypeNum < 1 || lTypeNum > 14) return std::nullopt;
+    if (lTypeNum < ImageTypeJpeg || lTypeNum > ImageTypePdfA) return std::nullopt;
     return LowerCase(Lookup(lTypeNum, &ExtensionRow::image));
 }
 
@@ -223,11 +217,11 @@ std::string CatalogueEntryText(const CatalogueEntry& entry, foundation::Host& ho
 }
 
 void ExtensionPositions::Add(std::string_view key, std::int16_t position) {
-    positions_.emplace(FoldAscii(key), position);
+    positions_.emplace(platform::text::AsciiLower(key), position);
 }
 
 std::optional<std::int16_t> ExtensionPositions::Find(std::string_view extension) const {
-    const auto it = positions_.find(FoldAscii(extension));
+    const auto it = positions_.find(platform::text::AsciiLower(extension));
     if (it == positions_.end()) return std::nullopt;
     return it->second;
 }

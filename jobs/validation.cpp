@@ -6,6 +6,8 @@
 
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
+#include "jobs/file_type_codes.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 
 namespace jobs {
@@ -72,13 +74,6 @@ constexpr const char* kCannotAppendToItself = "Cannot concatenate a file with it
 
 // ---- Text helpers -------------------------------------------------------------------------------
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 bool Contains(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 bool HasWildcard(std::string_view path) { return Contains(path, '*') || Contains(path, '?'); }
 
@@ -129,13 +124,13 @@ bool MakeOutputFolder(const std::string& folder) {
 
 bool SuitsSpecialProcess(std::int32_t type) {
     switch (type) {
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 6:
-        case 9:
-        case 13: return true;
+        case FileTypeText:
+        case FileTypeTextOther:
+        case FileTypeHtml:
+        case FileTypeRtf:
+        case FileTypeUnicodeText:
+        case FileTypeDoc:
+        case FileTypeDocx: return true;
         default: return false;
     }
 }
@@ -400,7 +395,8 @@ void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& 
         item.lErr = ValidationImageOptionsBlank;
         return;
     }
-    if (item.lOriginalFileType == 12 && (item.lTargetFileType == 12 || item.lTargetFileType == 14)) {
+    if (item.lOriginalFileType == FileTypePdf &&
+        (item.lTargetFileType == ImageTypePdf || item.lTargetFileType == ImageTypePdfA)) {
         item.lErr = ValidationPdfToPdf;
         return;
     }
@@ -492,10 +488,11 @@ void ValidateConversionItem(clsConversionOptions& item, const ValidationWindow& 
     // Nobody could answer the mismatch notice on a command line.
     if (window.settings.bConv_DontShowFileMismatchAgain || window.bCommandLineMode) return;
 
-    if (Lower(ext) != Lower(NameExtension(item.sTargetFile))) item.lErr = ValidationJobFileMissingOrOutputMismatch;
+    if (platform::text::AsciiLower(ext) != platform::text::AsciiLower(NameExtension(item.sTargetFile)))
+        item.lErr = ValidationJobFileMissingOrOutputMismatch;
 
-    std::string expected = Lower(GetExtensionForTXFormat(item.lOriginalFileType, false));
-    std::string given = Lower(NameExtension(item.sOriginalFile));
+    std::string expected = platform::text::AsciiLower(GetExtensionForTXFormat(item.lOriginalFileType, false));
+    std::string given = platform::text::AsciiLower(NameExtension(item.sOriginalFile));
     if (given == "html") given = "htm";
     if (expected == "*") expected = given;
     // "doc" within "docx" passes.
@@ -578,9 +575,11 @@ void ValidateSpecializedItem(clsConversionOptions& item, const ValidationWindow&
 
 void CheckInputExtensionMismatch(clsConversionOptions& item, const ValidationWindow& window) {
     if (window.settings.bSP_DontShowFileMismatchAgain) return;
-    const std::string expected = Lower(GetExtensionForFileType(item.lOriginalFileType, false, item.lConversionMethod));
-    const std::string given =
-        ExtensionDot(item.sOriginalFile) == std::string::npos ? expected : Lower(NameExtension(item.sOriginalFile));
+    const std::string expected =
+        platform::text::AsciiLower(GetExtensionForFileType(item.lOriginalFileType, false, item.lConversionMethod));
+    const std::string given = ExtensionDot(item.sOriginalFile) == std::string::npos
+                                  ? expected
+                                  : platform::text::AsciiLower(NameExtension(item.sOriginalFile));
     if (expected != given) item.lErr = ValidationSpecialExtensionMismatch;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/file_type_codes.h"
 #include "testsupport/job_fakes.h"
 #include "testsupport/test_support.h"
 
@@ -16,11 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeEditorBoxes;
 using testing::FakeWindow;
-
-constexpr std::int32_t kPdf = 12;
-constexpr std::int32_t kDoc = 9;
-constexpr std::int32_t kText = 1;
-constexpr std::int32_t kJpeg = 1;
 
 class ValidationTest : public ::testing::Test {
 protected:
@@ -45,7 +41,7 @@ protected:
 
     // A conversion item as the Convert panel builds it; its boxes hold the same paths.
     clsConversionOptions Conversion(const std::string& input, std::int32_t inputType, const std::string& output,
-                                    std::int32_t outputType = kJpeg) {
+                                    std::int32_t outputType = jobs::ImageTypeJpeg) {
         clsConversionOptions item;
         item.sExtraParams = "*^0^FALSE^75^100^0^0^0^";
         item.sOriginalFile = input;
@@ -100,7 +96,8 @@ TEST_F(ValidationTest, OutputIsCompletedInTheItemAndInTheOutputBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target + (c.wildcardInput ? " (mask)" : ""));
-        clsConversionOptions item = Conversion(c.wildcardInput ? in + "/*.pdf" : in + "/a.pdf", kPdf, c.target);
+        clsConversionOptions item =
+            Conversion(c.wildcardInput ? in + "/*.pdf" : in + "/a.pdf", jobs::FileTypePdf, c.target);
         EXPECT_EQ(Validate(item), 0);
         EXPECT_EQ(item.sTargetFile, c.completed);
         EXPECT_EQ(editor.texts[EditorBox::cbTargetFile], c.completed);
@@ -110,17 +107,17 @@ TEST_F(ValidationTest, OutputIsCompletedInTheItemAndInTheOutputBox) {
 }
 
 TEST_F(ValidationTest, MissingOutputFoldersOfConversionItemsAreCreatedSilently) {
-    clsConversionOptions single = Conversion(in + "/a.pdf", kPdf, folder / "new/deeper/");
+    clsConversionOptions single = Conversion(in + "/a.pdf", jobs::FileTypePdf, folder / "new/deeper/");
     EXPECT_EQ(Validate(single), 0);
     EXPECT_EQ(single.sTargetFile, folder / "new/deeper/jpg.jpg");
     EXPECT_TRUE(fs::is_directory(folder / "new/deeper"));
 
-    clsConversionOptions blanks = Conversion(in + "/a.pdf", kPdf, folder / "with blank/ and more/");
+    clsConversionOptions blanks = Conversion(in + "/a.pdf", jobs::FileTypePdf, folder / "with blank/ and more/");
     EXPECT_EQ(Validate(blanks), 0);
     EXPECT_EQ(blanks.sTargetFile, folder / "with blank/ and more/jpg.jpg");
     EXPECT_TRUE(fs::is_directory(folder / "with blank/ and more"));
 
-    clsConversionOptions mask = Conversion(in + "/*.pdf", kPdf, folder / "masks/here/*.jpg");
+    clsConversionOptions mask = Conversion(in + "/*.pdf", jobs::FileTypePdf, folder / "masks/here/*.jpg");
     EXPECT_EQ(Validate(mask), 0);
     EXPECT_TRUE(fs::is_directory(folder / "masks/here"));
     EXPECT_TRUE(prompter.shown.empty());
@@ -128,14 +125,14 @@ TEST_F(ValidationTest, MissingOutputFoldersOfConversionItemsAreCreatedSilently) 
 
 TEST_F(ValidationTest, PathTokenStaysUnlessTheOutputWasCompleted) {
     const std::string documents = home + "/Documents";
-    clsConversionOptions kept = Conversion(in + "/a.pdf", kPdf, " %MYDOCUMENTS%/out/a.jpg ");
+    clsConversionOptions kept = Conversion(in + "/a.pdf", jobs::FileTypePdf, " %MYDOCUMENTS%/out/a.jpg ");
     kept.sLogFile = " %MYDOCUMENTS%/run.log";
     EXPECT_EQ(Validate(kept), 0);
     EXPECT_EQ(kept.sTargetFile, "%MYDOCUMENTS%/out/a.jpg");
     EXPECT_EQ(kept.sLogFile, " %MYDOCUMENTS%/run.log") << "log paths come back exactly as given";
     EXPECT_TRUE(fs::is_directory(documents + "/out"));
 
-    clsConversionOptions completed = Conversion(in + "/a.pdf", kPdf, "%MYDOCUMENTS%/out/");
+    clsConversionOptions completed = Conversion(in + "/a.pdf", jobs::FileTypePdf, "%MYDOCUMENTS%/out/");
     EXPECT_EQ(Validate(completed), 0);
     EXPECT_EQ(completed.sTargetFile, documents + "/out/jpg.jpg");
     EXPECT_EQ(editor.texts[EditorBox::cbTargetFile], "%MYDOCUMENTS%/out/jpg.jpg");
@@ -162,30 +159,32 @@ TEST_F(ValidationTest, ConversionItemCodes) {
         return item;
     };
     const std::vector<Case> cases = {
-        {"blank image options", withOptions(Conversion(in + "/a.pdf", kPdf, out + "/a.jpg"), "  "), -12},
-        {"PDF to PDF", Conversion(in + "/a.pdf", kPdf, out + "/a.pdf", 12), -13},
-        {"PDF to PDF/A", Conversion(in + "/a.pdf", kPdf, out + "/a.pdf", 14), -13},
-        {"missing job file", withJob(Conversion("", kPdf, ""), folder / "none.ZQW"), -8},
-        {"existing job file ends the tests", withJob(Conversion("", kPdf, ""), folder / "job.ZQW"), 0},
-        {"blank output", Conversion(in + "/a.pdf", kPdf, "   "), -11},
-        {"blank output beside a mask", Conversion(in + "/*.pdf", kPdf, ""), -11},
-        {"missing input", Conversion(in + "/none.pdf", kPdf, out + "/a.jpg"), -4},
-        {"wildcard output for one input", Conversion(in + "/a.pdf", kPdf, out + "/*.jpg"), -5},
-        {"? in the output for one input", Conversion(in + "/a.pdf", kPdf, out + "/a?.jpg"), -5},
-        {"folder of the mask missing", Conversion(folder / "nowhere/*.pdf", kPdf, out + "/*.jpg"), -1},
-        {"mask input, output without *", Conversion(in + "/*.pdf", kPdf, out + "/a.jpg"), -2},
-        {"output type without image extension", Conversion(in + "/b.doc", kDoc, out + "/a.docx", 13), -7},
-        {"output extension differs", Conversion(in + "/a.pdf", kPdf, out + "/a.png"), -8},
-        {"input extension differs", Conversion(in + "/e.txt", kPdf, out + "/a.jpg"), -9},
-        {"both differ: the input wins", Conversion(in + "/e.txt", kPdf, out + "/a.png"), -9},
+        {"blank image options", withOptions(Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/a.jpg"), "  "), -12},
+        {"PDF to PDF", Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/a.pdf", jobs::ImageTypePdf), -13},
+        {"PDF to PDF/A", Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/a.pdf", jobs::ImageTypePdfA), -13},
+        {"missing job file", withJob(Conversion("", jobs::FileTypePdf, ""), folder / "none.ZQW"), -8},
+        {"existing job file ends the tests", withJob(Conversion("", jobs::FileTypePdf, ""), folder / "job.ZQW"), 0},
+        {"blank output", Conversion(in + "/a.pdf", jobs::FileTypePdf, "   "), -11},
+        {"blank output beside a mask", Conversion(in + "/*.pdf", jobs::FileTypePdf, ""), -11},
+        {"missing input", Conversion(in + "/none.pdf", jobs::FileTypePdf, out + "/a.jpg"), -4},
+        {"wildcard output for one input", Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/*.jpg"), -5},
+        {"? in the output for one input", Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/a?.jpg"), -5},
+        {"folder of the mask missing", Conversion(folder / "nowhere/*.pdf", jobs::FileTypePdf, out + "/*.jpg"), -1},
+        {"mask input, output without *", Conversion(in + "/*.pdf", jobs::FileTypePdf, out + "/a.jpg"), -2},
+        {"output type without image extension", Conversion(in + "/b.doc", jobs::FileTypeDoc, out + "/a.docx", 13), -7},
+        {"output extension differs", Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/a.png"), -8},
+        {"input extension differs", Conversion(in + "/e.txt", jobs::FileTypePdf, out + "/a.jpg"), -9},
+        {"both differ: the input wins", Conversion(in + "/e.txt", jobs::FileTypePdf, out + "/a.png"), -9},
         {".html is HTML", Conversion(in + "/d.html", 4, out + "/a.jpg"), 0},
-        {".docx holds doc", Conversion(in + "/c.docx", kDoc, out + "/a.jpg"), 0},
-        {"extensions ignore case", Conversion(in + "/f.TXT", kText, out + "/a.JPG"), 0},
-        {"existing output file", Conversion(in + "/a.pdf", kPdf, out + "/taken.jpg"), 0},
+        {".docx holds doc", Conversion(in + "/c.docx", jobs::FileTypeDoc, out + "/a.jpg"), 0},
+        {"extensions ignore case", Conversion(in + "/f.TXT", jobs::FileTypeText, out + "/a.JPG"), 0},
+        {"existing output file", Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/taken.jpg"), 0},
         // Nothing can ever be written below a file: the writability test replaces the folder's code.
-        {"a file where the output folder should be", Conversion(in + "/a.pdf", kPdf, folder / "plain/a.jpg"), -1000000},
-        {"a name too long for the file system", Conversion(in + "/a.pdf", kPdf, out + "/" + tooLong + "/a.jpg"), -6},
-        {"mask folder under a file", Conversion(in + "/*.pdf", kPdf, folder / "plain/*.jpg"), -1000000},
+        {"a file where the output folder should be",
+         Conversion(in + "/a.pdf", jobs::FileTypePdf, folder / "plain/a.jpg"), -1000000},
+        {"a name too long for the file system",
+         Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/" + tooLong + "/a.jpg"), -6},
+        {"mask folder under a file", Conversion(in + "/*.pdf", jobs::FileTypePdf, folder / "plain/*.jpg"), -1000000},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +194,7 @@ TEST_F(ValidationTest, ConversionItemCodes) {
 }
 
 TEST_F(ValidationTest, SingleInputClearsFolderOptions) {
-    clsConversionOptions item = Conversion(in + "/a.pdf", kPdf, out + "/a.jpg");
+    clsConversionOptions item = Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/a.jpg");
     item.bDoSubFolders = item.bSaveInOriginalFolder = true;
     EXPECT_EQ(Validate(item), 0);
     EXPECT_FALSE(item.bDoSubFolders);
@@ -203,34 +202,34 @@ TEST_F(ValidationTest, SingleInputClearsFolderOptions) {
 }
 
 TEST_F(ValidationTest, NoExtensionTestsOnACommandLineOrOnceTheUserOptedOut) {
-    clsConversionOptions commandLine = Conversion(in + "/e.txt", kPdf, out + "/a.png");
+    clsConversionOptions commandLine = Conversion(in + "/e.txt", jobs::FileTypePdf, out + "/a.png");
     window.bCommandLineMode = true;
     window.editor = nullptr;
     EXPECT_EQ(Validate(commandLine), 0);
 
     window.bCommandLineMode = false;
     settings.bConv_DontShowFileMismatchAgain = true;
-    clsConversionOptions optedOut = Conversion(in + "/e.txt", kPdf, out + "/a.png");
+    clsConversionOptions optedOut = Conversion(in + "/e.txt", jobs::FileTypePdf, out + "/a.png");
     EXPECT_EQ(Validate(optedOut), 0);
 }
 
 TEST_F(ValidationTest, NothingIsCreatedOutsideTheOutputFolderNamed) {
-    clsConversionOptions upAndOver = Conversion(in + "/a.pdf", kPdf, out + "/new/../other/a.jpg");
+    clsConversionOptions upAndOver = Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/new/../other/a.jpg");
     EXPECT_EQ(Validate(upAndOver), -6);
     EXPECT_FALSE(fs::exists(out + "/new"));
     EXPECT_FALSE(fs::exists(out + "/other"));
 
     // Through ".." inside folders that exist is fine: only the folder named is made.
-    clsConversionOptions through = Conversion(in + "/a.pdf", kPdf, out + "/../made/a.jpg");
+    clsConversionOptions through = Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/../made/a.jpg");
     EXPECT_EQ(Validate(through), 0);
     EXPECT_TRUE(fs::is_directory(folder / "made"));
 
     const std::string relative = "validation-test-" + std::to_string(::getpid());
-    clsConversionOptions rel = Conversion(in + "/a.pdf", kPdf, relative + "/a.jpg");
+    clsConversionOptions rel = Conversion(in + "/a.pdf", jobs::FileTypePdf, relative + "/a.jpg");
     EXPECT_NE(Validate(rel), 0);
     EXPECT_FALSE(fs::exists(relative)) << "a relative output would land wherever the program runs";
 
-    clsConversionOptions quoted = Conversion(in + "/a.pdf", kPdf, "\"" + out + "/q/a.jpg\"");
+    clsConversionOptions quoted = Conversion(in + "/a.pdf", jobs::FileTypePdf, "\"" + out + "/q/a.jpg\"");
     EXPECT_NE(Validate(quoted), 0);
     EXPECT_FALSE(fs::exists("\"")) << "a quoted path reads as a relative one";
 }
@@ -245,10 +244,12 @@ TEST_F(ValidationTest, UnwritableOutputFolderReplacesEveryOtherCode) {
         std::int32_t code;
     };
     const std::vector<Case> cases = {
-        {"writable", Conversion(in + "/a.pdf", kPdf, folder / "open/a.jpg"), 0},
-        {"locked", Conversion(in + "/a.pdf", kPdf, folder / "locked/a.jpg"), -1000000},
-        {"locked and a missing input", Conversion(in + "/none.pdf", kPdf, folder / "locked/a.jpg"), -1000000},
-        {"missing folder in a locked one", Conversion(in + "/a.pdf", kPdf, folder / "locked/new/a.jpg"), -1000000},
+        {"writable", Conversion(in + "/a.pdf", jobs::FileTypePdf, folder / "open/a.jpg"), 0},
+        {"locked", Conversion(in + "/a.pdf", jobs::FileTypePdf, folder / "locked/a.jpg"), -1000000},
+        {"locked and a missing input", Conversion(in + "/none.pdf", jobs::FileTypePdf, folder / "locked/a.jpg"),
+         -1000000},
+        {"missing folder in a locked one", Conversion(in + "/a.pdf", jobs::FileTypePdf, folder / "locked/new/a.jpg"),
+         -1000000},
         {"launched program", Special(60, "/bin/true", 0, folder / "locked/x"), 0},
     };
     fs::create_directories(folder / "open");
@@ -282,26 +283,29 @@ TEST_F(ValidationTest, SpecialItemCodes) {
     const std::vector<Case> cases = {
         {"launch: * in the program", Special(60, "/bin/*", 0, ""), -102},
         {"launch: anything else", Special(60, "/no/such/program", 12345, "* ? .."), 0},
-        {"append: * in the output", Special(50, text, kText, out + "/*.txt"), -103},
-        {"append onto itself", Special(50, text, kText, text), -104},
-        {"append onto itself through a link", Special(50, text, kText, folder / "link/e.txt"), -104},
-        {"append onto itself, other spelling", Special(50, text, kText, in + "/./e.txt"), -104},
-        {"append: case tells files apart", Special(50, text, kText, in + "/E.TXT"), 0},
-        {"append onto a folder", Special(50, text, kText, out), -105},
-        {"remove lines: missing input", Special(55, in + "/none.txt", kText, out + "/a.txt"), -4},
-        {"remove lines: * in the output", Special(55, text, kText, out + "/*.txt"), -5},
-        {"remove lines: missing output folder", Special(55, text, kText, folder / "nowhere/a.txt"), -6},
-        {"remove lines: mask folder missing", Special(55, folder / "nowhere/*.txt", kText, out + "/*.txt"), -1},
-        {"remove lines: mask, output without *", Special(55, in + "/*.txt", kText, out + "/a.txt"), -2},
-        {"remove lines: output mask folder missing", Special(55, in + "/*.txt", kText, folder / "nowhere/*.txt"), -3},
-        {"unknown process", Special(1, text, kText, out + "/a.txt"), -101},
-        {"the request entry", Special(-1, text, kText, out + "/a.txt"), -101},
-        {"unsuitable type", Special(55, text, kPdf, out + "/a.txt"), -102},
-        {"unsuitable type and a mismatch", Special(55, in + "/a.pdf", kPdf, out + "/a.txt"), -102},
-        {"empty find text", withFind(Special(56, text, kText, out + "/a.txt"), ""), -110},
-        {"empty find text and a mismatch", withFind(Special(56, in + "/b.doc", kText, out + "/a.txt"), ""), -110},
-        {"blank find text is a search", withFind(Special(56, text, kText, out + "/a.txt"), " "), 0},
-        {"extension mismatch", Special(55, in + "/b.doc", kText, out + "/a.txt"), -111},
+        {"append: * in the output", Special(50, text, jobs::FileTypeText, out + "/*.txt"), -103},
+        {"append onto itself", Special(50, text, jobs::FileTypeText, text), -104},
+        {"append onto itself through a link", Special(50, text, jobs::FileTypeText, folder / "link/e.txt"), -104},
+        {"append onto itself, other spelling", Special(50, text, jobs::FileTypeText, in + "/./e.txt"), -104},
+        {"append: case tells files apart", Special(50, text, jobs::FileTypeText, in + "/E.TXT"), 0},
+        {"append onto a folder", Special(50, text, jobs::FileTypeText, out), -105},
+        {"remove lines: missing input", Special(55, in + "/none.txt", jobs::FileTypeText, out + "/a.txt"), -4},
+        {"remove lines: * in the output", Special(55, text, jobs::FileTypeText, out + "/*.txt"), -5},
+        {"remove lines: missing output folder", Special(55, text, jobs::FileTypeText, folder / "nowhere/a.txt"), -6},
+        {"remove lines: mask folder missing", Special(55, folder / "nowhere/*.txt", jobs::FileTypeText, out + "/*.txt"),
+         -1},
+        {"remove lines: mask, output without *", Special(55, in + "/*.txt", jobs::FileTypeText, out + "/a.txt"), -2},
+        {"remove lines: output mask folder missing",
+         Special(55, in + "/*.txt", jobs::FileTypeText, folder / "nowhere/*.txt"), -3},
+        {"unknown process", Special(1, text, jobs::FileTypeText, out + "/a.txt"), -101},
+        {"the request entry", Special(-1, text, jobs::FileTypeText, out + "/a.txt"), -101},
+        {"unsuitable type", Special(55, text, jobs::FileTypePdf, out + "/a.txt"), -102},
+        {"unsuitable type and a mismatch", Special(55, in + "/a.pdf", jobs::FileTypePdf, out + "/a.txt"), -102},
+        {"empty find text", withFind(Special(56, text, jobs::FileTypeText, out + "/a.txt"), ""), -110},
+        {"empty find text and a mismatch", withFind(Special(56, in + "/b.doc", jobs::FileTypeText, out + "/a.txt"), ""),
+         -110},
+        {"blank find text is a search", withFind(Special(56, text, jobs::FileTypeText, out + "/a.txt"), " "), 0},
+        {"extension mismatch", Special(55, in + "/b.doc", jobs::FileTypeText, out + "/a.txt"), -111},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,12 +315,12 @@ TEST_F(ValidationTest, SpecialItemCodes) {
 }
 
 TEST_F(ValidationTest, SpecialItemTakesItsInputTypeAsOutputTypeAndHonoursTheOptOut) {
-    clsConversionOptions item = Special(55, in + "/b.doc", kText, out + "/a.txt");
+    clsConversionOptions item = Special(55, in + "/b.doc", jobs::FileTypeText, out + "/a.txt");
     settings.bSP_DontShowFileMismatchAgain = true;
     EXPECT_EQ(Validate(item), 0);
-    EXPECT_EQ(item.lTargetFileType, kText);
+    EXPECT_EQ(item.lTargetFileType, jobs::FileTypeText);
 
-    clsConversionOptions noDot = Special(55, folder / "my.dir/file", kText, out + "/a.txt");
+    clsConversionOptions noDot = Special(55, folder / "my.dir/file", jobs::FileTypeText, out + "/a.txt");
     testsupport::WriteFile(folder / "my.dir/file", "x");
     settings.bSP_DontShowFileMismatchAgain = false;
     EXPECT_EQ(Validate(noDot), 0) << "a dot in a folder name is no extension";
@@ -349,7 +353,8 @@ TEST_F(ValidationTest, MismatchNoticesLetTheUserContinueAndRememberTheBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         bool& setting = c.special ? settings.bSP_DontShowFileMismatchAgain : settings.bConv_DontShowFileMismatchAgain;
-        clsConversionOptions item = c.special ? Special(55, "", kText, "") : Conversion("", kPdf, "");
+        clsConversionOptions item =
+            c.special ? Special(55, "", jobs::FileTypeText, "") : Conversion("", jobs::FileTypePdf, "");
 
         // Continue without the box: the item passes and the setting becomes False.
         setting = true;
@@ -377,7 +382,7 @@ TEST_F(ValidationTest, MismatchNoticesLetTheUserContinueAndRememberTheBox) {
 }
 
 TEST_F(ValidationTest, BothMismatchesOfAConversionShowOnlyTheInputNotice) {
-    clsConversionOptions item = Conversion(in + "/e.txt", kPdf, out + "/a.png");
+    clsConversionOptions item = Conversion(in + "/e.txt", jobs::FileTypePdf, out + "/a.png");
     ASSERT_EQ(Validate(item), -9);
     prompter.noticeAnswers = {{true, false}};
     ReportValidationErrorGUI(window, prompter, item);
@@ -387,7 +392,7 @@ TEST_F(ValidationTest, BothMismatchesOfAConversionShowOnlyTheInputNotice) {
 }
 
 TEST_F(ValidationTest, HardErrorOfASpecialItemIsNeverOfferedAsAMismatch) {
-    clsConversionOptions item = Special(56, in + "/b.doc", kText, out + "/a.txt");
+    clsConversionOptions item = Special(56, in + "/b.doc", jobs::FileTypeText, out + "/a.txt");
     item.sFindString = "";
     ASSERT_EQ(Validate(item), -110);
     EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, item));
@@ -433,7 +438,7 @@ TEST_F(ValidationTest, PlainBoxesShowTheirTextTitledError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        clsConversionOptions item = Conversion(input, kPdf, target);
+        clsConversionOptions item = Conversion(input, jobs::FileTypePdf, target);
         item.lErr = c.code;
         FakeWindow prompter;
         editor.focused.clear();
@@ -448,13 +453,13 @@ TEST_F(ValidationTest, PlainBoxesShowTheirTextTitledError) {
         EXPECT_EQ(editor.focused, c.focus);
     }
 
-    clsConversionOptions valid = Conversion(input, kPdf, target);
+    clsConversionOptions valid = Conversion(input, jobs::FileTypePdf, target);
     EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, valid));
     EXPECT_TRUE(prompter.shown.empty()) << "a valid item has nothing to report";
 }
 
 TEST_F(ValidationTest, MissingInputMayBeAddedAnyway) {
-    clsConversionOptions item = Conversion(in + "/none.pdf", kPdf, out + "/a.jpg");
+    clsConversionOptions item = Conversion(in + "/none.pdf", jobs::FileTypePdf, out + "/a.jpg");
     item.lErr = -4;
     prompter.answers = {BoxAnswer::Yes, BoxAnswer::No};
     EXPECT_TRUE(ReportValidationErrorGUI(window, prompter, item));
@@ -464,7 +469,7 @@ TEST_F(ValidationTest, MissingInputMayBeAddedAnyway) {
               "Unable to add/update: \r\rInput File\r\r" + in + "/none.pdf\r\rdoes not exist.\n\nAdd anyway?");
     EXPECT_EQ(prompter.shown[0].buttons, BoxButtons::YesNo);
 
-    clsConversionOptions unnamed = Conversion("", kPdf, out + "/a.jpg");
+    clsConversionOptions unnamed = Conversion("", jobs::FileTypePdf, out + "/a.jpg");
     unnamed.lErr = -4;
     EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, unnamed));
     EXPECT_EQ(prompter.shown.back().text, "Unable to add/update: \r\rInput File has not been specified.");
@@ -492,7 +497,7 @@ TEST_F(ValidationTest, MissingOutputFolderIsCreatedOnYesAndCheckedAfterwards) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        clsConversionOptions item = Conversion(in + "/a.pdf", kPdf, c.target);
+        clsConversionOptions item = Conversion(in + "/a.pdf", jobs::FileTypePdf, c.target);
         item.lErr = c.code;
         FakeWindow prompter;
         prompter.answers = {c.answer};
@@ -509,7 +514,7 @@ TEST_F(ValidationTest, MissingOutputFolderIsCreatedOnYesAndCheckedAfterwards) {
         }
     }
 
-    clsConversionOptions noFolder = Conversion(in + "/a.pdf", kPdf, "*.jpg");
+    clsConversionOptions noFolder = Conversion(in + "/a.pdf", jobs::FileTypePdf, "*.jpg");
     noFolder.lErr = -3;
     EXPECT_FALSE(ReportValidationErrorGUI(window, prompter, noFolder));
     ASSERT_EQ(prompter.shown.size(), 1U);
@@ -525,7 +530,8 @@ TEST_F(ValidationTest, SystemOutputFolderOffersTheRecommendedFolderInTheItemsOwn
     for (const bool special : {false, true}) {
         SCOPED_TRACE(special ? "special item" : "conversion item");
         const EditorBox own = special ? EditorBox::cbTargetFileSpecialized : EditorBox::cbTargetFile;
-        clsConversionOptions item = special ? Special(55, in + "/e.txt", kText, system) : Conversion("", kPdf, system);
+        clsConversionOptions item = special ? Special(55, in + "/e.txt", jobs::FileTypeText, system)
+                                            : Conversion("", jobs::FileTypePdf, system);
         editor.texts.clear();
         editor.focused.clear();
         item.lErr = -1000000;
@@ -551,7 +557,7 @@ TEST_F(ValidationTest, UnwritableOutputFolderIsAnErrorWithoutOffer) {
     fs::create_directories(folder / "locked");
     const std::string target = folder / "locked/a.jpg";
     const std::optional<std::string> report = testsupport::ReportAsNobody([&] {
-        clsConversionOptions item = Conversion(in + "/a.pdf", kPdf, target);
+        clsConversionOptions item = Conversion(in + "/a.pdf", jobs::FileTypePdf, target);
         if (ValidateConversionOptions(item, window) != -1000000) return std::string("not refused");
         const bool goOn = ReportValidationErrorGUI(window, prompter, item);
         if (prompter.shown.size() != 1) return std::string("boxes: ") + std::to_string(prompter.shown.size());
@@ -565,7 +571,7 @@ TEST_F(ValidationTest, UnwritableOutputFolderIsAnErrorWithoutOffer) {
 
 TEST_F(ValidationTest, EveryPieceButPathsAndSeparatorsIsTranslated) {
     prompter.translate = [](const std::string& text) { return "<" + text + ">"; };
-    clsConversionOptions item = Conversion(in + "/none.pdf", kPdf, out + "/a.jpg");
+    clsConversionOptions item = Conversion(in + "/none.pdf", jobs::FileTypePdf, out + "/a.jpg");
     item.lErr = -4;
     prompter.answers = {BoxAnswer::No};
     ReportValidationErrorGUI(window, prompter, item);
@@ -574,7 +580,7 @@ TEST_F(ValidationTest, EveryPieceButPathsAndSeparatorsIsTranslated) {
               "<Unable to add/update: >\r\r<Input File>\r\r" + in + "/none.pdf\r\r<does not exist.>\n\n<Add anyway?>");
     EXPECT_EQ(prompter.shown[0].title, "<Error>");
 
-    clsConversionOptions system = Conversion("", kPdf, "/usr/x/a.jpg");
+    clsConversionOptions system = Conversion("", jobs::FileTypePdf, "/usr/x/a.jpg");
     system.lErr = -1000000;
     ReportValidationErrorCommandLine(system, prompter);
     EXPECT_EQ(system.sErr,
@@ -618,7 +624,7 @@ TEST_F(ValidationTest, CommandLineTexts) {
     foundation::HeadlessHost host;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        clsConversionOptions item = Conversion(input, kPdf, target);
+        clsConversionOptions item = Conversion(input, jobs::FileTypePdf, target);
         item.lErr = c.code;
         ReportValidationErrorCommandLine(item, host);
         EXPECT_EQ(item.sErr, c.text);
@@ -630,7 +636,7 @@ TEST_F(ValidationTest, CommandLineFailureGoesToTheLogAndToABoxWhenVerbose) {
     window.editor = nullptr;
     testsupport::RecordingHost host;
     const std::string log = folder / "run.log";
-    clsConversionOptions item = Conversion(in + "/none.pdf", kPdf, out + "/a.jpg");
+    clsConversionOptions item = Conversion(in + "/none.pdf", jobs::FileTypePdf, out + "/a.jpg");
     item.sLogFile = log;
     ASSERT_EQ(Validate(item), -4);
     ReportValidationErrorCommandLine(item, host);
@@ -639,7 +645,7 @@ TEST_F(ValidationTest, CommandLineFailureGoesToTheLogAndToABoxWhenVerbose) {
     EXPECT_EQ(testsupport::ReadFile(log), expected + "\r\n");
     EXPECT_TRUE(host.shown.empty());
 
-    clsConversionOptions pdf = Conversion(in + "/a.pdf", kPdf, out + "/a.pdf", 12);
+    clsConversionOptions pdf = Conversion(in + "/a.pdf", jobs::FileTypePdf, out + "/a.pdf", 12);
     pdf.sLogFile = log;
     pdf.bVerbose = true;
     ASSERT_EQ(Validate(pdf), -13);

@@ -22,9 +22,9 @@
 #include "foundation/utilities.h"
 #include "pdftextctl/dialog_host.h"
 #include "pdftextctl/thresholds.h"
-#include "ui/dialog_support.h"
-#include "ui/form_helpers.h"
-#include "ui/pickers.h"
+#include "widgets/dialog_support.h"
+#include "widgets/form_helpers.h"
+#include "widgets/pickers.h"
 
 namespace pdftextctl {
 namespace {

@@ -19,8 +19,8 @@
 #include "pdftextctl/advanced_dialog.h"
 #include "pdftextctl/dialog_host.h"
 #include "platform/ini/ini.h"
-#include "ui/form_helpers.h"
-#include "ui/pickers.h"
+#include "widgets/form_helpers.h"
+#include "widgets/pickers.h"
 
 namespace pdftextctl {
 namespace {

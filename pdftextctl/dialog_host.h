@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/host.h"
-#include "ui/widget_host.h"
+#include "widgets/widget_host.h"
 
 class QWidget;
 

@@ -10,6 +10,7 @@
 
 #include "pdftextctl/siftx.h"
 #include "platform/ini/ini.h"
+#include "platform/text/ascii_case.h"
 #include "testsupport/test_pdf.h"
 #include "testsupport/test_support.h"
 
@@ -222,11 +223,6 @@ protected:
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", folder / "config"};
 };
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 TEST_F(SiftxDispatch, EveryMemberAnswersByIdentifierAndByNameInSlotOrder) {
     namespace id = pdftextctl::dispid;
     enum Kind { Method, Text, Long, Double, Boolean };
@@ -286,7 +282,7 @@ TEST_F(SiftxDispatch, EveryMemberAnswersByIdentifierAndByNameInSlotOrder) {
         const Member& m = members[i];
         SCOPED_TRACE(m.name);
         EXPECT_EQ(control.GetIdOfName(m.name), m.id);
-        EXPECT_EQ(control.GetIdOfName(Lower(m.name)), m.id);
+        EXPECT_EQ(control.GetIdOfName(platform::text::AsciiLower(m.name)), m.id);
         EXPECT_GT(m.id, previous) << "out of slot order";
         previous = m.id;
         ids.insert(m.id);

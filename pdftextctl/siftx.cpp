@@ -11,6 +11,7 @@
 #include "pdftextctl/siftx_detail.h"
 #include "pdftextctl/text_library.h"
 #include "pdftextctl/thresholds.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 
 namespace pdftextctl {
@@ -174,7 +175,7 @@ bool Siftx::SetIgnoreProtect(std::string_view value) {
         if (value.size() != word.size()) return false;
         for (std::size_t i = 0; i < word.size(); ++i) {
             const char c = value[i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i]) return false;
+            if (platform::text::AsciiLower(c) != word[i]) return false;
         }
         return true;
     };

@@ -81,6 +81,12 @@ public:
             if (index == panel) texts.push_back(text);
         return texts;
     }
+    // The text panel shows now: the last it received, "" before the first.
+    std::string LastPanel(foundation::StatusPanelIndex panel) const {
+        for (auto it = panels.rbegin(); it != panels.rend(); ++it)
+            if (it->first == panel) return it->second;
+        return {};
+    }
 };
 
 }  // namespace testsupport

@@ -17,8 +17,8 @@
 #include "foundation/translator.h"
 #include "foundation/utilities.h"
 #include "platform/shell/shell.h"
-#include "ui/dialog_support.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 namespace {

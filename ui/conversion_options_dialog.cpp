@@ -15,22 +15,13 @@
 
 #include "jobs/image_options.h"
 #include "ui/dialog_rules.h"
-#include "ui/dialog_support.h"
 #include "ui/formatting_options_dialog.h"
 #include "ui/options_dialog.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/named.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
-
-namespace {
-
-template <typename W>
-W* Named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-}  // namespace
 
 frmConversionOptions::frmConversionOptions(OptionsMother& mother, QWidget* owner) : QDialog(owner), frmMother(mother) {
     setObjectName(QStringLiteral("frmConversionOptions"));

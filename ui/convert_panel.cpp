@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "jobs/conversion_options.h"
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
@@ -46,18 +46,18 @@ ConvertPanel::ConvertPanel(EditorContext& context, QWidget* parent) : QWidget(pa
 
 QGroupBox* ConvertPanel::BuildInputFrame() {
     auto* frameSelectOriginal =
-        Named("frameSelectOriginal",
-              new QGroupBox(QStringLiteral("  Select Input File/Folder and Format to Convert From"), this));
+        Named(new QGroupBox(QStringLiteral("  Select Input File/Folder and Format to Convert From"), this),
+              "frameSelectOriginal");
     lblFileTypeOriginal =
-        Named("lblFileTypeOriginal", new QLabel(QStringLiteral("Input File Format"), frameSelectOriginal));
-    cbFileTypeOriginal = Named("cbFileTypeOriginal", new QComboBox(frameSelectOriginal));
-    auto* label1 = Named("Label1", new QLabel(QStringLiteral("Input File(s)"), frameSelectOriginal));
+        Named(new QLabel(QStringLiteral("Input File Format"), frameSelectOriginal), "lblFileTypeOriginal");
+    cbFileTypeOriginal = Named(new QComboBox(frameSelectOriginal), "cbFileTypeOriginal");
+    auto* label1 = Named(new QLabel(QStringLiteral("Input File(s)"), frameSelectOriginal), "Label1");
     cbOriginalFile = PathCombo(frameSelectOriginal, "cbOriginalFile");
     cmdLaunchOriginal = LaunchButton(frameSelectOriginal, "cmdLaunchOriginal");
     cmdSelectSourceFolder =
-        Named("cmdSelectSourceFolder", new QPushButton(QStringLiteral("Folder.."), frameSelectOriginal));
-    cmdSelectSourceFile = Named("cmdSelectSourceFile", new QPushButton(QStringLiteral("File.."), frameSelectOriginal));
-    cbDoSubfolders = Named("cbDoSubfolders", new QCheckBox(QStringLiteral("Do Subfolders"), frameSelectOriginal));
+        Named(new QPushButton(QStringLiteral("Folder.."), frameSelectOriginal), "cmdSelectSourceFolder");
+    cmdSelectSourceFile = Named(new QPushButton(QStringLiteral("File.."), frameSelectOriginal), "cmdSelectSourceFile");
+    cbDoSubfolders = Named(new QCheckBox(QStringLiteral("Do Subfolders"), frameSelectOriginal), "cbDoSubfolders");
     cbDoSubfolders->setVisible(false);
     {
         auto* grid = new QGridLayout(frameSelectOriginal);
@@ -77,21 +77,21 @@ QGroupBox* ConvertPanel::BuildInputFrame() {
 
 QGroupBox* ConvertPanel::BuildOutputFrame() {
     auto* frameSelectTarget =
-        Named("frameSelectTarget",
-              new QGroupBox(QStringLiteral("  Select Output File/Folder and Format to Convert to"), this));
-    auto* label4 = Named("Label4", new QLabel(QStringLiteral("Output File Format"), frameSelectTarget));
-    cbFileTypeTarget = Named("cbFileTypeTarget", new QComboBox(frameSelectTarget));
-    cmdAdvancedOptions = Named("cmdAdvancedOptions", new QPushButton(QStringLiteral("Options"), frameSelectTarget));
+        Named(new QGroupBox(QStringLiteral("  Select Output File/Folder and Format to Convert to"), this),
+              "frameSelectTarget");
+    auto* label4 = Named(new QLabel(QStringLiteral("Output File Format"), frameSelectTarget), "Label4");
+    cbFileTypeTarget = Named(new QComboBox(frameSelectTarget), "cbFileTypeTarget");
+    cmdAdvancedOptions = Named(new QPushButton(QStringLiteral("Options"), frameSelectTarget), "cmdAdvancedOptions");
     cbSaveToOriginalFolder =
-        Named("cbSaveToOriginalFolder", new QCheckBox(QStringLiteral("Save to Input folder"), frameSelectTarget));
+        Named(new QCheckBox(QStringLiteral("Save to Input folder"), frameSelectTarget), "cbSaveToOriginalFolder");
     cbSaveToOriginalFolder->setVisible(false);
-    frameTargetFile = Named("frameTargetFile", new QWidget(frameSelectTarget));
-    auto* label2 = Named("Label2", new QLabel(QStringLiteral("Output File(s)"), frameTargetFile));
+    frameTargetFile = Named(new QWidget(frameSelectTarget), "frameTargetFile");
+    auto* label2 = Named(new QLabel(QStringLiteral("Output File(s)"), frameTargetFile), "Label2");
     cbTargetFile = PathCombo(frameTargetFile, "cbTargetFile");
     cmdLaunchTarget = LaunchButton(frameTargetFile, "cmdLaunchTarget");
     cmdSelectTargetFolder =
-        Named("cmdSelectTargetFolder", new QPushButton(QStringLiteral("Folder.."), frameTargetFile));
-    cmdSelectTargetFile = Named("cmdSelectTargetFile", new QPushButton(QStringLiteral("File.."), frameTargetFile));
+        Named(new QPushButton(QStringLiteral("Folder.."), frameTargetFile), "cmdSelectTargetFolder");
+    cmdSelectTargetFile = Named(new QPushButton(QStringLiteral("File.."), frameTargetFile), "cmdSelectTargetFile");
     {
         auto* row = new QHBoxLayout(frameTargetFile);
         row->setContentsMargins(0, 0, 0, 0);

@@ -8,8 +8,8 @@
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "platform/shell/shell.h"
-#include "ui/pickers.h"
-#include "ui/translate_form.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
@@ -96,7 +96,7 @@ void SelectByData(QComboBox& combo, std::optional<std::int32_t> data) {
 }
 
 EditorCombo* PathCombo(QWidget* parent, const char* name) {
-    auto* combo = Named(name, new EditorCombo(parent));
+    auto* combo = Named(new EditorCombo(parent), name);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setProperty(kTagProperty, kTranslateFalse);
@@ -105,7 +105,7 @@ EditorCombo* PathCombo(QWidget* parent, const char* name) {
 }
 
 QToolButton* LaunchButton(QWidget* parent, const char* name) {
-    auto* button = Named(name, new QToolButton(parent));
+    auto* button = Named(new QToolButton(parent), name);
     button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
     button->setToolTip(QStringLiteral("Open selected File in default application"));
     return button;

@@ -14,6 +14,7 @@
 #include "foundation/main_settings.h"
 #include "jobs/job_ui.h"
 #include "jobs/type_catalogues.h"
+#include "widgets/named.h"
 
 class QLayout;
 class QToolButton;
@@ -33,7 +34,7 @@ public:
     virtual std::string PickFolder(QWidget* owner, const std::string& startPath) = 0;
 };
 
-// The real dialogs of ui/pickers.h.
+// The real dialogs of widgets/pickers.h.
 class DialogEditorPickers : public EditorPickers {
 public:
     std::string PickFileInFolder(QWidget* owner, const std::string& title, const std::string& filter, int& filterIndex,
@@ -126,13 +127,8 @@ std::optional<std::int32_t> SelectedData(const QComboBox& combo);
 // Selects the first entry whose item data equals data; with none, the selection stays.
 void SelectByData(QComboBox& combo, std::optional<std::int32_t> data);
 
-// Building blocks of the panels: a widget given its control name; an editable path combo that
-// keeps its text untranslated; the small button that opens a path with its default program.
-template <typename T>
-T* Named(const char* name, T* widget) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
+// Building blocks of the panels: an editable path combo that keeps its text untranslated; the small
+// button that opens a path with its default program.
 EditorCombo* PathCombo(QWidget* parent, const char* name);
 QToolButton* LaunchButton(QWidget* parent, const char* name);
 // The narrow margins and spacing of the editor's frames: the editor shares the page with the job

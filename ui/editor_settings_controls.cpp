@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "ui/form_helpers.h"
+#include "widgets/form_helpers.h"
 
 namespace ui {
 

@@ -12,21 +12,17 @@
 #include <QVBoxLayout>
 
 #include "foundation/help_file.h"
-#include "ui/dialog_support.h"
-#include "ui/pickers.h"
-#include "ui/translate_form.h"
+#include "jobs/file_type_codes.h"
+#include "widgets/dialog_support.h"
+#include "widgets/named.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
 namespace {
 
 using foundation::MainSettings;
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // The switches in the order of the dialog's boxes.
 constexpr std::array<bool foundation::SearchAndReplaceSwitches::*, 7> kSwitches{
@@ -41,7 +37,10 @@ constexpr std::array<bool foundation::SearchAndReplaceSwitches::*, 7> kSwitches{
 
 }  // namespace
 
-bool IsSearchAndReplaceTextType(int inputType) { return inputType == 6 || inputType == 1 || inputType == 2; }
+bool IsSearchAndReplaceTextType(int inputType) {
+    return inputType == jobs::FileTypeUnicodeText || inputType == jobs::FileTypeText ||
+           inputType == jobs::FileTypeTextOther;
+}
 
 frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWidget* owner)
     : QDialog(owner), frmMother(mother) {

@@ -18,18 +18,13 @@
 #include <cmath>
 
 #include "foundation/translator.h"
-#include "ui/dialog_support.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/named.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

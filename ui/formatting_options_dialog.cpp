@@ -13,22 +13,17 @@
 #include <QVBoxLayout>
 
 #include "ui/dialog_rules.h"
-#include "ui/dialog_support.h"
 #include "ui/font_paragraph_dialogs.h"
 #include "ui/options_dialog.h"
 #include "ui/page_setup_dialog.h"
 #include "ui/pdf_options_dialog.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/named.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* Wrapped(const char* text) {
     auto* label = new QLabel(QString::fromLatin1(text));

@@ -10,10 +10,10 @@
 #include <QTimer>
 
 #include "platform/ini/ini.h"
-#include "ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 #include "ui/grid_table_model.h"
 #include "ui/path_label.h"
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 namespace {

@@ -5,7 +5,7 @@
 //
 // Entry point for start-up:
 //     // creates and loads both windows, hidden, with the item editor, the option dialogs and the
-//     // Word control (ui/quillfast1.h) in place
+//     // Word control (app/quillfast1.h) in place
 //     ui::FrameWindow frame({sIniFile, bCommandLineMode, nullptr, ui::CreateQuillfast1});
 //     frame.Main().SetHooks(...);   // before Load where they matter
 //     frame.ShowFromSettings();   // interactive start only: state and geometry from "frmMainMDI"
@@ -41,7 +41,7 @@ struct FrameOptions {
     bool bCommandLineMode = false;
     // The item editor's Open dialog and folder browser; nullptr: the real dialogs.
     EditorPickers* editorPickers = nullptr;
-    // Makes the main window's Word control Quillfast1 (ui/quillfast1.h); empty: none.
+    // Makes the main window's Word control Quillfast1 (app/quillfast1.h); empty: none.
     std::function<HostedWordControl()> createQuillfast1 = {};
 };
 

@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "foundation/translator.h"
+#include "jobs/file_type_codes.h"
 #include "jobs/job_files.h"
 #include "jobs/type_catalogues.h"
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
+#include "testsupport/box_watcher.h"
 #include "testsupport/test_support.h"
 #include "ui/grid_table_model.h"
 #include "ui/item_editor.h"
@@ -39,40 +41,19 @@
 
 namespace {
 
-constexpr std::int32_t kPdf = 12;
-constexpr std::int32_t kJpeg = 1;
-
 std::string Key(const std::string& ini, const char* section, const char* key) {
     return platform::ini::GetProfileString(ini, section, key, "<none>");
 }
 
-// Answers every message box that shows while the watcher lives with answer, and records its text.
-class BoxWatcher {
-public:
-    explicit BoxWatcher(QMessageBox::StandardButton answer) : answer_(answer) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            texts.push_back(box->text().toStdString());
-            box->button(answer_)->click();
-        });
-        timer_.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
-};
+using testsupport::BoxWatcher;
 
 jobs::clsConversionOptions PdfToJpeg(const std::string& input, const std::string& output) {
     jobs::clsConversionOptions item;
     item.sActionToDo = "C";
     item.sOriginalFile = input;
-    item.lOriginalFileType = kPdf;
+    item.lOriginalFileType = jobs::FileTypePdf;
     item.sTargetFile = output;
-    item.lTargetFileType = kJpeg;
+    item.lTargetFileType = jobs::ImageTypeJpeg;
     return item;
 }
 

@@ -10,10 +10,10 @@
 
 #include "jobs/validation.h"
 #include "ui/conversion_options_dialog.h"
-#include "ui/dialog_support.h"
 #include "ui/fenmoor_options_dialog.h"
-#include "ui/form_helpers.h"
 #include "ui/options_mother.h"
+#include "widgets/dialog_support.h"
+#include "widgets/form_helpers.h"
 
 namespace ui {
 
@@ -33,7 +33,7 @@ ItemEditor::ItemEditor(EditorContext& context, QWidget* parent) : QWidget(parent
     specialPanel = new SpecialPanel(context_, this);
     specialPanel->refreshConvertOptionsGUI = [this] { RefreshConvertOptionsGUI(); };
 
-    frameSelectAction = Named("frameSelectAction", new QWidget(this));
+    frameSelectAction = Named(new QWidget(this), "frameSelectAction");
     auto* actions = new QHBoxLayout(frameSelectAction);
     actions->setContentsMargins(0, 0, 0, 0);
     rbActionToDo[0]->setParent(frameSelectAction);

@@ -11,8 +11,8 @@
 
 #include "foundation/help_file.h"
 #include "platform/shell/shell.h"
-#include "ui/form_helpers.h"
-#include "ui/translate_form.h"
+#include "widgets/form_helpers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 namespace {

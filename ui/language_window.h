@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "foundation/translator.h"
-#include "ui/widget_host.h"
+#include "widgets/widget_host.h"
 
 class QLabel;
 class QListWidget;

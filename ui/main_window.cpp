@@ -30,14 +30,14 @@
 #include "jobs/validation.h"
 #include "platform/pdfraster/pdfraster.h"
 #include "ui/about_box.h"
-#include "ui/form_helpers.h"
 #include "ui/grid_table_model.h"
 #include "ui/main_window_editor.h"
 #include "ui/options_dialog.h"
-#include "ui/pickers.h"
 #include "ui/prompt_with_disable_option.h"
 #include "ui/scheduler_window.h"
-#include "ui/translate_form.h"
+#include "widgets/form_helpers.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

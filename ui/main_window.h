@@ -41,7 +41,7 @@
 #include "ui/command_state.h"
 #include "ui/formatting_state.h"
 #include "ui/options_mother.h"
-#include "ui/widget_host.h"
+#include "widgets/widget_host.h"
 
 class QAction;
 class QButtonGroup;
@@ -121,7 +121,7 @@ public:
 };
 
 // The hidden Word control Quillfast1 as the window hosts it: the engine's face of it, and its
-// TestSaveAsPDF for the program options (ui/quillfast1.h makes the program's own).
+// TestSaveAsPDF for the program options (app/quillfast1.h makes the program's own).
 struct HostedWordControl {
     std::unique_ptr<engine::WordControl> control;
     std::function<std::int32_t()> TestSaveAsPDF;

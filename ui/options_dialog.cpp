@@ -14,9 +14,10 @@
 #include "foundation/folders.h"
 #include "foundation/help_file.h"
 #include "platform/text/trim.h"
-#include "ui/dialog_support.h"
-#include "ui/pickers.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/named.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
@@ -25,12 +26,6 @@ namespace {
 using foundation::BoxAnswer;
 using foundation::BoxButtons;
 using foundation::BoxIcon;
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLineEdit* PasswordBox(const char* name, QWidget* parent) {
     auto* box = Named(new QLineEdit(parent), name);

@@ -14,18 +14,13 @@
 
 #include "engine/text_control_wrapper.h"
 #include "ui/dialog_rules.h"
-#include "ui/dialog_support.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/named.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 double FieldNumber(const QLineEdit* field) {
     double value = 0;

@@ -11,18 +11,13 @@
 #include <QVBoxLayout>
 
 #include "ui/dialog_rules.h"
-#include "ui/dialog_support.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/named.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
 namespace {
-
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* Buddy(const char* text, QWidget* buddy) {
     auto* label = new QLabel(QString::fromLatin1(text));

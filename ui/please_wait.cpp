@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 namespace {

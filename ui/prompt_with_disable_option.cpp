@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 

@@ -27,11 +27,13 @@
 #include "foundation/utilities.h"
 #include "foundation/utilities_dates.h"
 #include "platform/ini/ini.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
-#include "ui/dialog_support.h"
-#include "ui/form_helpers.h"
-#include "ui/pickers.h"
-#include "ui/translate_form.h"
+#include "widgets/dialog_support.h"
+#include "widgets/form_helpers.h"
+#include "widgets/named.h"
+#include "widgets/pickers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
@@ -74,12 +76,6 @@ constexpr std::array<const char*, 7> kWeekdayNames{"Sunday",   "Monday", "Tuesda
 constexpr const char* kDefaultDate = "1/1/2000 12:00:00 AM";
 constexpr int kMonthlyNoteFromDay = 29;
 
-template <typename W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QLineEdit* NumberBox(const char* name, const char* text, int maxLength, bool keepText) {
     auto* box = Named(new QLineEdit(QString::fromLatin1(text)), name);
     box->setAlignment(Qt::AlignRight);
@@ -96,12 +92,7 @@ QFrame* Rule() {
     return rule;
 }
 
-bool IsTrueText(const std::string& text) {
-    if (text.size() != 4) return false;
-    std::string lower;
-    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "true";
-}
+bool IsTrueText(const std::string& text) { return platform::text::AsciiLower(text) == "true"; }
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 

@@ -55,7 +55,7 @@
 #include "ui/please_wait.h"
 #include "ui/prompt_with_disable_option.h"
 #include "ui/scheduler_window.h"
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 namespace {
 

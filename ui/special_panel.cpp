@@ -18,8 +18,8 @@
 #include "foundation/utilities.h"
 #include "jobs/cell_numbers.h"
 #include "jobs/conversion_options.h"
-#include "ui/form_helpers.h"
-#include "ui/translate_form.h"
+#include "widgets/form_helpers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 
@@ -31,12 +31,12 @@ constexpr const char* kDocumentFilter =
 constexpr const char* kProgramFilter = "Applications (*.EXE)|*.EXE|Batch Files (*.BAT)|*.BAT|All Files (*.*)|*.*";
 
 QLabel* Caption(QWidget* parent, const char* name, const char* text) {
-    return Named(name, new QLabel(QString::fromUtf8(text), parent));
+    return Named(new QLabel(QString::fromUtf8(text), parent), name);
 }
 
 QComboBox* LaunchList(QWidget* parent, const char* name) {
     // The lists take typed text too: a number, or an entry's text.
-    auto* combo = Named(name, new QComboBox(parent));
+    auto* combo = Named(new QComboBox(parent), name);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setProperty(kTagProperty, kTranslateFalse);
@@ -53,10 +53,10 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
     setObjectName(QStringLiteral("frameSpecializedAction"));
 
     auto* label3 = Caption(this, "Label3", "Special Process:");
-    cbSpecialProcesses = Named("cbSpecialProcesses", new QComboBox(this));
+    cbSpecialProcesses = Named(new QComboBox(this), "cbSpecialProcesses");
     cbSpecialProcesses->setProperty(kTagProperty, kTranslateFalse);
     auto* label10 = Caption(this, "Label10", "File Format:");
-    cbFileTypeOriginalSpecialized = Named("cbFileTypeOriginalSpecialized", new QComboBox(this));
+    cbFileTypeOriginalSpecialized = Named(new QComboBox(this), "cbFileTypeOriginalSpecialized");
 
     BuildFileFrames();
     BuildProcessFrames();
@@ -67,20 +67,20 @@ SpecialPanel::SpecialPanel(EditorContext& context, QWidget* parent) : QWidget(pa
 
 void SpecialPanel::BuildFileFrames() {
     // Input files.
-    auto* inputs = Named("frameSelectFilesForSpecialProcessing",
-                         new QGroupBox(QStringLiteral("  Select File(s)/Folder(s) To Process"), this));
+    auto* inputs = Named(new QGroupBox(QStringLiteral("  Select File(s)/Folder(s) To Process"), this),
+                         "frameSelectFilesForSpecialProcessing");
     frameSelectFilesForSpecialProcessing = inputs;
     auto* label9 = Caption(inputs, "Label9", "Input File(s)");
     cbOriginalFileSpecialized = PathCombo(inputs, "cbOriginalFileSpecialized");
     cmdLaunchOriginalSpecialized = LaunchButton(inputs, "cmdLaunchOriginalSpecialized");
     cmdSelectSourceFolderSpecialized =
-        Named("cmdSelectSourceFolderSpecialized", new QPushButton(QStringLiteral("Folder.."), inputs));
+        Named(new QPushButton(QStringLiteral("Folder.."), inputs), "cmdSelectSourceFolderSpecialized");
     cmdSelectSourceFileSpecialized =
-        Named("cmdSelectSourceFileSpecialized", new QPushButton(QStringLiteral("File.."), inputs));
+        Named(new QPushButton(QStringLiteral("File.."), inputs), "cmdSelectSourceFileSpecialized");
     // Beside the file format over the frames, as "Do Subfolders" stands beside the input format in
     // the Convert panel: the picker buttons end both path rows at the same place.
     cbDoSubfoldersSpecialized =
-        Named("cbDoSubfoldersSpecialized", new QCheckBox(QStringLiteral("Do Subfolders"), this));
+        Named(new QCheckBox(QStringLiteral("Do Subfolders"), this), "cbDoSubfoldersSpecialized");
     cbDoSubfoldersSpecialized->setVisible(false);
     {
         auto* grid = new QGridLayout(inputs);
@@ -95,17 +95,17 @@ void SpecialPanel::BuildFileFrames() {
 
     // Output files.
     frameTargetFileSpecialized =
-        Named("frameTargetFileSpecialized", new QGroupBox(QStringLiteral("  Select Output File(s)"), this));
+        Named(new QGroupBox(QStringLiteral("  Select Output File(s)"), this), "frameTargetFileSpecialized");
     auto* label11 = Caption(frameTargetFileSpecialized, "Label11", "Output File(s)");
     cbTargetFileSpecialized = PathCombo(frameTargetFileSpecialized, "cbTargetFileSpecialized");
     cmdLaunchTargetSpecialized = LaunchButton(frameTargetFileSpecialized, "cmdLaunchTargetSpecialized");
-    cmdSelectTargetFolderSpecialized = Named("cmdSelectTargetFolderSpecialized",
-                                             new QPushButton(QStringLiteral("Folder.."), frameTargetFileSpecialized));
+    cmdSelectTargetFolderSpecialized = Named(new QPushButton(QStringLiteral("Folder.."), frameTargetFileSpecialized),
+                                             "cmdSelectTargetFolderSpecialized");
     cmdSelectTargetFileSpecialized =
-        Named("cmdSelectTargetFileSpecialized", new QPushButton(QStringLiteral("File.."), frameTargetFileSpecialized));
+        Named(new QPushButton(QStringLiteral("File.."), frameTargetFileSpecialized), "cmdSelectTargetFileSpecialized");
     cbSaveToOriginalFolderSpecialized =
-        Named("cbSaveToOriginalFolderSpecialized",
-              new QCheckBox(QStringLiteral("Save to Input folder"), frameTargetFileSpecialized));
+        Named(new QCheckBox(QStringLiteral("Save to Input folder"), frameTargetFileSpecialized),
+              "cbSaveToOriginalFolderSpecialized");
     cbSaveToOriginalFolderSpecialized->setVisible(false);
     {
         auto* grid = new QGridLayout(frameTargetFileSpecialized);
@@ -121,9 +121,10 @@ void SpecialPanel::BuildFileFrames() {
 }
 
 void SpecialPanel::BuildProcessFrames() {
-    frameSpecializedAdvancedOptions = Named("frameSpecializedAdvancedOptions", new QWidget(this));
-    cmdAdvancedOptionsFenmoor = Named("cmdAdvancedOptionsFenmoor", new QPushButton(QStringLiteral("Advanced Options"),
-                                                                                   frameSpecializedAdvancedOptions));
+    frameSpecializedAdvancedOptions = Named(new QWidget(this), "frameSpecializedAdvancedOptions");
+    cmdAdvancedOptionsFenmoor =
+        Named(new QPushButton(QStringLiteral("Advanced Options"), frameSpecializedAdvancedOptions),
+              "cmdAdvancedOptionsFenmoor");
     {
         auto* row = new QHBoxLayout(frameSpecializedAdvancedOptions);
         row->setContentsMargins(0, 0, 0, 0);
@@ -131,13 +132,13 @@ void SpecialPanel::BuildProcessFrames() {
     }
 
     // Search and replace.
-    frameSearchAndReplace = Named("frameSearchAndReplace", new QGroupBox(this));
+    frameSearchAndReplace = Named(new QGroupBox(this), "frameSearchAndReplace");
     auto* label21 = Caption(frameSearchAndReplace, "Label21", "Search String");
     cbFindString = PathCombo(frameSearchAndReplace, "cbFindString");
-    cbCharacter1 = Named("cbCharacter1", new QComboBox(frameSearchAndReplace));
+    cbCharacter1 = Named(new QComboBox(frameSearchAndReplace), "cbCharacter1");
     auto* lblReplace = Caption(frameSearchAndReplace, "lblReplaceWithString", "Replace with String");
     cbReplacementString = PathCombo(frameSearchAndReplace, "cbReplacementString");
-    cbCharacter2 = Named("cbCharacter2", new QComboBox(frameSearchAndReplace));
+    cbCharacter2 = Named(new QComboBox(frameSearchAndReplace), "cbCharacter2");
     {
         // Find and replace side by side, each character picker right-aligned under its box.
         auto* grid = new QGridLayout(frameSearchAndReplace);
@@ -154,11 +155,11 @@ void SpecialPanel::BuildProcessFrames() {
     frameSearchAndReplace->setVisible(false);
 
     // Append.
-    frameConcatenate = Named("frameConcatenate", new QGroupBox(this));
-    cbAddPageBrake = Named("cbAddPageBrake", new QCheckBox(QStringLiteral("Add a Page Break"), frameConcatenate));
+    frameConcatenate = Named(new QGroupBox(this), "frameConcatenate");
+    cbAddPageBrake = Named(new QCheckBox(QStringLiteral("Add a Page Break"), frameConcatenate), "cbAddPageBrake");
     cbPlacePathAtTopOfEachFile = Named(
-        "cbPlacePathAtTopOfEachFile",
-        new QCheckBox(QStringLiteral("Add the file name and path at top of each file appended"), frameConcatenate));
+        new QCheckBox(QStringLiteral("Add the file name and path at top of each file appended"), frameConcatenate),
+        "cbPlacePathAtTopOfEachFile");
     {
         auto* column = new QVBoxLayout(frameConcatenate);
         TightenFrameLayout(*column);
@@ -168,12 +169,12 @@ void SpecialPanel::BuildProcessFrames() {
     frameConcatenate->setVisible(false);
 
     // Launch a program.
-    frameCommandLine = Named("frameCommandLine", new QGroupBox(QStringLiteral("  Select Application to run"), this));
+    frameCommandLine = Named(new QGroupBox(QStringLiteral("  Select Application to run"), this), "frameCommandLine");
     auto* label14 = Caption(frameCommandLine, "Label14", "Application Name");
     cbCommandLine = PathCombo(frameCommandLine, "cbCommandLine");
     cmdLaunchCommandLine = LaunchButton(frameCommandLine, "cmdLaunchCommandLine");
     cmdCommandLineSelectApplication =
-        Named("cmdCommandLineSelectApplication", new QPushButton(QStringLiteral("File.."), frameCommandLine));
+        Named(new QPushButton(QStringLiteral("File.."), frameCommandLine), "cmdCommandLineSelectApplication");
     auto* label5 = Caption(frameCommandLine, "Label5", "Command Line Arguments");
     cbCommandLineArguments = PathCombo(frameCommandLine, "cbCommandLineArguments");
     auto* lblWindowState = Caption(frameCommandLine, "lblWindowState", "WindowState");
@@ -181,7 +182,7 @@ void SpecialPanel::BuildProcessFrames() {
     auto* label13 = Caption(frameCommandLine, "Label13", "Thread Priority");
     cbCommandLineThreadPriority = LaunchList(frameCommandLine, "cbCommandLineThreadPriority");
     auto* label19 = Caption(frameCommandLine, "Label19", "Time to wait for completion before doing next task");
-    txtCommandLineWaitTimeInSeconds = Named("txtCommandLineWaitTimeInSeconds", new QLineEdit(frameCommandLine));
+    txtCommandLineWaitTimeInSeconds = Named(new QLineEdit(frameCommandLine), "txtCommandLineWaitTimeInSeconds");
     txtCommandLineWaitTimeInSeconds->setProperty(kTagProperty, kTranslateFalse);
     auto* label16 = Caption(frameCommandLine, "Label16", "(Seconds) Use -1 to wait forever");
     {

@@ -27,6 +27,7 @@
 
 #include "jobs/job_grid.h"
 #include "platform/ini/ini.h"
+#include "testsupport/box_watcher.h"
 #include "testsupport/options_mother.h"
 #include "testsupport/test_support.h"
 #include "ui/about_box.h"
@@ -121,28 +122,7 @@ void CheckDialogFits(QDialog& dialog) {
     }
 }
 
-// Answers every message box with its escape answer while it lives, recording title and owner.
-class BoxWatcher {
-public:
-    BoxWatcher() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            titles.push_back(box->windowTitle());
-            owners.push_back(box->parentWidget());
-            centres.push_back(box->geometry().center());
-            box->reject();
-        });
-        timer_.start();
-    }
-    std::vector<QString> titles;
-    std::vector<QWidget*> owners;
-    std::vector<QPoint> centres;
-
-private:
-    QTimer timer_;
-};
+using testsupport::BoxWatcher;
 
 jobs::clsConversionOptions Item(const std::string& action, const std::string& input, std::int32_t inputType,
                                 const std::string& output, std::int32_t outputType) {

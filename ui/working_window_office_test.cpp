@@ -18,7 +18,10 @@
 #include <functional>
 #include <vector>
 
+#include "app/quillfast1.h"
+#include "jobs/file_type_codes.h"
 #include "jobs/job_grid.h"
+#include "testsupport/box_watcher.h"
 #include "testsupport/test_support.h"
 #include "ui/conversion_options_dialog.h"
 #include "ui/formatting_options_dialog.h"
@@ -27,11 +30,8 @@
 #include "ui/options_dialog.h"
 #include "ui/page_setup_dialog.h"
 #include "ui/pdf_options_dialog.h"
-#include "ui/quillfast1.h"
 
 namespace {
-
-constexpr std::int32_t kPdf = 12;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -47,24 +47,7 @@ void WhenShown(std::function<void(T&)> act) {
     });
 }
 
-// Answers every message box shown while it lives with Ok, recording its text.
-class BoxWatcher {
-public:
-    BoxWatcher() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            texts.push_back(box->text().toStdString());
-            box->buttons().first()->click();
-        });
-        timer_.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QTimer timer_;
-};
+using testsupport::BoxWatcher;
 
 double NumberAfter(const std::string& text, const std::string& marker) {
     const auto at = text.find(marker);
@@ -96,11 +79,11 @@ private slots:
         ui::FrameWindow frame({ini, false, &pickers, ui::CreateQuillfast1});
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
-        BoxWatcher boxes;
+        BoxWatcher boxes(QMessageBox::Ok);
 
         main.rbActionToDo[0]->click();
         ui::ConvertPanel& p = *main.ItemEditorPanels().Editor().convertPanel;
-        ui::SelectByData(*p.cbFileTypeTarget, kPdf);
+        ui::SelectByData(*p.cbFileTypeTarget, jobs::ImageTypePdf);
         p.cbOriginalFile->lineEdit()->selectAll();
         QTest::keyClicks(p.cbOriginalFile->lineEdit(), Q(page));
         p.cbTargetFile->setEditText(Q(folder / "page.pdf"));
@@ -151,7 +134,7 @@ private slots:
         ui::FrameWindow frame({folder / "word.INI", false, &pickers, ui::CreateQuillfast1});
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
-        BoxWatcher boxes;
+        BoxWatcher boxes(QMessageBox::Ok);
         WhenShown<ui::frmOptions>([](ui::frmOptions& options) {
             options.cbUseMSWordToRender->click();
             options.cmdApply->click();

@@ -23,9 +23,11 @@
 #include <sstream>
 #include <vector>
 
+#include "jobs/file_type_codes.h"
 #include "jobs/job_grid.h"
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
+#include "testsupport/box_watcher.h"
 #include "testsupport/test_support.h"
 #include "ui/conversion_options_dialog.h"
 #include "ui/frame_window.h"
@@ -36,8 +38,6 @@
 
 namespace {
 
-constexpr std::int32_t kJpeg = 1;
-constexpr std::int32_t kPng = 8;
 // How long a wait for a window event may last before the test gives up: a bound for a run that
 // can no longer finish, far beyond what a busy machine needs.
 constexpr int kEventWait = 120000;
@@ -92,27 +92,7 @@ void ChooseFile(const std::string& path) {
     });
 }
 
-// Answers every message box shown while it lives, recording its text.
-class BoxWatcher {
-public:
-    explicit BoxWatcher(QMessageBox::StandardButton answer) : answer_(answer) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            texts.push_back(box->text().toStdString());
-            QAbstractButton* button = box->button(answer_);
-            if (!button) button = box->buttons().first();
-            button->click();
-        });
-        timer_.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
-};
+using testsupport::BoxWatcher;
 
 // The first value of a JPEG's first quantisation table: 1 throughout at quality 100, large at low
 // qualities.
@@ -219,8 +199,8 @@ private slots:
             ui::frmMain& main = frame.Main();
             BoxWatcher boxes(QMessageBox::Ok);
 
-            AddConvertItem(main, single, kJpeg, out + "/a.jpg");
-            AddConvertItem(main, in + "/pdfs/*.pdf", kPng, out + "/png/*.png");
+            AddConvertItem(main, single, jobs::ImageTypeJpeg, out + "/a.jpg");
+            AddConvertItem(main, in + "/pdfs/*.pdf", jobs::ImageTypePng, out + "/png/*.png");
             ui::SpecialPanel& s = Special(main, 56);
             Type(*s.cbOriginalFileSpecialized, Q(replaceIn));
             s.cbTargetFileSpecialized->setEditText(Q(out + "/b.txt"));
@@ -333,8 +313,8 @@ private slots:
         ui::FrameWindow frame({ini, false, &pickers});
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
-        AddConvertItem(main, Pdf("leave/a.pdf"), kJpeg, folder / "leave/a.jpg");
-        AddConvertItem(main, Pdf("leave/b.pdf"), kJpeg, folder / "leave/b.jpg");
+        AddConvertItem(main, Pdf("leave/a.pdf"), jobs::ImageTypeJpeg, folder / "leave/a.jpg");
+        AddConvertItem(main, Pdf("leave/b.pdf"), jobs::ImageTypeJpeg, folder / "leave/b.jpg");
         ClickJobRow(main, 1);
         ui::ConvertPanel& p = *Editor(main).convertPanel;
         QCOMPARE(p.cbTargetFile->currentText(), Q(folder / "leave/a.jpg"));
@@ -357,7 +337,8 @@ private slots:
     // One Convert item per name, a PDF each, converted to JPEG beside the others.
     void AddPdfItems(ui::frmMain& main, const std::string& dir, std::initializer_list<const char*> names) {
         for (const char* name : names)
-            AddConvertItem(main, Pdf(dir + "/" + name + ".pdf"), kJpeg, folder / (dir + "/" + name + ".jpg"));
+            AddConvertItem(main, Pdf(dir + "/" + name + ".pdf"), jobs::ImageTypeJpeg,
+                           folder / (dir + "/" + name + ".jpg"));
     }
     // The editor holds the current row's item: its panel, input and output.
     static bool EditorShowsCurrentRow(ui::frmMain& main) {
@@ -512,8 +493,8 @@ private slots:
                 s.cbTargetFileSpecialized->setEditText(Q(folder / ("restart/" + std::string(name) + ".out.txt")));
                 main.cmdAdd->click();
             }
-            AddConvertItem(main, Pdf("restart/a.pdf"), kJpeg, folder / "restart/a.jpg");
-            AddConvertItem(main, Text("restart/b.rtf", "{\\rtf1 b}"), kPng, folder / "restart/b.png");
+            AddConvertItem(main, Pdf("restart/a.pdf"), jobs::ImageTypeJpeg, folder / "restart/a.jpg");
+            AddConvertItem(main, Text("restart/b.rtf", "{\\rtf1 b}"), jobs::ImageTypePng, folder / "restart/b.png");
             QCOMPARE(main.workbench.fgToDo.Rows(), 6L);
             ClickJobRow(main, 1);
             ClickJobRow(main, 3);
@@ -537,7 +518,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         for (const char* name : {"a", "b", "c"})
-            AddConvertItem(main, Pdf(std::string("keys/") + name + ".pdf"), kJpeg, folder / "keys/x.jpg");
+            AddConvertItem(main, Pdf(std::string("keys/") + name + ".pdf"), jobs::ImageTypeJpeg, folder / "keys/x.jpg");
         ClickJobRow(main, 1);
         const std::string first = main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput);
         QTest::keyClick(main.fgToDoView, Qt::Key_D, Qt::ControlModifier);
@@ -559,7 +540,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         BoxWatcher boxes(QMessageBox::Ok);
-        AddConvertItem(main, Pdf("quality/best.pdf"), kJpeg, folder / "quality/best.jpg");
+        AddConvertItem(main, Pdf("quality/best.pdf"), jobs::ImageTypeJpeg, folder / "quality/best.jpg");
         // The second item, entered on the placeholder row, gets its quality in the image options,
         // opened from the panel.
         ClickJobRow(main, main.workbench.fgToDo.Rows() - 1);
@@ -590,7 +571,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         const std::string input = Pdf("options/a.pdf");
-        AddConvertItem(main, input, kJpeg, folder / "options/a.jpg");
+        AddConvertItem(main, input, jobs::ImageTypeJpeg, folder / "options/a.jpg");
         WhenShown<ui::frmOptions>([](ui::frmOptions& dialog) {
             dialog.cbDeleteAfterProcessing->click();
             dialog.cmdApply->click();
@@ -638,7 +619,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         BoxWatcher boxes(QMessageBox::Ok);
-        AddConvertItem(main, in + "/*.pdf", kJpeg, out + "/*.jpg");
+        AddConvertItem(main, in + "/*.pdf", jobs::ImageTypeJpeg, out + "/*.jpg");
         ChooseFile(job);
         Action(main, "mnuSaveConversionJobAs")->trigger();
         QVERIFY(std::filesystem::exists(job));
@@ -717,7 +698,7 @@ private slots:
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         BoxWatcher boxes(QMessageBox::Ok);
-        AddConvertItem(main, Pdf("gone/in/a.pdf"), kJpeg, out + "/a.jpg");
+        AddConvertItem(main, Pdf("gone/in/a.pdf"), jobs::ImageTypeJpeg, out + "/a.jpg");
         ArmTimeBased(main, job, "1");
         QVERIFY(main.IsSchedulerArmed());
         std::filesystem::remove(job);

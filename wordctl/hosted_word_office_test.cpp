@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/run_loop.h"
+#include "jobs/file_type_codes.h"
 #include "testsupport/reaching_page.h"
 #include "testsupport/run_fixture.h"
 #include "testsupport/test_support.h"
@@ -20,12 +21,6 @@ namespace fs = std::filesystem;
 using testsupport::ConversionItem;
 
 namespace {
-
-constexpr std::int32_t kDocx = 13;
-constexpr std::int32_t kJpeg = 1;
-constexpr std::int32_t kHtml = 4;
-constexpr std::int32_t kPdf = 12;
-constexpr std::int32_t kPdfA = 14;
 
 class HostedWordTest : public ::testing::Test, public testsupport::RunFixture {
 protected:
@@ -58,7 +53,7 @@ TEST_F(HostedWordTest, AWordRowConvertsThroughTheControlAndWithoutOneFailsAsWith
     const std::string docx = Docx("x.docx");
     workbench.settings.bOptimizeForSpeed = true;
     const int startsBefore = quillfast1->WordStarts();
-    auto item = ConversionItem(docx, kDocx, dir / "out/x.jpg", kJpeg);
+    auto item = ConversionItem(docx, jobs::FileTypeDocx, dir / "out/x.jpg", jobs::ImageTypeJpeg);
     item.lConversionMethod = jobs::ConversionMethodWord;
     AddRow(item);
 
@@ -106,13 +101,13 @@ TEST_F(HostedWordTest, WordPathPdfCarriesTheSettingsPasswordsOrFailsForPdfA) {
     workbench.settings.sQDLPDFUserPassword = "open-sesame";
     workbench.settings.sQDLPDFMasterPassword = "owner-secret";
     workbench.settings.lDocAccessPermissions = 64;
-    auto item = ConversionItem(docx, kDocx, dir / "out/x.pdf", kPdf);
+    auto item = ConversionItem(docx, jobs::FileTypeDocx, dir / "out/x.pdf", jobs::ImageTypePdf);
     item.lConversionMethod = jobs::ConversionMethodWord;
     AddRow(item);
-    auto pdfA = ConversionItem(docx, kDocx, dir / "out/a.pdf", kPdfA);
+    auto pdfA = ConversionItem(docx, jobs::FileTypeDocx, dir / "out/a.pdf", jobs::ImageTypePdfA);
     pdfA.lConversionMethod = jobs::ConversionMethodWord;
     AddRow(pdfA);
-    AddRow(ConversionItem(docx, kDocx, dir / "out/main-a.pdf", kPdfA));
+    AddRow(ConversionItem(docx, jobs::FileTypeDocx, dir / "out/main-a.pdf", jobs::ImageTypePdfA));
 
     workbench.session.Quillfast1 = word.get();
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
@@ -141,7 +136,7 @@ TEST_F(HostedWordTest, WordPathPageFetchesNothingAndEmbedsNoImageFromOutsideItsF
     ASSERT_TRUE(listener.IsListening());
     const std::string& server = listener.Address();
     testsupport::WriteReachingPage(dir.path(), "in", server, "Juniper quay ledger");
-    auto item = ConversionItem(dir / "in/page.html", kHtml, dir / "out/page.pdf", kPdf);
+    auto item = ConversionItem(dir / "in/page.html", jobs::FileTypeHtml, dir / "out/page.pdf", jobs::ImageTypePdf);
     item.lConversionMethod = jobs::ConversionMethodWord;
     AddRow(item);
     workbench.session.Quillfast1 = word.get();

@@ -6,6 +6,7 @@
 
 #include "foundation/utilities.h"
 #include "platform/office/office_document.h"
+#include "platform/text/ascii_case.h"
 #include "wordctl/word_facts.h"
 
 namespace wordctl::detail {
@@ -17,9 +18,7 @@ namespace {
 bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
     for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = text[text.size() - suffix.size() + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
+        if (platform::text::AsciiLower(text[text.size() - suffix.size() + i]) != suffix[i]) return false;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "wordctl/word_facts.h"
 
+#include "platform/text/ascii_case.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,9 +17,7 @@ namespace {
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
+        if (platform::text::AsciiLower(text[i]) != prefix[i]) return false;
     }
     return true;
 }
@@ -71,8 +71,7 @@ bool IsWebAddress(std::string_view path) {
 bool DeclaresStructuredDocument(std::string_view path) {
     const auto dot = path.rfind('.');
     if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;
-    std::string extension(path.substr(dot + 1));
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = platform::text::AsciiLower(path.substr(dot + 1));
     for (const char* structured : {"doc", "dot", "docx", "docm", "dotx", "dotm", "rtf", "odt", "ott"}) {
         if (extension == structured) return true;
     }

@@ -29,12 +29,13 @@
 #include <memory>
 #include <string>
 
+#include "foundation/translator.h"
+#include "jobs/file_type_codes.h"
 #include "jobs/job_files.h"
 #include "pdftextctl/advanced_dialog.h"
 #include "pdftextctl/convert_dialog.h"
 #include "pdftextctl/dialog_host.h"
 #include "pdftextctl/siftx.h"
-#include "foundation/translator.h"
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "platform/shell/shell.h"
@@ -126,9 +127,9 @@ jobs::clsConversionOptions PdfToJpeg(const std::string& input, const std::string
     jobs::clsConversionOptions item;
     item.sActionToDo = "C";
     item.sOriginalFile = input;
-    item.lOriginalFileType = 12;
+    item.lOriginalFileType = jobs::FileTypePdf;
     item.sTargetFile = output;
-    item.lTargetFileType = 1;
+    item.lTargetFileType = jobs::ImageTypeJpeg;
     return item;
 }
 

@@ -10,12 +10,11 @@
 #include "engine/engine_host.h"
 #include "engine/special_processes.h"
 #include "engine/workbench.h"
+#include "jobs/file_type_codes.h"
 #include "platform/office/office.h"
 #include "platform/textcontrol/txtextcontrol.h"
 
 namespace {
-
-constexpr std::int32_t kDocx = 13;
 
 std::string Lines(long count, bool withEmpty) {
     std::string text;
@@ -43,20 +42,21 @@ int main(int argc, char** argv) {
         const std::string target = folder + "/out-" + argv[i] + ".docx";
         platform::textcontrol::TXTextControl& control = workbench.textControls.TXTextControl1();
         // A line feed put in ends a paragraph.
-        if (control.ResetContents() || control.SetSelText(Lines(count, true)) || control.Save(input, 0, kDocx)) {
+        if (control.ResetContents() || control.SetSelText(Lines(count, true)) ||
+            control.Save(input, 0, jobs::FileTypeDocx)) {
             std::fprintf(stderr, "cannot make %s\n", input.c_str());
             return 1;
         }
         jobs::clsConversionOptions item;
         item.lSpecialProcess = jobs::SpecialProcessRemoveEmptyLines;
         item.sOriginalFile = input;
-        item.lOriginalFileType = kDocx;
+        item.lOriginalFileType = jobs::FileTypeDocx;
         item.sTargetFile = target;
-        item.lTargetFileType = kDocx;
+        item.lTargetFileType = jobs::FileTypeDocx;
         const auto start = std::chrono::steady_clock::now();
         const std::int32_t result = engine::PerformSpecializedItem(workbench.session, item);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        if (result != 0 || control.Load(target, 0, kDocx) || control.Text() != Lines(count, false)) {
+        if (result != 0 || control.Load(target, 0, jobs::FileTypeDocx) || control.Text() != Lines(count, false)) {
             std::fprintf(stderr, "failed on %ld lines: %s\n", count, item.sErr.c_str());
             ++failures;
             continue;

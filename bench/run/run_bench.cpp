@@ -21,6 +21,7 @@
 #include "engine/engine_session.h"
 #include "engine/run_loop.h"
 #include "engine/workbench.h"
+#include "jobs/file_type_codes.h"
 #include "jobs/job_grid.h"
 #include "platform/office/office.h"
 #include "platform/pdfraster/pdfraster.h"
@@ -29,8 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t kJpeg = 1;
-constexpr std::int32_t kPdf = 12;
 // Every page, quality 75 (what pdftoppm writes by default), 150 dpi, one file per page.
 constexpr const char* kImageOptions = "^0^0^75^150^0^0^0^";
 
@@ -77,7 +76,7 @@ struct Run {
         item.sOriginalFile = input;
         item.lOriginalFileType = type;
         item.sTargetFile = target;
-        item.lTargetFileType = kJpeg;
+        item.lTargetFileType = jobs::ImageTypeJpeg;
         item.sExtraParams = options;
         jobs::AddItemToGrid(item, workbench.fgToDo);
     }
@@ -149,7 +148,7 @@ int Stages(const std::string& scratch, const std::vector<Input>& inputs) {
         engine::ApplyOverridesAfterFieldRefresh(control, run.workbench.settings);
         overrides += Now() - start;
         start = Now();
-        if (run.workbench.textControls.SaveDocumentFromTextControl(pdf, kPdf, control, text) != 0) {
+        if (run.workbench.textControls.SaveDocumentFromTextControl(pdf, jobs::FileTypePdf, control, text) != 0) {
             std::fprintf(stderr, "save failed: %s: %s\n", input.file.c_str(), text.c_str());
             ++failures;
             continue;
@@ -158,7 +157,7 @@ int Stages(const std::string& scratch, const std::vector<Input>& inputs) {
         jobs::clsConversionOptions item;
         item.sOriginalFile = pdf;
         item.sTargetFile = (fs::path(scratch) / (fs::path(input.file).filename().string() + ".jpg")).string();
-        item.lTargetFileType = kJpeg;
+        item.lTargetFileType = jobs::ImageTypeJpeg;
         item.sExtraParams = kImageOptions;
         start = Now();
         if (run.workbench.pdfToImage.PerformConversionItemPDFtoImageDLL(item) != 0) {
@@ -181,7 +180,7 @@ int Rows(long count, const std::string& pdf) {
     fs::create_directories(out);
     // First page only, at 10 dpi: what is left is the cost of a row itself.
     for (long row = 1; row <= count; ++row) {
-        run.AddRow(pdf, kPdf, out + "/r" + std::to_string(row) + ".jpg", "1^0^0^75^10^0^0^0^");
+        run.AddRow(pdf, jobs::FileTypePdf, out + "/r" + std::to_string(row) + ".jpg", "1^0^0^75^10^0^0^0^");
     }
     TenthsHost& host = run.host;
     host.count = count < 10 ? 10 : count;

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 #include "platform/text/utf8.h"
 
@@ -21,11 +22,7 @@ namespace {
 // Larger style sheets are not taken into the page.
 constexpr std::uintmax_t kStyleSheetLimit = 16u << 20;
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
-}
+using platform::text::AsciiLower;
 
 // The white space of HTML and CSS: space, tab, line feed, carriage return and form feed (no
 // vertical tab).
@@ -42,7 +39,7 @@ std::string DecodeEntities(std::string_view text) {
             continue;
         }
         const auto semi = text.find(';', i);
-        const std::string name = semi == std::string_view::npos ? "" : Lower(text.substr(i + 1, semi - i - 1));
+        const std::string name = semi == std::string_view::npos ? "" : AsciiLower(text.substr(i + 1, semi - i - 1));
         std::optional<std::uint32_t> code;
         if (name == "amp") code = '&';
         if (name == "quot") code = '"';
@@ -143,7 +140,7 @@ public:
         }
         std::string path;
         if (scheme > 0) {
-            const std::string name = Lower(ref.substr(0, scheme));
+            const std::string name = AsciiLower(ref.substr(0, scheme));
             if (name == "data") return Verdict::Keep;
             if (name != "file") return Verdict::Block;
             path = ref.substr(scheme + 1);
@@ -151,7 +148,7 @@ public:
                 // Only this host: file://localhost/... or file:///...
                 const auto slash = path.find('/', 2);
                 const std::string host =
-                    Lower(path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2));
+                    AsciiLower(path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2));
                 if (slash == std::string::npos || (!host.empty() && host != "localhost")) return Verdict::Block;
                 path = path.substr(slash);
             }
@@ -189,7 +186,7 @@ public:
     // Style sheet text with each url(...) confined (an emptied one becomes none) and each @import
     // of something outside turned into a rule nobody knows.
     std::string ConfineCss(std::string_view css) const {
-        const std::string lower = Lower(css);
+        const std::string lower = AsciiLower(css);
         std::string out;
         std::size_t at = 0;
         while (at < css.size()) {
@@ -248,7 +245,8 @@ public:
         std::string css((std::istreambuf_iterator<char>(in)), {});
         css = ConfineCss(css);
         // The sheet must not end the element it is put in.
-        for (auto end = Lower(css).find("</style"); end != std::string::npos; end = Lower(css).find("</style"))
+        for (auto end = AsciiLower(css).find("</style"); end != std::string::npos;
+             end = AsciiLower(css).find("</style"))
             css.replace(end, 2, "< ");
         return css;
     }
@@ -289,7 +287,7 @@ std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::
     const Confiner confiner(folder);
     std::string out = prefix;
     std::size_t at = 0;
-    const std::string lower = Lower(html);
+    const std::string lower = AsciiLower(html);
     while (at < html.size()) {
         const auto open = html.find('<', at);
         if (open == std::string_view::npos) break;
@@ -358,7 +356,7 @@ std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::
         bool styleSheetLink = false;
         if (tag == "link") {
             for (const auto& a : attributes) {
-                if (a.name == "rel" && a.value && Lower(*a.value).find("stylesheet") != std::string::npos)
+                if (a.name == "rel" && a.value && AsciiLower(*a.value).find("stylesheet") != std::string::npos)
                     styleSheetLink = true;
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 
 namespace platform::textcontrol::detail {
@@ -89,8 +90,7 @@ PdfPermissions PermissionsFromBits(std::int32_t bits) {
 }
 
 std::string StyleSheetOfHtml(std::string_view html) {
-    std::string lower(html);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = platform::text::AsciiLower(html);
     std::string css;
     for (std::size_t at = lower.find("<style"); at != std::string::npos; at = lower.find("<style", at)) {
         const auto open = lower.find('>', at);

@@ -1,4 +1,4 @@
-#include "ui/pickers.h"
+#include "widgets/pickers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/widget_host.h"
+#include "widgets/widget_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/form_helpers.h"
+#include "widgets/form_helpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 namespace {

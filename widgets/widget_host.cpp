@@ -1,4 +1,4 @@
-#include "ui/widget_host.h"
+#include "widgets/widget_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,7 +9,7 @@
 #include <QMessageBox>
 
 #include "foundation/translator.h"
-#include "ui/form_helpers.h"
+#include "widgets/form_helpers.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/translate_form.h"
+#include "widgets/translate_form.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "ui/dialog_support.h"
+#include "widgets/dialog_support.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

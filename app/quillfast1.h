@@ -1,9 +1,8 @@
 #pragma once
 // The program's Word control for its window: a new hidden Quillfast1 behind the engine's interface,
 // its TestSaveAsPDF called by dispatch identifier. Creating it starts no office; Word starts at the
-// first question that needs it. For FrameOptions::createQuillfast1; the executable that uses it
-// links loomfold_ui_quillfast1, which brings the control (the window library stays free of the
-// control's shared library, which libraries that borrow the window's dialogs must not load).
+// first question that needs it. For FrameOptions::createQuillfast1; it lives with the program, which
+// links the control's shared library, so that the window library stays free of it.
 #include "ui/main_window.h"
 #include "wordctl/hosted_word.h"
 #include "wordctl/word_queries.h"
