@@ -93,6 +93,30 @@ TEST_F(OfficeTest, StaysWarmAcrossCallsAndEndsOnStop) {
     EXPECT_TRUE(office.PipePath().empty());
 }
 
+// The offices that render a mask row ahead are started by that row's threads and serve the next
+// rows from others: an office must not end with the thread that happened to start it.
+TEST_F(OfficeTest, StaysWarmWhenTheThreadThatStartedItEnds) {
+    po::Office office(Settings());
+    std::string error;
+    int status = -1;
+    pid_t starter = 0;
+    std::thread([&] {
+        starter = static_cast<pid_t>(::gettid());
+        status = po::Call(office, WriteIntoNewDocument(1), error);
+    }).join();
+    ASSERT_EQ(status, 0) << error;
+    const pid_t pid = office.ProcessId();
+    // The thread is wholly gone once its task is: a signal sent at its end has been sent by then.
+    const std::string task = "/proc/self/task/" + std::to_string(starter);
+    while (std::filesystem::exists(task)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Time for such a signal to land; the office must still be the one started.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(office.Running());
+    ASSERT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
+    EXPECT_EQ(office.ProcessId(), pid);
+    EXPECT_EQ(office.Starts(), 1);
+}
+
 TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
     po::Office office(Settings());
     std::string error;
