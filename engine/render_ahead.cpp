@@ -328,11 +328,13 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
                           block.lTargetFileType != jobs::ImageTypePdfA && processes >= 2 && start >= 1 &&
                           start < files.size();
     if (!eligible) return;
+    // The main office is one of them.
+    const std::size_t workers = processes - 1;
     auto shared = std::make_unique<Shared>();
     if (shared->folder.Create(stagingParent, ".render-ahead") != 0) return;
     if (!session.officePool) session.officePool = std::make_shared<OfficePool>();
     OfficePool& pool = *session.officePool;
-    pool.Prepare(processes, session.settings, session.textControls);
+    pool.Prepare(workers, session.settings, session.textControls);
 
     shared->files = files;
     shared->inputType = block.lOriginalFileType;
@@ -340,13 +342,13 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
     shared->next = start - 1;
     shared->current = start - 1;
     shared->window = 2 * processes;
-    shared->busyWith.assign(processes, files.size());
-    shared->running = static_cast<int>(processes);
+    shared->busyWith.assign(workers, files.size());
+    shared->running = static_cast<int>(workers);
     shared->idle = shared->running;
     Shared& state = *shared;
     try {
-        state.threads.reserve(processes);
-        for (std::size_t slot = 0; slot < processes; ++slot) {
+        state.threads.reserve(workers);
+        for (std::size_t slot = 0; slot < workers; ++slot) {
             OfficePool::Worker& worker = *pool.workers[slot];
             state.threads.emplace_back([&state, &worker, slot] { state.Work(worker, slot); });
         }
@@ -355,8 +357,8 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
         // started end and the main thread renders the row itself; the folder goes with shared.
         {
             const std::lock_guard lock(state.mutex);
-            state.running -= static_cast<int>(processes - state.threads.size());
-            state.idle -= static_cast<int>(processes - state.threads.size());
+            state.running -= static_cast<int>(workers - state.threads.size());
+            state.idle -= static_cast<int>(workers - state.threads.size());
         }
         state.End(pool);
         return;
