@@ -131,11 +131,13 @@ public:
         TextControlWrapper converter;
     };
 
-    ~OfficePool() {
-        // Each office is given a few seconds to end: all at once, not one after the other.
-        std::vector<std::thread> stops;
-        for (auto& worker : workers) stops.emplace_back([&office = worker->office] { office.Stop(); });
-        for (std::thread& stop : stops) stop.join();
+    ~OfficePool() { platform::office::StopTogether(Offices()); }
+
+    // The further offices.
+    std::vector<platform::office::Office*> Offices() const {
+        std::vector<platform::office::Office*> offices;
+        for (const auto& worker : workers) offices.push_back(&worker->office);
+        return offices;
     }
 
     // At least count workers, set up for the row (no worker runs): the settings, the call time-out
@@ -318,6 +320,14 @@ struct RenderAhead::Shared {
         for (std::thread& thread : threads) thread.join();
     }
 };
+
+void StopOffices(EngineSession& session) {
+    std::vector<platform::office::Office*> offices = {&session.textControls.Office()};
+    if (session.officePool) {
+        for (platform::office::Office* office : session.officePool->Offices()) offices.push_back(office);
+    }
+    platform::office::StopTogether(offices);
+}
 
 RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOptions& block,
                          const std::vector<std::string>& files, std::size_t start, const std::string& stagingParent)

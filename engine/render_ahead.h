@@ -51,6 +51,10 @@ inline constexpr int kDefaultOfficeProcesses = 2;
 // line and the scheduler follow it alike.
 int OfficeProcesses();
 
+// Stops every office the session renders with, the main one and the further ones, together: at the
+// program's end. A later call starts an office again.
+void StopOffices(EngineSession& session);
+
 class RenderAhead {
 public:
     // Starts rendering files from files[start - 1] on when the row renders ahead: a conversion row

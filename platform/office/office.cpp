@@ -910,6 +910,20 @@ Office& SharedOffice() {
     return office;
 }
 
+void StopTogether(const std::vector<Office*>& offices) {
+    std::vector<std::thread> stops;
+    for (std::size_t i = 1; i < offices.size(); ++i) {
+        try {
+            stops.emplace_back([office = offices[i]] { office->Stop(); });
+        } catch (const std::exception&) {
+            // No thread to be had: this one is stopped in turn.
+            offices[i]->Stop();
+        }
+    }
+    if (!offices.empty()) offices.front()->Stop();
+    for (std::thread& stop : stops) stop.join();
+}
+
 void RegisterHolder(Office& office, OfficeReferenceHolder* holder) { office.impl().holders.push_back(holder); }
 
 void UnregisterHolder(Office& office, OfficeReferenceHolder* holder) {

@@ -117,6 +117,21 @@ TEST_F(OfficeTest, StaysWarmWhenTheThreadThatStartedItEnds) {
     EXPECT_EQ(office.Starts(), 1);
 }
 
+TEST_F(OfficeTest, StopTogetherEndsEveryOffice) {
+    po::Office first(Settings());
+    po::Office second(Settings());
+    po::Office never(Settings());
+    std::string error;
+    ASSERT_TRUE(first.Start(error)) << error;
+    ASSERT_TRUE(second.Start(error)) << error;
+    const pid_t pids[] = {first.ProcessId(), second.ProcessId()};
+    po::StopTogether({&first, &second, &never});
+    for (const pid_t pid : pids) EXPECT_TRUE(testsupport::WaitUntilGone(pid)) << pid;
+    EXPECT_FALSE(first.Running());
+    EXPECT_FALSE(second.Running());
+    EXPECT_EQ(never.Starts(), 0);
+}
+
 TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
     po::Office office(Settings());
     std::string error;
