@@ -159,6 +159,7 @@ private:
 
 constexpr const char* kSandboxVariable = "LOOMFOLD_OFFICE_SANDBOX";
 constexpr const char* kMemoryVariable = "LOOMFOLD_OFFICE_MEMORY_MB";
+constexpr const char* kGnuPgPrograms[] = {"/usr/bin/gpgconf", "/usr/bin/gpg", "/usr/bin/gpgsm"};
 
 bool SandboxTurnedOff() {
     const char* value = std::getenv(kSandboxVariable);
@@ -194,6 +195,12 @@ std::vector<std::string> SandboxSystemArguments(const std::filesystem::path& pro
         } else if (std::filesystem::is_directory(status)) {
             args.insert(args.end(), {"--ro-bind", top, top});
         }
+    }
+    // LibreOffice looks for GnuPG at its first document, to check signatures, and starts five of its
+    // programs for it: a third of a second at every office start. A conversion needs none of them,
+    // so the office finds them empty.
+    for (const char* tool : kGnuPgPrograms) {
+        if (::access(tool, F_OK) == 0) args.insert(args.end(), {"--ro-bind", "/dev/null", tool});
     }
     for (const char* etc : {"/etc/fonts", "/etc/libreoffice", "/etc/alternatives", "/etc/ld.so.cache", "/etc/localtime",
                             "/var/cache/fontconfig"})

@@ -23,6 +23,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/ucb/SimpleFileAccess.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include "platform/office/office_document.h"
@@ -557,6 +558,29 @@ TEST_F(OfficeTest, OfficeDocumentReachesNothingOutsideTheDocumentsFolder) {
             testsupport::RunTool("mutool draw -q -F txt -o - '" + pdf + "'").output.find(testsupport::kSecretText),
             std::string::npos);
     }
+}
+
+// GnuPG's programs, which LibreOffice starts at its first document to check signatures, are empty
+// (no file with content) in the sandbox; the office's own program is whole.
+TEST_F(OfficeTest, TheOfficeFindsGnuPgsProgramsEmpty) {
+    if (::access("/usr/bin/gpgconf", F_OK) != 0) GTEST_SKIP() << "GnuPG is not installed here";
+    po::Office office(Settings());
+    std::string error;
+    sal_Int64 gpgconf = -1;
+    sal_Int64 officeSize = -1;
+    ASSERT_EQ(po::Call(
+                  office,
+                  [&](const Reference<css::frame::XDesktop2>&, const Reference<css::uno::XComponentContext>& context) {
+                      const auto files = css::ucb::SimpleFileAccess::create(context);
+                      gpgconf =
+                          files->exists("file:///usr/bin/gpgconf") ? files->getSize("file:///usr/bin/gpgconf") : -1;
+                      officeSize = files->getSize("file:///usr/lib/libreoffice/program/soffice.bin");
+                  },
+                  error),
+              0)
+        << error;
+    EXPECT_LE(gpgconf, 0);
+    EXPECT_GT(officeSize, 0);
 }
 
 namespace {
