@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/program_state.h"
+#include "engine/render_ahead.h"
 #include "foundation/folders.h"
 #include "foundation/translator.h"
 #include "foundation/utilities.h"
@@ -87,6 +88,7 @@ bool IsMainWindowLoaded() { return Instance() != nullptr; }
 
 void UnloadMainWindow() {
     if (!Instance()) return;
+    engine::StopOffices(Instance()->workbench.session);
     Instance().reset();
     // The office's connection is closed while the UNO runtime is still whole; left to the exit,
     // its reader thread would run on into the runtime's freed statics.

@@ -131,11 +131,13 @@ public:
         TextControlWrapper converter;
     };
 
-    ~OfficePool() {
-        // Each office is given a few seconds to end: all at once, not one after the other.
-        std::vector<std::thread> stops;
-        for (auto& worker : workers) stops.emplace_back([&office = worker->office] { office.Stop(); });
-        for (std::thread& stop : stops) stop.join();
+    ~OfficePool() { platform::office::StopTogether(Offices()); }
+
+    // The further offices.
+    std::vector<platform::office::Office*> Offices() const {
+        std::vector<platform::office::Office*> offices;
+        for (const auto& worker : workers) offices.push_back(&worker->office);
+        return offices;
     }
 
     // At least count workers, set up for the row (no worker runs): the settings, the call time-out
@@ -319,6 +321,14 @@ struct RenderAhead::Shared {
     }
 };
 
+void StopOffices(EngineSession& session) {
+    std::vector<platform::office::Office*> offices = {&session.textControls.Office()};
+    if (session.officePool) {
+        for (platform::office::Office* office : session.officePool->Offices()) offices.push_back(office);
+    }
+    platform::office::StopTogether(offices);
+}
+
 RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOptions& block,
                          const std::vector<std::string>& files, std::size_t start, const std::string& stagingParent)
     : session_(session) {
@@ -328,11 +338,13 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
                           block.lTargetFileType != jobs::ImageTypePdfA && processes >= 2 && start >= 1 &&
                           start < files.size();
     if (!eligible) return;
+    // The main office is one of them.
+    const std::size_t workers = processes - 1;
     auto shared = std::make_unique<Shared>();
     if (shared->folder.Create(stagingParent, ".render-ahead") != 0) return;
     if (!session.officePool) session.officePool = std::make_shared<OfficePool>();
     OfficePool& pool = *session.officePool;
-    pool.Prepare(processes, session.settings, session.textControls);
+    pool.Prepare(workers, session.settings, session.textControls);
 
     shared->files = files;
     shared->inputType = block.lOriginalFileType;
@@ -340,13 +352,13 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
     shared->next = start - 1;
     shared->current = start - 1;
     shared->window = 2 * processes;
-    shared->busyWith.assign(processes, files.size());
-    shared->running = static_cast<int>(processes);
+    shared->busyWith.assign(workers, files.size());
+    shared->running = static_cast<int>(workers);
     shared->idle = shared->running;
     Shared& state = *shared;
     try {
-        state.threads.reserve(processes);
-        for (std::size_t slot = 0; slot < processes; ++slot) {
+        state.threads.reserve(workers);
+        for (std::size_t slot = 0; slot < workers; ++slot) {
             OfficePool::Worker& worker = *pool.workers[slot];
             state.threads.emplace_back([&state, &worker, slot] { state.Work(worker, slot); });
         }
@@ -355,8 +367,8 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
         // started end and the main thread renders the row itself; the folder goes with shared.
         {
             const std::lock_guard lock(state.mutex);
-            state.running -= static_cast<int>(processes - state.threads.size());
-            state.idle -= static_cast<int>(processes - state.threads.size());
+            state.running -= static_cast<int>(workers - state.threads.size());
+            state.idle -= static_cast<int>(workers - state.threads.size());
         }
         state.End(pool);
         return;

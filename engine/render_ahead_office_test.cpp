@@ -242,10 +242,10 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
         EXPECT_EQ(three.files, one.files);
         EXPECT_EQ(three.currentFiles, one.currentFiles);
         EXPECT_EQ(three.progress, one.progress);
-        // One office renders alone; with three others each of them renders, and the main one
-        // too while it waits for a file the others are all busy with.
+        // One office renders alone; with three, each of the two further ones renders, and the
+        // main one too while it waits for a file the others are both busy with.
         EXPECT_EQ(alone, std::set<platform::office::Office*>{&mainOffice});
-        EXPECT_EQ(pooled.size(), 3 + pooled.count(&mainOffice));
+        EXPECT_EQ(pooled.size(), 2 + pooled.count(&mainOffice));
         if (c.mainRenders) {
             EXPECT_EQ(pooled.count(&mainOffice), 1u);
         }

@@ -137,7 +137,8 @@ TEST_F(RenderAheadWorkers, AThrowingRenderingFailsItsDocumentAsACrashedOfficesLo
 }
 
 TEST_F(RenderAheadWorkers, NoWorkerStartsAFileTheLoopHasPassed) {
-    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "2");
+    // Two workers beside the main office.
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "3");
     held = 2;
     engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
     ASSERT_TRUE(ahead.Active());

@@ -19,6 +19,7 @@
 
 #include "engine/document_formatting.h"
 #include "engine/engine_session.h"
+#include "engine/render_ahead.h"
 #include "engine/run_loop.h"
 #include "engine/workbench.h"
 #include "jobs/file_type_codes.h"
@@ -68,6 +69,8 @@ struct Run {
         workbench.SetUpGrids();
         workbench.SetModes(true, false);
     }
+    // As the program ends: every office at once.
+    ~Run() { engine::StopOffices(workbench.session); }
 
     void AddRow(const std::string& input, std::int32_t type, const std::string& target,
                 const char* options = kImageOptions) {

@@ -159,6 +159,7 @@ private:
 
 constexpr const char* kSandboxVariable = "LOOMFOLD_OFFICE_SANDBOX";
 constexpr const char* kMemoryVariable = "LOOMFOLD_OFFICE_MEMORY_MB";
+constexpr const char* kGnuPgPrograms[] = {"/usr/bin/gpgconf", "/usr/bin/gpg", "/usr/bin/gpgsm"};
 
 bool SandboxTurnedOff() {
     const char* value = std::getenv(kSandboxVariable);
@@ -194,6 +195,12 @@ std::vector<std::string> SandboxSystemArguments(const std::filesystem::path& pro
         } else if (std::filesystem::is_directory(status)) {
             args.insert(args.end(), {"--ro-bind", top, top});
         }
+    }
+    // LibreOffice looks for GnuPG at its first document, to check signatures, and starts five of its
+    // programs for it: a third of a second at every office start. A conversion needs none of them,
+    // so the office finds them empty.
+    for (const char* tool : kGnuPgPrograms) {
+        if (::access(tool, F_OK) == 0) args.insert(args.end(), {"--ro-bind", "/dev/null", tool});
     }
     for (const char* etc : {"/etc/fonts", "/etc/libreoffice", "/etc/alternatives", "/etc/ld.so.cache", "/etc/localtime",
                             "/var/cache/fontconfig"})
@@ -908,6 +915,20 @@ void GiveUsualMode(const std::string& path) {
 Office& SharedOffice() {
     static Office office;
     return office;
+}
+
+void StopTogether(const std::vector<Office*>& offices) {
+    std::vector<std::thread> stops;
+    for (std::size_t i = 1; i < offices.size(); ++i) {
+        try {
+            stops.emplace_back([office = offices[i]] { office->Stop(); });
+        } catch (const std::exception&) {
+            // No thread to be had: this one is stopped in turn.
+            offices[i]->Stop();
+        }
+    }
+    if (!offices.empty()) offices.front()->Stop();
+    for (std::thread& stop : stops) stop.join();
 }
 
 void RegisterHolder(Office& office, OfficeReferenceHolder* holder) { office.impl().holders.push_back(holder); }

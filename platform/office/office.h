@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::office {
 
@@ -119,6 +120,10 @@ void GiveUsualMode(const std::string& path);
 
 // The office that the word-processing controls share for the whole run, made at its first use.
 Office& SharedOffice();
+
+// Stops the offices at once (see Office::Stop): an office takes a moment to end after it is asked
+// to, so all are asked before any is waited for. Each is stopped on a thread of its own.
+void StopTogether(const std::vector<Office*>& offices);
 
 // For a process ending on a signal: kills every office process of ours (its whole process group)
 // and removes the socket of its pipe, which a killed office leaves in the temporary folder. Safe

@@ -8,12 +8,102 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace platform::office::detail {
+
+namespace {
+
+// The parent-death signal follows the thread that forked, not the process: an office forked by a
+// thread that ends (a worker of one mask row) would be killed with it. So every office is forked by
+// one thread that lives as long as the program.
+class Forker {
+public:
+    // Runs fork (and the child's part, which ends in exec or _exit) on the forking thread; the
+    // child's pid, or -1 with errno's value in error.
+    pid_t Fork(const std::function<void()>& inChild, int& error) {
+        std::unique_lock lock(mutex_);
+        // One request at a time: each waits for the one before to be answered.
+        idle_.wait(lock, [this] { return request_ == nullptr; });
+        Request request{&inChild};
+        request_ = &request;
+        wake_.notify_all();
+        idle_.wait(lock, [&request] { return request.done; });
+        error = request.error;
+        return request.pid;
+    }
+
+    // This process's forker, or none when the system would not start its thread (then the caller
+    // forks). A process forked from ours has none of our threads: it makes a forker of its own.
+    static Forker* Instance() {
+        // Never destroyed: the thread may wait on it while the program's statics go.
+        static std::atomic<Forker*> current{nullptr};
+        for (;;) {
+            Forker* seen = current.load();
+            if (seen != nullptr && seen->owner_ == ::getpid()) {
+                // Made by another thread a moment ago: its thread is being started.
+                while (seen->state_ == kStarting) std::this_thread::yield();
+                return seen->state_ == kServing ? seen : nullptr;
+            }
+            auto* made = new Forker;
+            if (!current.compare_exchange_strong(seen, made)) {
+                delete made;
+                continue;
+            }
+            try {
+                std::thread([made] { made->Serve(); }).detach();
+                made->state_ = kServing;
+            } catch (const std::exception&) {
+                made->state_ = kRefused;
+                return nullptr;
+            }
+            return made;
+        }
+    }
+
+private:
+    struct Request {
+        const std::function<void()>* inChild;
+        pid_t pid = -1;
+        int error = 0;
+        bool done = false;
+    };
+
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return request_ != nullptr; });
+            Request& request = *request_;
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                (*request.inChild)();
+                ::_exit(127);
+            }
+            request.pid = pid;
+            request.error = pid < 0 ? errno : 0;
+            request.done = true;
+            request_ = nullptr;
+            idle_.notify_all();
+        }
+    }
+
+    enum State { kStarting, kServing, kRefused };
+    const pid_t owner_ = ::getpid();
+    std::atomic<State> state_{kStarting};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    Request* request_ = nullptr;
+};
+
+}  // namespace
 
 OfficeChild::~OfficeChild() { Kill(); }
 
@@ -36,8 +126,7 @@ bool OfficeChild::Start(const std::string& program, const std::vector<std::strin
     const pid_t parent = ::getpid();
     // fork+exec rather than posix_spawn: the parent-death signal has to be asked for in the child
     // between the two, and posix_spawn has no such step.
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const std::function<void()> inChild = [&] {
         ::close(report[0]);
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -70,11 +159,20 @@ bool OfficeChild::Start(const std::string& program, const std::vector<std::strin
         const int err = errno;
         [[maybe_unused]] const auto written = ::write(report[1], &err, sizeof err);
         ::_exit(127);
+    };
+    int forkError = 0;
+    pid_t child = -1;
+    if (Forker* forker = Forker::Instance()) {
+        child = forker->Fork(inChild, forkError);
+    } else {
+        child = ::fork();
+        if (child == 0) inChild();
+        forkError = errno;
     }
     ::close(report[1]);
     if (child < 0) {
         ::close(report[0]);
-        errorText = std::string("cannot start the office: ") + std::strerror(errno);
+        errorText = std::string("cannot start the office: ") + std::strerror(forkError);
         return false;
     }
     // Also from the parent, so a kill of the group cannot race the child's own setpgid.

@@ -23,6 +23,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/ucb/SimpleFileAccess.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include "platform/office/office_document.h"
@@ -91,6 +92,45 @@ TEST_F(OfficeTest, StaysWarmAcrossCallsAndEndsOnStop) {
     struct stat gone {};
     EXPECT_NE(::lstat(pipe.c_str(), &gone), 0) << pipe;
     EXPECT_TRUE(office.PipePath().empty());
+}
+
+// The offices that render a mask row ahead are started by that row's threads and serve the next
+// rows from others: an office must not end with the thread that happened to start it.
+TEST_F(OfficeTest, StaysWarmWhenTheThreadThatStartedItEnds) {
+    po::Office office(Settings());
+    std::string error;
+    int status = -1;
+    pid_t starter = 0;
+    std::thread([&] {
+        starter = static_cast<pid_t>(::gettid());
+        status = po::Call(office, WriteIntoNewDocument(1), error);
+    }).join();
+    ASSERT_EQ(status, 0) << error;
+    const pid_t pid = office.ProcessId();
+    // The thread is wholly gone once its task is: a signal sent at its end has been sent by then.
+    const std::string task = "/proc/self/task/" + std::to_string(starter);
+    while (std::filesystem::exists(task)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Time for such a signal to land; the office must still be the one started.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(office.Running());
+    ASSERT_EQ(po::Call(office, WriteIntoNewDocument(1), error), 0) << error;
+    EXPECT_EQ(office.ProcessId(), pid);
+    EXPECT_EQ(office.Starts(), 1);
+}
+
+TEST_F(OfficeTest, StopTogetherEndsEveryOffice) {
+    po::Office first(Settings());
+    po::Office second(Settings());
+    po::Office never(Settings());
+    std::string error;
+    ASSERT_TRUE(first.Start(error)) << error;
+    ASSERT_TRUE(second.Start(error)) << error;
+    const pid_t pids[] = {first.ProcessId(), second.ProcessId()};
+    po::StopTogether({&first, &second, &never});
+    for (const pid_t pid : pids) EXPECT_TRUE(testsupport::WaitUntilGone(pid)) << pid;
+    EXPECT_FALSE(first.Running());
+    EXPECT_FALSE(second.Running());
+    EXPECT_EQ(never.Starts(), 0);
 }
 
 TEST_F(OfficeTest, KilledOfficeFailsTheCallInProgressAndTheNextGetsAFreshOne) {
@@ -518,6 +558,29 @@ TEST_F(OfficeTest, OfficeDocumentReachesNothingOutsideTheDocumentsFolder) {
             testsupport::RunTool("mutool draw -q -F txt -o - '" + pdf + "'").output.find(testsupport::kSecretText),
             std::string::npos);
     }
+}
+
+// GnuPG's programs, which LibreOffice starts at its first document to check signatures, are empty
+// (no file with content) in the sandbox; the office's own program is whole.
+TEST_F(OfficeTest, TheOfficeFindsGnuPgsProgramsEmpty) {
+    if (::access("/usr/bin/gpgconf", F_OK) != 0) GTEST_SKIP() << "GnuPG is not installed here";
+    po::Office office(Settings());
+    std::string error;
+    sal_Int64 gpgconf = -1;
+    sal_Int64 officeSize = -1;
+    ASSERT_EQ(po::Call(
+                  office,
+                  [&](const Reference<css::frame::XDesktop2>&, const Reference<css::uno::XComponentContext>& context) {
+                      const auto files = css::ucb::SimpleFileAccess::create(context);
+                      gpgconf =
+                          files->exists("file:///usr/bin/gpgconf") ? files->getSize("file:///usr/bin/gpgconf") : -1;
+                      officeSize = files->getSize("file:///usr/lib/libreoffice/program/soffice.bin");
+                  },
+                  error),
+              0)
+        << error;
+    EXPECT_LE(gpgconf, 0);
+    EXPECT_GT(officeSize, 0);
 }
 
 namespace {
