@@ -1,11 +1,12 @@
 #pragma once
 // The documents of a mask row rendered ahead. The office renders one document at a time and most of
 // a document's time is spent there, so while the main thread rasterises one document's PDF, further
-// office processes render the PDFs of the next documents, in file order, into a private hidden folder
-// of the row (LOOMFOLD_OFFICE_PROCESSES counts them with the main office). The main thread takes each file's PDF at its
-// turn, moves it into the file's temporary PDF and goes on exactly as when it had rendered it itself: a failed document
-// brings the code and the text the main thread's own rendering gives, so log rows, pass marks, status texts, result
-// codes and the file options stay as they are, in file order.
+// office processes render the PDFs of the next documents, in file order, into a private hidden
+// folder of the row (LOOMFOLD_OFFICE_PROCESSES counts them with the main office). The main thread
+// takes each file's PDF at its turn, moves it into the file's temporary PDF and goes on exactly as
+// when it had rendered it itself: a failed document brings the code and the text the main thread's
+// own rendering gives, so log rows, pass marks, status texts, result codes and the file options
+// stay as they are, in file order.
 //
 // The main office renders too: while the main thread waits for a file's PDF and every worker is
 // busy, it renders the next file of the same queue itself, through controls of its own on the main
@@ -44,10 +45,10 @@ namespace engine {
 inline constexpr int kDefaultOfficeProcesses = 2;
 
 // The office processes that render a mask row's documents, the main thread's office among them (so
-// the further ones are one fewer): LOOMFOLD_OFFICE_PROCESSES when it holds a
-// whole number (blanks around it allowed), at least 1 and at most the machine's hardware threads;
-// otherwise kDefaultOfficeProcesses, at most the hardware threads. 1 renders every document on the
-// main thread's office, one after the other. An environment variable, so the window, the command
+// the further ones are one fewer): LOOMFOLD_OFFICE_PROCESSES when it holds a whole number (blanks
+// around it allowed), at least 1 and at most the machine's hardware threads; otherwise
+// kDefaultOfficeProcesses, at most the hardware threads. 1 renders every document on the main
+// thread's office, one after the other. An environment variable, so the window, the command
 // line and the scheduler follow it alike.
 int OfficeProcesses();
 

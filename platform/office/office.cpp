@@ -196,9 +196,9 @@ std::vector<std::string> SandboxSystemArguments(const std::filesystem::path& pro
             args.insert(args.end(), {"--ro-bind", top, top});
         }
     }
-    // LibreOffice looks for GnuPG at its first document, to check signatures, and starts five of its
-    // programs for it: a third of a second at every office start. A conversion needs none of them,
-    // so the office finds them empty.
+    // LibreOffice looks for GnuPG at its first document, to check OpenPGP signatures, and runs its
+    // programs five times for it: a third of a second at every office start. A conversion needs
+    // none of them, so the office finds them empty.
     for (const char* tool : kGnuPgPrograms) {
         if (::access(tool, F_OK) == 0) args.insert(args.end(), {"--ro-bind", "/dev/null", tool});
     }
