@@ -21,6 +21,16 @@ namespace platform::office::detail {
 
 namespace {
 
+// fork, with the child's part (which ends in exec or _exit) run in the child.
+pid_t ForkRunning(const std::function<void()>& inChild) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        inChild();
+        ::_exit(127);
+    }
+    return pid;
+}
+
 // The parent-death signal follows the thread that forked, not the process: an office forked by a
 // thread that ends (a worker of one mask row) would be killed with it. So every office is forked by
 // one thread that lives as long as the program.
@@ -81,11 +91,7 @@ private:
         for (;;) {
             wake_.wait(lock, [this] { return request_ != nullptr; });
             Request& request = *request_;
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                (*request.inChild)();
-                ::_exit(127);
-            }
+            const pid_t pid = ForkRunning(*request.inChild);
             request.pid = pid;
             request.error = pid < 0 ? errno : 0;
             request.done = true;
@@ -165,8 +171,7 @@ bool OfficeChild::Start(const std::string& program, const std::vector<std::strin
     if (Forker* forker = Forker::Instance()) {
         child = forker->Fork(inChild, forkError);
     } else {
-        child = ::fork();
-        if (child == 0) inChild();
+        child = ForkRunning(inChild);
         forkError = errno;
     }
     ::close(report[1]);
