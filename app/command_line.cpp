@@ -13,6 +13,7 @@
 #include "app/main_window_state.h"
 #include "app/program_state.h"
 #include "engine/engine_host.h"
+#include "engine/run_loop.h"
 #include "foundation/folders.h"
 #include "foundation/help_file.h"
 #include "foundation/translator.h"
@@ -436,10 +437,10 @@ std::int32_t RunCommandLine(std::string& text) {
         // An aborted run is a failed run, never a success, and its log says why.
         sLastCommandLineError = bFailureCounted && !sFirstFailure.empty()
                                     ? sFirstFailure
-                                    : Translate("The run stopped on an unexpected failure") + ": " + e.what();
+                                    : Translate(engine::kRunStoppedUnexpectedlyText) + ": " + e.what();
         LogLine(item, sLastCommandLineError);
     } catch (...) {
-        sLastCommandLineError = Translate("The run stopped on an unexpected failure");
+        sLastCommandLineError = Translate(engine::kRunStoppedUnexpectedlyText);
         LogLine(item, sLastCommandLineError);
     }
     if (IsMainWindowLoaded()) {

@@ -8,6 +8,7 @@
 
 #include "app/program_state.h"
 #include "app/quillfast1.h"
+#include "engine/render_ahead.h"
 #include "foundation/translator.h"
 #include "ui/frame_window.h"
 #include "ui/please_wait.h"
@@ -73,6 +74,8 @@ bool IsFrameShown() { return frame != nullptr && frame->isVisible(); }
 QMainWindow* Frame() { return frame.get(); }
 
 void CloseMainWindow() {
+    // The window's offices, the main one and those that rendered ahead, are asked to end together.
+    if (frame) engine::StopOffices(frame->Main().workbench.session);
     frame.reset();
     ownApplication.reset();
 }

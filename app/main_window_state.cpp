@@ -87,11 +87,13 @@ HiddenMainWindow& MainWindow() {
 bool IsMainWindowLoaded() { return Instance() != nullptr; }
 
 void UnloadMainWindow() {
-    if (!Instance()) return;
-    engine::StopOffices(Instance()->workbench.session);
-    Instance().reset();
-    // The office's connection is closed while the UNO runtime is still whole; left to the exit,
-    // its reader thread would run on into the runtime's freed statics.
+    if (Instance()) {
+        engine::StopOffices(Instance()->workbench.session);
+        Instance().reset();
+    }
+    // The windowed program has no hidden window, yet its main office is this one too. Its
+    // connection is closed while the UNO runtime is still whole; left to the exit, its reader
+    // thread would run on into the runtime's freed statics.
     platform::office::SharedOffice().Stop();
 }
 

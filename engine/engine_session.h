@@ -2,8 +2,9 @@
 // The main window's state as the steps of a run see it: the host, the settings, the two grids, the
 // hidden controls and the run's clock. The face that runs the engine (window, command line,
 // automation service, tests) owns one and hands it to every step by reference; steps read and write
-// these members instead of reaching a window. One thread: the one that owns the host (the offices
-// that render a mask row's documents ahead only read the settings while that row runs).
+// these members instead of reaching a window. One thread: the one that owns the host. The threads
+// that render a mask row's documents ahead touch none of it: they work on copies made as the row
+// begins (the formatting settings, beforeRendering) and on offices and controls of their own.
 #include <cstdint>
 #include <functional>
 #include <memory>

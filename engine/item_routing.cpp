@@ -223,7 +223,9 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
                     session.textControls.Office().SetDocumentFolder(fs::path(sInput).parent_path().string());
                     session.beforeRendering(sInput, session.textControls.Office());
                 }
-                result = session.textControls.ConvertViaTextControl(item);
+                result = session.textControls.ConvertViaTextControl(
+                    item,
+                    imageTarget ? TextControlWrapper::PdfUse::RasterisedOnly : TextControlWrapper::PdfUse::Output);
             }
         }
         item.lTargetFileType = lTargetType;

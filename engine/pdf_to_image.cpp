@@ -361,16 +361,12 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
     if (options.lResolution == 0) options.lResolution = 150;
     if (options.lQuality < 1 || options.lQuality > 100) options.lQuality = 100;
 
-    // The item's own target, restored at the end so whoever copies time stamps or logs the item
-    // afterwards names the item and not its last page.
-    const std::string ownTarget = item.sTargetFile;
     if (item.lTargetFileType == jobs::ImageTypeTiff && options.lSingleFile != 0) {
         RasteriseOneTiff(item, options.sPages, lPageCount, options.lResolution, options.lQuality);
     } else {
         RasterisePages(item, options.sPages, lPageCount, options.lWidth, options.lHeight, options.lResolution,
                        options.lQuality);
     }
-    item.sTargetFile = ownTarget;
 
     ClosePdf();
     CleanUpTemporaryFilesThatTheDLLLeavesBehind();

@@ -80,8 +80,8 @@ public:
     std::vector<std::string> filesWritten;
 
     // Rasterises item.sOriginalFile into item.sTargetFile as item.lTargetFileType with the image
-    // options of item.sExtraParams. Returns item.lErr. item.sTargetFile is the item's own target
-    // again on return, also after page files were named from it.
+    // options of item.sExtraParams. Returns item.lErr. Page files are named from item.sTargetFile,
+    // which is never changed: whoever logs the item afterwards names the item, not its last page.
     std::int32_t PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item);
 
     // Deletes the numeric, extension-less files that appeared in the rasteriser's private temporary

@@ -227,7 +227,7 @@ struct RenderAhead::Shared {
             worker.office.SetDocumentFolder(std::filesystem::path(item.sOriginalFile).parent_path().string());
             beforeRendering(item.sOriginalFile, worker.office);
         }
-        worker.converter.ConvertViaTextControl(item);
+        worker.converter.ConvertViaTextControl(item, TextControlWrapper::PdfUse::RasterisedOnly);
         Rendered rendered;
         rendered.lErr = item.lErr;
         rendered.sErr = item.sErr;
@@ -344,7 +344,13 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
     if (shared->folder.Create(stagingParent, ".render-ahead") != 0) return;
     if (!session.officePool) session.officePool = std::make_shared<OfficePool>();
     OfficePool& pool = *session.officePool;
-    pool.Prepare(workers, session.settings, session.textControls);
+    try {
+        pool.Prepare(workers, session.settings, session.textControls);
+    } catch (const std::exception&) {
+        // A new office's own thread the system will not start: the main thread renders the row,
+        // and a later row tries again with the offices made so far.
+        return;
+    }
 
     shared->files = files;
     shared->inputType = block.lOriginalFileType;

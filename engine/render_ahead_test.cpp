@@ -1,9 +1,6 @@
 // The number of office processes that render a mask row's documents, from the environment; and
 // the workers' own faults and scheduling, seen without an office: each document's rendering is
 // made to throw before it reaches one.
-#include <dlfcn.h>
-#include <pthread.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,29 +17,10 @@
 
 #include "engine/render_ahead.h"
 #include "engine/text_control_wrapper.h"
+#include "jobs/file_type_codes.h"
+#include "testsupport/refused_threads.h"
 #include "testsupport/run_fixture.h"
 #include "testsupport/test_support.h"
-
-namespace {
-
-// While 0 or more: the thread starts left before the system refuses every further one (EAGAIN,
-// as at its limit of threads).
-std::atomic<int> threadStartsLeft{-1};
-
-}  // namespace
-
-// Stands in front of the C library's for this test program: every thread start passes through it
-// to the real one, unless threadStartsLeft says the system is to refuse it.
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
-                              void* argument) noexcept {
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const auto real = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
-    for (int left = threadStartsLeft.load(); left >= 0;) {
-        if (left == 0) return EAGAIN;
-        if (threadStartsLeft.compare_exchange_weak(left, left - 1)) break;
-    }
-    return real(thread, attributes, routine, argument);
-}
 
 namespace {
 
@@ -157,22 +136,76 @@ TEST_F(RenderAheadWorkers, NoWorkerStartsAFileTheLoopHasPassed) {
     EXPECT_EQ(Started(), (std::set<std::string>{files[0], files[1], files[5]}));
 }
 
+TEST_F(RenderAheadWorkers, AColdPoolWhoseOfficeCannotStartItsThreadLeavesTheRowToTheMainThread) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "3");
+    {
+        // A new office starts a thread of its own as it is made: the system refuses it.
+        std::optional<engine::RenderAhead> ahead;
+        {
+            const testsupport::RefusedThreads refused;
+            ahead.emplace(run.workbench.session, block, files, 1, dir.path());
+        }
+        EXPECT_FALSE(ahead->Active());
+    }
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{});
+    // Threads to be had again: the next row renders ahead.
+    Release();
+    engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
+    EXPECT_TRUE(ahead.Active());
+}
+
 TEST_F(RenderAheadWorkers, AWorkerThreadTheSystemRefusesLeavesTheRowToTheMainThread) {
     const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "3");
     // The first row makes the worker offices (each with a thread of its own), as a run's first
     // row does.
     { engine::RenderAhead first(run.workbench.session, block, files, 1, dir.path()); }
     {
-        threadStartsLeft = 1;
-        engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
-        threadStartsLeft = -1;
-        EXPECT_FALSE(ahead.Active());
+        std::optional<engine::RenderAhead> ahead;
+        {
+            const testsupport::RefusedThreads refused(1);
+            ahead.emplace(run.workbench.session, block, files, 1, dir.path());
+        }
+        EXPECT_FALSE(ahead->Active());
         jobs::clsConversionOptions item;
         item.sOriginalFile = files[0];
         item.sTargetFile = dir / "tmppp123.pdf";
-        EXPECT_FALSE(ahead.Take(item));
+        EXPECT_FALSE(ahead->Take(item));
     }
     EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A run of a mask row of documents on a system that refuses every thread: the offices that would
+// render ahead cannot be made, so the main thread renders the row, and its rendering throws here
+// (as a step that runs out of memory would). The run ends with that row failed and says why; the
+// throw never reaches the face.
+TEST(RunWithRefusedThreads, ARowWhoseStepThrowsFailsAndTheRunSaysWhy) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "2");
+    testsupport::TempFolder dir;
+    for (const char* name : {"a", "b", "c"}) testsupport::WriteFile(dir / (std::string(name) + ".docx"), "not one");
+    testsupport::RunFixture run;
+    std::vector<std::string> rendered;
+    run.workbench.session.beforeRendering = [&rendered](const std::string& input, platform::office::Office&) {
+        rendered.push_back(input);
+        throw std::runtime_error("no memory left for " + input);
+    };
+    run.AddRow(testsupport::ConversionItem(dir / "*.docx", jobs::FileTypeDocx, dir / "out/*.jpg", 1));
+    run.AddRow(testsupport::ConversionItem(dir / "a.docx", jobs::FileTypeDocx, dir / "a.jpg", 1));
+    bool begun = false;
+    {
+        const testsupport::RefusedThreads refused;
+        begun = run.workbench.loop.ConversionJobBegin();
+    }
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(rendered, std::vector<std::string>{dir / "a.docx"});
+    EXPECT_EQ(run.Marks(), "-.");
+    ASSERT_EQ(run.LogRows(), 1);
+    EXPECT_EQ(run.LogCell(1, jobs::LogColumnMessage),
+              "The run stopped on an unexpected failure: no memory left for " + (dir / "a.docx"));
+    EXPECT_FALSE(run.host.bRunning());
 }
 
 }  // namespace

@@ -249,9 +249,20 @@ std::int32_t RunLoop::RunBlock(long lJobNumber, jobs::clsConversionOptions& item
     item.sLogFile = foundation::ExpandPathTokens(item.sLogFile);
     item.sLogAsConversionJobFile = foundation::ExpandPathTokens(item.sLogAsConversionJobFile);
     item.sCurrentBatchJobFile = foundation::ExpandPathTokens(item.sCurrentBatchJobFile);
-    if (Contains(item.sActionToDo, 'C')) return PerformBlockConversion(session_, lJobNumber, item);
-    if (Contains(item.sActionToDo, 'S')) return PerformBlockSpecialized(session_, lJobNumber, item);
-    return 0;
+    std::string failure;
+    try {
+        if (Contains(item.sActionToDo, 'C')) return PerformBlockConversion(session_, lJobNumber, item);
+        if (Contains(item.sActionToDo, 'S')) return PerformBlockSpecialized(session_, lJobNumber, item);
+        return 0;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {}
+    // Left to the face, a throw would end the window's program (nothing catches it in an event
+    // handler); every face reports it as the row's failure instead, and the run ends there.
+    item.lErr = kRunStoppedUnexpectedly;
+    item.sErr = session_.host.Translate(kRunStoppedUnexpectedlyText) + (failure.empty() ? "" : ": " + failure);
+    LogConversionError(session_, lJobNumber, item);
+    return kStopTheRun;
 }
 
 void RunLoop::ConversionJobPause() {

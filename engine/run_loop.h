@@ -9,8 +9,10 @@
 // flag. Only one run at a time: a Begin, a scheduled run or a direct PerformBlock that arrives while
 // a run is going on (it can, from inside those pending events) is refused, never nested.
 //
-// Nothing here throws into its caller's window except what a called step throws; whatever ends a
-// run leaves the run flag and bIgnoreControlEvents cleared and the menus refreshed.
+// Nothing here throws into its caller's window: a row whose step throws (the system refusing a
+// thread or memory) fails with kRunStoppedUnexpectedly, "The run stopped on an unexpected failure:"
+// and the failure's text in its log row, and ends the run, in every face alike. Whatever ends a run
+// leaves the run flag and bIgnoreControlEvents cleared and the menus refreshed.
 #include <cstdint>
 #include <string>
 
@@ -21,13 +23,15 @@
 namespace engine {
 
 // Run results beyond the per-file codes of the steps.
-inline constexpr std::int32_t kStopTheRun = -1;           // a row step asks the run to end
-inline constexpr std::int32_t kNoInputFileList = -10000;  // a row's input gave no file to work on
-inline constexpr std::int32_t kRunAlreadyGoing = -10001;  // PerformBlock called while a run is going on
+inline constexpr std::int32_t kStopTheRun = -1;                  // a row step asks the run to end
+inline constexpr std::int32_t kNoInputFileList = -10000;         // a row's input gave no file to work on
+inline constexpr std::int32_t kRunAlreadyGoing = -10001;         // PerformBlock called while a run is going on
+inline constexpr std::int32_t kRunStoppedUnexpectedly = -10002;  // a row's step threw
 
 // Texts of the run (English; shown translated).
 inline constexpr const char* kNoInputFileMatches = "No input file matches";
 inline constexpr const char* kRunAlreadyGoingText = "A conversion job is running already.";
+inline constexpr const char* kRunStoppedUnexpectedlyText = "The run stopped on an unexpected failure";
 
 // ---- Pass marks and the log grid (also used by the row steps) -------------------------------------
 

@@ -150,4 +150,32 @@ TEST_F(RunLoopOfficeTest, AFailedRenderingLeavesTheInputAndNoTarget) {
     EXPECT_TRUE(testsupport::FolderNames(dir / "out").empty());
 }
 
+// The PDF settings' open password protects a PDF output; the images of a document are made as
+// without it, whether the main office renders the document or one rendering ahead does.
+TEST_F(RunLoopOfficeTest, AnOpenPasswordProtectsPdfOutputsAndLeavesImageOutputsAlone) {
+    const testsupport::ScopedEnv offices("LOOMFOLD_OFFICE_PROCESSES", "2");
+    Document("in/a.docx", 13);
+    Document("in/b.docx", 13);
+    Document("in/c.docx", 13);
+    workbench.settings.bOverridePDFSettings = true;
+    workbench.settings.sQDLPDFUserPassword = "Sesame-4711";
+    AddRow(ConversionItem(dir / "in/a.docx", 13, dir / "out/one.png", 8));
+    AddRow(ConversionItem(dir / "in/*.docx", 13, dir / "out/mask/*.jpg", 1));
+    AddRow(ConversionItem(dir / "in/a.docx", 13, dir / "out/locked.pdf", 12));
+
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+++");
+    for (long row = 1; row <= LogRows(); ++row) ADD_FAILURE() << LogCell(row, jobs::LogColumnMessage);
+    EXPECT_TRUE(LooksLike(8, testsupport::ReadFile(dir / "out/one.png")));
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_TRUE(LooksLike(1, testsupport::ReadFile(dir / (std::string("out/mask/") + name + ".jpg")))) << name;
+    }
+    const auto text = [](const std::string& pdf, const std::string& open) {
+        return testsupport::RunTool("mutool draw -q" + open + " -F txt -o - '" + pdf + "' 2>/dev/null").output;
+    };
+    EXPECT_EQ(text(dir / "out/locked.pdf", "").find("Wexford"), std::string::npos);
+    EXPECT_NE(text(dir / "out/locked.pdf", " -p Sesame-4711").find("Wexford"), std::string::npos);
+}
+
 }  // namespace

@@ -275,7 +275,7 @@ std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& 
     }
 }
 
-std::int32_t TextControlWrapper::ConvertViaTextControl(jobs::clsConversionOptions& item) {
+std::int32_t TextControlWrapper::ConvertViaTextControl(jobs::clsConversionOptions& item, PdfUse pdfUse) {
     // A DOC/RTF swap changes this copy only: the item keeps its type.
     std::int32_t format = item.lOriginalFileType;
     std::string message;
@@ -284,6 +284,11 @@ std::int32_t TextControlWrapper::ConvertViaTextControl(jobs::clsConversionOption
         result = kConvertInputNotLoaded;
     } else {
         ApplyDocumentFormattingOverrides(TXTextControl1_, settings_);
+        if (pdfUse == PdfUse::RasterisedOnly) {
+            // An encrypted PDF could not be rasterised, and nobody but this run ever reads it.
+            TXTextControl1_.SetLoadSaveAttribute(platform::textcontrol::txPDFUserPassword, std::string());
+            TXTextControl1_.SetLoadSaveAttribute(platform::textcontrol::txPDFMasterPassword, std::string());
+        }
         if (SaveDocumentFromTextControl(item.sTargetFile, item.lTargetFileType, TXTextControl1_, message) != 0) {
             result = kConvertOutputNotSaved;
         } else {

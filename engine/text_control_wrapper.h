@@ -117,8 +117,11 @@ public:
     // document-formatting overrides and refreshes the fields, and saves it as item.sTargetFile in
     // item.lTargetFileType. 0; -2 when the input was not loaded; -3 when the output was not saved.
     // The result goes to item.lErr and the load's or the save's text to item.sErr ("" for 0);
-    // item.lOriginalFileType stays as it was after a DOC/RTF swap.
-    std::int32_t ConvertViaTextControl(jobs::clsConversionOptions& item);
+    // item.lOriginalFileType stays as it was after a DOC/RTF swap. The PDF settings' passwords
+    // protect a PDF that is an output; a PDF rendered only to be rasterised into an image target
+    // (pdfUse RasterisedOnly) is written without them, as the images are.
+    enum class PdfUse { Output, RasterisedOnly };
+    std::int32_t ConvertViaTextControl(jobs::clsConversionOptions& item, PdfUse pdfUse = PdfUse::Output);
 
 private:
     void Park(platform::textcontrol::TXTextControl& control) const;

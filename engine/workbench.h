@@ -7,7 +7,7 @@
 // the window, the bench and the tests over a headless face. No face assembles these parts itself.
 //
 // The face is the one window interface (RunLoopWindow) and must outlive the workbench. One thread:
-// the face's. Nothing here throws.
+// the face's. A run started through the loop throws nothing into the face (engine/run_loop.h).
 #include <memory>
 
 #include "engine/engine_host.h"

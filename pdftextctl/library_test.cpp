@@ -16,6 +16,14 @@
 
 namespace {
 
+// The control keeps the settings location it first found for the rest of the process, as the
+// program does: every case that makes a control here shares one configuration folder, which lives
+// as long as the test program, so the cases pass run together in one process as well as alone.
+void UseTheProgramsConfigFolder() {
+    static const testsupport::TempFolder folder;
+    static const testsupport::ScopedEnv config("XDG_CONFIG_HOME", folder / "config");
+}
+
 std::string ThreePagePdf() {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                         "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
@@ -64,8 +72,7 @@ TEST(PagesiftLibrary, ExportsOnlyTheControlClassAndTheDispatchEntryUnderItsVersi
 }
 
 TEST(PagesiftLibrary, DialogsShowNothingWithoutAnApplication) {
-    testsupport::TempFolder folder;
-    testsupport::ScopedEnv config("XDG_CONFIG_HOME", folder / "config");
+    UseTheProgramsConfigFolder();
     pdftextctl::Siftx control;
     control.ShowConvertPDFDialog();
     control.ShowConvertPDFAdvancedDialog();
@@ -219,8 +226,8 @@ protected:
                           std::vector<pd::Variant> args = {}) {
         return target.Invoke(id, kind, args);
     }
+    SiftxDispatch() { UseTheProgramsConfigFolder(); }
     testsupport::TempFolder folder;
-    testsupport::ScopedEnv config{"XDG_CONFIG_HOME", folder / "config"};
 };
 
 TEST_F(SiftxDispatch, EveryMemberAnswersByIdentifierAndByNameInSlotOrder) {

@@ -28,6 +28,7 @@
 #include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/box_watcher.h"
+#include "testsupport/refused_threads.h"
 #include "testsupport/test_support.h"
 #include "ui/conversion_options_dialog.h"
 #include "ui/frame_window.h"
@@ -273,6 +274,38 @@ private slots:
         QVERIFY2(stripped.find('x') != std::string::npos && stripped.find("\n\n") == std::string::npos,
                  stripped.c_str());
         QCOMPARE(Read(launched), std::string("ran\n"));
+        frame.close();
+    }
+
+    // A row whose step throws (the system refuses the offices that would render ahead their
+    // threads, then the main thread's rendering throws, as on running out of memory) fails with
+    // the reason in its log row, and the window goes on: nothing reaches Qt's event loop.
+    void aRowWhoseStepThrowsFailsAndTheWindowSaysWhy() {
+        const testsupport::ScopedEnv offices("LOOMFOLD_OFFICE_PROCESSES", "2");
+        for (const char* name : {"a", "b", "c"}) Text(std::string("throws/in/") + name + ".docx", "not one");
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        ui::ConvertPanel& p = *Editor(main).convertPanel;
+        main.rbActionToDo[0]->click();
+        ui::SelectByData(*p.cbFileTypeOriginal, jobs::FileTypeDocx);
+        AddConvertItem(main, folder / "throws/in/*.docx", jobs::ImageTypeJpeg, folder / "throws/out/*.jpg");
+        main.workbench.session.beforeRendering = [](const std::string& input, platform::office::Office&) {
+            throw std::runtime_error("no memory left for " + input);
+        };
+        {
+            // Qt's own threads start as ever: only the offices' (std::thread) are refused.
+            const testsupport::RefusedThreads refused(0, true);
+            Action(main, "keyConvert")->trigger();
+        }
+        QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string("-"));
+        const std::string message = main.workbench.fgLog.TextMatrix(1, jobs::LogColumnMessage);
+        QCOMPARE(message,
+                 "The run stopped on an unexpected failure: no memory left for " + folder / "throws/in/a.docx");
+        QVERIFY(Action(main, "keyConvert")->isEnabled());
+        main.workbench.session.beforeRendering = nullptr;
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
     }
 

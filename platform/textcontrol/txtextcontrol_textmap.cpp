@@ -240,7 +240,12 @@ bool MapPlainDocument(const Reference<css::text::XTextDocument>& doc, TextMap& m
     Reference<css::text::XEndnotesSupplier> endnotes(doc, UNO_QUERY);
     if (!endnotes.is() || endnotes->getEndnotes()->hasElements()) return false;
     Reference<css::drawing::XDrawPageSupplier> drawn(doc, UNO_QUERY);
+    // A text document has one draw page and offers it only through this interface, which the SDK
+    // marks deprecated in favour of the many-pages one that text documents do not implement.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     if (!drawn.is() || drawn->getDrawPage()->hasElements()) return false;
+#pragma GCC diagnostic pop
     const auto body = doc->getText();
     std::u32string chars = CodePoints(body->getString());
     // Whatever else takes a step without showing in the text (or shows without a step) puts
