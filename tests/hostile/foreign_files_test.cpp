@@ -183,6 +183,27 @@ TEST_F(ForeignFiles, ANameNeverAddsARowToTheFailedTasksJob) {
     EXPECT_FALSE(fs::exists(marker)) << "a row the name made launched a program";
 }
 
+// A "\" in a failing name would be read back from the /B job as a folder separator: the job would
+// name a file of ours that no item named, and /J would convert it and replace its output. Such a
+// row is left out of the job with a log line, so running the job again touches nothing of ours.
+TEST_F(ForeignFiles, AFoundNameWithABackslashNeverNamesAnotherFileInTheFailedTasksJob) {
+    WriteFile(work + "/victim/v.pdf", hostile::OnePage());
+    WriteFile(work + "/victim/v.jpg", "ours");
+    const std::string climb = "..\\..\\victim\\v.pdf";
+    Plant(climb, "not a PDF");
+    Plant("plain.pdf", "not a PDF either");
+    const LomfRun run = Run({"/S" + drop + "/*.pdf", "/C1", "/G", "/B" + work + "/failed.zqw", "/L", "run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    const std::string job = ReadFile(work + "/failed.zqw");
+    EXPECT_EQ(job.find('\\'), std::string::npos) << job;
+    EXPECT_NE(job.find(drop + "/plain.pdf\t"), std::string::npos) << job;
+    EXPECT_NE(Log().find(foundation::EscapeControlCharacters(jobs::LeftOutOfJobFileText(drop + "/" + climb))),
+              std::string::npos)
+        << Log();
+    Run({"/J" + work + "/failed.zqw", "/L", "again.log", "/P"});
+    EXPECT_EQ(ReadFile(work + "/victim/v.jpg"), "ours") << Log("again.log");
+}
+
 // A name holding line breaks and a terminal's escape sequence, in every text that names it (the
 // failure rows, the load error, the /B note) goes to the log and to stderr as one line with its
 // control characters written visibly: it forges no "Conversion Successful" line.
