@@ -189,7 +189,7 @@ TEST_F(ForeignFiles, ANameNeverAddsARowToTheFailedTasksJob) {
 TEST_F(ForeignFiles, AFoundNameWithABackslashNeverNamesAnotherFileInTheFailedTasksJob) {
     WriteFile(work + "/victim/v.pdf", hostile::OnePage());
     WriteFile(work + "/victim/v.jpg", "ours");
-    const std::string climb = "..\\..\\victim\\v.pdf";
+    const std::string climb = "..\\victim\\v.pdf";
     Plant(climb, "not a PDF");
     Plant("plain.pdf", "not a PDF either");
     const LomfRun run = Run({"/S" + drop + "/*.pdf", "/C1", "/G", "/B" + work + "/failed.zqw", "/L", "run.log", "/P"});
