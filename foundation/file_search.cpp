@@ -57,18 +57,23 @@ struct DirCloser {
     void operator()(DIR* d) const noexcept { closedir(d); }
 };
 
-// One folder being listed. The device and inode tell a folder link that leads back into it.
+// One folder being listed. The device and inode tell a folder link that leads back into it; the
+// standing tells whether what it holds may come from another user.
 struct OpenFolder {
     std::unique_ptr<DIR, DirCloser> dir;
     std::string folder;  // with trailing "/"
     dev_t device;
     ino_t inode;
+    platform::fileio::FolderStanding standing;
 };
 
 constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Opens the folder (following links) for listing; sets errno and returns false on failure.
-bool OpenForListing(int parentFd, const char* name, std::string folder, std::vector<OpenFolder>& stack) {
+// Opens the folder (following links) for listing, with the standing standingOf gives its stat;
+// sets errno and returns false on failure.
+template <typename StandingOf>
+bool OpenForListing(int parentFd, const char* name, std::string folder, std::vector<OpenFolder>& stack,
+                    StandingOf standingOf) {
     const int fd = openat(parentFd, name, kOpenFolderFlags);
     if (fd < 0) return false;
     struct stat st {};
@@ -91,9 +96,17 @@ bool OpenForListing(int parentFd, const char* name, std::string folder, std::vec
         errno = e;
         return false;
     }
-    stack.push_back(OpenFolder{std::unique_ptr<DIR, DirCloser>(dir), std::move(folder), st.st_dev, st.st_ino});
+    stack.push_back(
+        OpenFolder{std::unique_ptr<DIR, DirCloser>(dir), std::move(folder), st.st_dev, st.st_ino, standingOf(st)});
     return true;
 }
+
+constexpr const char* kTextForeignLink = "Skipped: a link another user may have left below a shared folder: ";
+constexpr const char* kTextForeignFolderLink =
+    "Skipped: a folder link that leads through a link another user may have left below a shared folder: ";
+constexpr const char* kTextHardLink =
+    "Skipped: a file below a shared folder with more than one name (another user may have given a file of "
+    "ours that name): ";
 
 }  // namespace
 
@@ -101,6 +114,7 @@ void CFileSearch::Reset() noexcept {
     totalSearched_ = 0;
     elapsedTime_ = 0.0f;
     std::vector<CFile>().swap(files_);
+    skipped_.clear();
     lastErrorNumber_ = 0;
     lastErrorDescription_.clear();
 }
@@ -189,12 +203,22 @@ std::int32_t CFileSearch::BuildFileList1(const std::string& spath, const std::st
 // folders on the current path are held open, so memory follows the depth and the matches found,
 // not the size of the tree.
 void CFileSearch::Search() {
+    namespace fileio = platform::fileio;
     std::vector<OpenFolder> stack;
     if (folder_.find('\0') != std::string::npos) {
         SetSystemError(EINVAL);
         return;
     }
-    if (!OpenForListing(AT_FDCWD, folder_.c_str(), folder_, stack)) {
+    fileio::FolderStanding start;
+    if (const int error = fileio::TraceFolder(folder_, start)) {
+        if (error == EACCES) {
+            SetSystemError(EACCES);
+            return;
+        }
+        // Whatever the walk could not see is taken as others' (the listing reports its own error).
+        start.shared = start.fromOthers = true;
+    }
+    if (!OpenForListing(AT_FDCWD, folder_.c_str(), folder_, stack, [&](const struct stat&) { return start; })) {
         SetSystemError(errno);
         return;
     }
@@ -210,21 +234,25 @@ void CFileSearch::Search() {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         const int parentFd = dirfd(current.dir.get());
+        const std::string path = current.folder + std::string(name);
 
         bool isFolder = entry->d_type == DT_DIR;
         bool isFile = entry->d_type == DT_REG;
         struct stat st {};
         bool haveStat = false;
+        // Links count as what they lead to; a broken link is neither a file nor a folder. Below a
+        // shared folder (/tmp, or a folder another user made there) a link another user may have
+        // left is not followed, whatever the kernel's fs.protected_symlinks says: it could lead to
+        // a file only we may read, whose pages would land in an output that user can read.
+        bool isLink = false;
+        bool mayFollow = true;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // Links count as what they lead to; a broken link is neither a file nor a folder, and
-            // so is one another user left in a shared sticky folder (/tmp) that the kernel's
-            // fs.protected_symlinks would not let us follow: it could lead to a file only we may
-            // read, whose pages would land in an output that user can read.
             struct stat link {};
-            const bool followable = fstatat(parentFd, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                    (!S_ISLNK(link.st_mode) ||
-                                     platform::fileio::MayUseInSharedFolder(current.folder + std::string(name), link));
-            haveStat = followable && fstatat(parentFd, entry->d_name, &st, 0) == 0;
+            if (fstatat(parentFd, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0) {
+                isLink = S_ISLNK(link.st_mode);
+                mayFollow = !isLink || fileio::MayFollowLink(current.standing, link);
+                haveStat = fstatat(parentFd, entry->d_name, &st, 0) == 0;
+            }
             isFolder = haveStat && S_ISDIR(st.st_mode);
             isFile = haveStat && S_ISREG(st.st_mode);
         }
@@ -233,8 +261,25 @@ void CFileSearch::Search() {
             // Folders beginning with "." hold tool data (version control, caches), never documents.
             if (!searchSubfolders_ || name.front() == '.') continue;
             if (!continueOnError_ && lastErrorNumber_ != 0) continue;
-            std::string subFolder = current.folder + std::string(name) + "/";
-            if (!OpenForListing(parentFd, entry->d_name, std::move(subFolder), stack)) SetSystemError(errno);
+            if (!mayFollow) {
+                Skip(kTextForeignLink, path);
+                continue;
+            }
+            // Through a folder link, every link on its way counts as well, and what it leads to
+            // stays shared where the link lay in a shared folder.
+            fileio::FolderStanding traced;
+            if (isLink && fileio::TraceFolder(path, traced) == EACCES) {
+                Skip(kTextForeignFolderLink, path);
+                continue;
+            }
+            const fileio::FolderStanding& parent = current.standing;
+            const auto standingOf = [&](const struct stat& folder) {
+                fileio::FolderStanding standing = fileio::EnterFolder(parent, folder, isLink);
+                standing.shared = standing.shared || traced.shared;
+                standing.fromOthers = standing.fromOthers || traced.fromOthers;
+                return standing;
+            };
+            if (!OpenForListing(parentFd, entry->d_name, path + "/", stack, standingOf)) SetSystemError(errno);
             continue;
         }
         if (!isFile) continue;  // devices, pipes, sockets
@@ -242,10 +287,21 @@ void CFileSearch::Search() {
         ++totalSearched_;
         const int matched = platform::shell::PathMatchSpec(name, mask_) ? 1 : 0;
         if (matched != matchValue_) continue;
+        if (!mayFollow) {
+            Skip(kTextForeignLink, path);
+            continue;
+        }
         if (!haveStat) haveStat = fstatat(parentFd, entry->d_name, &st, 0) == 0;
-        files_.push_back(
-            CFile{current.folder + std::string(name), haveStat ? static_cast<std::int64_t>(st.st_size) : 0});
+        if (haveStat && !fileio::MayUseFile(current.standing, st)) {
+            Skip(kTextHardLink, path);
+            continue;
+        }
+        // What is opened later is this very file, or nothing.
+        if (haveStat) fileio::RecordListedFile(path, st, isLink);
+        files_.push_back(CFile{path, haveStat ? static_cast<std::int64_t>(st.st_size) : 0});
     }
 }
+
+void CFileSearch::Skip(const char* why, const std::string& path) { skipped_.push_back(why + path); }
 
 }  // namespace foundation

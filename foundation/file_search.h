@@ -44,12 +44,19 @@ public:
     const std::vector<CFile>& Files() const noexcept { return files_; }         // the matches, in the order found
     std::int32_t LastErrorNumber() const noexcept { return lastErrorNumber_; }  // 0 when none
     const std::string& LastErrorDescription() const noexcept { return lastErrorDescription_; }  // "" when none
+    // A line for each entry left out as one another user may have put in place: below a folder
+    // others may fill (another user's, or one others may write to, such as /tmp), a link that is
+    // not ours or root's (for a folder link, any such link on its way), or a regular file with
+    // more than one name. Each file found is recorded for the opens that follow (fileio's
+    // RecordListedFile): what they open is the file listed, or nothing.
+    const std::vector<std::string>& Skipped() const noexcept { return skipped_; }
 
 private:
     void Reset() noexcept;
     void SetError(std::int32_t number, std::string description) noexcept;
     void SetSystemError(int errnoValue) noexcept;
     void Search();
+    void Skip(const char* why, const std::string& path);
 
     std::string folder_;
     std::string mask_;
@@ -60,6 +67,7 @@ private:
     std::int32_t totalSearched_ = 0;
     float elapsedTime_ = 0.0f;
     std::vector<CFile> files_;
+    std::vector<std::string> skipped_;
     std::int32_t lastErrorNumber_ = 0;
     std::string lastErrorDescription_;
 };

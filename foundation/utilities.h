@@ -36,7 +36,9 @@ std::string ExpandDateTimeTokens(std::string_view text);
 
 // The text with its control characters written visibly: "\n", "\r", "\t", and "\x1b" and the like
 // for the others (DEL and the C1 controls included), so that a file name can neither start a line
-// of its own in a log nor steer a terminal. Anything else is kept byte for byte. Applied once,
+// of its own in a log nor steer a terminal. "\" is doubled and a byte that begins no UTF-8
+// character is written as "\xNN", so each line reads back one way: a name holding the characters
+// "\r" is told from one holding a CR. Other UTF-8 text is kept byte for byte. Applied once,
 // where a line is written (LogMessage, the lines put on stderr), to the whole line.
 std::string EscapeControlCharacters(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
 #include "platform/shell/casefold.h"
+#include "platform/shell/encoding.h"
 #include "platform/text/ascii_case.h"
 
 namespace foundation {
@@ -66,23 +67,29 @@ std::string EscapeControlCharacters(std::string_view text) {
     };
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = platform::shell::Utf8CharacterLength(text, i);
         if (c == '\r') {
             out += "\\r";
         } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
+        } else if (c == '\\') {
+            // Doubled, so that a name holding the two characters "\r" never reads like a line break.
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7f || length == 0) {
+            // A byte that begins no UTF-8 character is shown by its value: the line stays UTF-8, and
+            // two names that differ only there still read differently.
             out += hex(c);
-        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+        } else if (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
             // U+0080 to U+009F: a terminal takes U+009B as the start of an escape sequence.
-            out += hex(c) + hex(static_cast<unsigned char>(text[++i]));
+            out += hex(c) + hex(static_cast<unsigned char>(text[i + 1]));
         } else {
-            out += static_cast<char>(c);
+            out.append(text.substr(i, length));
         }
+        i += length == 0 ? 1 : length;
     }
     return out;
 }

@@ -101,8 +101,14 @@ TEST(EscapeControlCharacters, NamesCannotBreakLinesOrSteerATerminal) {
         {"csi\xc2\x9b"
          "31m\xc2\xa0",
          "csi\\xc2\\x9b31m\xc2\xa0"},
-        {"cut\xc2", "cut\xc2"},
-        {"back\\slash", "back\\slash"},
+        // Bytes that are not UTF-8 are shown by value; "\" is doubled, so the two characters "\r"
+        // never read like the CR of the name beside them.
+        {"cut\xc2", "cut\\xc2"},
+        {"latin\xe9.pdf \xc3\xa9", "latin\\xe9.pdf \xc3\xa9"},
+        {"overlong\xc0\xaf", "overlong\\xc0\\xaf"},
+        {"back\\slash", "back\\\\slash"},
+        {"a\\r\\nb", "a\\\\r\\\\nb"},
+        {"a\r\nb", "a\\r\\nb"},
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "foundation/file_search.h"
 #include "foundation/sort_collection.h"
+#include "foundation/utilities.h"
 
 namespace jobs {
 
@@ -26,6 +27,7 @@ bool ExpandWildcardToFileList(foundation::Host& host, clsConversionOptions& coIt
     const BusyPointer busy(host);
     foundation::CFileSearch search;
     const std::int32_t result = search.BuildFileList(sMask, coItem.bDoSubFolders, bContinueFileListingOnError);
+    for (const std::string& line : search.Skipped()) foundation::LogMessage(host, line, coItem.sLogFile, false);
     if (result == 0 || bContinueFileListingOnError) {
         for (const foundation::CFile& file : search.Files()) clnFiles.push_back(file.Filename);
     }

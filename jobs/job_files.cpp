@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 #include <vector>
 
@@ -128,10 +129,17 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     return platform::fileio::ReplaceFile(Slashes(path), bytes, options) == 0;
 }
 
-// Adds the line of cells, or the row's input to leftOut when a cell cannot stand in a job row.
+// Whether a path a run logged reads back from a job file as the same path.
+bool ReadsBackAsItself(const std::string& path) {
+    return platform::shell::IsValidUtf8(path) && foundation::ExpandPathTokens(path) == path;
+}
+
+// Adds the line of cells, or the row's input to leftOut when a cell cannot stand in a job row;
+// paths lists the cells that must read back as the same path.
 void AppendRowLine(std::string& out, const std::vector<std::string>& cells, const std::string& input,
-                   std::vector<std::string>* leftOut) {
-    if (!std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return FitsInJobRow(cell); })) {
+                   std::vector<std::string>* leftOut, std::initializer_list<std::size_t> paths = {}) {
+    if (!std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return FitsInJobRow(cell); }) ||
+        !std::all_of(paths.begin(), paths.end(), [&](std::size_t at) { return ReadsBackAsItself(cells[at]); })) {
         if (leftOut != nullptr) leftOut->push_back(input);
         return;
     }
@@ -246,7 +254,9 @@ bool IsPartOfLongJob(const Grid& grid) {
 bool FitsInJobRow(std::string_view cell) { return cell.find_first_of("\t\r\n") == std::string_view::npos; }
 
 std::string LeftOutOfJobFileText(const std::string& input) {
-    return "Left out of the job file: a tab or a line break in the item would make cells and rows of its own: " + input;
+    return "Left out of the job file: the item would not read back as itself (a tab, a line break, a \"\\\", a "
+           "%NAME% token, a space at an end or bytes that are not UTF-8): " +
+           input;
 }
 
 JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid, std::vector<std::string>* leftOut) {
@@ -276,7 +286,9 @@ JobFileWrite WriteLogGridAsJobFile(const std::string& path, const Grid& grid, st
             cells.push_back(grid.TextMatrix(row, col));
             length += cells.back().size() + 1;
         }
-        if (length > 10) AppendRowLine(bytes, cells, grid.TextMatrix(row, TaskColumnInput), leftOut);
+        if (length > 10)
+            AppendRowLine(bytes, cells, grid.TextMatrix(row, TaskColumnInput), leftOut,
+                          {TaskColumnInput, TaskColumnOutput});
     }
     return ReplaceFile(path, bytes) ? JobFileWrite::Written : JobFileWrite::Failed;
 }

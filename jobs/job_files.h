@@ -68,7 +68,12 @@ std::string LeftOutOfJobFileText(const std::string& input);
 JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid, std::vector<std::string>* leftOut = nullptr);
 
 // Writes the log grid's failed items as a job file (the same replacing as above). Rows that hold no
-// item, and reload rows, are left out; an empty log writes an empty file.
+// item, and reload rows, are left out; an empty log writes an empty file. The paths a run logged
+// are read back from the job file as they are only when they hold no "\" (read as a folder
+// separator), no %NAME% folder token, no space at either end and only UTF-8 (one line that is
+// not makes the whole file read as Windows-1252); a run writes none of these itself, so only a
+// found name can bring one, and its row is left out as above: no job file names a path that no
+// item named.
 JobFileWrite WriteLogGridAsJobFile(const std::string& path, const Grid& grid,
                                    std::vector<std::string>* leftOut = nullptr);
 

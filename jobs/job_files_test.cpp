@@ -394,7 +394,39 @@ TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
     EXPECT_EQ(leftOut, expected);
     EXPECT_EQ(testsupport::ReadFile(folder / "log.ZQW"), "\t\t1\tC\t/in/good.pdf\t12\tPDF\t/out/*.jpg\t1\t\r\n");
     EXPECT_EQ(LeftOutOfJobFileText("x"),
-              "Left out of the job file: a tab or a line break in the item would make cells and rows of its own: x");
+              "Left out of the job file: the item would not read back as itself (a tab, a line break, a \"\\\", a "
+              "%NAME% token, a space at an end or bytes that are not UTF-8): x");
+}
+
+// The paths a run logged hold "/" alone and no folder token; a found name may hold what reading the
+// job file takes otherwise ("\" as a folder separator, a token, a space trimmed at an end, one line
+// that is not UTF-8 making the whole file Windows-1252). Such a row is left out of the log's job,
+// so the job names no path that no item named.
+TEST_F(JobFilesTest, FoundNamesThatReadBackAsAnotherPathAreLeftOutOfTheLogsJob) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"/drop/..\\..\\secdemo3\\victim.pdf", "/out/*.jpg"},
+        {"/drop/caf\xe9.pdf", "/out/*.jpg"},
+        {"/drop/%USERPROFILE%/x.pdf", "/out/*.jpg"},
+        {"/drop/x.pdf ", "/out/*.jpg"},
+        {"/drop/y.pdf", "/out/..\\y.jpg"},
+    };
+    long number = 0;
+    const auto addRow = [&](const std::string& input, const std::string& target) {
+        const long row = log.Rows() - 1;
+        log.AddItem("", row);
+        const std::string cells[] = {"", "", std::to_string(++number), "C", input, "12", "PDF", target, "1", "jpg"};
+        for (int col = 0; col < 10; ++col) log.SetTextMatrix(row, col, cells[col]);
+        log.SetTextMatrix(row, TaskColumnPass, "-");
+    };
+    addRow("/drop/caf\xc3\xa9 100% [1].pdf", "/out/*.jpg");
+    for (const auto& [input, target] : bad) addRow(input, target);
+    std::vector<std::string> leftOut;
+    ASSERT_EQ(WriteLogGridAsJobFile(folder / "failed.ZQW", log, &leftOut), JobFileWrite::Written);
+    std::vector<std::string> expected;
+    for (const auto& row : bad) expected.push_back(row.first);
+    EXPECT_EQ(leftOut, expected);
+    EXPECT_EQ(testsupport::ReadFile(folder / "failed.ZQW"),
+              "\t\t1\tC\t/drop/caf\xc3\xa9 100% [1].pdf\t12\tPDF\t/out/*.jpg\t1\t\r\n");
 }
 
 TEST_F(JobFilesTest, MovingARowKeepsTheNumbersInPlace) {

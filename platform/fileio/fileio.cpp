@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -81,7 +82,53 @@ void RemoveTree(const std::string& name) {
     }
 }
 
+// The files listings found, by their path made absolute and plain, for the opens that follow.
+struct ListedFile {
+    dev_t device;
+    ino_t inode;
+    bool throughLink;
+};
+
+struct ListedFiles {
+    std::mutex lock;
+    std::map<std::string, ListedFile> files;
+};
+
+ListedFiles& Listed() {
+    static auto* listed = new ListedFiles;
+    return *listed;
+}
+
+std::string ListedKey(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+std::optional<ListedFile> FindListed(const std::string& path) {
+    ListedFiles& listed = Listed();
+    const std::string key = ListedKey(path);
+    const std::lock_guard guard(listed.lock);
+    const auto found = listed.files.find(key);
+    if (found == listed.files.end()) return std::nullopt;
+    return found->second;
+}
+
+void ForgetListed(const std::string& path) {
+    ListedFiles& listed = Listed();
+    const std::string key = ListedKey(path);
+    const std::lock_guard guard(listed.lock);
+    listed.files.erase(key);
+}
+
 }  // namespace
+
+void RecordListedFile(const std::string& path, const struct stat& info, bool throughLink) {
+    ListedFiles& listed = Listed();
+    const std::string key = ListedKey(path);
+    const std::lock_guard guard(listed.lock);
+    listed.files[key] = ListedFile{info.st_dev, info.st_ino, throughLink};
+}
 
 void RemoveStagedFilesForExit() {
     StagedNames& staged = Staged();
@@ -160,6 +207,111 @@ bool MayUseInSharedFolder(const std::string& path, const struct stat& info) {
 
 namespace {
 
+bool OursOrRoots(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+bool OthersMayFill(const struct stat& folder) {
+    if (!OursOrRoots(folder.st_uid)) return true;
+    if ((folder.st_mode & S_IWOTH) != 0) return true;
+    return (folder.st_mode & S_IWGRP) != 0 && folder.st_gid != ::getegid();
+}
+
+}  // namespace
+
+FolderStanding EnterFolder(const FolderStanding& parent, const struct stat& child, bool throughLink) {
+    // In a sticky folder of ours or root's, nobody else may rename or remove a folder of ours.
+    const bool keptByStickyFolder =
+        (parent.info.st_mode & S_ISVTX) != 0 && OursOrRoots(parent.info.st_uid) && OursOrRoots(child.st_uid);
+    FolderStanding standing;
+    standing.info = child;
+    standing.fromOthers = parent.fromOthers || (parent.shared && (throughLink || !keptByStickyFolder));
+    standing.shared = standing.fromOthers || OthersMayFill(child);
+    return standing;
+}
+
+bool MayFollowLink(const FolderStanding& folder, const struct stat& link) {
+    return !folder.shared || OursOrRoots(link.st_uid);
+}
+
+bool MayUseFile(const FolderStanding& folder, const struct stat& file) {
+    return !folder.shared || !S_ISREG(file.st_mode) || file.st_nlink <= 1;
+}
+
+namespace {
+
+// Reads the link at path: 0 and its text, or an errno value.
+int ReadLink(const std::string& path, const struct stat& info, std::string& text) {
+    std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
+    text.assign(buffer.data(), static_cast<std::size_t>(length));
+    return 0;
+}
+
+}  // namespace
+
+int TraceFolder(const std::string& folder, FolderStanding& standing) {
+    if (!IsUsablePath(folder)) return EINVAL;
+    std::string start = folder;
+    if (start.front() != '/') {
+        std::error_code error;
+        start = std::filesystem::current_path(error).string() + "/" + start;
+        if (error) return error.value();
+    }
+    // The names still to walk, the next one last; the folders walked, each with its standing.
+    std::vector<std::string> names;
+    const auto push = [&names](const std::string& path) {
+        std::vector<std::string> parts;
+        for (std::size_t at = 0; at <= path.size();) {
+            const std::size_t slash = std::min(path.find('/', at), path.size());
+            if (slash > at) parts.push_back(path.substr(at, slash - at));
+            at = slash + 1;
+        }
+        names.insert(names.end(), parts.rbegin(), parts.rend());
+    };
+    struct Walked {
+        std::string path;
+        FolderStanding standing;
+    };
+    std::vector<Walked> walked(1);
+    walked[0].path = "/";
+    if (::stat("/", &walked[0].standing.info) != 0) return errno;
+    walked[0].standing.shared = OthersMayFill(walked[0].standing.info);
+    bool throughSharedLink = false;
+    push(start);
+    for (int hops = 0; !names.empty();) {
+        const std::string name = std::move(names.back());
+        names.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            if (walked.size() > 1) walked.pop_back();
+            continue;
+        }
+        const Walked& here = walked.back();
+        const std::string path = (here.path == "/" ? "" : here.path) + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return errno;
+        if (S_ISLNK(st.st_mode)) {
+            if (!MayFollowLink(here.standing, st)) return EACCES;
+            if (++hops > 40) return ELOOP;
+            std::string text;
+            if (const int error = ReadLink(path, st, text)) return error;
+            // Everything reached through a link in a shared folder stays shared, wherever it lies.
+            throughSharedLink = throughSharedLink || here.standing.shared;
+            if (!text.empty() && text.front() == '/') walked.resize(1);
+            push(text);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+        FolderStanding next = EnterFolder(here.standing, st, throughSharedLink);
+        walked.push_back(Walked{path, next});
+    }
+    standing = walked.back().standing;
+    return 0;
+}
+
+namespace {
+
 // The file a replacement of path lands on, and what is there now (nothing, for a link that is
 // itself replaced: its own mode says nothing of the file wanted).
 int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, std::optional<struct stat>& existing) {
@@ -169,18 +321,20 @@ int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, s
     const std::string name = NameOf(target);
     if (name.empty() || name == "." || name == "..") return EISDIR;
     struct stat st {};
+    FolderStanding folder;
     for (int hops = 0;; ++hops) {
+        // The folders on the way are checked as the link at the end is: a folder link another user
+        // left below a shared folder would otherwise carry the file into a folder of ours.
+        if (const int error = TraceFolder(FolderOf(target), folder)) return error == ENOENT ? 0 : error;
         if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
         if (!S_ISLNK(st.st_mode)) break;
         if (atLink == AtLink::Replace) return 0;
         if (hops == 40) return ELOOP;
-        if (!MayUseInSharedFolder(target, st)) return EACCES;
+        if (!MayFollowLink(folder, st)) return EACCES;
         // Followed by hand: a link may name a file not made yet, and that file is the one created.
-        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
-        if (length < 0) return errno;
-        if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
-        const std::string named(buffer.data(), static_cast<std::size_t>(length));
+        std::string named;
+        if (const int error = ReadLink(target, st, named)) return error;
+        if (named.empty()) return ENOENT;
         target = named.front() == '/' ? named : FolderOf(target) + "/" + named;
         const std::string last = NameOf(target);
         if (last.empty() || last == "." || last == "..") return EISDIR;
@@ -190,7 +344,8 @@ int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, s
     if (!S_ISREG(st.st_mode)) return EINVAL;
     // Another user's file in a shared folder is theirs to keep: writing to it is writing to a file
     // they may have opened already (and keep writing to), as the kernel's fs.protected_regular says.
-    if (!MayUseInSharedFolder(target, st)) return EACCES;
+    // A second name there may be one they gave to a file of ours.
+    if (!MayUseInSharedFolder(target, st) || !MayUseFile(folder, st)) return EACCES;
     existing = st;
     return 0;
 }
@@ -234,6 +389,7 @@ int Place(const std::string& from, const std::string& target, const ReplaceOptio
             std::this_thread::sleep_for(options.renamePause);
         }
     }
+    if (error == 0) ForgetListed(target);
     if (error == 0 && options.durable) FlushFolder(target);
     return error;
 }
@@ -325,6 +481,8 @@ int StagingFolder::Create(const std::string& parent, const std::string& stem) {
     // Hidden, whatever the stem: the file search never enters folders whose names begin with ".", so
     // a mask over this folder's parent never lists what the writers are still busy with.
     const std::string hidden = stem.empty() || stem.front() != '.' ? "." + stem : stem;
+    // Never made through a link another user may have left on the way to parent.
+    if (FolderStanding standing; TraceFolder(parent, standing) == EACCES) return EACCES;
     std::string pattern = parent + (parent.back() == '/' ? "" : "/") + hidden.substr(0, 200) + ".XXXXXX";
     const Making making;
     if (Ending()) return EINTR;
@@ -354,6 +512,7 @@ int StagingFolder::Install(const std::string& written, const std::string& target
     } else if (::rename(written.c_str(), resolved.c_str()) != 0) {
         return errno;
     }
+    ForgetListed(resolved);
     if (options.durable) FlushFolder(resolved);
     return 0;
 }
@@ -406,14 +565,19 @@ int CreatePrivateFolders(const std::string& folder) {
 int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info, OpenLinks links) {
     fd.Reset();
     if (!IsUsablePath(path)) return path.empty() ? ENOENT : EINVAL;
+    // A file a listing found is opened as it was found: a name swapped since for a link, or for
+    // another file, is not what the listing let through.
+    const std::optional<ListedFile> listed = FindListed(path);
+    const bool noFollow = links == OpenLinks::Refuse || (listed && !listed->throughLink);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, for ever.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (links == OpenLinks::Refuse ? O_NOFOLLOW : 0);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0);
     UniqueFd opened(::open(path.c_str(), flags));
     if (!opened.IsOpen()) return errno;
     struct stat st {};
     if (::fstat(opened.Get(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (listed && (st.st_dev != listed->device || st.st_ino != listed->inode)) return ESTALE;
     // Reads of a regular file then block as usual (some network file systems honour the flag).
     const int current = ::fcntl(opened.Get(), F_GETFL);
     if (current < 0 || ::fcntl(opened.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) return errno;

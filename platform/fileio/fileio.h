@@ -20,6 +20,11 @@
 //   shared folders is applied here: in a sticky folder that everyone may write (/tmp), a link is
 //   followed only when it is ours or the folder's owner's; any other is refused with EACCES, as
 //   the kernel refuses it to a shell redirection.
+// - Below a folder that another user owns or others may write to, a link or a second name (a hard
+//   link) may have been put there by someone else, whatever it names: a link is followed there
+//   only when it is ours or root's, on every folder of the way to the target too, and a file with
+//   more than one name is never replaced or appended to (EACCES). Our own folders in /tmp are ours:
+//   a sticky folder keeps others from swapping what is ours in it.
 // - Durable: when asked, the file's data is flushed to disk before the rename and the folder after
 //   it, so the new content survives a power loss once the call returns. Each caller says which it
 //   wants and why; flushing costs tens of milliseconds on a busy disk.
@@ -159,6 +164,43 @@ private:
 // another user's link in /tmp would steer our reads and writes onto any file we may reach.
 bool MayUseInSharedFolder(const std::string& path, const struct stat& info);
 
+// ---- What another user may have put in place -------------------------------------------------
+//
+// A folder is "shared" when what it holds may come from another user: it is another user's (not
+// ours, not root's), others may write to it (a group other than ours counts as others), or it lies
+// below a shared folder other than as a folder of ours or root's in a sticky folder of ours or
+// root's (as our own folders in /tmp do: nobody else may rename or remove them).
+
+// The standing of one folder, found by walking to it from "/".
+struct FolderStanding {
+    bool shared = false;      // what the folder holds may come from another user
+    bool fromOthers = false;  // the folder itself may have been put or swapped there by another user
+    struct stat info {};      // the folder's own stat
+};
+
+// The standing of the folder child (its stat) found in parent; throughLink when it was reached
+// through a link in parent, and then everything below counts as shared whoever owns it.
+FolderStanding EnterFolder(const FolderStanding& parent, const struct stat& child, bool throughLink = false);
+
+// Whether a link (its lstat) found in a folder of the standing given may be followed: a link of
+// ours or root's always; another user's only in a folder that is not shared.
+bool MayFollowLink(const FolderStanding& folder, const struct stat& link);
+
+// Whether a regular file (its stat) found in a folder of the standing given may be read or written
+// as the file it names: in a shared folder only with a single name, as a second name may be a hard
+// link another user made to a file of ours (or a system file).
+bool MayUseFile(const FolderStanding& folder, const struct stat& file);
+
+// Walks to folder from "/", following links by MayFollowLink: 0 and its standing, or an errno value
+// (EACCES for a link that may not be followed, ENOTDIR, ENOENT, ELOOP ...).
+int TraceFolder(const std::string& folder, FolderStanding& standing);
+
+// What a listing found at a path: the file's device and inode, and whether its name was a link
+// (one the listing was allowed to follow). Opening the path later with OpenRegularFile then opens
+// that file or nothing: no link is followed where the listing found none, and a file of another
+// device or inode (swapped in since) is refused. A replacement of the path forgets it.
+void RecordListedFile(const std::string& path, const struct stat& info, bool throughLink);
+
 // The file a write-through replacement of path lands on: path itself, or the file its links name
 // (which need not exist yet). 0, or an errno value: EACCES for a link that may not be followed,
 // EISDIR for a folder, EINVAL for something that is not a regular file.
@@ -182,7 +224,8 @@ void RemoveStagedFilesForExit();
 
 // Opens path for reading when it is a regular file: 0 and fd (and info, when given) set, or an
 // errno value (EISDIR for a folder, EINVAL for a FIFO, device or socket, ELOOP for a link when
-// links are refused). Never waits for a writer of a FIFO.
+// links are refused or where the listing of path found none, ESTALE for a file other than the one
+// the listing found). Never waits for a writer of a FIFO.
 enum class OpenLinks { Follow, Refuse };
 int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info = nullptr,
                     OpenLinks links = OpenLinks::Follow);

@@ -379,8 +379,11 @@ TEST(ReplaceFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
         int error;  // of every write-through call
     };
     const Case cases[] = {
-        {"theirs-in-shared-sticky", 01777, false, true, EACCES}, {"ours-in-shared-sticky", 01777, false, false, 0},
-        {"theirs-in-their-own-sticky", 01777, true, true, 0},    {"theirs-in-shared-not-sticky", 0777, false, true, 0},
+        {"theirs-in-shared-sticky", 01777, false, true, EACCES},
+        {"ours-in-shared-sticky", 01777, false, false, 0},
+        // A folder another user owns, or one others may write to, may hold their links too.
+        {"theirs-in-their-own-sticky", 01777, true, true, EACCES},
+        {"theirs-in-shared-not-sticky", 0777, false, true, EACCES},
         {"theirs-in-sticky-not-shared", 01775, false, true, 0},
     };
     for (const Case& c : cases) {
@@ -426,6 +429,68 @@ TEST(ReplaceFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
         EXPECT_EQ(fio::ReplaceFile(link, "instead", replaceLink), 0);
         EXPECT_FALSE(fs::is_symlink(link));
     }
+}
+
+// Below a shared folder a folder link on the way to a target, or a second name of the target, may
+// be another user's doing: a file they made in the shared folder linking to a folder of ours, or a
+// hard link to a file of ours. Nothing is replaced or appended to through either; the same in a
+// folder of ours is written as asked.
+TEST(ReplaceFile, NothingIsWrittenThroughLinksOrHardLinksBelowASharedFolder) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a folder away";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user to give the folder to";
+    TempFolder temp;
+    const std::string shared = temp / "shared";
+    const std::string theirs = shared + "/mine";
+    const std::string ours = temp / "ours";
+    const std::string secret = temp / "secret";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(ours.c_str(), 0700), 0);
+    WriteFile(secret + "/private.log", "ours\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0700), 0);
+    // Their folder link into our secret folder, and a second name of our log in each place.
+    fs::create_directory_symlink(secret, theirs + "/dir");
+    ASSERT_EQ(::lchown((theirs + "/dir").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    fs::create_directory_symlink(secret, ours + "/dir");
+    fs::create_hard_link(secret + "/private.log", shared + "/run.log");
+    fs::create_hard_link(secret + "/private.log", ours + "/run.log");
+    struct Case {
+        std::string target;
+        int error;
+    } cases[] = {
+        {theirs + "/dir/out.log", EACCES},
+        {theirs + "/dir/private.log", EACCES},
+        {shared + "/run.log", EACCES},
+        {ours + "/dir/out.log", 0},
+        {ours + "/run.log", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        {
+            fio::UniqueFd log;
+            EXPECT_EQ(fio::OpenForAppend(c.target, log), c.error);
+            if (log.IsOpen()) {
+                EXPECT_EQ(fio::WriteAll(log.Get(), "appended\n"), 0);
+            }
+        }
+        if (c.error) {
+            EXPECT_EQ(ReadFile(secret + "/private.log"), "ours\n");
+            EXPECT_EQ(FolderNames(secret), std::vector<std::string>{"private.log"});
+        }
+        EXPECT_EQ(fio::ReplaceFile(c.target, "replaced"), c.error);
+        fio::StagingFolder staging;
+        ASSERT_EQ(staging.Create(temp.path(), "staging"), 0);
+        WriteFile(staging / "out", "installed");
+        EXPECT_EQ(staging.Install(staging / "out", c.target), c.error);
+        if (c.error) {
+            EXPECT_EQ(ReadFile(secret + "/private.log"), "ours\n");
+            EXPECT_EQ(FolderNames(secret), std::vector<std::string>{"private.log"});
+        }
+    }
+    EXPECT_EQ(ReadFile(secret + "/out.log"), "installed");
 }
 
 TEST(OpenForAppend, AppendsToRegularFilesAndRefusesEverythingElseAtOnce) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/fileio/fileio.h"
+
 namespace platform::mupdf {
 namespace {
 
@@ -179,25 +181,14 @@ void Context::OnError(void* self, const char* message) {
 
 OpenStatus Document::Open(Context& ctx, const std::string& path, bool requireHeader, std::unique_ptr<Document>& out) {
     if (path.empty()) return OpenStatus::NotARegularFile;
-    // Opened without blocking and checked on the descriptor itself: a FIFO would block the open
-    // (and every read) until some other process wrote to it, and a name checked before opening
-    // could be swapped for one in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return OpenStatus::NotARegularFile;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return OpenStatus::NotARegularFile;
-    }
-    if (requireHeader && !HasPdfHeader(fd)) {
-        ::close(fd);
-        return OpenStatus::NoPdfHeader;
-    }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        ::close(fd);
-        return OpenStatus::NotARegularFile;
-    }
+    // Checked on the descriptor itself (a FIFO never blocks the open), and a file a listing found
+    // is the one opened: a name swapped since for a link or another file is refused.
+    platform::fileio::UniqueFd opened;
+    if (platform::fileio::OpenRegularFile(path, opened) != 0) return OpenStatus::NotARegularFile;
+    if (requireHeader && !HasPdfHeader(opened.Get())) return OpenStatus::NoPdfHeader;
+    std::FILE* file = ::fdopen(opened.Get(), "rb");
+    if (file == nullptr) return OpenStatus::NotARegularFile;
+    opened.Release();
     std::unique_ptr<Document> document(new Document(ctx, file));
 
     fz_context* c = ctx.get();

@@ -9,6 +9,10 @@ namespace platform::shell {
 // True when bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 
+// The length in bytes of the well-formed UTF-8 character that begins at bytes[at]; 0 when that byte
+// begins none (a stray byte, or at past the end).
+std::size_t Utf8CharacterLength(std::string_view bytes, std::size_t at);
+
 // Each byte read as Windows-1252 and written as UTF-8. The five bytes Windows-1252 leaves
 // undefined become the control characters of the same number, so no byte is lost.
 std::string Windows1252ToUtf8(std::string_view bytes);

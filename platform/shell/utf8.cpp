@@ -102,6 +102,12 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t Utf8CharacterLength(std::string_view bytes, std::size_t at) {
+    if (at >= bytes.size()) return 0;
+    std::size_t next = at;
+    return DecodeAt(bytes, next).valid ? next - at : 0;
+}
+
 std::string Windows1252ToUtf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 8);

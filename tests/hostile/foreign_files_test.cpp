@@ -9,9 +9,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "foundation/file_search.h"
+#include "foundation/utilities.h"
+#include "jobs/job_files.h"
+#include "platform/fileio/fileio.h"
+#include "platform/pdfraster/pdfraster.h"
 #include "tests/hostile/hostile_corpus.h"
 
 namespace {
@@ -33,6 +39,29 @@ bool PlantAsNobody(const std::string& path, const std::string& bytes, mode_t mod
     });
     return status == 0;
 }
+
+// A kernel setting for the life of the object, put back as it was at its end. Machines differ
+// in fs.protected_symlinks and fs.protected_hardlinks; what the program does must not.
+class KernelSetting {
+public:
+    KernelSetting(const std::string& name, const std::string& value) : path_("/proc/sys/fs/" + name) {
+        old_ = ReadFile(path_);
+        if (old_.empty()) return;
+        std::ofstream(path_) << value;
+        set_ = ReadFile(path_) == value + "\n";
+    }
+    ~KernelSetting() {
+        if (!old_.empty()) std::ofstream(path_) << old_;
+    }
+    KernelSetting(const KernelSetting&) = delete;
+    KernelSetting& operator=(const KernelSetting&) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    std::string path_;
+    std::string old_;
+    bool set_ = false;
+};
 
 class ForeignFiles : public ::testing::Test {
 protected:
@@ -145,15 +174,34 @@ TEST_F(ForeignFiles, ANameNeverAddsARowToTheFailedTasksJob) {
     EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), 1) << job;
     EXPECT_NE(job.find(drop + "/plain.pdf\t"), std::string::npos) << job;
     EXPECT_EQ(job.find("S60"), std::string::npos) << job;
-    EXPECT_NE(log.find("Left out of the job file: a tab or a line break in the item would make cells and rows of "
-                       "its own: " +
-                       drop + "/a\\r\\n\\tT32 S1 W30\\t9\\tS60\\t"),
+    EXPECT_NE(log.find(foundation::EscapeControlCharacters(jobs::LeftOutOfJobFileText(drop + "/" + forged))),
               std::string::npos)
         << log;
 
     const LomfRun again = Run({"/J" + work + "/failed.zqw", "/L", "again.log", "/P"});
     EXPECT_EQ(again.exitCode, 252) << again.err << Log("again.log");
     EXPECT_FALSE(fs::exists(marker)) << "a row the name made launched a program";
+}
+
+// A "\" in a failing name would be read back from the /B job as a folder separator: the job would
+// name a file of ours that no item named, and /J would convert it and replace its output. Such a
+// row is left out of the job with a log line, so running the job again touches nothing of ours.
+TEST_F(ForeignFiles, AFoundNameWithABackslashNeverNamesAnotherFileInTheFailedTasksJob) {
+    WriteFile(work + "/victim/v.pdf", hostile::OnePage());
+    WriteFile(work + "/victim/v.jpg", "ours");
+    const std::string climb = "..\\victim\\v.pdf";
+    Plant(climb, "not a PDF");
+    Plant("plain.pdf", "not a PDF either");
+    const LomfRun run = Run({"/S" + drop + "/*.pdf", "/C1", "/G", "/B" + work + "/failed.zqw", "/L", "run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    const std::string job = ReadFile(work + "/failed.zqw");
+    EXPECT_EQ(job.find('\\'), std::string::npos) << job;
+    EXPECT_NE(job.find(drop + "/plain.pdf\t"), std::string::npos) << job;
+    EXPECT_NE(Log().find(foundation::EscapeControlCharacters(jobs::LeftOutOfJobFileText(drop + "/" + climb))),
+              std::string::npos)
+        << Log();
+    Run({"/J" + work + "/failed.zqw", "/L", "again.log", "/P"});
+    EXPECT_EQ(ReadFile(work + "/victim/v.jpg"), "ours") << Log("again.log");
 }
 
 // A name holding line breaks and a terminal's escape sequence, in every text that names it (the
@@ -236,7 +284,145 @@ TEST_F(ForeignFiles, AMaskFollowsNoLinkAnotherUserPlantedInASharedFolder) {
         Run({"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/5", "20", "/L", "run.log", "/P"});
     EXPECT_EQ(run.exitCode, 0) << run.err << Log();
     EXPECT_EQ(testsupport::FolderNames(work + "/out"), std::vector<std::string>{"mine.jpg"}) << Log();
-    EXPECT_EQ(Log().find("stolen"), std::string::npos) << Log();
+    // It is named once, by the line telling it was skipped: no failure row reads it.
+    const std::string log = Log();
+    const std::string skipped = "Skipped: a link another user may have left below a shared folder: " + stolen;
+    EXPECT_NE(log.find(skipped), std::string::npos) << log;
+    EXPECT_EQ(log.find("stolen", log.find(skipped) + skipped.size()), std::string::npos) << log;
+    EXPECT_EQ(log.find("stolen"), log.find(skipped) + skipped.size() - std::string("stolen.pdf").size()) << log;
+}
+
+// Another user makes a folder of their own in the shared one and fills it with links: to a PDF
+// only we may read and to a folder of ours. A mask with sub-folders follows none of them (a log
+// line says so), and no output is written through their folder link, whichever switch names it.
+TEST_F(ForeignFiles, LinksInAFolderAnotherUserMadeInTheSharedOneAreNotFollowed) {
+    const std::string secret = work + "/secret";
+    WriteFile(secret + "/private.pdf", hostile::OnePage());
+    WriteFile(secret + "/private.jpg", "ours");
+    fs::permissions(secret, fs::perms(0700));
+    WriteFile(work + "/in/good.pdf", hostile::OnePage());
+    const std::string mine = drop + "/mine";
+    ASSERT_EQ(testsupport::RunAsNobody([&] {
+                  const bool made = ::mkdir(mine.c_str(), 0755) == 0 &&
+                                    ::symlink((secret + "/private.pdf").c_str(), (mine + "/report.pdf").c_str()) == 0 &&
+                                    ::symlink(secret.c_str(), (mine + "/dir").c_str()) == 0;
+                  return made ? 0 : 1;
+              }),
+              0);
+    Plant("mine/theirs.pdf", hostile::OnePage());
+    // Our own link there is ours to follow.
+    fs::create_symlink(work + "/in/good.pdf", drop + "/ours.pdf");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string folder;             // where the outputs go
+        std::vector<std::string> made;  // the outputs of the files that may be read
+    } cases[] = {
+        {"into a folder of outputs",
+         {"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/R"},
+         work + "/out",
+         {"mine/theirs.jpg", "ours.jpg"}},
+        {"beside the inputs", {"/S" + drop + "/*.pdf", "/C1", "/G", "/R"}, drop, {"mine/theirs.jpg", "ours.jpg"}},
+        {"through their folder link", {"/S" + work + "/in/*.pdf", "/T" + mine + "/dir/*.jpg", "/C1"}, mine, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        for (const char* more : {"/5", "20", "/L", "run.log", "/P"}) args.push_back(more);
+        fs::remove(work + "/run.log");
+        Run(args);
+        const std::string log = Log();
+        for (const std::string& name : c.made) EXPECT_TRUE(fs::is_regular_file(c.folder + "/" + name)) << name << log;
+        EXPECT_EQ(testsupport::FolderNames(secret), (std::vector<std::string>{"private.jpg", "private.pdf"})) << log;
+        EXPECT_EQ(ReadFile(secret + "/private.jpg"), "ours");
+        for (const std::string& folder : {work + "/out", work + "/out/mine", mine, drop})
+            for (const std::string& name : testsupport::FolderNames(folder))
+                EXPECT_TRUE(name == "report.pdf" || name.find("report") == std::string::npos)
+                    << folder << "/" << name << "\n"
+                    << log;
+        if (c.made.empty()) continue;
+        for (const std::string& link : {mine + "/report.pdf", mine + "/dir"})
+            EXPECT_NE(log.find("Skipped: a link another user may have left below a shared folder: " + link),
+                      std::string::npos)
+                << log;
+    }
+}
+
+// With fs.protected_hardlinks off, another user may give a file of ours a second name in the shared
+// folder: a PDF only we may read, and a log of ours where our /L names a log in the shared folder.
+// Below a shared folder such a file is neither converted (a log line says why) nor appended to.
+TEST_F(ForeignFiles, FilesWithASecondNameInTheSharedFolderAreNeitherReadNorWritten) {
+    const std::string secret = work + "/secret";
+    WriteFile(secret + "/private.pdf", hostile::OnePage());
+    WriteFile(secret + "/our.log", "ours\r\n");
+    fs::permissions(secret + "/private.pdf", fs::perms(0600));
+    fs::permissions(secret + "/our.log", fs::perms(0600));
+    {
+        const KernelSetting hardLinks("protected_hardlinks", "0");
+        if (!hardLinks.IsSet()) GTEST_SKIP() << "fs.protected_hardlinks cannot be turned off here";
+        ASSERT_EQ(testsupport::RunAsNobody([&] {
+                      const bool made = ::link((secret + "/private.pdf").c_str(), (drop + "/h.pdf").c_str()) == 0 &&
+                                        ::mkdir((drop + "/logs").c_str(), 0755) == 0 &&
+                                        ::link((secret + "/our.log").c_str(), (drop + "/logs/run.log").c_str()) == 0;
+                      return made ? 0 : 1;
+                  }),
+                  0);
+    }
+    Plant("theirs.pdf", hostile::OnePage());
+    const std::vector<std::string> convert{"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/5", "20"};
+    std::vector<std::string> args = convert;
+    for (const char* more : {"/L", "run.log", "/P"}) args.push_back(more);
+    Run(args);
+    const std::string log = Log();
+    EXPECT_EQ(testsupport::FolderNames(work + "/out"), std::vector<std::string>{"theirs.jpg"}) << log;
+    EXPECT_NE(log.find("Skipped: a file below a shared folder with more than one name (another user may have given "
+                       "a file of ours that name): " +
+                       drop + "/h.pdf"),
+              std::string::npos)
+        << log;
+
+    args = convert;
+    for (const std::string& more : {"/L" + drop + "/logs/run.log", std::string("/P")}) args.push_back(more);
+    const LomfRun logged = Run(args);
+    EXPECT_EQ(ReadFile(secret + "/our.log"), "ours\r\n") << logged.err;
+}
+
+// A file another user swaps after the listing, for a link to a file of ours or for another file,
+// is not the file listed: neither our own opens nor MuPDF's open it.
+TEST_F(ForeignFiles, AFileSwappedAfterTheListingIsNotOpened) {
+    const KernelSetting symlinks("protected_symlinks", "0");
+    if (!symlinks.IsSet()) GTEST_SKIP() << "fs.protected_symlinks cannot be turned off here";
+    const std::string secret = work + "/secret/private.pdf";
+    WriteFile(secret, hostile::OnePage());
+    fs::permissions(secret, fs::perms(0600));
+    for (const char* name : {"kept.pdf", "linked.pdf", "other.pdf"}) Plant(name, hostile::OnePage());
+    Plant("spare.pdf.new", hostile::OnePage());
+    foundation::CFileSearch search;
+    ASSERT_EQ(search.BuildFileList(drop + "/*.pdf", false, false), 0);
+    ASSERT_EQ(search.TotalFound(), 3);
+    ASSERT_EQ(testsupport::RunAsNobody([&] {
+                  const std::string linked = drop + "/linked.pdf";
+                  const bool swapped = ::unlink(linked.c_str()) == 0 &&
+                                       ::symlink(secret.c_str(), linked.c_str()) == 0 &&
+                                       ::rename((drop + "/spare.pdf.new").c_str(), (drop + "/other.pdf").c_str()) == 0;
+                  return swapped ? 0 : 1;
+              }),
+              0);
+    struct Case {
+        const char* name;
+        int error;
+    } cases[] = {{"kept.pdf", 0}, {"linked.pdf", ELOOP}, {"other.pdf", ESTALE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = drop + "/" + c.name;
+        platform::fileio::UniqueFd fd;
+        EXPECT_EQ(platform::fileio::OpenRegularFile(path, fd), c.error);
+        std::int32_t handle = 0;
+        const std::int32_t opened = platform::pdfraster::pdf_open_file(path, "", "", handle);
+        EXPECT_EQ(opened == 0, c.error == 0) << opened;
+        if (opened == 0) platform::pdfraster::pdf_close_file(handle);
+    }
 }
 
 }  // namespace
