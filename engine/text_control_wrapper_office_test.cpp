@@ -10,6 +10,7 @@
 #include "engine/text_control_wrapper.h"
 #include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
+#include "tests/hostile/office_faults.h"
 
 namespace {
 
@@ -200,6 +201,26 @@ TEST_F(TextControlWrapperOfficeTest, KilledOfficeFailsOneDocumentAndTheNextConve
     auto next = Item(folder / "source.html", 4, folder / "next.pdf", 12);
     EXPECT_EQ(wrapper.ConvertViaTextControl(next), 0) << next.sErr;
     EXPECT_TRUE(HoldsTheText(next.sTargetFile));
+}
+
+// An office that stops answering during a save fails it as a time-out, also after the retry that
+// finds the document gone with the office.
+TEST_F(TextControlWrapperOfficeTest, OfficeThatHangsDuringASaveFailsItAsATimeOut) {
+    std::int32_t format = 4;
+    std::string text;
+    ASSERT_EQ(wrapper.LoadDocumentIntoTextControl(folder / "source.html", format, wrapper.TXTextControl1(), text), 0);
+    platform::office::Office& office = platform::office::SharedOffice();
+    const auto offices = hostile::OfficeProcesses("", office.ProcessId());
+    ASSERT_EQ(offices.size(), 1u);
+    ::kill(offices[0], SIGSTOP);
+    const auto previous = office.CallTimeout();
+    office.SetCallTimeout(std::chrono::seconds(3));
+    const std::int32_t code =
+        wrapper.SaveDocumentFromTextControl(folder / "hung.pdf", 12, wrapper.TXTextControl1(), text);
+    office.SetCallTimeout(previous);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(text.find("did not answer within 3 seconds (time-out)"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(folder / "hung.pdf"));
 }
 
 TEST_F(TextControlWrapperOfficeTest, AnOfficeThatDiedBetweenDocumentsIsStartedAgainForTheNext) {

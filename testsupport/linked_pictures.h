@@ -5,7 +5,11 @@
 // tricks that slip past a text filter), and a web page also frames a secret text. A converted PDF
 // tells which pictures reached it by their sizes (30 x 20 beside, 50 x 40 outside). Made at test
 // time; for tests only (links zlib).
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -37,6 +41,36 @@ inline std::string LinkedDrawing(const std::string& id, int n) {
            "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
            "<a:ext cx=\"952500\" cy=\"635000\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
            "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+// Writes a DOCX at path showing the pictures at urls (file URLs), linked as external image
+// relationships.
+inline void WriteLinkingDocx(const std::string& path, const std::vector<std::string>& urls) {
+    auto entries = hostile::DocxFrame();
+    std::string drawings;
+    std::string relationships;
+    const std::string image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const std::string id = "rId" + std::to_string(i + 5);
+        drawings += LinkedDrawing(id, static_cast<int>(i + 1));
+        relationships += "<Relationship Id=\"" + id + "\" Type=\"" + image + "\" Target=\"" + urls[i] +
+                         "\" TargetMode=\"External\"/>";
+    }
+    entries.push_back(
+        {"word/document.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+         "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+         "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body><w:p><w:r><w:t>Linked "
+         "pictures</w:t></w:r></w:p><w:p>" +
+             drawings + "</w:p></w:body></w:document>"});
+    entries.push_back({"word/_rels/document.xml.rels",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
+                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                           relationships + "</Relationships>"});
+    hostile::WriteZip(path, entries);
 }
 
 // The two picture addresses every document links.
@@ -81,27 +115,8 @@ inline LinkingDocuments WriteLinkingDocuments(const std::string& root) {
     const std::string inside = InsideUrl(root);
     const std::string secret = SecretUrl(root);
 
-    auto entries = hostile::DocxFrame();
-    entries.push_back(
-        {"word/document.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
-         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-         "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-         "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body><w:p><w:r><w:t>Linked "
-         "pictures</w:t></w:r></w:p><w:p>" +
-             LinkedDrawing("rId5", 1) + LinkedDrawing("rId6", 2) + "</w:p></w:body></w:document>"});
-    const std::string image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-    entries.push_back({"word/_rels/document.xml.rels",
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
-                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-                       "Id=\"rId5\" Type=\"" +
-                           image + "\" Target=\"" + inside +
-                           "\" TargetMode=\"External\"/><Relationship Id=\"rId6\" Type=\"" + image + "\" Target=\"" +
-                           secret + "\" TargetMode=\"External\"/></Relationships>"});
     made.docx = made.folder + "/linked.docx";
-    hostile::WriteZip(made.docx, entries);
+    WriteLinkingDocx(made.docx, {inside, secret});
 
     const auto field = [](const std::string& url) {
         return "{\\field{\\*\\fldinst { INCLUDEPICTURE \"" + url + "\" \\\\d }}{\\fldrslt {}}}";
@@ -116,6 +131,79 @@ inline LinkingDocuments WriteLinkingDocuments(const std::string& root) {
                              "/secret.txt\"></iframe><textarea><img src=\"" + secret + "\"></textarea></body></html>");
     return made;
 }
+
+// A DOCX at folder/name.docx linking a picture beside it (30 x 20) and one in a private (0700)
+// folder below its folder (50 x 40), as a document left in a shared folder or saved into a home
+// folder reaches past its own file; its path.
+inline std::string WriteDocumentReachingItsFolder(const std::string& folder, const std::string& name) {
+    const std::string beside = folder + "/" + name + "-beside.bmp";
+    WriteFile(beside, SolidBmp(30, 20));
+    const std::string hidden = folder + "/" + name + "-private";
+    std::filesystem::create_directory(hidden);
+    std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
+    WriteFile(hidden + "/secret.bmp", SolidBmp(50, 40));
+    const std::string docx = folder + "/" + name + ".docx";
+    WriteLinkingDocx(docx, {"file://" + beside, "file://" + hidden + "/secret.bmp"});
+    return docx;
+}
+
+// Documents reaching past their file (WriteDocumentReachingItsFolder) in each kind of place: a
+// private folder of ours, whose files the office may see; a folder every user may write (sticky,
+// as /tmp), a home folder (HOME points there while this object lives) and `/` (only when we run
+// as root), where the office must get the document alone.
+class DocumentsInEveryPlace {
+public:
+    struct Place {
+        std::string name;
+        std::string document;
+        bool folderShown;
+    };
+
+    explicit DocumentsInEveryPlace(const std::string& root) {
+        const auto folder = [&root](const char* name, std::filesystem::perms mode) {
+            const std::string path = root + "/" + name;
+            std::filesystem::create_directory(path);
+            std::filesystem::permissions(path, mode);
+            return path;
+        };
+        using std::filesystem::perms;
+        places_.push_back(
+            {"private", WriteDocumentReachingItsFolder(folder("private", perms::owner_all), "doc"), true});
+        places_.push_back(
+            {"shared", WriteDocumentReachingItsFolder(folder("shared", perms::all | perms::sticky_bit), "doc"), false});
+        const std::string home = folder("home", perms::owner_all);
+        if (const char* old = std::getenv("HOME")) oldHome_ = old;
+        ::setenv("HOME", home.c_str(), 1);
+        places_.push_back({"home", WriteDocumentReachingItsFolder(home, "doc"), false});
+        if (::geteuid() == 0) {
+            rootName_ = "loomfold-test-" + std::to_string(::getpid());
+            const std::string beside = "/" + rootName_ + "-beside.bmp";
+            WriteFile(beside, SolidBmp(30, 20));
+            const std::string docx = "/" + rootName_ + ".docx";
+            WriteLinkingDocx(docx, {"file://" + beside});
+            places_.push_back({"root", docx, false});
+        }
+    }
+    ~DocumentsInEveryPlace() {
+        if (oldHome_) {
+            ::setenv("HOME", oldHome_->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+        if (!rootName_.empty()) {
+            for (const char* end : {".docx", "-beside.bmp"}) std::filesystem::remove("/" + rootName_ + end);
+        }
+    }
+    DocumentsInEveryPlace(const DocumentsInEveryPlace&) = delete;
+    DocumentsInEveryPlace& operator=(const DocumentsInEveryPlace&) = delete;
+
+    const std::vector<Place>& places() const { return places_; }
+
+private:
+    std::vector<Place> places_;
+    std::optional<std::string> oldHome_;
+    std::string rootName_;
+};
 
 // Whether the PDF holds a picture of width x height, after pdfimages.
 inline bool PdfHoldsPicture(const std::string& pdf, int width, int height) {

@@ -131,6 +131,21 @@ TEST_F(Quillfast2Test, DocxToPdfReplacesAnExistingTargetWithTheDocumentsText) {
     EXPECT_TRUE(ReadFile(out / "linked.pdf").starts_with("%PDF-"));
 }
 
+// A source whose name, or whose folder's name, is not UTF-8 converts under the name it has, and
+// is known as a document without a password.
+TEST_F(Quillfast2Test, NamesThatAreNotUtf8ConvertAsTheyAre) {
+    TempFolder out;
+    std::filesystem::create_directory(out / "n\xE4me");
+    for (const std::string& source : {out / "caf\xE9.docx", out / "n\xE4me/plain.docx"}) {
+        SCOPED_TRACE(source);
+        std::filesystem::copy_file(docx, source);
+        const std::string target = source + ".pdf";
+        ASSERT_EQ(warm->OpenWordSaveAs(source, target, 17), 0) << warm->ErrorString();
+        EXPECT_NE(PdfText(target).find("Marigold harbour report"), std::string::npos);
+        EXPECT_FALSE(warm->WordDocIsPasswordProtected(source)) << warm->ErrorString();
+    }
+}
+
 TEST_F(Quillfast2Test, SaveFormatsWriteTheirKindOfFile) {
     TempFolder out;
     const struct {

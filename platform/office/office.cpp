@@ -185,8 +185,10 @@ std::string FindBubblewrap() {
 // Not /etc as a whole, which holds what a document must never reach (a root office could read
 // /etc/shadow), nor any home folder.
 std::vector<std::string> SandboxSystemArguments(const std::filesystem::path& programFolder) {
-    std::vector<std::string> args = {"--unshare-all", "--die-with-parent", "--new-session", "--ro-bind", "/usr",
-                                     "/usr"};
+    // No capabilities, whoever starts it: an office of root's would otherwise read any file it is
+    // shown, whatever its mode, and could make its read-only mounts writable.
+    std::vector<std::string> args = {"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop",
+                                     "ALL",           "--ro-bind",         "/usr",          "/usr"};
     for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
         std::error_code ignored;
         const auto status = std::filesystem::symlink_status(top, ignored);
@@ -235,6 +237,50 @@ void EmptyPrivateFolder(const std::filesystem::path& folder) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     ::mkdir(folder.c_str(), 0700);
+}
+
+// True when the bytes are UTF-8: the office names files by UTF-8 addresses only, and takes a name
+// that is not for another (every such byte becomes U+FFFD).
+bool IsUtf8(std::string_view bytes) {
+    ::rtl::OUString ignored;
+    return rtl_convertStringToUString(
+        &ignored.pData, bytes.data(), static_cast<sal_Int32>(bytes.size()), RTL_TEXTENCODING_UTF8,
+        RTL_TEXTTOUNICODE_FLAGS_UNDEFINED_ERROR | RTL_TEXTTOUNICODE_FLAGS_MBUNDEFINED_ERROR |
+            RTL_TEXTTOUNICODE_FLAGS_INVALID_ERROR);
+}
+
+// A home folder: the folder of all of them, root's, one directly in /home, ours, or its owner's.
+bool IsHomeFolder(const std::filesystem::path& folder, const struct stat& info) {
+    if (folder == "/home" || folder == "/root" || folder.parent_path() == "/home") return true;
+    const auto same = [&info](const char* other) {
+        struct stat seen {};
+        return other != nullptr && other[0] == '/' && ::stat(other, &seen) == 0 && seen.st_dev == info.st_dev &&
+               seen.st_ino == info.st_ino;
+    };
+    if (same(std::getenv("HOME"))) return true;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    return ::getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+           same(found->pw_dir);
+}
+
+// Whether the office may see folder (read only) with every file in it: only a folder of ours (or
+// root's) that nobody else may write, and not a home folder or `/`. Another user leaves what they
+// like where they may write, a hard link to a file of ours too, and a home folder or `/` holds far
+// more than the documents in it.
+bool MayShowFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] != '/' || folder == "/") return false;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    if ((info.st_uid != ::geteuid() && info.st_uid != 0) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+    return !IsHomeFolder(std::filesystem::path(folder).lexically_normal(), info);
+}
+
+// Where LibreOffice puts the fonts it takes from the documents it loads, below a profile. It
+// keeps them for the rest of its life, for every document after.
+std::filesystem::path EmbeddedFontsOf(const std::filesystem::path& profile) {
+    return profile / "user" / "temp" / "embeddedfonts";
 }
 
 // Settings of our private profile, made right after each start (a write costs round trips only the
@@ -580,6 +626,17 @@ struct Office::Impl {
     // sandbox sees the folder it was made for, and another needs a fresh office.
     std::string wantedFolder;
     std::string runningFolder;
+    // Set when the running office is not to be given another document: the next call starts a
+    // fresh one.
+    bool freshWanted = false;
+    // True when the running office took fonts from a document it loaded.
+    bool HoldsDocumentFonts() const {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(EmbeddedFontsOf(profile), ignored)) {
+            if (entry.is_regular_file(ignored)) return true;
+        }
+        return false;
+    }
 };
 
 bool Office::Impl::LaunchArguments(const std::string& pipe, std::string& program, std::vector<std::string>& argv,
@@ -739,7 +796,8 @@ bool Office::Impl::Start(std::string& errorText) {
     }
     // A sandbox sees the folder it was made for only.
     const bool folderSeen = wantedFolder.empty() || wantedFolder == runningFolder || !sandboxed;
-    if (Answers() && folderSeen) return true;
+    if (Answers() && folderSeen && !freshWanted) return true;
+    freshWanted = false;
     if (desktop.is() || remoteContext.is() || bridge.is() || child.Pid() > 0) Discard();
     IgnoreBrokenPipes();
     if (!TakeProfile(errorText)) return false;
@@ -756,6 +814,8 @@ bool Office::Impl::Start(std::string& errorText) {
         std::vector<std::string> argv;
         if (!LaunchArguments(pipeName, program, argv, errorText)) return false;
         EmptyPrivateFolder(PrivateTmp());
+        std::error_code ignored;
+        std::filesystem::remove_all(EmbeddedFontsOf(profile), ignored);
         SetPipeSocket(pipeName);
         if (!child.Start(program, argv, MemoryCeiling(), errorText)) return false;
         bool wantsRestart = false;
@@ -887,7 +947,10 @@ bool Office::Running() { return impl_->Answers(); }
 
 int Office::Starts() const { return impl_->starts; }
 
-void Office::SetDocumentFolder(const std::string& folder) { impl_->wantedFolder = folder; }
+void Office::SetDocumentFolder(const std::string& folder) {
+    // A folder the office may not see is never made for: its documents are read from copies.
+    impl_->wantedFolder = MayShowFolder(folder) ? folder : impl_->runningFolder;
+}
 
 std::string Office::ExchangeFolder() {
     std::string ignored;
@@ -989,19 +1052,30 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
 }
 
 namespace {
-// A document held by another holder than loader keeps a sandboxed office on the folder it runs for.
-bool HeldOnOtherFolder(Office::Impl& impl, const OfficeReferenceHolder* loader, const std::string& folder) {
-    if (!impl.sandboxed || impl.child.Pid() <= 0 || folder == impl.runningFolder) return false;
+// Whether a holder other than loader keeps a document open in the office.
+bool HeldByOther(const Office::Impl& impl, const OfficeReferenceHolder* loader) {
     for (const auto* holder : impl.holders) {
         if (holder != loader && holder->HoldsDocument()) return true;
     }
     return false;
 }
+
+// A document held by another holder than loader keeps a sandboxed office on the folder it runs for.
+bool HeldOnOtherFolder(Office::Impl& impl, const OfficeReferenceHolder* loader, const std::string& folder) {
+    if (!impl.sandboxed || impl.child.Pid() <= 0 || folder == impl.runningFolder) return false;
+    return HeldByOther(impl, loader);
+}
 }  // namespace
 
-bool AdmitDocumentFolder(Office& office, const OfficeReferenceHolder& loader, const std::string& folder) {
+bool AdmitDocument(Office& office, const OfficeReferenceHolder& loader, const std::string& path) {
     auto& impl = office.impl();
-    if (HeldOnOtherFolder(impl, &loader, folder)) {
+    // Fonts an earlier document brought stay in its office and would draw this one: it gets a
+    // fresh office, unless another document held there needs this one.
+    if (impl.child.Pid() > 0 && !HeldByOther(impl, &loader) && impl.HoldsDocumentFonts()) impl.freshWanted = true;
+    if (SandboxTurnedOff()) return true;
+    const std::filesystem::path document(path);
+    const std::string folder = document.parent_path().string();
+    if (!IsUtf8(path) || !MayShowFolder(folder) || HeldOnOtherFolder(impl, &loader, folder)) {
         impl.wantedFolder = impl.runningFolder;
         return false;
     }
@@ -1009,7 +1083,10 @@ bool AdmitDocumentFolder(Office& office, const OfficeReferenceHolder& loader, co
     return true;
 }
 
-bool Office::SeesFolder(const std::string& folder) { return !HeldOnOtherFolder(*impl_, nullptr, folder); }
+bool Office::SeesFolder(const std::string& folder) {
+    // The documents of a folder no office may see are read from copies in any office.
+    return !MayShowFolder(folder) || !HeldOnOtherFolder(*impl_, nullptr, folder);
+}
 
 std::string CopyForOffice(Office& office, const std::string& path, fileio::StagingFolder& copy) {
     fileio::UniqueFd file;
@@ -1021,7 +1098,11 @@ std::string CopyForOffice(Office& office, const std::string& path, fileio::Stagi
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
     const ssize_t n = ::pread(file.Get(), bytes.data(), bytes.size(), 0);
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    const std::string target = copy / std::filesystem::path(path).filename().string();
+    // A name the office cannot be given keeps its extension, by which the office may tell the type.
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    const std::string extension = name.extension().string();
+    const std::string target =
+        copy / (IsUtf8(name.string()) ? name.string() : "document" + (IsUtf8(extension) ? extension : ""));
     return fileio::ReplaceFile(target, bytes) == 0 ? target : std::string();
 }
 

@@ -14,10 +14,12 @@
 // fresh one. Its profile has no content providers that reach the network.
 //
 // A document reaches nothing but what its conversion needs: the office runs in a bubblewrap
-// sandbox with no network, that sees the system's programs and fonts, its own profile, its
-// exchange folder (the one place files pass between us and the office), the folder of the
-// documents it loads (read only), and a private /tmp of ours that holds its pipes and temporary
-// files and is emptied whenever the office ends. Its address space has a ceiling
+// sandbox with no network and no capabilities (also when root starts it), that sees the system's
+// programs and fonts, its own profile, its exchange folder (the one place files pass between us
+// and the office), the folder of the documents it loads (read only) where that folder is ours (or
+// root's) alone and not a home folder or `/` (elsewhere the office reads a copy of the document
+// alone), and a private /tmp of ours that holds its pipes and temporary files and is emptied
+// whenever the office ends. Its address space has a ceiling
 // (LOOMFOLD_OFFICE_MEMORY_MB, kDefaultMemoryCeilingMb by default). Where the sandbox cannot be made
 // the start fails with a text that names LOOMFOLD_OFFICE_SANDBOX, which "off" turns it off.
 //
@@ -87,10 +89,11 @@ public:
     void KillProcess();
 
     // The folder whose documents the following loads read. The office sees that folder only: one
-    // running for another folder is ended, and the next call starts one for this folder.
+    // running for another folder is ended, and the next call starts one for this folder. A folder
+    // the office may not see (see above) changes nothing: its documents are read from copies.
     void SetDocumentFolder(const std::string& folder);
-    // True when a document of folder loads from there, not from a copy without the files beside
-    // it: no document held in this office keeps it on another folder.
+    // False when a document of folder would be read from a copy here but not in a fresh office: a
+    // document held in this office keeps it on another folder.
     bool SeesFolder(const std::string& folder);
     // The office's exchange folder (private to our user): what the office is to read besides the
     // documents' own folder, and what it writes, goes there. Empty when no profile is free.

@@ -165,12 +165,20 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
     DocumentLoadResult result;
     const std::string source = load.web ? load.source : std::filesystem::absolute(load.source).string();
     OUString url = load.web ? ToOUString(source) : FileUrl(source);
-    // The office sees the document's folder; a web address is fetched by the office itself.
-    if (!load.web) AdmitDocumentFolder(m.office, m, std::filesystem::path(source).parent_path().string());
+    // The office sees the document's folder where that is safe, else reads it from a copy; a web
+    // address is fetched by the office itself.
+    const bool inPlace = load.web || AdmitDocument(m.office, m, source);
     // A web page is opened from a private copy whose references reach nothing outside its own
     // folder: it must not fetch from the network or pull other files of ours into its PDF.
     fileio::StagingFolder copyFolder;
-    if (!load.web && load.webPage) {
+    if (!inPlace && !load.webPage) {
+        const std::string copy = CopyForOffice(m.office, source, copyFolder);
+        if (copy.empty()) {
+            result.copyFailed = true;
+            return result;
+        }
+        url = FileUrl(copy);
+    } else if (!load.web && load.webPage) {
         fileio::UniqueFd file;
         struct stat info {};
         std::string page;

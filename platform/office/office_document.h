@@ -45,7 +45,7 @@ struct DocumentLoadResult {
     int code = 0;                // 0, or an OfficeErrorNumber with its text in errorText
     std::string errorText;       //
     bool opened = false;         // a text document is open
-    bool copyFailed = false;     // the private copy of a web page could not be made
+    bool copyFailed = false;     // the private copy for the office could not be made
     bool passwordAsked = false;  // the office wanted a (different) password
     bool filterRefused = false;  // refuseFilter refused the filter that read it
     bool notText = false;        // the office opened it, but not as a text document

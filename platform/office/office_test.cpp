@@ -29,6 +29,7 @@
 #include "platform/office/office_document.h"
 #include "platform/office/office_pipe.h"
 #include "platform/office/office_uno.h"
+#include "testsupport/embedded_font.h"
 #include "testsupport/linked_pictures.h"
 #include "testsupport/test_support.h"
 #include "tests/hostile/office_faults.h"
@@ -701,4 +702,118 @@ TEST_F(OfficeTest, WithoutTheSandboxNoOfficeStartsUnlessItIsTurnedOff) {
     }
     ::unsetenv("LOOMFOLD_OFFICE_SANDBOX");
     ::setenv("PATH", path.c_str(), 1);
+}
+
+// The office holds no capabilities, whoever starts it: run as root, a shell given the sandbox's own
+// arguments can neither read a file whose mode lets nobody read it nor make the read-only folder
+// of the documents writable.
+TEST_F(OfficeTest, TheOfficeHoldsNoCapabilitiesAndItsDocumentFolderStaysReadOnly) {
+    const testsupport::TempFolder folder;
+    testsupport::WriteFile(folder / "closed.txt", "nobody may read this");
+    ASSERT_EQ(::chmod((folder / "closed.txt").c_str(), 0), 0);
+    po::Office office(Settings());
+    office.SetDocumentFolder(folder.path());
+    std::string error;
+    ASSERT_TRUE(office.Start(error)) << error;
+    const auto offices = hostile::OfficeProcesses("", office.ProcessId());
+    ASSERT_EQ(offices.size(), 1u);
+    const std::string status = hostile::ReadProcFile("/proc/" + std::to_string(offices[0]) + "/status");
+    EXPECT_NE(status.find("\nCapEff:\t0000000000000000\n"), std::string::npos) << status;
+
+    // The sandbox's arguments up to the office's program, then a shell instead.
+    std::string command;
+    const std::string cmdline = hostile::ReadProcFile("/proc/" + std::to_string(office.ProcessId()) + "/cmdline");
+    for (std::size_t start = 0; start < cmdline.size();) {
+        const std::size_t end = cmdline.find('\0', start);
+        const std::string arg = cmdline.substr(start, end - start);
+        if (arg.ends_with("/soffice.bin")) break;
+        command += "'" + arg + "' ";
+        start = end + 1;
+    }
+    const std::string attempt = "cat '" + folder / "closed.txt" + "'; mount -o remount,bind,rw '" + folder.path() +
+                                "'; echo written > '" + folder / "written.txt" + "'";
+    const auto run = testsupport::RunTool(command + "/bin/sh -c \"" + attempt + "\" 2>&1");
+    EXPECT_EQ(run.output.find("nobody may read this"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "written.txt")) << run.output;
+}
+
+// A document whose folder others may write, or that lies in a home folder or in `/`, reaches
+// nothing beside it: the office reads it alone. A document in a folder of ours alone still shows
+// the picture beside it.
+TEST_F(OfficeTest, OfficeDocumentSeesItsFolderOnlyWhereTheFolderIsOursAlone) {
+    const testsupport::TempFolder root;
+    const testsupport::DocumentsInEveryPlace made(root.path());
+    po::OfficeDocument document(Settings());
+    for (const auto& place : made.places()) {
+        SCOPED_TRACE(place.name);
+        po::DocumentLoad load;
+        load.source = place.document;
+        const po::DocumentLoadResult loaded = document.Load(load);
+        ASSERT_TRUE(loaded.opened) << loaded.errorText << loaded.refusal;
+        const std::string pdf = root / (place.name + ".pdf");
+        std::string error;
+        ASSERT_EQ(document.StoreTo(pdf, {"writer_pdf_Export", "", "", true}, error), 0) << error;
+        EXPECT_EQ(testsupport::PdfHoldsPicture(pdf, 30, 20), place.folderShown);
+        if (!place.folderShown) {
+            EXPECT_FALSE(testsupport::PdfHoldsPicture(pdf, 50, 40));
+        }
+    }
+}
+
+// A name that is not UTF-8 is read under the name it has on disk.
+TEST_F(OfficeTest, OfficeDocumentReadsANameThatIsNotUtf8) {
+    const testsupport::TempFolder folder;
+    const std::string name = folder / "caf\xE9.docx";
+    hostile::WriteZip(name, [] {
+        auto entries = hostile::DocxFrame();
+        entries.push_back({"word/document.xml", hostile::kDocxBody});
+        return entries;
+    }());
+    po::OfficeDocument document(Settings());
+    po::DocumentLoad load;
+    load.source = name;
+    const po::DocumentLoadResult loaded = document.Load(load);
+    ASSERT_TRUE(loaded.opened) << loaded.errorText << loaded.refusal;
+    std::string error;
+    ASSERT_EQ(document.StoreTo(folder / "out.pdf", {"writer_pdf_Export", "", "", true}, error), 0) << error;
+    EXPECT_NE(
+        testsupport::RunTool("mutool draw -q -F txt -o - '" + folder / "out.pdf" + "'").output.find("paragraph one"),
+        std::string::npos);
+}
+
+// A document that brings a font under the name of the font of the next documents changes nothing
+// in how those are drawn: its office is not given another document.
+TEST_F(OfficeTest, FontsADocumentBringsNeverDrawTheNext) {
+    const testsupport::TempFolder folder;
+    const std::string bringing = folder / "bringing.docx";
+    ASSERT_TRUE(testsupport::WriteFontBringingDocx(bringing)) << "no " << testsupport::kBroughtFontFile;
+    po::OfficeDocument document(Settings());
+    const auto convert = [&](const std::string& source, const std::string& pdf) {
+        po::DocumentLoad load;
+        load.source = source;
+        const po::DocumentLoadResult loaded = document.Load(load);
+        ASSERT_TRUE(loaded.opened) << loaded.errorText << loaded.refusal;
+        std::string error;
+        ASSERT_EQ(document.StoreTo(pdf, {"writer_pdf_Export", "", "", true}, error), 0) << error;
+    };
+    // A letter from LibreOffice's own template, drawn alone first.
+    const std::string letter = folder / "letter.docx";
+    const std::string copy = folder / "letter-template.ott";
+    std::filesystem::copy_file(
+        "/usr/lib/libreoffice/share/template/common/officorr/Modern_business_letter_sans_serif.ott", copy);
+    {
+        po::DocumentLoad load;
+        load.source = copy;
+        ASSERT_TRUE(document.Load(load).opened);
+        std::string error;
+        ASSERT_EQ(document.StoreTo(letter, {"MS Word 2007 XML", "", "", false}, error), 0) << error;
+    }
+    convert(letter, folder / "alone.pdf");
+    convert(bringing, folder / "bringing.pdf");
+    convert(letter, folder / "after.pdf");
+    const auto alone = testsupport::PdfFontNames(folder / "alone.pdf");
+    // The font did reach the document that brought it.
+    EXPECT_TRUE(testsupport::PdfFontNames(folder / "bringing.pdf").contains(testsupport::kBroughtFontName));
+    EXPECT_FALSE(alone.contains(testsupport::kBroughtFontName));
+    EXPECT_EQ(testsupport::PdfFontNames(folder / "after.pdf"), alone);
 }

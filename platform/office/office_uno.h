@@ -45,15 +45,19 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText);
 // may be gone with it. Nothing when no document is held.
 void CloseDocument(Office& office, css::uno::Reference<css::lang::XComponent>& document);
 
-// Makes the office ready for loader to load a document from folder, which the office then sees
-// (read only) with every file beside the document: an office running for another folder is
-// ended, and the next call starts one for folder. False when that would end documents other
-// holders keep open: then the office reads the document from a copy in its exchange folder
-// (CopyForOffice), and no file beside it.
-bool AdmitDocumentFolder(Office& office, const OfficeReferenceHolder& loader, const std::string& folder);
+// Makes the office ready for loader to load the document at path (absolute). True when the office
+// reads it where it lies and sees its folder (read only) with every file beside it: an office
+// running for another folder is ended, and the next call starts one for this folder. False when
+// the office is to read it from a copy in its exchange folder (CopyForOffice), without the files
+// beside it: where the folder is one others may write, a home folder or `/`; where the path is not
+// UTF-8, which the office's addresses cannot name; or where documents other holders keep open hold
+// the office on another folder. An office that took fonts from a document it loaded is not given
+// another (unless other holders keep documents open there): the next call starts a fresh one.
+bool AdmitDocument(Office& office, const OfficeReferenceHolder& loader, const std::string& path);
 
-// Copies the regular file at path into a private folder made in the office's exchange folder;
-// the copy's path, or empty when it cannot be made.
+// Copies the regular file at path into a private folder made in the office's exchange folder, under
+// its own name, or "document" and its extension where the name is not UTF-8; the copy's path, or
+// empty when it cannot be made.
 std::string CopyForOffice(Office& office, const std::string& path, fileio::StagingFolder& copy);
 
 // A file the office writes for us: made in the office's exchange folder, the one place it may

@@ -56,7 +56,7 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
     formattedRuns = {};
     documentFields = {};
     if (lost) {
-        errorText = office::kDocumentLost;
+        errorText = LostText();
         return office::kOfficeEnded;
     }
     bool lostMeanwhile = false;
@@ -92,10 +92,12 @@ int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& err
     // it is (reading, formatting, the page) keep it, so a document is measured once for all of
     // them, not once per call.
     if (!keepsText) textMap.valid = false;
-    if (lostMeanwhile || (code != 0 && lost)) {
-        errorText = office::kDocumentLost;
+    if (lostMeanwhile) {
+        errorText = LostText();
         return office::kOfficeEnded;
     }
+    // The call that lost the document says why (a time-out, a death), and so do the calls after.
+    if (code != 0 && lost && lostBecause.empty()) lostBecause = errorText;
     return code;
 }
 

@@ -83,6 +83,7 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     // The previous document goes whatever happens to this one.
     m.CloseDocument();
     m.lost = false;
+    m.lostBecause.clear();
     m.pendingPage.clear();
     m.selStart = m.selLength = 0;
     m.part = txMainText;
@@ -100,11 +101,12 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     fileio::StagingFolder copyFolder;
     std::string source = fileName;
     const bool webPage = std::string_view(filter->filterName) == "HTML (StarWriter)";
-    // The office sees the document's folder, read only, and nothing else of ours but its exchange
-    // folder, where copies for it go.
+    // The office sees the document's folder, read only, where that is safe, and nothing else of ours
+    // but its exchange folder, where copies for it go.
     std::error_code noPath;
-    const std::string folder = std::filesystem::absolute(fileName, noPath).parent_path().string();
-    const bool folderSeen = office::AdmitDocumentFolder(m.office, m, folder);
+    const std::filesystem::path absolute = std::filesystem::absolute(fileName, noPath);
+    const std::string folder = absolute.parent_path().string();
+    const bool inPlace = office::AdmitDocument(m.office, m, absolute.string());
     if (offset > 0 || webPage) {
         const bool made = copyFolder.Create(m.office.ExchangeFolder(), ".loomfold-office") == 0;
         const auto size = static_cast<std::uintmax_t>(info.st_size);
@@ -118,11 +120,10 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
         source = copyFolder / (std::string("part.") + filter->extension);
         if (!made || WriteNewFile(source, rest) != 0)
             return {kCannotOpenFile, "Cannot read " + fileName + (webPage ? "" : " past its offset")};
-    } else if (!folderSeen) {
-        // Another document is open in this office, which sees another folder: this one is read
-        // from a copy, without the files beside it.
+    } else if (!inPlace) {
+        // Read from a copy, without the files beside it.
         source = office::CopyForOffice(m.office, fileName, copyFolder);
-        if (source.empty()) return {kCannotOpenFile, "Cannot read " + fileName};
+        if (source.empty()) return {kCannotOpenFile, "Cannot read " + fileName + " into a copy for the office"};
     }
     file.Reset();
 
@@ -285,6 +286,7 @@ TXRaisedError TXTextControl::ResetContents() {
     auto& m = *impl_;
     m.CloseDocument();
     m.lost = false;
+    m.lostBecause.clear();
     m.selStart = m.selLength = 0;
     m.part = txMainText;
     m.fieldCurrent = 0;

@@ -247,6 +247,12 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     Reference<css::lang::XComponent> document;
     bool documentFromFile = false;
     bool lost = false;
+    // What lost the document, for the calls after the one that failed on it; empty when unknown.
+    std::string lostBecause;
+    // The text of a call that finds the document lost.
+    std::string LostText() const {
+        return lostBecause.empty() ? office::kDocumentLost : std::string(office::kDocumentLost) + ": " + lostBecause;
+    }
     std::map<int, std::int32_t> numbers;
     std::map<int, std::string> texts;
     std::int32_t selStart = 0;

@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "testsupport/embedded_font.h"
 #include "testsupport/linked_pictures.h"
 #include "testsupport/reaching_page.h"
 #include "testsupport/template_documents.h"
@@ -247,6 +248,55 @@ TEST_F(TextControlTest, LinkedPicturesRenderFromBesideTheDocumentOnly) {
         EXPECT_FALSE(testsupport::PdfHoldsPicture(pdf, 50, 40)) << RunTool("pdfimages -list '" + pdf + "'");
         EXPECT_EQ(PdfText(pdf).find(testsupport::kSecretText), std::string::npos);
     }
+}
+
+// A document whose folder others may write, or that lies in a home folder or in `/`, reaches
+// nothing beside it: the office reads it alone. One in a folder of ours alone still shows the
+// picture beside it.
+TEST_F(TextControlTest, DocumentsSeeTheirFolderOnlyWhereItIsOursAlone) {
+    const testsupport::DocumentsInEveryPlace made(folder.path());
+    for (const auto& place : made.places()) {
+        SCOPED_TRACE(place.name);
+        const std::string pdf = folder / (place.name + ".pdf");
+        Convert(place.document, 13, pdf, 12);
+        EXPECT_NE(PdfText(pdf).find("Linked pictures"), std::string::npos);
+        EXPECT_EQ(testsupport::PdfHoldsPicture(pdf, 30, 20), place.folderShown);
+        if (!place.folderShown) {
+            EXPECT_FALSE(testsupport::PdfHoldsPicture(pdf, 50, 40));
+        }
+    }
+}
+
+// A name that is not UTF-8, or a folder whose name is not, is read as it is on disk.
+TEST_F(TextControlTest, NamesThatAreNotUtf8AreReadAsTheyAre) {
+    const std::string letter = MakeTemplateDocument("letter", 0);
+    Convert(letter, 13, folder / "letter.pdf", 12);
+    const std::string text = PdfText(folder / "letter.pdf");
+    ASSERT_FALSE(text.empty());
+    const std::string odd = folder / "n\xE4me";
+    std::filesystem::create_directory(odd);
+    for (const std::string& name : {folder / "lett\xE9r.docx", odd + "/letter.docx"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(letter, name);
+        Convert(name, 13, name + ".pdf", 12);
+        EXPECT_EQ(PdfText(name + ".pdf"), text);
+    }
+}
+
+// A document that brings a font under the name of the font of the next documents changes nothing
+// in how those are drawn: its office is not given another document.
+TEST_F(TextControlTest, FontsADocumentBringsNeverDrawTheNext) {
+    const std::string bringing = folder / "bringing.docx";
+    ASSERT_TRUE(testsupport::WriteFontBringingDocx(bringing)) << "no " << testsupport::kBroughtFontFile;
+    const std::string letter = MakeTemplateDocument("letter", 0);
+    Convert(letter, 13, folder / "alone.pdf", 12);
+    Convert(bringing, 13, folder / "bringing.pdf", 12);
+    Convert(letter, 13, folder / "after.pdf", 12);
+    const auto alone = testsupport::PdfFontNames(folder / "alone.pdf");
+    // The font did reach the document that brought it.
+    EXPECT_TRUE(testsupport::PdfFontNames(folder / "bringing.pdf").contains(testsupport::kBroughtFontName));
+    EXPECT_FALSE(alone.contains(testsupport::kBroughtFontName));
+    EXPECT_EQ(testsupport::PdfFontNames(folder / "after.pdf"), alone);
 }
 
 // A document that needs more memory than an office may take (a zip bomb of paragraphs) fails with
