@@ -6,7 +6,7 @@
 // read into UTF-8 for the search, and every replacement is written back in the file's encoding;
 // what lies between replacements is copied byte for byte. UTF-8 text is searched as it is. Other
 // files (ASCII, or bytes with stray NULs) are searched byte by byte with their NUL bytes set aside,
-// and the NULs are written back in place.
+// legacy ones among them with the texts in Windows-1252, and the NULs are written back in place.
 //
 // The text is never edited in place: the search walks the unchanged original while the new content
 // streams out to the temporary file, and line numbers are counted as it goes. That keeps a file with
@@ -73,8 +73,9 @@ enum class Form {
 struct FileText {
     Form form = Form::Bytes;
     LargeString text;  // what is searched: the bytes without their NULs, or the text in UTF-8
-    // Bytes: the NUL bytes set aside.
+    // Bytes: the NUL bytes set aside, and whether the rest is legacy 8-bit text (not UTF-8).
     bool hadNuls = false;
+    bool legacy = false;
     uint64_t leadingNuls = 0;
     NulRuns nuls;
     // Utf16 and Windows1252: the file as read, and where its text begins (after the byte-order mark).
@@ -222,6 +223,8 @@ void ReadFileText(LargeString&& bytes, FileText& file) {
         return;
     }
     StripNullBytes(std::move(bytes), file);
+    const std::string_view text(file.text.data(), file.text.size());
+    file.legacy = !IsAsciiText(text) && !IsWellFormedUtf8(text);
 }
 
 // The text as it reads after the replacements made so far, written out while the search moves on
@@ -397,8 +400,11 @@ int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& 
 
     const bool characters = file.form != Form::Bytes;
     if (characters && slot.lUtfCompileResult != 0) return slot.lUtfCompileResult;
-    const Pattern& pattern = characters ? slot.RegexUtf : slot.Regex;
-    const std::string& replaceWith = characters ? slot.sReplaceWithUtf8 : slot.sReplaceWith;
+    if (file.legacy && slot.lLegacyCompileResult != 0) return slot.lLegacyCompileResult;
+    const Pattern& pattern = characters ? slot.RegexUtf : file.legacy ? slot.RegexLegacy : slot.Regex;
+    const std::string& replaceWith = characters    ? slot.sReplaceWithUtf8
+                                     : file.legacy ? slot.sReplaceWithLegacy
+                                                   : slot.sReplaceWith;
     const bool expandGroups = opt.useRegularExpressions && replaceWith.find('\\') != std::string::npos;
     NewText now(file, path);
     std::size_t replacements = 0;

@@ -154,6 +154,7 @@ TEST_F(FenmoorFilePass, PutsNulBytesBackWhereTheFileHadThem) {
         {"a stray NUL in 8-bit text stays where it was", "cat\0 cat"s, "cat", "dog", "dog\0 dog"s},
         {"NULs right after an 8-bit match are kept", "x cat\0\0"s, "cat", "", "x \0\0"s},
         {"leading NULs", "\0\0\0cat"s, "cat", "dog", "\0\0\0dog"s},
+        {"legacy text with a stray NUL meets the texts in Windows-1252", "caf\xE9\0 x"s, "café", "thé", "th\xE9\0 x"s},
         {"a run of 300 NULs is kept whole", "a"s + std::string(300, '\0') + "b cat", "cat", "dog",
          "a"s + std::string(300, '\0') + "b dog"},
     };

@@ -50,6 +50,7 @@ void ResetThreadSlot(SearchThreadSlot& slot) {
     if (slot.worker.joinable()) slot.worker.join();
     slot.Regex.Release();
     slot.RegexUtf.Release();
+    slot.RegexLegacy.Release();
     std::lock_guard<std::mutex> guard(slot.lock);
     slot.bActive = true;
     slot.bDone = true;
@@ -60,6 +61,8 @@ void ResetThreadSlot(SearchThreadSlot& slot) {
     slot.sReplaceWith.clear();
     slot.lUtfCompileResult = 0;
     slot.sReplaceWithUtf8.clear();
+    slot.lLegacyCompileResult = 0;
+    slot.sReplaceWithLegacy.clear();
     slot.lResult = 0;
     slot.lFilesInFolder = 0;
     slot.lCurrentFileIndex = 0;
@@ -115,13 +118,23 @@ void PrepareRun(SearchThreadSlot& slot, const char* path, const char* find, cons
     const std::string findUtf8 = TextAsUtf8(findText);
     const int compiledUtf = slot.RegexUtf.Compile(literal ? EscapeRegExChars(findUtf8, true) : findUtf8,
                                                   gOptions.flagWord.load() | kFlagUtf);
+    const std::string replaceUtf8 = TextAsUtf8(replace ? replace : "");
+    const std::optional<std::string> findLegacy = Utf8ToWindows1252(findUtf8);
+    const std::optional<std::string> replaceLegacy = Utf8ToWindows1252(replaceUtf8);
+    int compiledLegacy = kBadArgument;
+    if (findLegacy && replaceLegacy) {
+        compiledLegacy = slot.RegexLegacy.Compile(literal ? EscapeRegExChars(*findLegacy, false) : *findLegacy,
+                                                  gOptions.flagWord.load());
+    }
     std::lock_guard<std::mutex> guard(slot.lock);
     slot.bDoSubFolders = gOptions.doSubFolders.load() != 0;
     slot.sPath = AbsolutePath(path);
     slot.sPattern = pattern;
     slot.sReplaceWith = replace ? replace : "";
     slot.lUtfCompileResult = compiledUtf;
-    slot.sReplaceWithUtf8 = TextAsUtf8(slot.sReplaceWith);
+    slot.sReplaceWithUtf8 = replaceUtf8;
+    slot.lLegacyCompileResult = compiledLegacy;
+    slot.sReplaceWithLegacy = replaceLegacy.value_or("");
     slot.lResult = compiled;
 }
 

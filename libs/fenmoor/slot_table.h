@@ -61,6 +61,11 @@ struct SearchThreadSlot {
     Pattern RegexUtf;
     int32_t lUtfCompileResult = 0;
     std::string sReplaceWithUtf8;
+    // And for legacy text searched byte by byte (it holds NUL bytes): the texts in Windows-1252; 16
+    // ("bad argument") for every such file when they hold a character it lacks.
+    Pattern RegexLegacy;
+    int32_t lLegacyCompileResult = 0;
+    std::string sReplaceWithLegacy;
     std::thread worker;
 };
 
