@@ -431,11 +431,16 @@ int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& 
         if (result != 0) break;
         const auto start = static_cast<std::size_t>(m.start[0]);
         const auto end = static_cast<std::size_t>(m.end[0]);
-        if (!IsMatchAccepted(file, now, start, end, opt)) {
+        // \C matches a single byte even between characters: such a match would cut one in two, and
+        // the next search would start inside it.
+        const auto inside = [&](std::size_t at) {
+            return characters && at < length && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        };
+        if (inside(start) || inside(end) || !IsMatchAccepted(file, now, start, end, opt)) {
             // On to the next character, never into the middle of one.
-            std::size_t step = 1;
-            if (characters && start < length) CharAt(std::string_view(text.data(), length), start, step);
-            pos = start + step;
+            std::size_t next = start + 1;
+            while (inside(next)) ++next;
+            pos = next;
             continue;
         }
         const std::string with =

@@ -199,6 +199,7 @@ TEST_F(FenmoorFilePass, SearchesUtf16TextByWholeCharactersAndLeavesTheRestByteFo
         {"an emoji, a surrogate pair", "😀", "🙂", false, u"A • B … C € D 🙂 E", 1},
         {"a dot takes a whole surrogate pair", "D . E", "x", true, u"A • B … C € x", 1},
         {"a class of characters beyond ASCII", "[•…€]", "-", true, u"A - B - C - D 😀 E", 3},
+        {"a single byte never cuts a character in two", "\\C", "-", true, u"--•---…---€---😀--", 13},
     };
     for (const bool mark : {true, false}) {
         // A lone surrogate and an odd last byte are no characters, and stay as they were (without the
