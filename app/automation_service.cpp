@@ -26,6 +26,13 @@ namespace {
 // bus goes away.
 constexpr int kConnectionCheckMilliseconds = 500;
 
+// Gives up the service name; the bus then starts a new service for the next call. Nothing when the
+// name is not ours or the bus is gone.
+void ReleaseServiceName() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) bus.unregisterService(QString::fromLatin1(kServiceName));
+}
+
 int IdleSeconds() {
     const char* text = std::getenv("LOOMFOLD_AUTOMATION_IDLE_SECONDS");
     if (text == nullptr) return kIdleSeconds;
@@ -108,6 +115,9 @@ void clsLoomfold::WatchCaller() {
 }
 
 void clsLoomfold::EndService() {
+    // The name goes at once: the process still has its offices to stop, and a call sent meanwhile
+    // must start a new service rather than reach one that no longer serves its object.
+    ReleaseServiceName();
     // After the reply of the call in progress has gone out.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -135,7 +145,10 @@ int RunAutomationService() {
                      bus.lastError().message().toLocal8Bit().constData());
         return 1;
     }
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    // The object stays until the name is gone, so no call ever reaches the name without it.
+    ReleaseServiceName();
+    return code;
 }
 
 }  // namespace app

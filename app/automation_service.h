@@ -20,7 +20,9 @@
 // The process never outlives its use: it ends with 0 when its bus connection closes (the session
 // bus ended), and when no caller has called DoCommandLine for kIdleSeconds since the start (a
 // client that only activated it, introspected it, pinged it or called with a wrong signature).
-// Once a caller has called, the process lives as long as that caller stays on the bus.
+// Once a caller has called, the process lives as long as that caller stays on the bus. A process
+// that ends gives up the service name at once, before it stops its offices: a call sent meanwhile
+// starts a new service, and while the name is owned the object answers.
 #include <QDBusContext>
 #include <QObject>
 #include <QSet>

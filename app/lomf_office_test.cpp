@@ -198,6 +198,27 @@ TEST(LomfOffice, TheWordMethodConvertsThroughTheHiddenWordControl) {
     EXPECT_EQ(testsupport::FolderNames(work + "/out"), (std::vector<std::string>{"Letter.jpg"}));
 }
 
+// Calls in a row, each from a client that leaves the bus before the next one calls, each rendering
+// a document: the service a client leaves ends, and stops its offices while the next call is sent.
+// Every call is answered.
+TEST(LomfOffice, AutomationCallsInARowFromClientsThatLeaveAreAllAnswered) {
+    testsupport::TempFolder dir;
+    const std::string work = dir / "work";
+    fs::create_directories(work + "/in");
+    fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx", work + "/in/Letter.docx");
+    constexpr int kCalls = 3;
+    std::vector<std::string> args{"each"};
+    for (int i = 1; i <= kCalls; ++i)
+        args.push_back("/S" + work + "/in/Letter.docx /T" + work + "/out" + std::to_string(i) + "/Letter.jpg");
+    const auto run =
+        testsupport::RunOnPrivateSessionBus(dir.path(), LOMF_TEST_SERVICES, LOMF_DBUS_CLIENT, args, dir / "home", work);
+    EXPECT_EQ(run.out.find("error="), std::string::npos) << run.out << run.err;
+    for (int i = 1; i <= kCalls; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(IsImage(work + "/out" + std::to_string(i) + "/Letter.jpg", "\xff\xd8\xff"));
+    }
+}
+
 TEST(LomfOffice, DemoJobsRunOnTheDemoFoldersOfAFirstStart) {
     testsupport::TempFolder dir;
     const std::string home = dir / "home";

@@ -504,24 +504,10 @@ class AutomationService : public Lomf {
 protected:
     LomfRun Call(const std::string& mode, const std::vector<std::string>& commands,
                  const std::vector<std::string>& extraEnv = {}) {
-        const std::string config = dir / "session.conf";
-        WriteFile(config,
-                  "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                  "<busconfig><type>session</type><listen>unix:tmpdir=" +
-                      dir.path() +
-                      "</listen>"
-                      "<auth>EXTERNAL</auth><servicedir>" LOMF_TEST_SERVICES
-                      "</servicedir>"
-                      "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        return testsupport::RunProgram("/usr/bin/dbus-run-session", args(config, mode, commands), home, work, extraEnv);
-    }
-    static std::vector<std::string> args(const std::string& config, const std::string& mode,
-                                         const std::vector<std::string>& commands) {
-        std::vector<std::string> all{"--config-file=" + config, "--", LOMF_DBUS_CLIENT, mode};
-        all.insert(all.end(), commands.begin(), commands.end());
-        return all;
+        std::vector<std::string> args{mode};
+        args.insert(args.end(), commands.begin(), commands.end());
+        return testsupport::RunOnPrivateSessionBus(dir.path(), LOMF_TEST_SERVICES, LOMF_DBUS_CLIENT, args, home, work,
+                                                   extraEnv);
     }
 };
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string_view>
 
 #include "engine/file_operations.h"
@@ -28,16 +27,13 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-// The library compares and writes bytes, setting the NUL high bytes of UTF-16LE text aside, so our
-// UTF-8 find and replacement texts must reach it in the file's own 8-bit code page: Latin-1 for
-// UTF-16LE text (each character's low byte), Windows-1252 for legacy text that is not UTF-8.
-// Nothing for UTF-8 text, which takes the texts as they are.
-std::optional<platform::shell::EightBitCodePage> EightBitCodePageOf(const std::string& path) {
-    if (::IsUnicodeFile(path.c_str()) == 1) return platform::shell::EightBitCodePage::Latin1;
+// The library searches UTF-8, UTF-16LE and Windows-1252 text by its characters and takes our UTF-8
+// texts for all three. Only legacy text, which is not UTF-8 (nor UTF-16LE), lacks characters.
+bool IsLegacyEightBitText(const std::string& path) {
+    if (::IsUnicodeFile(path.c_str()) == 1) return false;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (platform::shell::IsValidUtf8(bytes)) return std::nullopt;
-    return platform::shell::EightBitCodePage::Windows1252;
+    return !platform::shell::IsValidUtf8(bytes);
 }
 
 std::string ReadRecordString(std::int32_t (*read)(char*, std::int32_t, std::int32_t), std::int32_t thread,
@@ -61,18 +57,13 @@ std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::str
                                                   errNumber))
             return -1;
     }
-    std::string find = sFindString;
-    std::string replacement = ReplaceWith;
-    // Codes below 128 are the same in every code page the file may be in.
-    if (!IsAscii(find) || !IsAscii(replacement)) {
-        if (const auto page = EightBitCodePageOf(sFileOut)) {
-            std::optional<std::string> pageFind = platform::shell::Utf8ToEightBit(find, *page);
-            std::optional<std::string> pageReplacement = platform::shell::Utf8ToEightBit(replacement, *page);
-            // A character the file cannot hold would be written as another one, or match another.
-            if (!pageFind || !pageReplacement) return kBadArgument;
-            find = std::move(*pageFind);
-            replacement = std::move(*pageReplacement);
-        }
+    // Codes below 128 are the same in every encoding the file may be in. A character the file
+    // cannot hold would never match, and could not be written.
+    if ((!IsAscii(sFindString) || !IsAscii(ReplaceWith)) && IsLegacyEightBitText(sFileOut)) {
+        constexpr auto kPage = platform::shell::EightBitCodePage::Windows1252;
+        if (!platform::shell::Utf8ToEightBit(sFindString, kPage) ||
+            !platform::shell::Utf8ToEightBit(ReplaceWith, kPage))
+            return kBadArgument;
     }
     ::UseRegularExpressions(bUseRegularExpressions);
     ::RunOnSeparateThread(bRunOnSeparateThread);
@@ -83,7 +74,7 @@ std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::str
     ::MultiLine(bMultiLine);
     ::BeginningOfLine(!bBeginningOfLine);
     ::EndOfLine(!bEndOfLine);
-    return ::SearchAndReplaceRegEx(sFileOut.c_str(), find.c_str(), replacement.c_str());
+    return ::SearchAndReplaceRegEx(sFileOut.c_str(), sFindString.c_str(), ReplaceWith.c_str());
 }
 
 std::string clsFenmoor::SearchAndReplaceErrorString(foundation::Host& host, std::int32_t lErrorCode) const {

@@ -31,12 +31,13 @@ public:
 
     // Copies sFileIn over sFileOut (unless both name the same file, which is then changed in
     // place; the copy lets host's pending window events run first) and replaces every match of
-    // sFindString in the output by ReplaceWith. The two texts (UTF-8) meet the file in its own code
-    // page: as they are in UTF-8 text, in Windows-1252 in legacy 8-bit text, and as UTF-16LE in
-    // UTF-16LE text. The library's result: 0 (also with no match), 1 to 16 an expression that does
+    // sFindString in the output by ReplaceWith. The two texts (UTF-8) meet the file's text by whole
+    // characters in its own encoding (UTF-8, UTF-16LE, else Windows-1252), a case-insensitive search
+    // ignoring the case of every letter. The library's result: 0 (also with no match), 1 to 16 an expression that does
     // not compile, -4 a file that cannot be read, -1 the rewritten file could not be put in place;
     // -1 when the copy failed (the old output then stays as it was); and 16 ("bad argument"), the
-    // output an unchanged copy, when a text holds a character the file's code page lacks.
+    // output an unchanged copy, when a text holds a character Windows-1252 lacks and the file is
+    // in it.
     std::int32_t SearchAndReplace(foundation::Host& host, const std::string& sFileIn, const std::string& sFileOut,
                                   const std::string& sFindString, const std::string& ReplaceWith);
 

@@ -260,6 +260,65 @@ TEST_F(SpecialProcessesTest, NonAsciiFindAndReplacementTextsMeetTheFileInItsOwnC
     EXPECT_EQ(ReadFile(folder / "out.txt"), "Debian, J\xF6rg\r\n");
 }
 
+// UTF-16LE bytes of text behind a byte-order mark.
+std::string Utf16(std::u16string_view text) {
+    std::string bytes("\xFF\xFE", 2);
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// In UTF-16 text a character is found whole or not at all, and any character may be written there.
+TEST_F(SpecialProcessesTest, SearchAndReplaceInUtf16TextMatchesAndWritesWholeCharacters) {
+    const std::string text = Utf16(u"• a … b € c 😀\r\n");
+    struct Case {
+        const char* find;  // UTF-8
+        const char* replace;
+        std::string replaced;
+    } cases[] = {
+        {"\"", "Q", text},        // the low byte of "•"
+        {"&", "Q", text},         // of "…"
+        {"\xC2\xAC", "Q", text},  // "¬", of "€"
+        {"\xE2\x82\xAC", "EUR \xE2\x80\x94 \xCE\xA9", Utf16(u"• a … b EUR — Ω c 😀\r\n")},
+        {"\xF0\x9F\x98\x80", "\xE2\x80\xA2", Utf16(u"• a … b € c •\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.find);
+        WriteFile(folder / "u16.txt", text);
+        auto item = Item(56, folder / "u16.txt", folder / "u16.txt", 6);
+        item.sFindString = c.find;
+        item.sReplaceString = c.replace;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(ReadFile(folder / "u16.txt"), c.replaced);
+    }
+}
+
+// A search that ignores case does so for the letters beyond ASCII too, in every encoding of text.
+TEST_F(SpecialProcessesTest, CaseInsensitiveSearchInTextFoldsEveryLetter) {
+    struct Case {
+        const char* name;
+        std::int32_t type;
+        std::string text;
+        std::string replaced;
+    } cases[] = {
+        {"Windows-1252", 1, "Hallo J\xF6rg\r\n", "Hallo J\xFCrgen\r\n"},
+        {"UTF-8", 1, "Hallo J\xC3\xB6rg\r\n", "Hallo J\xC3\xBCrgen\r\n"},
+        {"UTF-16LE", 6, Utf16(u"Hallo Jörg\r\n"), Utf16(u"Hallo Jürgen\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / "in.txt", c.text);
+        auto item = Item(56, folder / "in.txt", folder / "out.txt", c.type);
+        item.sFindString = "J\xC3\x96RG";
+        item.sReplaceString = "J\xC3\xBCrgen";
+        item.bCaseSensitive = false;
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(ReadFile(folder / "out.txt"), c.replaced);
+    }
+}
+
 TEST_F(SpecialProcessesTest, SearchAndReplaceInPlaceWhenTheOutputIsTheInputByAnotherName) {
     WriteFile(folder / "in.txt", "old text\n");
     fs::create_symlink(folder / "in.txt", folder / "link.txt");

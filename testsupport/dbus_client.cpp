@@ -2,6 +2,8 @@
 // back, one "key=value" line each, so a test can read it. For tests only.
 //
 //   lomf_dbus_client call <command text>...   DoCommandLine for each, then leaves the bus
+//   lomf_dbus_client each <command text>...   DoCommandLine for each from a connection of its own,
+//                                             which leaves the bus before the next call
 //   lomf_dbus_client release <command text>... DoCommandLine for each, then Release
 //   lomf_dbus_client ping                      starts the service with a Peer.Ping only, then leaves
 //   lomf_dbus_client endbus                    the same, then ends the session bus itself
@@ -56,6 +58,27 @@ int main(int argc, char** argv) {
     if (argc < 3 && mode != "ping" && mode != "endbus") return 2;
     QDBusConnection watcher = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "watcher");
     uint pid = 0;
+    if (mode == "each") {
+        // Prints result=, command= or error= for each call, and nothing after them.
+        for (int i = 2; i < argc; ++i) {
+            {
+                QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "each");
+                QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "DoCommandLine");
+                call << QString::fromLocal8Bit(argv[i]);
+                const QDBusMessage reply = bus.call(call, QDBus::Block, 600000);
+                if (reply.type() != QDBusMessage::ReplyMessage) {
+                    std::printf("error=%s|%s\n", reply.errorName().toUtf8().constData(),
+                                reply.errorMessage().toUtf8().constData());
+                } else {
+                    std::printf("result=%d\n", reply.arguments().value(0).toInt());
+                    std::printf("command=%s\n", reply.arguments().value(1).toString().toUtf8().constData());
+                }
+                std::fflush(stdout);
+            }
+            QDBusConnection::disconnectFromBus("each");
+        }
+        return 0;
+    }
     {
         // A connection of its own, closed below while the watcher connection looks on.
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client");

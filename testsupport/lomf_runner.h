@@ -108,4 +108,24 @@ inline LomfRun RunProgram(const std::string& program, const std::vector<std::str
     return FinishProgram(started);
 }
 
+// Runs program with args as RunProgram does, on a private session bus of its own that ends with it
+// and starts services from servicesFolder; the bus's configuration is written into folder.
+inline LomfRun RunOnPrivateSessionBus(const std::string& folder, const std::string& servicesFolder,
+                                      const std::string& program, const std::vector<std::string>& args,
+                                      const std::string& home, const std::string& cwd,
+                                      const std::vector<std::string>& extraEnv = {}) {
+    const std::string config = folder + "/session.conf";
+    WriteFile(config,
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig><type>session</type><listen>unix:tmpdir=" +
+                  folder + "</listen><auth>EXTERNAL</auth><servicedir>" + servicesFolder +
+                  "</servicedir>"
+                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    std::vector<std::string> all{"--config-file=" + config, "--", program};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram("/usr/bin/dbus-run-session", all, home, cwd, extraEnv);
+}
+
 }  // namespace testsupport

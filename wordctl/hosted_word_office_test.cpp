@@ -77,6 +77,29 @@ TEST_F(HostedWordTest, AWordRowConvertsThroughTheControlAndWithoutOneFailsAsWith
     EXPECT_FALSE(fs::exists(dir / "out/x.jpg"));
 }
 
+// A text file reaches the Word method in the character set the main path reads it in.
+TEST_F(HostedWordTest, TextFilesAreReadInTheirOwnCharacterSet) {
+    const std::string utf8 = "Caf\xC3\xA9 \xE2\x82\xAC 5, J\xC3\xB6rg";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Windows-1252", "Caf\xE9 \x80 5, J\xF6rg\r\n"},
+        {"UTF-8", utf8 + "\r\n"},
+        {"UTF-16LE", std::string("\xFF\xFE"
+                                 "C\0a\0f\0\xE9\0 \0\xAC\x20 \0"
+                                 "5\0,\0 \0J\0\xF6\0r\0g\0\r\0\n\0",
+                                 34)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(dir / "in/text.txt", c.bytes);
+        ASSERT_EQ(word->OpenWordSaveAs(dir / "in/text.txt", dir / "out.txt", 3), 0) << word->ErrorString();
+        EXPECT_NE(testsupport::ReadFile(dir / "out.txt").find(utf8), std::string::npos)
+            << testing::PrintToString(testsupport::ReadFile(dir / "out.txt"));
+    }
+}
+
 TEST_F(HostedWordTest, TheWordQueriesAskTheControlOutsideCommandLineMode) {
     workbench.session.Quillfast1 = word.get();
     workbench.session.bCommandLineMode = true;

@@ -1,11 +1,14 @@
 #include "wordctl/word_app.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <system_error>
 
 #include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
 #include "platform/office/office_document.h"
+#include "platform/shell/encoding.h"
 #include "platform/text/ascii_case.h"
 #include "wordctl/word_facts.h"
 
@@ -24,6 +27,16 @@ bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
 }
 
 WordError OfficeFailure(int code, const std::string& text) { return {code, text}; }
+
+// The character set of a file the office may read as plain text: UTF-16LE by its mark.
+std::string TextCharsetOf(const std::string& path) {
+    platform::fileio::UniqueFd file;
+    struct stat info {};
+    if (platform::fileio::OpenRegularFile(path, file, &info) != 0) return {};
+    unsigned char mark[2] = {};
+    const bool unicode = ::pread(file.Get(), mark, sizeof mark, 0) == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
+    return platform::shell::OfficeTextCharset(file.Get(), static_cast<std::uintmax_t>(info.st_size), unicode);
+}
 
 office::OfficeSettings Settings(std::chrono::milliseconds timeout) {
     office::OfficeSettings settings;
@@ -90,6 +103,8 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     load.webPage = EndsWithNoCase(source, ".htm") || EndsWithNoCase(source, ".html");
     load.password = password;
     if (structured) load.refuseFilter = [](const std::string& filterName) { return IsPlainTextFilter(filterName); };
+    // Text is read in the character set the main path reads it in, not in the office's guess.
+    if (!web && !structured && !load.webPage) load.textCharset = TextCharsetOf(source);
     const office::DocumentLoadResult loaded = document.Load(load);
     if (loaded.copyFailed) return {kWordErrCannotOpen, "Word was unable to read this document: " + source};
     if (loaded.code != 0) return OfficeFailure(loaded.code, loaded.errorText);

@@ -1,6 +1,12 @@
-// One file of a run: read it whole, set its NUL bytes aside so the ASCII characters of UTF-16 text can
-// be searched like 8-bit text, replace every accepted match, and write the new content with the NUL
-// bytes back in place through a fresh temporary file renamed over the file.
+// One file of a run: read it whole, replace every accepted match, and write the new content through
+// a fresh temporary file renamed over the file.
+//
+// Text is searched by whole characters in the file's own encoding: UTF-16LE text (its mark, or
+// mostly NUL high bytes) and Windows-1252 text (anything without NUL bytes that is not UTF-8) are
+// read into UTF-8 for the search, and every replacement is written back in the file's encoding;
+// what lies between replacements is copied byte for byte. UTF-8 text is searched as it is. Other
+// files (ASCII, or bytes with stray NULs) are searched byte by byte with their NUL bytes set aside,
+// legacy ones among them with the texts in Windows-1252, and the NULs are written back in place.
 //
 // The text is never edited in place: the search walks the unchanged original while the new content
 // streams out to the temporary file, and line numbers are counted as it goes. That keeps a file with
@@ -24,6 +30,7 @@
 #include "large_buffer.h"
 #include "rewrite_file.h"
 #include "slot_table.h"
+#include "text_encoding.h"
 
 namespace fenmoor {
 namespace {
@@ -55,14 +62,35 @@ private:
     std::unordered_map<std::size_t, uint64_t> long_;
 };
 
+// How a file's text is searched and written back.
+enum class Form {
+    Bytes,       // byte by byte, NUL bytes set aside
+    Utf8,        // well-formed UTF-8 beyond ASCII, searched as it is
+    Utf16,       // UTF-16LE, read into UTF-8
+    Windows1252  // legacy 8-bit text, read into UTF-8
+};
+
 struct FileText {
-    LargeString text;  // the file without its NUL bytes
+    Form form = Form::Bytes;
+    LargeString text;  // what is searched: the bytes without their NULs, or the text in UTF-8
+    // Bytes: the NUL bytes set aside, and whether the rest is legacy 8-bit text (not UTF-8).
     bool hadNuls = false;
-    // NUL bytes should follow each inserted character: the file is UTF-16LE text.
-    bool utf16 = false;
+    bool legacy = false;
     uint64_t leadingNuls = 0;
     NulRuns nuls;
+    // Utf16 and Windows1252: the file as read, and where its text begins (after the byte-order mark).
+    LargeString original;
+    std::size_t textStart = 0;
 };
+
+bool ReadIntoUtf8(Form form) { return form == Form::Utf16 || form == Form::Windows1252; }
+
+// How many bytes of the original file a character of the text read into UTF-8 stands for.
+std::size_t OriginalSize(Form form, char32_t c) {
+    if (form == Form::Utf16) return c >= 0x10000 ? 4 : 2;
+    if (form == Form::Windows1252) return 1;
+    return 0;
+}
 
 // Reads a regular file whole. O_NONBLOCK keeps a FIFO given by name from blocking the run; only
 // regular files are read at all.
@@ -108,10 +136,6 @@ void StripNullBytes(LargeString&& bytes, FileText& file) {
     file.hadNuls = true;
     file.nuls.Reserve(t.size());
     const std::size_t length = t.size();
-    const bool byteOrderMark =
-        length >= 2 && static_cast<unsigned char>(t[0]) == 0xFF && static_cast<unsigned char>(t[1]) == 0xFE;
-    std::size_t nulsAtOdd = 0;
-    std::size_t nulsAtEven = 0;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < length; ++i) {
         const char c = t[i];
@@ -120,7 +144,6 @@ void StripNullBytes(LargeString&& bytes, FileText& file) {
             file.nuls.Append(0);
             continue;
         }
-        ((i % 2) ? nulsAtOdd : nulsAtEven) += 1;
         if (kept == 0) {
             ++file.leadingNuls;
         } else {
@@ -128,9 +151,80 @@ void StripNullBytes(LargeString&& bytes, FileText& file) {
         }
     }
     t.resize(kept);
-    // One stray NUL in an 8-bit file must not make every replacement grow NULs: insert them only for
-    // text that looks like UTF-16LE (its mark, or mostly NUL high bytes of an even-length file).
-    file.utf16 = byteOrderMark || (length % 2 == 0 && nulsAtOdd * 2 >= length / 2 && nulsAtEven < nulsAtOdd);
+}
+
+// UTF-16LE text has its mark, or mostly NUL high bytes in an even-length file; one stray NUL does not
+// make an 8-bit file UTF-16.
+bool LooksLikeUtf16Le(std::string_view bytes) {
+    const std::size_t length = bytes.size();
+    if (length >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+        return true;
+    if (length % 2 != 0) return false;
+    std::size_t nulsAtOdd = 0;
+    std::size_t nulsAtEven = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] == '\0') ((i % 2) ? nulsAtOdd : nulsAtEven) += 1;
+    }
+    return nulsAtOdd * 2 >= length / 2 && nulsAtEven < nulsAtOdd;
+}
+
+// The units after the mark, as UTF-8; a surrogate without its partner reads as U+FFFD (two bytes in
+// the file, as every character below U+10000). A trailing odd byte is no character and stays outside.
+void ReadUtf16Le(FileText& file) {
+    const LargeString& b = file.original;
+    const std::size_t length = b.size();
+    file.textStart =
+        length >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xFE ? 2 : 0;
+    file.text.reserve(length);
+    const auto unitAt = [&b](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8));
+    };
+    for (std::size_t i = file.textStart; i + 1 < length; i += 2) {
+        char32_t c = unitAt(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < length && unitAt(i + 2) >= 0xDC00 && unitAt(i + 2) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(file.text, c);
+    }
+}
+
+void ReadWindows1252(FileText& file) {
+    file.text.reserve(file.original.size() + file.original.size() / 2);
+    for (const char b : file.original) AppendUtf8(file.text, Windows1252Char(static_cast<unsigned char>(b)));
+}
+
+bool IsAsciiText(std::string_view bytes) {
+    for (const char b : bytes)
+        if (static_cast<unsigned char>(b) >= 0x80) return false;
+    return true;
+}
+
+void ReadFileText(LargeString&& bytes, FileText& file) {
+    const std::string_view view(bytes.data(), bytes.size());
+    if (LooksLikeUtf16Le(view)) {
+        file.form = Form::Utf16;
+        file.original = std::move(bytes);
+        ReadUtf16Le(file);
+        return;
+    }
+    const bool nuls = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+    if (!nuls && !IsAsciiText(view)) {
+        if (IsWellFormedUtf8(view)) {
+            file.form = Form::Utf8;
+            file.text = std::move(bytes);
+        } else {
+            file.form = Form::Windows1252;
+            file.original = std::move(bytes);
+            ReadWindows1252(file);
+        }
+        return;
+    }
+    StripNullBytes(std::move(bytes), file);
+    const std::string_view text(file.text.data(), file.text.size());
+    file.legacy = !IsAsciiText(text) && !IsWellFormedUtf8(text);
 }
 
 // The text as it reads after the replacements made so far, written out while the search moves on
@@ -140,41 +234,51 @@ public:
     NewText(const FileText& file, const std::string& path) : file_(file), path_(path) {}
 
     // Character before original position p (p >= the part written so far) in the new text; -1 at its
-    // start.
+    // start. For text in UTF-8, the last byte of that character.
     int CharBefore(std::size_t p) const {
         if (p > cursor_) return static_cast<unsigned char>(file_.text[p - 1]);
         return written_ == 0 ? -1 : lastChar_;
     }
 
-    // Replaces original [start, end) and tells where the match began in the new text.
-    void Replace(std::size_t start, std::size_t end, const std::string& with, int64_t& offset, int64_t& line,
+    // Replaces original [start, end) and tells where the match began in the new text. False, with
+    // nothing written, when the file's encoding has no code for a character of with.
+    bool Replace(std::size_t start, std::size_t end, const std::string& with, int64_t& offset, int64_t& line,
                  int64_t& column) {
+        std::optional<std::string> encoded;
+        if (file_.form == Form::Utf16) encoded = Utf8ToUtf16Le(with);
+        if (file_.form == Form::Windows1252) {
+            encoded = Utf8ToWindows1252(with);
+            if (!encoded) return false;
+        }
         if (!out_) {
             out_.emplace(path_);
-            out_->WriteNuls(file_.leadingNuls);
+            if (file_.form == Form::Bytes) out_->WriteNuls(file_.leadingNuls);
+            originalCursor_ = file_.textStart;
+            out_->Write(file_.original.data(), originalCursor_);
         }
         CopyUpTo(start);
         offset = static_cast<int64_t>(written_);
         line = lines_;
         column = static_cast<int64_t>(written_ - lineStart_);
-        if (file_.utf16) {
-            // A replacement in UTF-16LE text is written as UTF-16LE too.
-            for (const char c : with) {
-                out_->Write(&c, 1);
-                out_->WriteNuls(1);
-            }
+        if (encoded) {
+            out_->Write(encoded->data(), encoded->size());
+            SkipOriginal(start, end);
         } else {
             out_->Write(with.data(), with.size());
-            // In an 8-bit file the NULs after the match's last character are outside the match: keep them.
+            // The NULs after the match's last character are outside the match: keep them.
             if (file_.hadNuls && end > start) out_->WriteNuls(file_.nuls.At(end - 1));
         }
         Count(with.data(), with.size());
         cursor_ = end;
+        return true;
     }
 
     // Writes the rest and puts the new file in place: 0 or FILE_RENAME_ERROR.
     int32_t Finish(const struct stat& original) {
         CopyUpTo(file_.text.size());
+        // A trailing odd byte of UTF-16LE text.
+        if (originalCursor_ < file_.original.size())
+            out_->Write(file_.original.data() + originalCursor_, file_.original.size() - originalCursor_);
         return out_->Commit(original);
     }
 
@@ -182,7 +286,11 @@ private:
     void CopyUpTo(std::size_t end) {
         const char* from = file_.text.data() + cursor_;
         const std::size_t n = end - cursor_;
-        if (!file_.hadNuls) {
+        if (ReadIntoUtf8(file_.form)) {
+            const std::size_t originalFrom = originalCursor_;
+            SkipOriginal(cursor_, end);
+            out_->Write(file_.original.data() + originalFrom, originalCursor_ - originalFrom);
+        } else if (!file_.hadNuls) {
             out_->Write(from, n);
         } else {
             for (std::size_t i = 0; i < n; ++i) {
@@ -194,6 +302,24 @@ private:
         cursor_ = end;
     }
 
+    // Moves the position in the original file past the characters of text [from, end).
+    void SkipOriginal(std::size_t from, std::size_t end) {
+        const std::string_view text(file_.text.data(), file_.text.size());
+        for (std::size_t i = from; i < end;) {
+            std::size_t length = 0;
+            originalCursor_ += OriginalSize(file_.form, CharAt(text, i, length));
+            i += length;
+        }
+    }
+
+    // Positions count characters in text searched by them, bytes otherwise.
+    std::size_t Length(const char* p, std::size_t n) const {
+        if (file_.form == Form::Bytes || file_.form == Form::Utf8) return n;
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < n; ++i) characters += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
+        return characters;
+    }
+
     void Count(const char* p, std::size_t n) {
         if (n == 0) return;
         const char* scan = p;
@@ -201,18 +327,19 @@ private:
         while (const void* hit = std::memchr(scan, '\n', static_cast<std::size_t>(stop - scan))) {
             const char* lf = static_cast<const char*>(hit);
             ++lines_;
-            lineStart_ = written_ + static_cast<std::size_t>(lf - p) + 1;
+            lineStart_ = written_ + Length(p, static_cast<std::size_t>(lf - p)) + 1;
             scan = lf + 1;
         }
-        written_ += n;
+        written_ += Length(p, n);
         lastChar_ = static_cast<unsigned char>(p[n - 1]);
     }
 
     const FileText& file_;
     const std::string& path_;
     std::optional<RewriteFile> out_;
-    std::size_t cursor_ = 0;   // the original text before this is written
-    std::size_t written_ = 0;  // characters written, NUL bytes not counted
+    std::size_t cursor_ = 0;          // the original text before this is written
+    std::size_t originalCursor_ = 0;  // the same place in the file as read, for text read into UTF-8
+    std::size_t written_ = 0;         // characters written, NUL bytes not counted
     int lastChar_ = -1;
     int64_t lines_ = 0;
     std::size_t lineStart_ = 0;
@@ -271,7 +398,14 @@ int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& 
     const std::size_t length = text.size();
     std::optional<uint32_t> recordFile;
 
-    const bool expandGroups = opt.useRegularExpressions && slot.sReplaceWith.find('\\') != std::string::npos;
+    const bool characters = file.form != Form::Bytes;
+    if (characters && slot.lUtfCompileResult != 0) return slot.lUtfCompileResult;
+    if (file.legacy && slot.lLegacyCompileResult != 0) return slot.lLegacyCompileResult;
+    const Pattern& pattern = characters ? slot.RegexUtf : file.legacy ? slot.RegexLegacy : slot.Regex;
+    const std::string& replaceWith = characters    ? slot.sReplaceWithUtf8
+                                     : file.legacy ? slot.sReplaceWithLegacy
+                                                   : slot.sReplaceWith;
+    const bool expandGroups = opt.useRegularExpressions && replaceWith.find('\\') != std::string::npos;
     NewText now(file, path);
     std::size_t replacements = 0;
     std::size_t pos = 0;
@@ -291,23 +425,32 @@ int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& 
         const int before = now.CharBefore(pos);
         const bool lineStart = before < 0 || ((opt.flagWord & kFlagMultiLine) && before == '\n');
         if (!lineStart) execFlags |= kFlagNotAtLineStart;
-        result = slot.Regex.Execute(text.data(), static_cast<int>(pos), static_cast<int>(length), execFlags, m);
+        result = pattern.Execute(text.data(), static_cast<int>(pos), static_cast<int>(length), execFlags, m);
         // An empty match right at the search position would never move on: it ends the file's search.
         if (result == 0 && m.start[0] == static_cast<int>(pos) && m.end[0] == static_cast<int>(pos)) result = kNoMatch;
         if (result != 0) break;
         const auto start = static_cast<std::size_t>(m.start[0]);
         const auto end = static_cast<std::size_t>(m.end[0]);
-        if (!IsMatchAccepted(file, now, start, end, opt)) {
-            pos = start + 1;
+        // \C matches a single byte even between characters: such a match would cut one in two, and
+        // the next search would start inside it.
+        const auto inside = [&](std::size_t at) {
+            return characters && at < length && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        };
+        if (inside(start) || inside(end) || !IsMatchAccepted(file, now, start, end, opt)) {
+            // On to the next character, never into the middle of one.
+            std::size_t next = start + 1;
+            while (inside(next)) ++next;
+            pos = next;
             continue;
         }
-        const std::string with = expandGroups
-                                     ? ExpandGroups(slot.sReplaceWith, std::string_view(text.data(), text.size()), m)
-                                     : slot.sReplaceWith;
+        const std::string with =
+            expandGroups ? ExpandGroups(replaceWith, std::string_view(text.data(), text.size()), m) : replaceWith;
         int64_t offset = 0;
         int64_t line = 0;
         int64_t column = 0;
-        now.Replace(start, end, with, offset, line, column);
+        // A character the file's encoding cannot hold would be written as another one: the file
+        // stays as it was.
+        if (!now.Replace(start, end, with, offset, line, column)) return kBadArgument;
         ++replacements;
         pos = end;
         if (opt.byteOffsetsOnly) {
@@ -339,7 +482,7 @@ int32_t SearchAndReplaceInFile(SearchThreadSlot& slot, const std::string& path) 
             return INPUT_FILE_ERROR;
         }
         FileText file;
-        StripNullBytes(std::move(bytes), file);
+        ReadFileText(std::move(bytes), file);
         if (const int32_t stop = CheckKillRequest(slot)) return stop;
         return PassOverText(slot, path, file, info);
     } catch (const std::bad_alloc&) {

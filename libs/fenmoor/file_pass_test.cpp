@@ -154,6 +154,7 @@ TEST_F(FenmoorFilePass, PutsNulBytesBackWhereTheFileHadThem) {
         {"a stray NUL in 8-bit text stays where it was", "cat\0 cat"s, "cat", "dog", "dog\0 dog"s},
         {"NULs right after an 8-bit match are kept", "x cat\0\0"s, "cat", "", "x \0\0"s},
         {"leading NULs", "\0\0\0cat"s, "cat", "dog", "\0\0\0dog"s},
+        {"legacy text with a stray NUL meets the texts in Windows-1252", "caf\xE9\0 x"s, "café", "thé", "th\xE9\0 x"s},
         {"a run of 300 NULs is kept whole", "a"s + std::string(300, '\0') + "b cat", "cat", "dog",
          "a"s + std::string(300, '\0') + "b dog"},
     };
@@ -164,6 +165,104 @@ TEST_F(FenmoorFilePass, PutsNulBytesBackWhereTheFileHadThem) {
         EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), c.find, c.replace), 0);
         EXPECT_EQ(ReadFile(file), c.after);
     }
+}
+
+// UTF-16LE bytes of text; a lone surrogate unit stays as it is.
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+TEST_F(FenmoorFilePass, SearchesUtf16TextByWholeCharactersAndLeavesTheRestByteForByte) {
+    // Each low byte of these characters is an ASCII character of its own: " in U+2022, & in U+2026,
+    // ¬ in U+20AC, = in U+DE3D (the emoji's second half).
+    const std::u16string text = u"A • B … C € D 😀 E";
+    struct Utf16Case {
+        const char* what;
+        const char* find;
+        const char* replace;
+        bool regularExpressions;
+        std::u16string after;  // u"" when the file stays as it was
+        int32_t records;
+    } cases[] = {
+        {"the low byte of a bullet is no quote", "\"", "Q", false, u"", 0},
+        {"the low byte of an ellipsis is no ampersand", "&", "Q", false, u"", 0},
+        {"the low byte of the euro sign is no not sign", "¬", "Q", false, u"", 0},
+        {"half a surrogate pair is no equals sign", "=", "Q", false, u"", 0},
+        {"a bullet", "•", "*", false, u"A * B … C € D 😀 E", 1},
+        {"an ellipsis", "…", "...", false, u"A • B ... C € D 😀 E", 1},
+        {"the euro sign, both ways", "€", "EUR — Ω", false, u"A • B … C EUR — Ω D 😀 E", 1},
+        {"an emoji, a surrogate pair", "😀", "🙂", false, u"A • B … C € D 🙂 E", 1},
+        {"a dot takes a whole surrogate pair", "D . E", "x", true, u"A • B … C € x", 1},
+        {"a class of characters beyond ASCII", "[•…€]", "-", true, u"A - B - C - D 😀 E", 3},
+        {"a single byte never cuts a character in two", "\\C", "-", true, u"--•---…---€---😀--", 13},
+    };
+    for (const bool mark : {true, false}) {
+        // A lone surrogate and an odd last byte are no characters, and stay as they were (without the
+        // mark, only an even number of bytes is taken for UTF-16LE).
+        const std::string head = mark ? "\xFF\xFE" : "";
+        const std::string tail = mark ? "!" : "";
+        const std::string before = head + Utf16Le(text + u'\xD800') + tail;
+        for (const Utf16Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mark ? " (with the mark)" : " (without the mark)"));
+            const std::string file = dir / "u16.txt";
+            WriteFile(file, before);
+            UseRegularExpressions(c.regularExpressions);
+            EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), c.find, c.replace), 0);
+            EXPECT_EQ(GetSearchCount(0), c.records);
+            const std::string after = c.after.empty() ? before : head + Utf16Le(c.after + u'\xD800') + tail;
+            EXPECT_EQ(ReadFile(file), after);
+        }
+    }
+}
+
+TEST_F(FenmoorFilePass, RecordsUtf16MatchesAsUtf8CountingCharacters) {
+    const std::string file = dir / "u16.txt";
+    WriteFile(file, "\xFF\xFE" + Utf16Le(u"€ 😀 x\n• x"));
+    EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), "[😀•]", "y"), 0);
+    EXPECT_EQ(Records(0), (std::vector<Record>{{file, "😀", 0, 2}, {file, "•", 1, 0}}));
+}
+
+TEST_F(FenmoorFilePass, IgnoresTheCaseOfEveryLetterOfTheFilesEncoding) {
+    struct FoldCase {
+        const char* what;
+        std::string before;
+        const char* find;
+        std::string after;
+    } cases[] = {
+        {"UTF-8", "Hallo Jörg!", "JÖRG", "Hallo Jürgen!"},
+        {"UTF-8 beyond Latin", "Ωmega ωMEGA", "ΩMEGA", "Jürgen Jürgen"},
+        {"Windows-1252", "Hallo J\xF6rg!", "JÖRG", "Hallo J\xFCrgen!"},
+        {"Windows-1252, the find text in it", "Hallo J\xF6rg \x9C!", "J\xD6RG \x8C", "Hallo J\xFCrgen!"},
+        {"UTF-16LE", "\xFF\xFE" + Utf16Le(u"Hallo Jörg!"), "JÖRG", "\xFF\xFE" + Utf16Le(u"Hallo Jürgen!")},
+    };
+    for (const bool regularExpressions : {false, true}) {
+        for (const FoldCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (regularExpressions ? " (expression)" : " (literal)"));
+            const std::string file = dir / "fold.txt";
+            WriteFile(file, c.before);
+            CaseSensitive(0);
+            UseRegularExpressions(regularExpressions);
+            EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), c.find, "Jürgen"), 0);
+            EXPECT_EQ(ReadFile(file), c.after);
+        }
+    }
+}
+
+TEST_F(FenmoorFilePass, AWindows1252FileKeepsItsBytesAndRefusesACharacterItCannotHold) {
+    const std::string file = dir / "cp.txt";
+    // 0x81 is undefined in Windows-1252 and stays what it was.
+    const std::string before = "caf\xE9 \x80 \x81 caf\xE9";
+    WriteFile(file, before);
+    EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), "€", "—"), 0);
+    EXPECT_EQ(ReadFile(file), "caf\xE9 \x97 \x81 caf\xE9");
+    WriteFile(file, before);
+    EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), "café", "Ω"), 16);
+    EXPECT_EQ(ReadFile(file), before);
 }
 
 TEST_F(FenmoorFilePass, LeavesAFileWithoutReplacementsUntouchedAndNoTemporaryFileBehind) {

@@ -9,7 +9,9 @@ namespace fenmoor {
 
 static_assert(kFlagIgnoreCase == REG_ICASE && kFlagMultiLine == REG_NEWLINE);
 static_assert(kFlagNotAtLineStart == REG_NOTBOL && kFlagNotAtLineEnd == REG_NOTEOL);
+static_assert(kFlagUtf == REG_UTF);
 static_assert(kNoMatch == REG_NOMATCH && kOutOfMemory == REG_ESPACE && kInternalError == REG_ASSERT);
+static_assert(kBadArgument == REG_INVARG);
 
 namespace {
 
@@ -54,6 +56,7 @@ pcre2_match_context* JitMatchContext() {
 struct Pattern::Impl {
     regex_t regex{};
     bool compiled = false;
+    bool utf = false;
     // A machine-code copy of the wrapper's expression, or nullptr where the JIT is unavailable. The
     // wrapper's own expression stays interpreted: it answers every search the machine code cannot
     // finish, exactly as the wrapper alone would.
@@ -82,6 +85,7 @@ int Pattern::Compile(const std::string& expression, int flags) {
     // without end fails with REG_ESPACE instead of holding the run forever.
     const int result = regcomp(&impl_->regex, expression.c_str(), flags);
     impl_->compiled = result == 0;
+    impl_->utf = (flags & REG_UTF) != 0;
     // Machine code is several times faster on long files. Without it (no JIT on this machine, or no
     // memory for the copy) the wrapper's interpreter simply does every search.
     if (impl_->compiled) {
@@ -109,6 +113,9 @@ int Pattern::Execute(const char* text, int from, int to, int flags, MatchPairs& 
         uint32_t options = 0;
         if (flags & REG_NOTBOL) options |= PCRE2_NOTBOL;
         if (flags & REG_NOTEOL) options |= PCRE2_NOTEOL;
+        // The caller hands over well-formed text; checking it again on every search would make a
+        // file with many matches quadratic in its length.
+        if (impl_->utf) options |= PCRE2_NO_UTF_CHECK;
         const int found =
             pcre2_match(impl_->jit, reinterpret_cast<PCRE2_SPTR>(text) + from, static_cast<PCRE2_SIZE>(to - from), 0,
                         options, impl_->jitMatch, JitMatchContext());

@@ -14,9 +14,13 @@ inline constexpr int kFlagIgnoreCase = 0x0001;
 inline constexpr int kFlagMultiLine = 0x0002;
 inline constexpr int kFlagNotAtLineStart = 0x0004;
 inline constexpr int kFlagNotAtLineEnd = 0x0008;
+// Compile flag: the expression and every searched text are UTF-8, matched by whole characters, and
+// case is ignored (kFlagIgnoreCase) for every letter that has another case, not only ASCII ones.
+inline constexpr int kFlagUtf = 0x0040;
 inline constexpr int kNoMatch = 17;
 inline constexpr int kOutOfMemory = 14;
 inline constexpr int kInternalError = 1;
+inline constexpr int kBadArgument = 16;
 
 // Offsets into the searched text of the whole match (index 0) and of sub-expressions 1 to 9;
 // both are -1 for a sub-expression that took no part.
@@ -41,7 +45,8 @@ public:
     // are used). text must stay valid for the call. Offsets in matches count from text itself, so a
     // caller can search a long text step by step without re-measuring it. Returns 0, kNoMatch or
     // another wrapper error number (kOutOfMemory when a match limit stops a runaway expression). An
-    // uncompiled pattern gives 16.
+    // uncompiled pattern gives 16. With kFlagUtf, text must be well-formed UTF-8 and from the start of
+    // a character; it is not checked again on each search.
     int Execute(const char* text, int from, int to, int flags, MatchPairs& matches) const;
 
 private:

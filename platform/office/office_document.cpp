@@ -15,6 +15,7 @@
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -159,6 +160,21 @@ int OfficeDocument::ProductVersion(std::string& version, std::string& errorText)
         errorText);
 }
 
+namespace {
+
+// True when the office's own detection takes the file at url for plain text (the type its text
+// filters read).
+bool ReadsAsPlainText(const Reference<css::uno::XComponentContext>& context, const OUString& url) {
+    Reference<css::document::XTypeDetection> detection(
+        context->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", context),
+        UNO_QUERY);
+    if (!detection.is()) return false;
+    Sequence<css::beans::PropertyValue> descriptor = Seq({Prop("URL", Any(url))});
+    return detection->queryTypeByDescriptor(descriptor, true) == "generic_Text";
+}
+
+}  // namespace
+
 DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
     auto& m = *impl_;
     Forget();
@@ -210,11 +226,17 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
     if (load.webPage) {
         props.push_back(Prop("FilterName", Any(OUString("HTML (StarWriter)"))));
     }
-    const auto args = Seq(props);
     result.code = m.Call(
-        [&](const Reference<css::frame::XDesktop2>& desktop, auto&) {
+        [&](const Reference<css::frame::XDesktop2>& desktop, const Reference<css::uno::XComponentContext>& context) {
             Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
             Reference<css::lang::XComponent> component;
+            std::vector<css::beans::PropertyValue> all = props;
+            // The text filter, told nothing, guesses the character set; it is told the one asked for.
+            if (!load.textCharset.empty() && ReadsAsPlainText(context, url)) {
+                all.push_back(Prop("FilterName", Any(OUString("Text (encoded)"))));
+                all.push_back(Prop("FilterOptions", Any(ToOUString(load.textCharset))));
+            }
+            const auto args = Seq(all);
             try {
                 component = loader->loadComponentFromURL(url, "_blank", 0, args);
             } catch (const css::io::IOException& e) {

@@ -38,6 +38,9 @@ struct DocumentLoad {
     std::function<bool(const std::string& filterName)> refuseFilter;
     // The open password; none when empty.
     std::string password;
+    // The character set the office reads the document in when its detection takes it for plain
+    // text; the text filter's own guess when empty.
+    std::string textCharset;
 };
 
 // What a load came to. With code 0 and none of the flags set, the document is open.

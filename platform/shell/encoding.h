@@ -1,5 +1,6 @@
 #pragma once
 // Our text is UTF-8; a file that is not valid UTF-8 is legacy Windows-1252 text. No call throws.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,11 @@ enum class EightBitCodePage { Windows1252, Latin1 };
 // UTF-8 text in page, one byte per character (the inverse of Windows1252ToUtf8 for Windows-1252).
 // Nothing when utf8 is not well-formed or holds a character page has no code for.
 std::optional<std::string> Utf8ToEightBit(std::string_view utf8, EightBitCodePage page);
+
+// The character set the office reads a plain-text file in, the same on every path that opens one:
+// "UNICODE" for UTF-16LE text (unicode), else "UTF8" when the file is well-formed UTF-8, else
+// "MS_1252". A file over 64 MiB is taken as UTF-8 without being read through. fd is read from its
+// start with pread, so its offset stays; size is the file's.
+const char* OfficeTextCharset(int fd, std::uintmax_t size, bool unicode);
 
 }  // namespace platform::shell

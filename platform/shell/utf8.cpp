@@ -2,6 +2,8 @@
 #include "platform/shell/casefold.h"
 #include "platform/shell/encoding.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -157,6 +159,17 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
         if (Fold(DecodeAt(a, i)) != Fold(DecodeAt(b, j))) return false;
     }
     return i == a.size() && j == b.size();
+}
+
+const char* OfficeTextCharset(int fd, std::uintmax_t size, bool unicode) {
+    if (unicode) return "UNICODE";
+    // Reading a huge file whole only to choose its character set would cost more than the choice.
+    constexpr std::uintmax_t kEncodingCheckLimit = 64u << 20;
+    if (size > kEncodingCheckLimit) return "UTF8";
+    std::string whole(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::pread(fd, whole.data(), whole.size(), 0);
+    whole.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return IsValidUtf8(whole) ? "UTF8" : "MS_1252";
 }
 
 }  // namespace platform::shell

@@ -32,9 +32,6 @@ using namespace detail;
 
 namespace {
 
-// Plain-text files above this size are taken as UTF-8 without reading them whole first.
-constexpr std::uintmax_t kEncodingCheckLimit = 64u << 20;
-
 // Text for a text file: CR LF line ends, UTF-8 or UTF-16LE with its byte-order mark.
 std::string TextFileBytes(const std::string& utf8, bool unicode) {
     const std::string crlf = detail::ToCrLf(utf8);
@@ -73,12 +70,9 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     std::string head(512, '\0');
     const ssize_t got = ::pread(file.Get(), head.data(), head.size(), offset);
     head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    std::string whole;
-    if (filter->text && !filter->unicode && static_cast<std::uintmax_t>(info.st_size) <= kEncodingCheckLimit) {
-        whole.resize(static_cast<std::size_t>(info.st_size));
-        const ssize_t all = ::pread(file.Get(), whole.data(), whole.size(), 0);
-        whole.resize(all > 0 ? static_cast<std::size_t>(all) : 0);
-    }
+    const char* charset = filter->text ? platform::shell::OfficeTextCharset(
+                                             file.Get(), static_cast<std::uintmax_t>(info.st_size), filter->unicode)
+                                       : nullptr;
 
     // The previous document goes whatever happens to this one.
     m.CloseDocument();
@@ -134,10 +128,7 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
         Prop("MacroExecutionMode", A(css::document::MacroExecMode::NEVER_EXECUTE)),
         Prop("UpdateDocMode", A(css::document::UpdateDocMode::NO_UPDATE)),
     };
-    if (filter->text) {
-        const char* charset = filter->unicode ? "UNICODE" : (platform::shell::IsValidUtf8(whole) ? "UTF8" : "MS_1252");
-        props.push_back(Prop("FilterOptions", A(OUString::createFromAscii(charset))));
-    }
+    if (charset != nullptr) props.push_back(Prop("FilterOptions", A(OUString::createFromAscii(charset))));
     const Sequence<css::beans::PropertyValue> args(props.data(), static_cast<sal_Int32>(props.size()));
     const OUString url = FileUrl(std::filesystem::absolute(source).string());
 
