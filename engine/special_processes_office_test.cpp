@@ -504,5 +504,90 @@ TEST_F(SpecialProcessesOfficeTest, AppendATemplateDocumentWithATable) {
     EXPECT_EQ(NonEmptyLines(TextOf(folder / "all.docx", 13)), lines);
 }
 
+// A text's lines that hold more than blanks, without the blanks around them: the text export sets
+// blanks where a list paragraph's label goes, and a round trip through RTF adds empty lines
+// where a section ends.
+std::vector<std::string> TextLines(const std::string& text) {
+    auto lines = NonEmptyLines(text);
+    for (auto& line : lines) {
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t") + 1);
+    }
+    return lines;
+}
+
+// Each document arrives whole, whatever it starts with (a title, a table, a frame), in every
+// output format and with its path line above it when asked: the output's text is the input's.
+TEST_F(SpecialProcessesOfficeTest, AppendedTemplateDocumentsArriveWhole) {
+    platform::textcontrol::TXTextControl oracle;
+    // Besides the templates of the other tests: cards in a table that starts the document.
+    std::vector<testsupport::TemplateDocument> documents = testsupport::TemplateDocuments();
+    documents.push_back({"card", "offimisc/Businesscard-with-logo.ott"});
+    for (const auto& document : documents) {
+        for (const auto& inputFormat : testsupport::kTemplateFormats) {
+            const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), document, inputFormat);
+            ASSERT_FALSE(input.empty());
+            for (const auto& outputFormat : testsupport::kTemplateFormats) {
+                // The input as the output's format holds it.
+                const std::string converted = folder / (std::string("converted.") + outputFormat.extension);
+                ASSERT_FALSE(oracle.Load(input, 0, inputFormat.format));
+                ASSERT_FALSE(oracle.Save(converted, 0, outputFormat.format));
+                const std::string text =
+                    testsupport::ExportedText(oracle, converted, outputFormat.format, folder.path());
+                for (const int pathLine : {0, 1}) {
+                    SCOPED_TRACE(std::string(document.name) + "." + inputFormat.extension + " to " +
+                                 outputFormat.extension + (pathLine ? " with its path" : ""));
+                    const std::string target = folder / (std::string("appended.") + outputFormat.extension);
+                    fs::remove(target);
+                    workbench.session.cbPlacePathAtTopOfEachFile = pathLine;
+                    auto item = Item(50, input, inputFormat.format, target, outputFormat.format);
+                    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+                    EXPECT_EQ(TextLines(testsupport::ExportedText(oracle, target, outputFormat.format, folder.path())),
+                              TextLines((pathLine ? target + "\n" + input + "\n" : "") + text));
+                }
+            }
+        }
+    }
+}
+
+// Template documents appended one after another with "Add a Page Break": each later one starts a
+// page of its own, and nothing but the break comes between them, in every output format.
+TEST_F(SpecialProcessesOfficeTest, APageBreakAloneGoesBeforeEachAppendedTemplateDocument) {
+    platform::textcontrol::TXTextControl oracle;
+    const auto& documents = testsupport::TemplateDocuments();
+    std::vector<std::string> inputs;
+    for (const auto& document : documents)
+        inputs.push_back(
+            testsupport::MakeFromTemplate(oracle, folder.path(), document, testsupport::kTemplateFormats[0]));
+    workbench.session.cbAddPageBrake = 1;
+    const testsupport::DocumentFormat outputs[] = {{13, "docx"}, {9, "doc"}, {5, "rtf"}, {4, "html"}};
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.extension);
+        const std::string target = folder / (std::string("all.") + output.extension);
+        for (const auto& input : inputs) {
+            auto item = Item(50, input, 13, target, output.format);
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        }
+        const auto pages = PagesOf(target, output.format);
+        for (const auto& page : pages) EXPECT_NE(TextLines(page), std::vector<std::string>{"X"});
+        // The office reads a web page's breaks only outside lists, where the resume starts.
+        if (output.format == 4) {
+            EXPECT_EQ(Occurrences(testsupport::ReadFile(target), "page-break-before: always"), 2u);
+            continue;
+        }
+        // The first line of each document after the first: "Sender's name" of the letter's
+        // frame, "Your Name" of the resume.
+        for (const char* start : {"Sender's name", "Your Name"}) {
+            EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
+                                    [&](const std::string& page) {
+                                        const auto lines = TextLines(page);
+                                        return !lines.empty() && lines.front().rfind(start, 0) == 0;
+                                    }),
+                      1)
+                << start;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine
