@@ -22,6 +22,7 @@
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppu/unotype.hxx>
 
@@ -481,6 +482,15 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
     if (auto raised = from.Run(
             [&](const Reference<css::text::XTextDocument>& doc) {
                 sourceElements = ElementsOf(doc->getText()).size();
+                // A text file's carriage returns that stayed inside its paragraphs would be
+                // written as blanks.
+                const Reference<css::util::XReplaceable> replaceable(doc, UNO_QUERY_THROW);
+                const auto carriageReturns = replaceable->createReplaceDescriptor();
+                carriageReturns->setSearchString("\\r");
+                carriageReturns->setReplaceString(OUString());
+                Reference<css::beans::XPropertySet>(carriageReturns, UNO_QUERY_THROW)
+                    ->setPropertyValue("SearchRegularExpression", Any(true));
+                replaceable->replaceAll(Reference<css::util::XSearchDescriptor>(carriageReturns.get()));
                 Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->storeToURL(FileUrl(written.Path()), args);
             },
             true))
