@@ -277,6 +277,85 @@ TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceInTemplateDocumentsChangesThe
     }
 }
 
+// The character formatting at a character of a document (its font's name aside, which a Word
+// file gives alternatives).
+struct CharacterLook {
+    std::int32_t bold = 0, italic = 0, underline = 0, colour = 0, size = 0;
+    bool operator==(const CharacterLook&) const = default;
+};
+void PrintTo(const CharacterLook& look, std::ostream* out) {
+    *out << (look.bold ? "bold " : "") << (look.italic ? "italic " : "") << (look.underline ? "underlined " : "")
+         << "colour " << look.colour << " " << look.size << "pt";
+}
+
+// The look of the character at offset (in characters) of control's text.
+CharacterLook LookAt(platform::textcontrol::TXTextControl& control, std::int32_t offset) {
+    control.SetSelStart(offset);
+    control.SetSelLength(1);
+    return {control.Get("FontBold"), control.Get("FontItalic"), control.Get("FontUnderline"), control.Get("ForeColor"),
+            control.Get("FontSize")};
+}
+
+// The offset in characters of the first occurrence of part in text.
+std::int32_t CharacterOffset(const std::string& text, const std::string& part) {
+    const std::size_t at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    return static_cast<std::int32_t>(std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                                                   [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A replacement takes the look of the text it replaces, even where that starts a run of its own:
+// bold and red after plain text, italic and underlined, a template's title and a heading.
+TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceKeepsTheLookOfTheReplacedText) {
+    WriteFile(folder / "looks.rtf", Rtf("{\\colortbl;\\red255\\green0\\blue0;}\n"
+                                        "\\pard Dear {\\b\\cf1 J\\'f6rg}, at the {\\i\\ul Caf\\'e9} now\\par"));
+    platform::textcontrol::TXTextControl oracle;
+    ASSERT_FALSE(oracle.Load(folder / "looks.rtf", 0, 5));
+    ASSERT_FALSE(oracle.Save(folder / "looks.docx", 0, 13));
+    std::vector<std::pair<std::string, std::int32_t>> inputs = {{folder / "looks.rtf", 5}, {folder / "looks.docx", 13}};
+    for (const char* name : {"cv", "resume"}) {
+        const auto& document =
+            *std::find_if(testsupport::TemplateDocuments().begin(), testsupport::TemplateDocuments().end(),
+                          [&](const auto& d) { return std::string(d.name) == name; });
+        inputs.emplace_back(
+            testsupport::MakeFromTemplate(oracle, folder.path(), document, testsupport::kTemplateFormats[0]), 13);
+    }
+    struct Case {
+        std::size_t input;
+        const char* find;
+        const char* replacement;
+    };
+    const Case cases[] = {
+        {0, "J\xC3\xB6rg", "J\xC3\xBCrgen"}, {0, "Caf\xC3\xA9", "Bistro"}, {1, "J\xC3\xB6rg", "J\xC3\xBCrgen"},
+        {1, "Caf\xC3\xA9", "Bistro"},        {2, "Vitae", "Life"},         {3, "Education", "Schooling"},
+    };
+    for (const auto& c : cases) {
+        const auto& [input, format] = inputs[c.input];
+        for (const auto& output : testsupport::kTemplateFormats) {
+            SCOPED_TRACE(std::string(c.find) + " to " + output.extension);
+            ASSERT_FALSE(oracle.Load(input, 0, format));
+            const std::string before = oracle.Text();
+            const std::int32_t at = CharacterOffset(before, c.find);
+            const CharacterLook look = LookAt(oracle, at);
+            const CharacterLook lookBefore = LookAt(oracle, at - 1);
+
+            const std::string target = folder / (std::string("replaced.") + output.extension);
+            auto item = Item(56, input, format, target, output.format);
+            item.sFindString = c.find;
+            item.sReplaceString = c.replacement;
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+            ASSERT_FALSE(oracle.Load(target, 0, output.format));
+            const std::int32_t replaced = CharacterOffset(oracle.Text(), c.replacement);
+            const std::string replacement = c.replacement;
+            const auto length = static_cast<std::int32_t>(
+                std::count_if(replacement.begin(), replacement.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+            EXPECT_EQ(LookAt(oracle, replaced), look);
+            EXPECT_EQ(LookAt(oracle, replaced + length - 1), look);
+            EXPECT_EQ(LookAt(oracle, replaced - 1), lookBefore);
+        }
+    }
+}
+
 // The lines of a text that hold more than blanks, tabs and line-end characters.
 std::vector<std::string> NonEmptyLines(const std::string& text) {
     std::vector<std::string> lines;
