@@ -26,10 +26,6 @@ using platform::textcontrol::TXTextControl;
 
 const std::string kCopyright = "\xC2\xA9";  // "©" in UTF-8
 
-// An empty paragraph (which joins the one at the insertion point), then a paragraph that starts a
-// new page holding one stand-in character, and the paragraph end after it.
-const char* const kPageBreakRtf = "{\\rtf1\\ansi\\pard\\par\\pard\\pagebb X\\par}";
-
 void ShowProgress(EngineSession& session, const std::string& text) {
     session.host.SetStatusPanelText(StatusPanelProgress, text);
 }
@@ -286,38 +282,17 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     if (session.textControls.LoadDocumentIntoTextControl(item.sTargetFile, outputFormat, output, loadText) != 0)
         return SpecialProcessOutputFailed;
 
-    // The path lines end with one paragraph break.
-    if (session.cbPlacePathAtTopOfEachFile == 1) {
-        input.SetSelStart(0);
-        input.SetSelText(item.sOriginalFile + "\n");
-        if (!ContainsNoCase(output.Text(), item.sTargetFile)) {
-            output.SetSelStart(0);
-            output.SetSelText(item.sTargetFile + "\n");
-        }
+    // The output's path line ends with one paragraph break; the input's goes above it in the output.
+    const bool pathLines = session.cbPlacePathAtTopOfEachFile == 1;
+    if (pathLines && !ContainsNoCase(output.Text(), item.sTargetFile)) {
+        output.SetSelStart(0);
+        output.SetSelText(item.sTargetFile + "\n");
     }
     ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
-    // This control takes no form feed for a page break. Instead a paragraph that starts a page is
-    // put at the end, holding a stand-in character; the input goes in after it, and removing the
-    // stand-in with its paragraph end leaves the input's first paragraph starting the new page.
-    std::int32_t pageBreakStandIn = -1;
-    if (session.cbAddPageBrake == 1 && !output.Text().empty()) {
-        output.SetSelStart(-1);
-        if (!output.LoadFromMemory(kPageBreakRtf, 5, true))
-            pageBreakStandIn = static_cast<std::int32_t>(ControlText(output.Text()).size()) - 2;
-    }
-    output.SetSelStart(-1);
+    const bool pageBreak = session.cbAddPageBrake == 1 && !output.Text().empty();
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
-
-    const ControlText inputText(input.Text());
-    Select(input, 0, inputText.size());
-    std::string rtf;
-    input.SaveToMemoryBuffer(rtf, 5, true);
-    output.LoadFromMemory(rtf, 5, true);
-    if (pageBreakStandIn >= 0) {
-        output.SetSelStart(pageBreakStandIn);
-        output.SetSelLength(2);
-        output.SetSelText("");
-    }
+    if (output.AppendDocument(input, pathLines ? item.sOriginalFile : std::string(), pageBreak))
+        return SpecialProcessOutputFailed;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
     return SaveOutput(session, item, output);
 }

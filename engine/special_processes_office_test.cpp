@@ -277,6 +277,85 @@ TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceInTemplateDocumentsChangesThe
     }
 }
 
+// The character formatting at a character of a document (its font's name aside, which a Word
+// file gives alternatives).
+struct CharacterLook {
+    std::int32_t bold = 0, italic = 0, underline = 0, colour = 0, size = 0;
+    bool operator==(const CharacterLook&) const = default;
+};
+void PrintTo(const CharacterLook& look, std::ostream* out) {
+    *out << (look.bold ? "bold " : "") << (look.italic ? "italic " : "") << (look.underline ? "underlined " : "")
+         << "colour " << look.colour << " " << look.size << "pt";
+}
+
+// The look of the character at offset (in characters) of control's text.
+CharacterLook LookAt(platform::textcontrol::TXTextControl& control, std::int32_t offset) {
+    control.SetSelStart(offset);
+    control.SetSelLength(1);
+    return {control.Get("FontBold"), control.Get("FontItalic"), control.Get("FontUnderline"), control.Get("ForeColor"),
+            control.Get("FontSize")};
+}
+
+// The offset in characters of the first occurrence of part in text.
+std::int32_t CharacterOffset(const std::string& text, const std::string& part) {
+    const std::size_t at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    return static_cast<std::int32_t>(std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                                                   [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A replacement takes the look of the text it replaces, even where that starts a run of its own:
+// bold and red after plain text, italic and underlined, a template's title and a heading.
+TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceKeepsTheLookOfTheReplacedText) {
+    WriteFile(folder / "looks.rtf", Rtf("{\\colortbl;\\red255\\green0\\blue0;}\n"
+                                        "\\pard Dear {\\b\\cf1 J\\'f6rg}, at the {\\i\\ul Caf\\'e9} now\\par"));
+    platform::textcontrol::TXTextControl oracle;
+    ASSERT_FALSE(oracle.Load(folder / "looks.rtf", 0, 5));
+    ASSERT_FALSE(oracle.Save(folder / "looks.docx", 0, 13));
+    std::vector<std::pair<std::string, std::int32_t>> inputs = {{folder / "looks.rtf", 5}, {folder / "looks.docx", 13}};
+    for (const char* name : {"cv", "resume"}) {
+        const auto& document =
+            *std::find_if(testsupport::TemplateDocuments().begin(), testsupport::TemplateDocuments().end(),
+                          [&](const auto& d) { return std::string(d.name) == name; });
+        inputs.emplace_back(
+            testsupport::MakeFromTemplate(oracle, folder.path(), document, testsupport::kTemplateFormats[0]), 13);
+    }
+    struct Case {
+        std::size_t input;
+        const char* find;
+        const char* replacement;
+    };
+    const Case cases[] = {
+        {0, "J\xC3\xB6rg", "J\xC3\xBCrgen"}, {0, "Caf\xC3\xA9", "Bistro"}, {1, "J\xC3\xB6rg", "J\xC3\xBCrgen"},
+        {1, "Caf\xC3\xA9", "Bistro"},        {2, "Vitae", "Life"},         {3, "Education", "Schooling"},
+    };
+    for (const auto& c : cases) {
+        const auto& [input, format] = inputs[c.input];
+        for (const auto& output : testsupport::kTemplateFormats) {
+            SCOPED_TRACE(std::string(c.find) + " to " + output.extension);
+            ASSERT_FALSE(oracle.Load(input, 0, format));
+            const std::string before = oracle.Text();
+            const std::int32_t at = CharacterOffset(before, c.find);
+            const CharacterLook look = LookAt(oracle, at);
+            const CharacterLook lookBefore = LookAt(oracle, at - 1);
+
+            const std::string target = folder / (std::string("replaced.") + output.extension);
+            auto item = Item(56, input, format, target, output.format);
+            item.sFindString = c.find;
+            item.sReplaceString = c.replacement;
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+            ASSERT_FALSE(oracle.Load(target, 0, output.format));
+            const std::int32_t replaced = CharacterOffset(oracle.Text(), c.replacement);
+            const std::string replacement = c.replacement;
+            const auto length = static_cast<std::int32_t>(
+                std::count_if(replacement.begin(), replacement.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+            EXPECT_EQ(LookAt(oracle, replaced), look);
+            EXPECT_EQ(LookAt(oracle, replaced + length - 1), look);
+            EXPECT_EQ(LookAt(oracle, replaced - 1), lookBefore);
+        }
+    }
+}
+
 // The lines of a text that hold more than blanks, tabs and line-end characters.
 std::vector<std::string> NonEmptyLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -502,6 +581,91 @@ TEST_F(SpecialProcessesOfficeTest, AppendATemplateDocumentWithATable) {
     auto item = Item(50, input, 13, folder / "all.docx", 13);
     ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(NonEmptyLines(TextOf(folder / "all.docx", 13)), lines);
+}
+
+// A text's lines that hold more than blanks, without the blanks around them: the text export sets
+// blanks where a list paragraph's label goes, and a round trip through RTF adds empty lines
+// where a section ends.
+std::vector<std::string> TextLines(const std::string& text) {
+    auto lines = NonEmptyLines(text);
+    for (auto& line : lines) {
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t") + 1);
+    }
+    return lines;
+}
+
+// Each document arrives whole, whatever it starts with (a title, a table, a frame), in every
+// output format and with its path line above it when asked: the output's text is the input's.
+TEST_F(SpecialProcessesOfficeTest, AppendedTemplateDocumentsArriveWhole) {
+    platform::textcontrol::TXTextControl oracle;
+    // Besides the templates of the other tests: cards in a table that starts the document.
+    std::vector<testsupport::TemplateDocument> documents = testsupport::TemplateDocuments();
+    documents.push_back({"card", "offimisc/Businesscard-with-logo.ott"});
+    for (const auto& document : documents) {
+        for (const auto& inputFormat : testsupport::kTemplateFormats) {
+            const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), document, inputFormat);
+            ASSERT_FALSE(input.empty());
+            for (const auto& outputFormat : testsupport::kTemplateFormats) {
+                // The input as the output's format holds it.
+                const std::string converted = folder / (std::string("converted.") + outputFormat.extension);
+                ASSERT_FALSE(oracle.Load(input, 0, inputFormat.format));
+                ASSERT_FALSE(oracle.Save(converted, 0, outputFormat.format));
+                const std::string text =
+                    testsupport::ExportedText(oracle, converted, outputFormat.format, folder.path());
+                for (const int pathLine : {0, 1}) {
+                    SCOPED_TRACE(std::string(document.name) + "." + inputFormat.extension + " to " +
+                                 outputFormat.extension + (pathLine ? " with its path" : ""));
+                    const std::string target = folder / (std::string("appended.") + outputFormat.extension);
+                    fs::remove(target);
+                    workbench.session.cbPlacePathAtTopOfEachFile = pathLine;
+                    auto item = Item(50, input, inputFormat.format, target, outputFormat.format);
+                    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+                    EXPECT_EQ(TextLines(testsupport::ExportedText(oracle, target, outputFormat.format, folder.path())),
+                              TextLines((pathLine ? target + "\n" + input + "\n" : "") + text));
+                }
+            }
+        }
+    }
+}
+
+// Template documents appended one after another with "Add a Page Break": each later one starts a
+// page of its own, and nothing but the break comes between them, in every output format.
+TEST_F(SpecialProcessesOfficeTest, APageBreakAloneGoesBeforeEachAppendedTemplateDocument) {
+    platform::textcontrol::TXTextControl oracle;
+    const auto& documents = testsupport::TemplateDocuments();
+    std::vector<std::string> inputs;
+    for (const auto& document : documents)
+        inputs.push_back(
+            testsupport::MakeFromTemplate(oracle, folder.path(), document, testsupport::kTemplateFormats[0]));
+    workbench.session.cbAddPageBrake = 1;
+    const testsupport::DocumentFormat outputs[] = {{13, "docx"}, {9, "doc"}, {5, "rtf"}, {4, "html"}};
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.extension);
+        const std::string target = folder / (std::string("all.") + output.extension);
+        for (const auto& input : inputs) {
+            auto item = Item(50, input, 13, target, output.format);
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        }
+        const auto pages = PagesOf(target, output.format);
+        for (const auto& page : pages) EXPECT_NE(TextLines(page), std::vector<std::string>{"X"});
+        // The office reads a web page's breaks only outside lists, where the resume starts.
+        if (output.format == 4) {
+            EXPECT_EQ(Occurrences(testsupport::ReadFile(target), "page-break-before: always"), 2u);
+            continue;
+        }
+        // The first line of each document after the first: "Sender's name" of the letter's
+        // frame, "Your Name" of the resume.
+        for (const char* start : {"Sender's name", "Your Name"}) {
+            EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
+                                    [&](const std::string& page) {
+                                        const auto lines = TextLines(page);
+                                        return !lines.empty() && lines.front().rfind(start, 0) == 0;
+                                    }),
+                      1)
+                << start;
+        }
+    }
 }
 
 }  // namespace

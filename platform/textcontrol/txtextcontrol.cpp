@@ -15,10 +15,14 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppu/unotype.hxx>
 
@@ -441,6 +445,104 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     if (!raised && cutsField) return Invalid(kCutsField);
     m.selLength = 0;
     return raised;
+}
+
+namespace {
+
+// The paragraphs and tables of text, in order.
+std::vector<Any> ElementsOf(const Reference<css::text::XText>& text) {
+    std::vector<Any> elements;
+    const auto all = Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (all->hasMoreElements()) elements.push_back(all->nextElement());
+    return elements;
+}
+
+// An empty paragraph outside any section that holds nothing at all.
+bool IsBareEmptyParagraph(const Any& element) {
+    const Reference<css::text::XTextRange> range(element, UNO_QUERY);
+    const Reference<css::beans::XPropertySet> paragraph(element, UNO_QUERY);
+    if (Reference<css::text::XTextTable>(element, UNO_QUERY).is() || !range.is() || !paragraph.is() ||
+        !range->getString().isEmpty())
+        return false;
+    Reference<css::uno::XInterface> section;
+    paragraph->getPropertyValue("TextSection") >>= section;
+    return !section.is() && HoldsTextOnly(paragraph);
+}
+
+}  // namespace
+
+TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak) {
+    auto& m = *impl_;
+    auto& from = *source.impl_;
+    // The source in the office's own format, where this control's office can read it: a copy
+    // through the selection would leave out a table that starts the text, and frames anchored
+    // to the page.
+    office::OfficeOutput written(from.office, "odt");
+    if (written.Path().empty()) return {kCannotWriteFile, "Cannot write a temporary file: no folder for the office"};
+    const auto args = Props({Prop("FilterName", A(OUString::createFromAscii(detail::SaveFilter(8)->filterName)))});
+    std::size_t sourceElements = 0;
+    if (auto raised = from.Run(
+            [&](const Reference<css::text::XTextDocument>& doc) {
+                sourceElements = ElementsOf(doc->getText()).size();
+                // A text file's carriage returns that stayed inside its paragraphs would be
+                // written as blanks.
+                const Reference<css::util::XReplaceable> replaceable(doc, UNO_QUERY_THROW);
+                const auto carriageReturns = replaceable->createReplaceDescriptor();
+                carriageReturns->setSearchString("\\r");
+                carriageReturns->setReplaceString(OUString());
+                Reference<css::beans::XPropertySet>(carriageReturns, UNO_QUERY_THROW)
+                    ->setPropertyValue("SearchRegularExpression", Any(true));
+                replaceable->replaceAll(Reference<css::util::XSearchDescriptor>(carriageReturns.get()));
+                Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->storeToURL(FileUrl(written.Path()), args);
+            },
+            true))
+        return raised;
+    std::string file = written.Path();
+    fileio::StagingFolder moved;
+    if (&from.office != &m.office) {
+        int error = moved.Create(m.office.ExchangeFolder(), ".loomfold-office");
+        if (error == 0) error = written.MoveTo(moved / "appended.odt");
+        if (error != 0)
+            return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
+        file = moved / "appended.odt";
+    }
+    m.selStart = m.selLength = 0;
+    return m.Run([&](const Reference<css::text::XTextDocument>& doc) {
+        const auto body = doc->getText();
+        const auto end = body->createTextCursor();
+        const Reference<css::text::XTextRange> at(end.get());
+        end->gotoEnd(false);
+        if (!InEmptyLastParagraph(doc, end))
+            body->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        ClearEmptyParagraph(end);
+        // What is added starts at the body's last element, the empty paragraph it goes into.
+        const std::size_t first = ElementsOf(body).size() - 1;
+        if (!heading.empty()) {
+            body->insertString(at, ToOUString(heading), false);
+            body->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+        }
+        const std::size_t into = heading.empty() ? first : first + 1;
+        Reference<css::document::XDocumentInsertable>(end, UNO_QUERY_THROW)->insertDocumentFromURL(FileUrl(file), args);
+
+        // The source's first and last paragraphs join the paragraph it went into and the rest of
+        // that paragraph after it; where it starts or ends with a section they cannot, and are
+        // left empty paragraphs the source did not have.
+        auto elements = ElementsOf(body);
+        std::size_t extra = elements.size() - std::min(elements.size(), into + sourceElements);
+        if (extra > 0 && into + 1 < elements.size() && IsBareEmptyParagraph(elements[into])) {
+            Reference<css::lang::XComponent>(elements[into], UNO_QUERY_THROW)->dispose();
+            elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(into));
+            --extra;
+        }
+        if (extra > 0 && elements.size() > into + 1 && IsBareEmptyParagraph(elements.back()) &&
+            !Reference<css::text::XTextTable>(elements[elements.size() - 2], UNO_QUERY).is()) {
+            Reference<css::lang::XComponent>(elements.back(), UNO_QUERY_THROW)->dispose();
+        }
+        if (pageBreak) {
+            Reference<css::beans::XPropertySet>(elements[first], UNO_QUERY_THROW)
+                ->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+        }
+    });
 }
 
 }  // namespace platform::textcontrol

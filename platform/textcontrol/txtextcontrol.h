@@ -149,6 +149,13 @@ public:
     // RTF put into an empty last paragraph makes it a paragraph of its own: with the paragraph
     // formatting and style the RTF gives it, and nothing of the paragraph it was split from.
     TXRaisedError SetRTFSelText(const std::string& rtf);
+    // Puts the whole document of source after the end of this text: its tables (one that starts it
+    // among them), frames, pictures, fields and lists, as the office's own format holds them;
+    // headers, footers and page set-up stay this document's. It starts a paragraph of its own,
+    // after heading (when not empty) in a plain paragraph of its own; with pageBreak the first of
+    // these starts a new page. source keeps its document but for carriage returns within its
+    // paragraphs (left there by a text file's line ends), which go.
+    TXRaisedError AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak);
     // Removes the empty paragraphs of the main text, those of its table cells among them: a
     // paragraph of nothing but spaces, tabs and line breaks (the last one of the text: spaces and
     // line breaks) that holds nothing else, no field, mark, note or anchored object. Headers,

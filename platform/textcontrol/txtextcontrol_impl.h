@@ -87,6 +87,10 @@ void ForEachElement(const Reference<css::text::XText>& text, const std::function
                     const std::function<void(const Reference<css::text::XText>&)>& cell,
                     const std::function<void(const Reference<css::text::XTextTable>&)>& table = {});
 
+// True when the paragraph shows nothing but its text: no field, note, mark, tracked change or
+// object at a character, and nothing anchored to the paragraph itself, all of which would go with it.
+bool HoldsTextOnly(const Reference<css::beans::XPropertySet>& paragraph);
+
 // The PDF permission bits (PDF_PERM_*) of the control's txPDFAccessPermissions bits.
 int PdfPermissionBits(std::int32_t controlBits);
 // The export choices for a PDF save of filter, from the control's attributes; never a password,

@@ -33,22 +33,6 @@ bool OnlyBlanks(const OUString& text, std::u16string_view blanks) {
     return true;
 }
 
-// True when the paragraph shows nothing but its text: no field, note, mark, tracked change or
-// object at a character, and nothing anchored to the paragraph itself, all of which would go with it.
-bool HoldsTextOnly(const Reference<css::beans::XPropertySet>& paragraph) {
-    const auto portions =
-        Reference<css::container::XEnumerationAccess>(paragraph, UNO_QUERY_THROW)->createEnumeration();
-    while (portions->hasMoreElements()) {
-        Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
-        OUString type;
-        if (portion.is()) portion->getPropertyValue("TextPortionType") >>= type;
-        // A soft page break is where the layout happened to end a page, not part of the document.
-        if (type != "Text" && type != "SoftPageBreak") return false;
-    }
-    Reference<css::container::XContentEnumerationAccess> anchored(paragraph, UNO_QUERY);
-    return !anchored.is() || !anchored->createContentEnumeration("com.sun.star.text.TextContent")->hasMoreElements();
-}
-
 // Takes paragraph out of its list, when it is an item of one that shows a label.
 void DropListLabel(const Reference<css::beans::XPropertySet>& paragraph) {
     bool numbered = false;
@@ -198,6 +182,20 @@ private:
 };
 
 }  // namespace
+
+bool detail::HoldsTextOnly(const Reference<css::beans::XPropertySet>& paragraph) {
+    const auto portions =
+        Reference<css::container::XEnumerationAccess>(paragraph, UNO_QUERY_THROW)->createEnumeration();
+    while (portions->hasMoreElements()) {
+        Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+        OUString type;
+        if (portion.is()) portion->getPropertyValue("TextPortionType") >>= type;
+        // A soft page break is where the layout happened to end a page, not part of the document.
+        if (type != "Text" && type != "SoftPageBreak") return false;
+    }
+    Reference<css::container::XContentEnumerationAccess> anchored(paragraph, UNO_QUERY);
+    return !anchored.is() || !anchored->createContentEnumeration("com.sun.star.text.TextContent")->hasMoreElements();
+}
 
 TXRaisedError TXTextControl::RemoveEmptyParagraphs() {
     auto& m = *impl_;
