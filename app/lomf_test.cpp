@@ -120,12 +120,16 @@ TEST_F(Lomf, TargetNamePatternsNameFilesAndMakeNoFolderOfTheirText) {
     // A lone "*" is the input's name, with the extension of the output type.
     EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "lone/*", "/C8", "/530", "/P"}).exitCode, 0);
     EXPECT_EQ(testsupport::FolderNames(work + "/lone"), (std::vector<std::string>{"one-00001.png", "one-00002.png"}));
-    // Text before the "*" goes before the name; only folders that receive a file are made.
+    // Text before the "*" goes before each file's name, in a sub-folder too, never before a folder's.
     EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "prefixed/pre_*.jpg", "/R", "/530", "/P"}).exitCode, 0);
     EXPECT_EQ(testsupport::FolderNames(work + "/prefixed"),
-              (std::vector<std::string>{"pre_one-00001.jpg", "pre_one-00002.jpg", "pre_sub"}));
-    EXPECT_EQ(testsupport::FolderNames(work + "/prefixed/pre_sub"),
-              (std::vector<std::string>{"two-00001.jpg", "two-00002.jpg"}));
+              (std::vector<std::string>{"pre_one-00001.jpg", "pre_one-00002.jpg", "sub"}));
+    EXPECT_EQ(testsupport::FolderNames(work + "/prefixed/sub"),
+              (std::vector<std::string>{"pre_two-00001.jpg", "pre_two-00002.jpg"}));
+    // Text between the "*" and the extension is not part of the name.
+    EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "suffixed/*_page.png", "/530", "/P"}).exitCode, 0);
+    EXPECT_EQ(testsupport::FolderNames(work + "/suffixed"),
+              (std::vector<std::string>{"one-00001.png", "one-00002.png"}));
 }
 
 TEST_F(Lomf, MyDocumentsWithoutADocumentsFolderWritesToHomeDocuments) {
