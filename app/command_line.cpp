@@ -8,9 +8,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "app/main_window_state.h"
@@ -28,7 +28,6 @@
 #include "jobs/type_catalogues.h"
 #include "jobs/validation.h"
 #include "libs/tabulane/tabulane.h"
-#include "platform/fileio/fileio.h"
 #include "platform/protect/protect.h"
 #include "platform/shell/shell.h"
 #include "platform/text/ascii_case.h"
@@ -239,25 +238,21 @@ bool WriteFailuresAsJobFile(jobs::clsConversionOptions& item, const jobs::Grid& 
     return written;
 }
 
-// True when the file holds a NUL byte, as no text file does (the job reader passes over them).
-bool HoldsNulByte(const std::string& path) {
-    platform::fileio::UniqueFd file;
-    if (platform::fileio::OpenRegularFile(path, file) != 0) return false;
-    std::array<char, 1 << 16> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        if (std::memchr(buffer.data(), 0, static_cast<std::size_t>(got)) != nullptr) return true;
-    }
+// True when a job row's action cell names a task as the job writers write it: "C", or "S" and a
+// special process's number.
+bool IsTaskAction(std::string_view action) {
+    action = platform::text::TrimWhiteSpace(action);
+    if (action == "C") return true;
+    if (action.size() < 2 || action.front() != 'S') return false;
+    return action.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
 
-// Why a loaded job is no job to run, else "": an empty file, one that holds no task, or no job
-// file at all (a document under a job file's name, whose bytes would run as rows of nonsense).
-std::string UnrunnableJobProblem(const jobs::Grid& job, const std::string& path) {
-    if (HoldsNulByte(path)) return "The conversion job file is no text file";
+// Why a loaded job is no job to run, else "": an empty file, or one that holds no task, such as a
+// document under a job file's name, whose bytes would otherwise run as rows of nonsense. A job
+// with a task among rows it cannot read still runs; those rows do nothing.
+std::string UnrunnableJobProblem(const jobs::Grid& job) {
     for (long row = 1; row < job.Rows() - 1; ++row) {
-        if (job.TextMatrix(row, jobs::TaskColumnAction).find_first_of("CS") != std::string::npos) return "";
+        if (IsTaskAction(job.TextMatrix(row, jobs::TaskColumnAction))) return "";
     }
     return "The conversion job file holds no conversion task";
 }
@@ -442,7 +437,11 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     PublishTranslatorEnvironment();
     window.SyncModes();
 
-    if (!item.sIniFileOverride.empty() && !foundation::IsExistingFile(item.sIniFileOverride)) {
+    // Only a name with nothing behind it: a settings file that cannot be read (a FIFO) is passed
+    // over, as the settings store passes it over.
+    std::error_code noSuchFile;
+    if (!item.sIniFileOverride.empty() &&
+        !std::filesystem::exists(std::filesystem::symlink_status(item.sIniFileOverride, noSuchFile))) {
         refusals.push_back(Translate("The settings file named by /I does not exist") + ": " + item.sIniFileOverride);
     }
     // A refused command line leaves no trace but its log: validation would make output folders.
@@ -524,9 +523,7 @@ std::int32_t RunCommandLine(std::string& text) {
             if (!window.ConversionJobOpen(item.sCLBatchJobFile)) {
                 bFailureCounted = true;
                 sFirstFailure = Translate("Unable to open the conversion job") + ": " + item.sCLBatchJobFile;
-            } else if (const std::string problem = UnrunnableJobProblem(
-                           window.workbench.fgToDo, foundation::ExpandPathTokens(item.sCLBatchJobFile));
-                       !problem.empty()) {
+            } else if (const std::string problem = UnrunnableJobProblem(window.workbench.fgToDo); !problem.empty()) {
                 window.host.SetRunning(false);
                 window.host.sLogFile.clear();
                 LogLine(item, Translate(problem) + ": " + item.sCLBatchJobFile, true);

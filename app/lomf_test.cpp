@@ -560,12 +560,8 @@ TEST_F(Lomf, FailuresReachStderrWhenNoLogTakesThem) {
 
     const std::string full = dir / "full";
     fs::create_directories(full);
-    const auto mount = testsupport::RunTool("mount -t tmpfs -o size=256k tmpfs '" + full + "' 2>&1");
-    if (mount.exitCode != 0) GTEST_SKIP() << "no small file system can be mounted here: " << mount.output;
-    struct Unmount {
-        std::string path;
-        ~Unmount() { testsupport::RunTool("umount -l '" + path + "' 2>&1"); }
-    } unmount{full};
+    const testsupport::SmallFileSystem disk(full, "256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here: " << disk.Why();
     WriteFile(full + "/run.log", "");
     testsupport::RunTool("cat /dev/zero > '" + full + "/filler' 2>/dev/null");
     const LomfRun run = Run({"/S" + work + "/garbage.pdf", "/T" + work + "/z.png", "/L" + full + "/run.log", "/P"});
