@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "app/main_window_state.h"
@@ -18,7 +21,9 @@
 #include "foundation/help_file.h"
 #include "foundation/translator.h"
 #include "foundation/utilities.h"
+#include "jobs/cell_numbers.h"
 #include "jobs/file_type_codes.h"
+#include "jobs/image_options.h"
 #include "jobs/job_commands.h"
 #include "jobs/job_files.h"
 #include "jobs/type_catalogues.h"
@@ -44,25 +49,81 @@ std::optional<std::string> pdfUserPassword;
 
 std::string Trim(std::string_view text) { return std::string(platform::text::TrimWhiteSpace(text)); }
 
+std::string Translate(const std::string& text) { return foundation::Translate(text); }
+
 // The number rule: a whole number, or a decimal one rounded, in the range of a 32-bit integer;
-// anything else leaves the field alone.
-void ApplyNumber(const std::string& value, std::int32_t& field) {
+// none for anything else.
+std::optional<std::int32_t> ReadNumber(const std::string& value) {
     const std::string text = Trim(value);
-    if (text.empty()) return;
+    if (text.empty()) return std::nullopt;
     std::size_t used = 0;
     double number = 0;
     try {
         number = std::stod(text, &used);
     } catch (...) {
-        return;
+        return std::nullopt;
     }
-    if (used != text.size() || !std::isfinite(number)) return;
+    if (used != text.size() || !std::isfinite(number)) return std::nullopt;
     number = std::nearbyint(number);
-    if (number < -2147483648.0 || number > 2147483647.0) return;
-    field = static_cast<std::int32_t>(number);
+    if (number < -2147483648.0 || number > 2147483647.0) return std::nullopt;
+    return static_cast<std::int32_t>(number);
 }
 
-std::string Translate(const std::string& text) { return foundation::Translate(text); }
+void ApplyNumber(const std::string& value, std::int32_t& field) {
+    if (const std::optional<std::int32_t> number = ReadNumber(value)) field = *number;
+}
+
+// The input types a command line may name: those the item editor offers.
+std::vector<std::int32_t> InputTypes() {
+    std::vector<std::int32_t> types;
+    for (const jobs::CatalogueEntry& entry : jobs::CatalogueEntries(jobs::CatalogueList::InputFileType)) {
+        if (entry.lItemData) types.push_back(*entry.lItemData);
+    }
+    return types;
+}
+
+std::string InputTypesText() {
+    std::string text;
+    for (const std::int32_t type : InputTypes()) text += (text.empty() ? "" : ", ") + std::to_string(type);
+    return text;
+}
+
+bool ReadsAsPages(const std::string& value) {
+    if (value.find('*') != std::string::npos) return true;
+    std::string pages;
+    for (const char c : value) {
+        if (c != ' ' && c != '\t') pages += c;
+    }
+    return jobs::ParseRangeString(pages) == jobs::RangeStringClean;
+}
+
+// What a switch's value must be when it cannot be used as given, else "". Such a value would
+// otherwise leave its default in place, or convert nothing, and the run would still succeed.
+std::string SwitchValueProblem(char letter, const std::string& value) {
+    const std::optional<std::int32_t> whole = jobs::ReadLong(value);
+    const auto within = [&](std::int32_t low, std::int32_t high) { return whole && *whole >= low && *whole <= high; };
+    constexpr std::int32_t kMost = 2147483647;
+    switch (letter) {
+        case 'F': {
+            const std::optional<std::int32_t> type = ReadNumber(value);
+            const std::vector<std::int32_t> types = InputTypes();
+            if (type && std::find(types.begin(), types.end(), *type) != types.end()) return "";
+            return Translate("an input type") + ": " + InputTypesText();
+        }
+        case 'C': return ReadNumber(value) ? "" : Translate("an output type number");
+        case 'M': {
+            const std::optional<std::int32_t> method = ReadNumber(value);
+            return method && (*method == 1 || *method == 2) ? "" : Translate("1 or 2");
+        }
+        case '1': return ReadsAsPages(value) ? "" : Translate("pages such as 1-3,5, or *");
+        case '4': return within(0, 100) ? "" : Translate("a quality from 0 to 100");
+        case '5': return within(1, kMost) ? "" : Translate("a resolution of 1 dpi or more");
+        case '6':
+        case '7': return within(0, kMost) ? "" : Translate("a number of pixels, 0 or more");
+        case '8': return within(0, 1) ? "" : Translate("0 or 1");
+        default: return "";
+    }
+}
 
 void ShowTheWindow(const std::string& jobToOpen) {
     if (showMainWindow) {
@@ -78,8 +139,27 @@ foundation::Host& VerboseHost() {
     return host;
 }
 
-void LogLine(const jobs::clsConversionOptions& item, const std::string& text) {
-    foundation::LogMessage(VerboseHost(), text, item.sLogFile, item.bVerbose);
+// A log that cannot be written must not swallow the run: the reason goes to stderr once, and from
+// then on every line goes there as well, as with /V.
+void ReportUnwritableLog(jobs::clsConversionOptions& item, int error) {
+    std::fprintf(stderr, "%s\n",
+                 foundation::EscapeControlCharacters(Translate("Unable to write the log file") + ": " + item.sLogFile +
+                                                     ": " + std::strerror(error))
+                     .c_str());
+    item.bVerbose = true;
+}
+
+// A line of the run's log. A line the log file does not take goes to stderr; so does a failure
+// when there is no log file, as nobody would learn of it otherwise.
+void LogLine(jobs::clsConversionOptions& item, const std::string& text, bool bFailure = false) {
+    const int error = foundation::LogMessage(VerboseHost(), text, item.sLogFile, item.bVerbose);
+    if (item.bVerbose) return;
+    if (error != 0) {
+        ReportUnwritableLog(item, error);
+    } else if (!(bFailure && item.sLogFile.empty())) {
+        return;
+    }
+    VerboseHost().ShowMessageBox(text, "", foundation::BoxButtons::Ok, foundation::BoxIcon::Information);
 }
 
 void ApplyCommandLinePasswords(foundation::MainSettings& settings) {
@@ -122,14 +202,27 @@ std::vector<long> FailureRows(const jobs::Grid& log) {
     return rows;
 }
 
+// A message that ends by naming the input on lines of its own (as a window's box shows it) would
+// show those line breaks as "\n" in the log's one line, and the input twice: the line names it once,
+// after the message.
+std::string WithoutTrailingInput(std::string message, const std::string& input) {
+    if (input.empty() || message.size() <= input.size() || !message.ends_with(input)) return message;
+    const std::size_t cut = message.size() - input.size();
+    const std::size_t kept = message.find_last_not_of("\r\n", cut - 1);
+    if (kept == cut - 1 || kept == std::string::npos) return message;
+    message.erase(kept + 1);
+    return message;
+}
+
 std::string FailureLine(const jobs::Grid& log, long row) {
+    const std::string input = log.TextMatrix(row, jobs::TaskColumnInput);
     return Translate(kJobNumber) + log.TextMatrix(row, jobs::TaskColumnNumber) + "  " +
-           log.TextMatrix(row, jobs::LogColumnMessage) + " - " + log.TextMatrix(row, jobs::TaskColumnInput);
+           WithoutTrailingInput(log.TextMatrix(row, jobs::LogColumnMessage), input) + " - " + input;
 }
 
 // Writes the failure rows alone as a job file, with a log line for each item left out of it;
 // True when the file was written.
-bool WriteFailuresAsJobFile(const jobs::clsConversionOptions& item, const jobs::Grid& log) {
+bool WriteFailuresAsJobFile(jobs::clsConversionOptions& item, const jobs::Grid& log) {
     bool ignore = false;
     jobs::Grid failures(jobs::GridKind::LogGrid, ignore, VerboseHost());
     jobs::SetUpLogGrid(failures);
@@ -142,8 +235,27 @@ bool WriteFailuresAsJobFile(const jobs::clsConversionOptions& item, const jobs::
     std::vector<std::string> leftOut;
     const bool written =
         jobs::WriteLogGridAsJobFile(item.sLogAsConversionJobFile, failures, &leftOut) == jobs::JobFileWrite::Written;
-    for (const std::string& input : leftOut) LogLine(item, jobs::LeftOutOfJobFileText(input));
+    for (const std::string& input : leftOut) LogLine(item, jobs::LeftOutOfJobFileText(input), true);
     return written;
+}
+
+// True when a job row's action cell names a task as the job writers write it: "C", or "S" and a
+// special process's number.
+bool IsTaskAction(std::string_view action) {
+    action = platform::text::TrimWhiteSpace(action);
+    if (action == "C") return true;
+    if (action.size() < 2 || action.front() != 'S') return false;
+    return action.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
+// Why a loaded job is no job to run, else "": an empty file, or one that holds no task, such as a
+// document under a job file's name, whose bytes would otherwise run as rows of nonsense. A job
+// with a task among rows it cannot read still runs; those rows do nothing.
+std::string UnrunnableJobProblem(const jobs::Grid& job) {
+    for (long row = 1; row < job.Rows() - 1; ++row) {
+        if (IsTaskAction(job.TextMatrix(row, jobs::TaskColumnAction))) return "";
+    }
+    return "The conversion job file holds no conversion task";
 }
 
 }  // namespace
@@ -232,13 +344,20 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
         ApplyCommandLinePasswords(window.workbench.settings);
     }
 
+    // Switch values that cannot be used, each with what it should be: they refuse the command line.
+    std::vector<std::string> refusals;
     const std::int32_t tokens = CountCommandLineTokens(text);
     for (std::int32_t n = 2; n <= tokens; ++n) {
         try {
             std::string letter;
             const std::string value = GetCommandLineToken(n, text, letter);
             if (letter.empty()) continue;
-            switch (std::toupper(static_cast<unsigned char>(letter[0]))) {
+            const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+            if (const std::string expected = SwitchValueProblem(upper, value); !expected.empty()) {
+                refusals.push_back(Translate("Invalid value of a command line switch") + ": /" + letter + value + " (" +
+                                   expected + ")");
+            }
+            switch (upper) {
                 case 'S':
                     item.sOriginalFile = ResolveCommandLinePath(value, true);
                     if (item.lOriginalFileType == jobs::FileTypeNotSet) {
@@ -319,23 +438,34 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     PublishTranslatorEnvironment();
     window.SyncModes();
 
-    jobs::ValidationWindow validation{window.workbench.settings, nullptr, bCommandLineMode};
-    jobs::ValidateConversionOptions(item, validation);
+    // Only a name with nothing behind it: a settings file that cannot be read (a FIFO) is passed
+    // over, as the settings store passes it over.
+    std::error_code noSuchFile;
+    if (!item.sIniFileOverride.empty() &&
+        !std::filesystem::exists(std::filesystem::symlink_status(item.sIniFileOverride, noSuchFile))) {
+        refusals.push_back(Translate("The settings file named by /I does not exist") + ": " + item.sIniFileOverride);
+    }
+    // A refused command line leaves no trace but its log: validation would make output folders.
+    if (refusals.empty()) {
+        jobs::ValidationWindow validation{window.workbench.settings, nullptr, bCommandLineMode};
+        jobs::ValidateConversionOptions(item, validation);
+    }
 
     if (!item.sLogFile.empty()) {
-        foundation::LogMessage(VerboseHost(),
-                               std::string("---------- ") + kProgramFileName + " (v" + VersionText() + ") ----------",
-                               item.sLogFile, false);
-        foundation::LogMessage(VerboseHost(),
-                               Translate("Date") + ": " + foundation::FormatRegionalDate(foundation::DateNow()),
-                               item.sLogFile, false);
-        // A log that cannot be written (its folder is missing or a file, it is not ours) must not
-        // swallow the run's failures: its lines go to stderr as well, as with /V.
-        if (!foundation::IsLogFileWritable(item.sLogFile)) {
-            std::fprintf(stderr, "%s: %s\n", Translate("Unable to write the log file").c_str(),
-                         foundation::EscapeControlCharacters(item.sLogFile).c_str());
-            item.bVerbose = true;
+        int error = foundation::LogMessage(
+            VerboseHost(), std::string("---------- ") + kProgramFileName + " (v" + VersionText() + ") ----------",
+            item.sLogFile, false);
+        if (error == 0) {
+            error = foundation::LogMessage(
+                VerboseHost(), Translate("Date") + ": " + foundation::FormatRegionalDate(foundation::DateNow()),
+                item.sLogFile, false);
         }
+        // Its folder is missing or a file, it is not ours, the disk is full.
+        if (error != 0) ReportUnwritableLog(item, error);
+    }
+    if (!refusals.empty()) {
+        for (const std::string& refusal : refusals) LogLine(item, refusal, true);
+        return false;
     }
     if (item.lErr == 0) return true;
     // Without a log file a refusal would reach nobody: its lines go to stderr, as with /V.
@@ -359,7 +489,7 @@ std::int32_t RunCommandLine(std::string& text) {
                 if (letter == "?") return CommandLineSucceeded;
             }
             if (!Trim(text).empty()) {
-                LogLine(item, Translate(kMissingArguments));
+                LogLine(item, Translate(kMissingArguments), true);
                 return CommandLineBadArguments;
             }
             ShowTheWindow("");
@@ -394,6 +524,12 @@ std::int32_t RunCommandLine(std::string& text) {
             if (!window.ConversionJobOpen(item.sCLBatchJobFile)) {
                 bFailureCounted = true;
                 sFirstFailure = Translate("Unable to open the conversion job") + ": " + item.sCLBatchJobFile;
+            } else if (const std::string problem = UnrunnableJobProblem(window.workbench.fgToDo); !problem.empty()) {
+                window.host.SetRunning(false);
+                window.host.sLogFile.clear();
+                LogLine(item, Translate(problem) + ": " + item.sCLBatchJobFile, true);
+                LogLine(item, Translate(kMissingArguments), true);
+                return CommandLineBadArguments;
             } else if (!window.workbench.loop.ConversionJobBegin()) {
                 bFailureCounted = true;
                 sFirstFailure = Translate("The conversion job could not be started") + ": " + item.sCLBatchJobFile;
@@ -402,7 +538,8 @@ std::int32_t RunCommandLine(std::string& text) {
             const std::int32_t result = window.workbench.loop.PerformBlock(1, item);
             if (result != 0) {
                 bFailureCounted = true;
-                sFirstFailure = Translate(kJobNumber) + "1  " + item.sErr + " - " + item.sOriginalFile;
+                sFirstFailure = Translate(kJobNumber) + "1  " + WithoutTrailingInput(item.sErr, item.sOriginalFile) +
+                                " - " + item.sOriginalFile;
             }
         }
         const std::vector<long> failures = FailureRows(window.workbench.fgLog);
@@ -416,8 +553,8 @@ std::int32_t RunCommandLine(std::string& text) {
             static_cast<double>(engine::TickCount() - window.workbench.session.lTotalTimeStart) / 1000.0;
 
         if (bFailureCounted) {
-            if (failures.empty()) LogLine(item, sFirstFailure);
-            for (long row : failures) LogLine(item, FailureLine(window.workbench.fgLog, row));
+            if (failures.empty()) LogLine(item, sFirstFailure, true);
+            for (long row : failures) LogLine(item, FailureLine(window.workbench.fgLog, row), true);
         } else {
             LogLine(item, Translate(kConversionSuccessful));
         }
@@ -426,7 +563,7 @@ std::int32_t RunCommandLine(std::string& text) {
             // A file there already (or a link refused) is no sign that this run wrote it.
             if (!WriteFailuresAsJobFile(item, window.workbench.fgLog) ||
                 !foundation::IsExistingFile(item.sLogAsConversionJobFile)) {
-                LogLine(item, Translate(jobs::kUnableToCreateFile));
+                LogLine(item, Translate(jobs::kUnableToCreateFile), true);
             }
         }
         window.host.sLogFile.clear();
@@ -438,10 +575,10 @@ std::int32_t RunCommandLine(std::string& text) {
         sLastCommandLineError = bFailureCounted && !sFirstFailure.empty()
                                     ? sFirstFailure
                                     : Translate(engine::kRunStoppedUnexpectedlyText) + ": " + e.what();
-        LogLine(item, sLastCommandLineError);
+        LogLine(item, sLastCommandLineError, true);
     } catch (...) {
         sLastCommandLineError = Translate(engine::kRunStoppedUnexpectedlyText);
-        LogLine(item, sLastCommandLineError);
+        LogLine(item, sLastCommandLineError, true);
     }
     if (IsMainWindowLoaded()) {
         MainWindow().host.SetRunning(false);

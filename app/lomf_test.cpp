@@ -120,12 +120,16 @@ TEST_F(Lomf, TargetNamePatternsNameFilesAndMakeNoFolderOfTheirText) {
     // A lone "*" is the input's name, with the extension of the output type.
     EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "lone/*", "/C8", "/530", "/P"}).exitCode, 0);
     EXPECT_EQ(testsupport::FolderNames(work + "/lone"), (std::vector<std::string>{"one-00001.png", "one-00002.png"}));
-    // Text before the "*" goes before the name; only folders that receive a file are made.
+    // Text before the "*" goes before each file's name, in a sub-folder too, never before a folder's.
     EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "prefixed/pre_*.jpg", "/R", "/530", "/P"}).exitCode, 0);
     EXPECT_EQ(testsupport::FolderNames(work + "/prefixed"),
-              (std::vector<std::string>{"pre_one-00001.jpg", "pre_one-00002.jpg", "pre_sub"}));
-    EXPECT_EQ(testsupport::FolderNames(work + "/prefixed/pre_sub"),
-              (std::vector<std::string>{"two-00001.jpg", "two-00002.jpg"}));
+              (std::vector<std::string>{"pre_one-00001.jpg", "pre_one-00002.jpg", "sub"}));
+    EXPECT_EQ(testsupport::FolderNames(work + "/prefixed/sub"),
+              (std::vector<std::string>{"pre_two-00001.jpg", "pre_two-00002.jpg"}));
+    // Text between the "*" and the extension is not part of the name.
+    EXPECT_EQ(Run({"/S", "in/*.pdf", "/T", "suffixed/*_page.png", "/530", "/P"}).exitCode, 0);
+    EXPECT_EQ(testsupport::FolderNames(work + "/suffixed"),
+              (std::vector<std::string>{"one-00001.png", "one-00002.png"}));
 }
 
 TEST_F(Lomf, MyDocumentsWithoutADocumentsFolderWritesToHomeDocuments) {
@@ -149,15 +153,15 @@ TEST_F(Lomf, RefusalsLogWhatHappened) {
         << belowLog;
     EXPECT_EQ(belowLog.find("does not exist"), std::string::npos) << belowLog;
 
-    // A document that cannot be loaded: the text's own line breaks are shown, not made, as those of
-    // a name would be.
+    // A document that cannot be loaded: the line names it once, after the text, with no line
+    // breaks of a window's box shown as "\n".
     WriteFile(work + "/in/plain.docx", "nothing but plain text");
     const LomfRun load = Run({"/S", "in/*.docx", "/T", "out/*.jpg", "/L", "load.log", "/P"});
     EXPECT_EQ(load.exitCode, 252);
     const std::string loadLog = ReadFile(work + "/load.log");
-    EXPECT_NE(
-        loadLog.find("Invalid File Type or password specified for the Input File:\\n\\n" + work + "/in/plain.docx"),
-        std::string::npos)
+    EXPECT_NE(loadLog.find("Job # 1  Invalid File Type or password specified for the Input File: - " + work +
+                           "/in/plain.docx\r\n"),
+              std::string::npos)
         << loadLog;
 
     // A page too large at the resolution asked for names the page and what would fit.
@@ -434,13 +438,139 @@ TEST_F(Lomf, LogThatIsAFifoIsPassedOverAndTheLinesGoToStderr) {
                                                  "/5", "30", "/L" + work + "/run.log", "/P"},
                                                 home, work);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("Unable to write the log file: " + work + "/run.log\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Unable to write the log file: " + work + "/run.log: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Conversion Successful"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(work + "/out/p-00001.png"));
     // Another run with an ordinary log is not held up either.
     const LomfRun next = Run({"/S", "in/*.pdf", "/T", "out2/*.png", "/5", "30", "/L", "ok.log", "/P"});
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_NE(ReadFile(work + "/ok.log").find("Conversion Successful"), std::string::npos);
+}
+
+// A switch value or job file the run cannot read refuses the command line (253 with /P), saying
+// which and what it should be, instead of running on a default or converting nothing as a success.
+TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
+    fs::copy_file(kPdf, work + "/a.pdf");
+    WriteFile(work + "/empty.zqw", "");
+    WriteFile(work + "/junk.zqw", "nothing a job holds\r\nnor this\r\n");
+    fs::copy_file(kPdf, work + "/document.zqw");
+    const std::vector<std::string> convert = {"/Sa.pdf", "/Tout/a.png", "/P"};
+    struct Case {
+        std::vector<std::string> extra;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"/F77"}, "/F77 (an input type"},
+        {{"/Fpdf"}, "/Fpdf (an input type"},
+        {{"/Cjpeg"}, "/Cjpeg (an output type"},
+        {{"/M3"}, "/M3 (1 or 2)"},
+        {{"/4xyz"}, "/4xyz (a quality from 0 to 100)"},
+        {{"/4101"}, "/4101 (a quality"},
+        {{"/5abc"}, "/5abc (a resolution of 1 dpi or more)"},
+        {{"/5-100"}, "/5-100 (a resolution"},
+        {{"/6-1"}, "/6-1 (a number of pixels"},
+        {{"/8yes"}, "/8yes (0 or 1)"},
+        {{"/1abc"}, "/1abc (pages such as 1-3,5, or *)"},
+        {{"/13-"}, "/13- (pages"},
+        {{"/1 1,,2"}, "/11,,2 (pages"},
+        {{"/Imissing.INI"}, "The settings file named by /I does not exist: " + work + "/missing.INI"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = convert;
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SCOPED_TRACE(c.extra.front());
+        const LomfRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 253) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Missing required or invalid command line argument(s)"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(work + "/out")) << run.err;
+    }
+    for (const std::string job : {"empty.zqw", "junk.zqw", "document.zqw"}) {
+        SCOPED_TRACE(job);
+        const LomfRun run = Run({"/J" + job, "/L" + job + ".log", "/P"});
+        EXPECT_EQ(run.exitCode, 253) << run.err;
+        const std::string log = ReadFile(work + "/" + job + ".log");
+        EXPECT_NE(log.find(": " + work + "/" + job + "\r\nMissing required or invalid command line argument(s)\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Conversion Successful"), std::string::npos) << log;
+    }
+    // What the values may be still runs.
+    const LomfRun good =
+        Run({"/Sa.pdf", "/Tout/a.png", "/F12", "/C8", "/M2", "/4 90", "/5 30", "/6 0", "/7 0", "/8 0", "/1 2-1", "/P"});
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_EQ(testsupport::FolderNames(work + "/out"), (std::vector<std::string>{"a-00001.png", "a-00002.png"}));
+}
+
+// A failure's text says what the run knows of its cause after the text itself, and names the
+// input once.
+TEST_F(Lomf, FailureTextsSayTheirCause) {
+    WriteFile(work + "/plain.pdf", pdfraster_testing::MakePdf(1));
+    ASSERT_TRUE(pdfraster_testing::EncryptPdf(work + "/plain.pdf", work + "/locked.pdf", "secret", "owner"));
+    WriteFile(work + "/dpi.zqw", "*^0^FALSE^75^-72^0^0^0^\t\t1\tC\t" + work + "/plain.pdf\t12\tPDF\t" + work +
+                                     "/out/dpi.png\t8\tpng\t\t\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"/Slocked.pdf", "/Tout/locked.png"},
+         "Job # 1  Unable to open the input file. The PDF needs a password to be opened. - " + work + "/locked.pdf\n"},
+        {{"/Jdpi.zqw"},
+         "Job # 1  Unable to save output file. The resolution must be 1 dpi or more. - " + work + "/plain.pdf\n"},
+        {{"/Splain.pdf"},
+         "Output File\n\ndoes not exist.\nNo output was named: name it with /T, or save beside the input with /G.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = c.args;
+        args.push_back("/P");
+        const LomfRun run = Run(args);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
+// A log on a full disk opens but takes no line: the run says so on stderr, with the reason, and
+// puts its lines there. Without a log, a failed file is told on stderr; the exit code is 252 with
+// /P and, as without /P always, 0 otherwise.
+TEST_F(Lomf, FailuresReachStderrWhenNoLogTakesThem) {
+    WriteFile(work + "/garbage.pdf", "%PDF-1.4 nothing of a PDF follows");
+    fs::copy_file(kPdf, work + "/good.pdf");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string onStderr;
+    };
+    const std::vector<Case> cases = {
+        {{"/S" + work + "/garbage.pdf", "/T" + work + "/x.png", "/P"}, 252, "Job # 1  "},
+        {{"/S" + work + "/garbage.pdf", "/T" + work + "/x.png"}, 0, " - " + work + "/garbage.pdf\n"},
+        {{"/S" + work + "/good.pdf", "/T" + work + "/y.png", "/530", "/P"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.back() == "/P" ? " /P" : ""));
+        const LomfRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.onStderr.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find(c.onStderr), std::string::npos) << run.err;
+        }
+    }
+
+    const std::string full = dir / "full";
+    fs::create_directories(full);
+    const testsupport::SmallFileSystem disk(full, "256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here: " << disk.Why();
+    WriteFile(full + "/run.log", "");
+    testsupport::RunTool("cat /dev/zero > '" + full + "/filler' 2>/dev/null");
+    const LomfRun run = Run({"/S" + work + "/garbage.pdf", "/T" + work + "/z.png", "/L" + full + "/run.log", "/P"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    EXPECT_NE(run.err.find("Unable to write the log file: " + full + "/run.log: No space left on device\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(" - " + work + "/garbage.pdf\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Time to complete job: "), std::string::npos) << run.err;
 }
 
 // Names come from whoever may put files in the input folder: a line break in one must not forge a

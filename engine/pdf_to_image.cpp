@@ -4,8 +4,8 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <limits>
@@ -94,6 +94,18 @@ std::string TextOf(PdfPageResultCodes code) {
 // content MuPDF lost to damage while repairing the file.
 bool PageUnreadable(std::int32_t result) {
     return result == pdf::PdfRasterRenderFailed || result == pdf::PdfRasterDamagedPage;
+}
+
+// Why the rasteriser could not write, told after the failure's own text ("" when nothing more is
+// known): a resolution it cannot size a page at.
+std::string WriteFailureCause(std::int32_t result, std::int32_t lResolution) {
+    if (result == pdf::PdfRasterBadArgument && lResolution < 1)
+        return foundation::Translate("The resolution must be 1 dpi or more.");
+    return "";
+}
+
+void AddCause(std::string& text, const std::string& cause) {
+    if (!cause.empty()) text += " " + cause;
 }
 
 // The text of -13 for pages that could not be read, naming them (the first few of a long list).
@@ -350,8 +362,10 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
     notedTemporaryNames_.clear();
     for (const std::string& path : NumericTemporaryFiles()) notedTemporaryNames_.insert(fs::path(path).filename());
     std::int32_t handle = 0;
-    if (pdf::pdf_open_file(item.sOriginalFile, "", "", handle) < 0) {
+    if (const std::int32_t opened = pdf::pdf_open_file(item.sOriginalFile, "", "", handle); opened < 0) {
         SetResult(item, PdfPageCannotOpenInput);
+        if (opened == pdf::PdfRasterPassword)
+            AddCause(item.sErr, host_.Translate("The PDF needs a password to be opened."));
         return item.lErr;
     }
     lPDFHandle_ = handle;
@@ -416,6 +430,7 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
                             &failedPage, lWorkers, [this] { host_.LetPendingEventsRun(); });
     if (result < 0) {
         SetResult(item, PdfPageCannotSaveOutput);
+        AddCause(item.sErr, WriteFailureCause(result, lResolution));
         if (PageUnreadable(result) && failedPage > 0) item.sErr = UnreadablePagesText({failedPage});
         if (result == pdf::PdfRasterTooLarge && failedPage > 0)
             item.sErr = PageTooLargeText(lPDFHandle_, failedPage, 0, 0, lResolution);
@@ -540,6 +555,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                 // A page that cannot be loaded ends the walk: the pages claimed after it are no
                 // more likely to be there.
                 SetResult(item, PdfPageCannotSaveOutput);
+                AddCause(item.sErr, WriteFailureCause(job.result, lResolution));
                 if (PageUnreadable(job.result)) {
                     damagedPages.push_back(job.page);
                     item.sErr = UnreadablePagesText(damagedPages);

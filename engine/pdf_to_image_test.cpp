@@ -357,7 +357,10 @@ TEST_F(PdfToImage, InputsThatCannotBeOpenedFailWithTheirText) {
         item.lTargetFileType = 1;
         item.sExtraParams = "*^0^FALSE^75^36^0^0^0^";
         EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotOpenInput) << input;
-        EXPECT_EQ(item.sErr, "Unable to open the input file.") << input;
+        // A locked PDF says why.
+        EXPECT_EQ(item.sErr, std::string("Unable to open the input file.") +
+                                 (input == std::string("locked.pdf") ? " The PDF needs a password to be opened." : ""))
+            << input;
         EXPECT_EQ(step.lPDFHandle(), 0);
     }
     EXPECT_TRUE(OutputNames().empty());

@@ -137,13 +137,17 @@ void CopySearchAndReplaceFields(const jobs::clsConversionOptions& from, jobs::cl
     to.bFenmGenerateReportWhenDone = from.bFenmGenerateReportWhenDone;
 }
 
-// A file's target: the folder text it goes to (the pattern's text before its "*" and the file's
-// sub-folder, or the file's own folder), its base name and the extension. The pattern's text may
-// end inside a name ("out/pre_" of "out/pre_*.jpg" names "out/pre_x.jpg"), so only the folder the
-// target really lies in is made, never one named after that text.
-std::string TargetFor(const std::string& file, const std::string& subFolder, const std::string& outputFolder,
+// A file's target: the folder it goes to (the pattern's folder and the file's sub-folder, or the
+// file's own folder), the pattern's name prefix, the base name and the extension. The pattern's text
+// before its "*" may end inside a name ("pre_" of "out/pre_*.jpg"): that text is a prefix of every
+// file's name, also of the files of a sub-folder ("out/sub/pre_x.jpg"), and never of a folder's.
+// Only the folder the target lies in is made.
+std::string TargetFor(const std::string& file, const std::string& subFolder, const std::string& patternBeforeStar,
                       bool bSaveInOriginalFolder, const std::string& extension) {
-    const std::string folder = bSaveInOriginalFolder ? FolderOf(file) : outputFolder + subFolder;
+    const std::size_t slash = patternBeforeStar.rfind('/');
+    const std::string patternFolder = slash == std::string::npos ? "" : patternBeforeStar.substr(0, slash + 1);
+    const std::string namePrefix = patternBeforeStar.substr(patternFolder.size());
+    const std::string folder = bSaveInOriginalFolder ? FolderOf(file) : patternFolder + subFolder + namePrefix;
     const std::string target = folder + BaseName(file) + "." + extension;
     if (!bSaveInOriginalFolder) {
         const std::string parent = foundation::GetParentFolderPath(foundation::ExactPath(target));
@@ -179,7 +183,7 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
 
     std::int32_t result = 0;
     if (HasWildcard(block.sTargetFile)) {
-        const std::string outputFolder = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
+        const std::string beforeStar = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
         working.lTargetFileType = block.lTargetFileType;
         working.lOriginalFileType = block.lOriginalFileType;
         working.sExtraParams = block.sExtraParams;
@@ -202,7 +206,7 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
             working.sOriginalFile = file;
             working.sSubFolder = SubFolderBelowMask(maskFolder, file);
             working.sTargetFile =
-                TargetFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder, extension);
+                TargetFor(file, working.sSubFolder, beforeStar, block.bSaveInOriginalFolder, extension);
             working.lErr = 0;
             working.sErr.clear();
             loop.ShowFile(file, position);
@@ -265,7 +269,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
             LogConversionError(session, lJobNumber, block);
             return block.lErr;
         }
-        const std::string outputFolder = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
+        const std::string beforeStar = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
 
         FileLoop loop(session, lJobNumber, block, files.size());
         for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
@@ -284,7 +288,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
                 loop.ShowFile(file, position);
             } else {
                 working.sTargetFile =
-                    TargetFor(file, working.sSubFolder, outputFolder, block.bSaveInOriginalFolder, extension);
+                    TargetFor(file, working.sSubFolder, beforeStar, block.bSaveInOriginalFolder, extension);
                 loop.ShowFile(file, position);
                 if (!(session.settings.bSkipProcessedFiles &&
                       foundation::IsExistingFile(foundation::ExactPath(working.sTargetFile)))) {

@@ -179,6 +179,10 @@ TEST_F(RunLoopTest, TargetsAreNamedFromThePattern) {
         {"in/y.pdf", "out/*", jobs::ImageTypePng, false, "out/y.png"},
         {"in/z.pdf", "out/*_pages.bmp", 2, false, "out/z.bmp"},
         {"in/q.pdf", "out.d/*", jobs::ImageTypePng, false, "out.d/q.png"},
+        // Text before the "*" prefixes the file's name, in a sub-folder too, never a folder's.
+        {"in/p.pdf", "out/pre_*.jpg", jobs::ImageTypeJpeg, false, "out/pre_p.jpg"},
+        {"in/a/b/x.pdf", "out/pre_*.jpg", jobs::ImageTypeJpeg, false, "out/a/b/pre_x.jpg"},
+        {"in/a/x.pdf", "pre_*.jpg", jobs::ImageTypeJpeg, false, "a/pre_x.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.expected);
@@ -562,12 +566,17 @@ TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
     // No dot in the pattern's name: the extension of the type, whatever dots the folders hold.
     item.sTargetFile = dir / "out.d/*";
     AddRow(item);
+    // A name prefix goes on the file's name below its sub-folder.
+    item.sTargetFile = dir / "pre/pre_*.txt";
+    AddRow(item);
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
-    EXPECT_EQ(Marks(), "+-+");
+    EXPECT_EQ(Marks(), "+-++");
     EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\ntwo\n");
     EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.TXT"), "one\ntwo\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "pre/a/pre_x.txt"), "one\ntwo\n");
+    EXPECT_EQ(testsupport::FolderNames(dir / "pre"), std::vector<std::string>{"a"});
     ASSERT_EQ(LogRows(), 1);
     EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
     EXPECT_FALSE(fs::exists(dir / "out/single.txt"));

@@ -268,7 +268,8 @@ std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& 
         if (lLastTXError != 0) {
             errorText = ContainsNoCase(sLastTXError, "certificate") || ContainsNoCase(sLastTXError, "time")
                             ? sLastTXError
-                            : "Plinthcore.FileSave: Error: " + std::to_string(lLastTXError);
+                            : "Plinthcore.FileSave: Error: " + std::to_string(lLastTXError) +
+                                  (sLastTXError.empty() ? "" : " " + sLastTXError);
         }
         restoreVisibility();
         return lLastTXError;

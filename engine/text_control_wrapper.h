@@ -106,10 +106,11 @@ public:
     // Saves control's document as format at path: 1, 6, 10, 11 (the whole text), 4, 5, 9, 13, 12 (PDF,
     // with FontSettings 0) and 14 (PDF/A, with FontSettings 2). 0 when saved. Otherwise the failure
     // code, after one retry for a failure reported through the Error event and one for a raised
-    // error, with its text in errorText: -1 and "Plinthcore.FileSave: Error: -1" for another
-    // format; an event number with sLastTXError when that mentions a certificate or a time, else
-    // "Plinthcore.FileSave: Error: " and the number; a raised number with "File Save Error [n]",
-    // the path and the description. The control's visibility and FontSettings are as before.
+    // error, with its text in errorText: an event number (-1 for another format) with sLastTXError
+    // when that mentions a certificate or a time, else "Plinthcore.FileSave: Error: ", the number
+    // and sLastTXError as its cause ("Unknown File Type" for another format); a raised number with
+    // "File Save Error [n]", the path and the description. The control's visibility and
+    // FontSettings are as before.
     std::int32_t SaveDocumentFromTextControl(const std::string& path, std::int32_t format,
                                              platform::textcontrol::TXTextControl& control, std::string& errorText);
 

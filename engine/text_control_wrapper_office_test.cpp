@@ -139,7 +139,7 @@ TEST_F(TextControlWrapperOfficeTest, PdfPasswordProtectsTheOutputAndNeverAppears
     auto failed = Item(folder / "source.html", 4, folder / "source.txt/locked.pdf", 12);
     EXPECT_EQ(wrapper.ConvertViaTextControl(failed), -3);
     EXPECT_EQ(failed.lErr, -3);
-    EXPECT_EQ(failed.sErr, "Plinthcore.FileSave: Error: 29011");
+    EXPECT_EQ(failed.sErr, "Plinthcore.FileSave: Error: 29011 " + engine::sLastTXError);
     EXPECT_EQ(engine::lLastTXError, 29011);
     EXPECT_EQ(engine::sLastTXError.find(password), std::string::npos) << engine::sLastTXError;
 
@@ -195,7 +195,10 @@ TEST_F(TextControlWrapperOfficeTest, KilledOfficeFailsOneDocumentAndTheNextConve
     // The retry finds the document gone with its office.
     EXPECT_EQ(wrapper.SaveDocumentFromTextControl(folder / "lost.pdf", 12, wrapper.TXTextControl1(), text),
               platform::office::kOfficeEnded);
-    EXPECT_EQ(text, "Plinthcore.FileSave: Error: " + std::to_string(platform::office::kOfficeEnded));
+    // The number, then what became of the office.
+    ASSERT_FALSE(engine::sLastTXError.empty());
+    EXPECT_EQ(text, "Plinthcore.FileSave: Error: " + std::to_string(platform::office::kOfficeEnded) + " " +
+                        engine::sLastTXError);
     EXPECT_FALSE(std::filesystem::exists(folder / "lost.pdf"));
 
     auto next = Item(folder / "source.html", 4, folder / "next.pdf", 12);

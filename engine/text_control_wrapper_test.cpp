@@ -157,7 +157,7 @@ TEST_F(TextControlWrapperTest, FormatsTheWrapperDoesNotSaveGiveMinusOneAndWriteN
         const std::string target = folder / ("out" + std::to_string(format));
         std::string text;
         EXPECT_EQ(wrapper.SaveDocumentFromTextControl(target, format, control, text), -1);
-        EXPECT_EQ(text, "Plinthcore.FileSave: Error: -1");
+        EXPECT_EQ(text, "Plinthcore.FileSave: Error: -1 Unknown File Type");
         EXPECT_EQ(engine::lLastTXError, -1);
         EXPECT_EQ(engine::sLastTXError, "Unknown File Type");
         EXPECT_FALSE(std::filesystem::exists(target));
@@ -190,7 +190,9 @@ TEST_F(TextControlWrapperTest, UnwritableTargetGivesTheEventTextOnlyWhenItMentio
             wrapper.SaveDocumentFromTextControl(folder / c.blocker + "/out.pdf", 12, wrapper.TXTextControl1(), text);
         EXPECT_EQ(result, tc::kCannotWriteFile);
         EXPECT_EQ(engine::lLastTXError, tc::kCannotWriteFile);
-        EXPECT_EQ(text, c.ownText ? engine::sLastTXError : "Plinthcore.FileSave: Error: 29011");
+        // Otherwise the number, and the event's text as its cause.
+        ASSERT_FALSE(engine::sLastTXError.empty());
+        EXPECT_EQ(text, c.ownText ? engine::sLastTXError : "Plinthcore.FileSave: Error: 29011 " + engine::sLastTXError);
     }
 }
 

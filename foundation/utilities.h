@@ -48,14 +48,16 @@ std::string UserDecimalSeparator();
 
 // ---- Log lines and the cross-process lock -----------------------------------------------------
 
-// Appends text and CR LF to logFile (created when missing) under the cross-process lock; every
-// failure of the append is ignored and the line is lost. An empty logFile writes nothing. With
+// Appends text and CR LF to logFile (created when missing) under the cross-process lock. Returns 0
+// when the line was appended or no log file is named (an empty logFile writes nothing), else the
+// errno of the failed open, write or close (ENOSPC on a full disk): the line is then lost, and
+// saying so is the caller's part. With
 // bShowBox the text is shown afterwards in host's box (the program's title, OK, the information
 // icon), after the lock is released. Control characters other than line breaks and tabs are
 // written escaped; callers escape the names they put into text (EscapeControlCharacters). The
 // log is appended to only when it is a regular file (or missing), reached through no link that
 // fileio's link rule refuses; it is opened before the lock is taken and never waited for.
-void LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox);
+int LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox);
 
 // True when LogMessage can append to logFile (which is then created when it was missing).
 bool IsLogFileWritable(const std::string& logFile);

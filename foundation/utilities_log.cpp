@@ -11,30 +11,38 @@ void ReleaseGlobalMutex() { platform::lock::Release(); }
 
 namespace {
 
-platform::fileio::UniqueFd OpenLogFile(const std::string& logFile) {
-    platform::fileio::UniqueFd file;
-    if (!logFile.empty()) platform::fileio::OpenForAppend(detail::ToSlashes(logFile), file);
-    return file;
+// errno of the open; 0 with no log file named.
+int OpenLogFile(const std::string& logFile, platform::fileio::UniqueFd& file) {
+    return logFile.empty() ? 0 : platform::fileio::OpenForAppend(detail::ToSlashes(logFile), file);
 }
 
 }  // namespace
 
-bool IsLogFileWritable(const std::string& logFile) { return OpenLogFile(logFile).IsOpen(); }
+bool IsLogFileWritable(const std::string& logFile) {
+    platform::fileio::UniqueFd file;
+    return OpenLogFile(logFile, file) == 0 && file.IsOpen();
+}
 
-void LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox) {
+int LogMessage(Host& host, std::string_view text, const std::string& logFile, bool bShowBox) {
     // Opened before the lock is taken: the lock is shared by every run of the user, and none of
     // them may wait behind an open of a path someone named (a FIFO, a slow share).
-    platform::fileio::UniqueFd file = OpenLogFile(logFile);
+    platform::fileio::UniqueFd file;
+    int failure = OpenLogFile(logFile, file);
     // One text, one line: its control characters are escaped here, where the line is written, so no
     // name inside it (and no message that forgot to escape one) starts a line of its own.
     const std::string line = EscapeControlCharacters(text) + "\r\n";
     AcquireGlobalMutex();
     // One write per line, so a line is never split even where the lock could not be taken.
-    if (file.IsOpen()) platform::fileio::WriteAll(file.Get(), line);
+    if (file.IsOpen()) failure = platform::fileio::WriteAll(file.Get(), line);
     ReleaseGlobalMutex();
-    file.Reset();
+    // Some file systems report a lost write only at the close.
+    if (file.IsOpen()) {
+        const int closed = file.Close();
+        if (failure == 0) failure = closed;
+    }
     // Never while holding the lock: another process waiting for it would hang behind the box.
     if (bShowBox) host.ShowMessageBox(std::string(text), "", BoxButtons::Ok, BoxIcon::Information);
+    return failure;
 }
 
 }  // namespace foundation

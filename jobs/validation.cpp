@@ -334,7 +334,13 @@ std::vector<std::string> CommandLineLines(const clsConversionOptions& item, cons
             return {T(kOutputFile), item.sTargetFile, T(kOutputWildcardNotAllowed)};
         case ValidationOutputTypeHasNoExtension: return {T(kInvalidOutputTypeSwitch), "", T(kOutputTypeTableHint)};
         case ValidationJobFileMissingOrOutputMismatch: return {T(kJobFileMissing)};
-        case ValidationOutputBlank: return {T(kOutputFile), item.sTargetFile, T(kNoSuchPath)};
+        case ValidationOutputBlank:
+            // "does not exist" alone would send the user looking for a file nobody named.
+            if (TrimSpaces(item.sTargetFile).empty()) {
+                return {T(kOutputFile), item.sTargetFile, T(kNoSuchPath),
+                        T("No output was named: name it with /T, or save beside the input with /G.")};
+            }
+            return {T(kOutputFile), item.sTargetFile, T(kNoSuchPath)};
         case ValidationImageOptionsBlank: return {T(kImageOptionsBlank)};
         case ValidationPdfToPdf: return {T(kPdfToPdf)};
         case ValidationUnknownSpecialProcess: return {T(kUnknownSpecialProcess)};

@@ -166,6 +166,30 @@ inline ToolResult RunTool(const std::string& command) {
     return result;
 }
 
+// A small tmpfs mounted on folder (which must exist) for as long as it lives, for a disk that
+// fills up. Mounting needs root: when it fails, Mounted() is false and Why() holds mount's words.
+class SmallFileSystem {
+public:
+    SmallFileSystem(std::string folder, const std::string& size) : folder_(std::move(folder)) {
+        const ToolResult mount = RunTool("mount -t tmpfs -o size=" + size + " tmpfs '" + folder_ + "' 2>&1");
+        mounted_ = mount.exitCode == 0;
+        why_ = mount.output;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) RunTool("umount -l '" + folder_ + "' 2>&1");
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 namespace detail {
 
 // What a child does before its probe: true when it may go on.

@@ -377,12 +377,8 @@ TEST_F(HostileCorpus, OutputFolderGoneMidRunFailsTheRestAndKeepsWhatWasWritten) 
 TEST_F(HostileCorpus, DiskFullFailsTheItemsThatDoNotFitAndLeavesNoPartialFile) {
     const std::string full = work + "/full";
     fs::create_directories(full);
-    const auto mount = testsupport::RunTool("mount -t tmpfs -o size=3m tmpfs '" + full + "' 2>&1");
-    if (mount.exitCode != 0) GTEST_SKIP() << "no small file system can be mounted here: " << mount.output;
-    struct Unmount {
-        std::string path;
-        ~Unmount() { testsupport::RunTool("umount -l '" + path + "' 2>&1"); }
-    } unmount{full};
+    const testsupport::SmallFileSystem disk(full, "3m");
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here: " << disk.Why();
     // Each input is deleted once its image is written: the inputs of the failed items must stay.
     WriteFile(work + "/delete.INI", "[frmMain]\r\nbDeleteOriginalFileAfterProcessing=TRUE\r\n");
     std::string job;
