@@ -10,10 +10,13 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "foundation/mru.h"
 #include "foundation/settings_location.h"
@@ -105,6 +108,28 @@ private slots:
         host = testsupport::ScriptedDialogHost();
     }
     void cleanup() { control.reset(); }
+
+    void aWorkerThreadOfTheHostShowsNoDialog() {
+        std::atomic<bool> done{false};
+        bool built = false;
+        std::thread worker([&] {
+            control->ShowConvertPDFDialog();
+            control->ShowConvertPDFAdvancedDialog();
+            done = true;
+        });
+        // A dialog built there would wait on that thread for an answer nobody gives: closed from here.
+        while (!done) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+                    built = true;
+                    QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        worker.join();
+        QVERIFY(!built);
+    }
 
     void listsHtmlFirstAndSelectsTheControlsType() {
         auto dialog = Open();

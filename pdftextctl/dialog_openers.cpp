@@ -1,5 +1,6 @@
 // Hands the control's core its two dialogs when the library that holds them is loaded.
 #include <QApplication>
+#include <QThread>
 
 #include "pdftextctl/advanced_dialog.h"
 #include "pdftextctl/convert_dialog.h"
@@ -9,9 +10,11 @@
 namespace pdftextctl {
 namespace {
 
-// A host program without a QApplication has no windows to show the dialogs on.
+// A host program without a QApplication has no windows to show the dialogs on, and a thread other
+// than the application's own may build no widget: Qt's widgets belong to that one thread.
 bool CanShowWindows() {
-    return QApplication::instance() != nullptr && qobject_cast<QApplication*>(QApplication::instance());
+    QCoreApplication* application = QApplication::instance();
+    return qobject_cast<QApplication*>(application) != nullptr && QThread::currentThread() == application->thread();
 }
 
 void ShowConvertDialog(Siftx& pagyx) {

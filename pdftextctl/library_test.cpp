@@ -1,6 +1,9 @@
 // libpagesift.so.1 from outside: what it exports, and the pagesift program as a black box.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -92,8 +95,13 @@ TEST_F(PagesiftProgram, HelpAndBadOptionsTouchNoSettings) {
     const auto help = Run("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("Usage: pagesift"), std::string::npos);
-    for (const char* arguments : {"", "--first=x a.pdf", "--tsNoSuchThing=1 a.pdf", "--tsFlowMaxDeltaY=abc a.pdf",
-                                  "a.pdf b.txt c.txt", "--bogus a.pdf"}) {
+    // Nothing a run could do without an output is left to look like success: no input, a blank one,
+    // no output, an empty page range, a page number that does not fit.
+    for (const char* arguments :
+         {"", "--first=x a.pdf b.txt", "--tsNoSuchThing=1 a.pdf b.txt", "--tsFlowMaxDeltaY=abc a.pdf b.txt",
+          "a.pdf b.txt c.txt", "--bogus a.pdf b.txt", "'' out.txt", "' ' out.txt", "'\t' out.txt", "a.pdf", "a.pdf ' '",
+          "--first=3 --last=2 a.pdf b.txt", "--first=99999999999999999999 a.pdf b.txt", "--last=4294967297 a.pdf b.txt",
+          "--pages a.pdf b.txt", "-- a.pdf --b.txt --c.txt"}) {
         SCOPED_TRACE(arguments);
         const auto run = Run(arguments);
         EXPECT_EQ(run.exitCode, 2);
@@ -117,11 +125,15 @@ TEST_F(PagesiftProgram, ConvertsPrintsTheResultAndExitsWithIt) {
         {"first page below 0", "--first=-1 three.pdf out.txt", 247,
          "Result: -9\nErrorString: Pagyx: Invalid arguments\n"},
         {"unknown type", "--type=3 three.pdf out.txt", 245, "Result: -11\nErrorString: Pagyx: Failed to convert\n"},
-        {"blank output", "three.pdf ' '", 245, "Result: -11\nErrorString: Pagyx: Failed to convert\n"},
+        {"blank output", "three.pdf ' '", 2, ""},
         {"output is the input", "three.pdf three.pdf", 245, "Result: -11\nErrorString: Pagyx: Failed to convert\n"},
         {"missing input", "missing.pdf out.txt", 254,
          "Result: -2\nErrorString: Pagyx\\OpenPDF: File is invalid or could not open\n  missing.pdf\n"},
-        {"blank input", "' ' out.txt", 0, "Result: 0\nErrorString:  \n"},
+        // After "--" every argument is a path.
+        {"paths after --", "-- three.pdf --out.txt", 0, "Result: 0\nErrorString:  \n"},
+        // A name's control characters reach the terminal escaped.
+        {"escape in a name", "\"$(printf '\\033[2Jgone.pdf')\" out.txt", 254,
+         "Result: -2\nErrorString: Pagyx\\OpenPDF: File is invalid or could not open\n  \\x1B[2Jgone.pdf\n"},
         {"type mismatch", "--ignore-protect=maybe three.pdf out.txt", 2, ""},
     };
     for (const Case& c : cases) {
@@ -134,6 +146,7 @@ TEST_F(PagesiftProgram, ConvertsPrintsTheResultAndExitsWithIt) {
     }
     EXPECT_EQ(testsupport::ReadFile(folder / "three.pdf"), ThreePagePdf());
     EXPECT_FALSE(std::filesystem::exists(folder / " "));
+    EXPECT_TRUE(std::filesystem::exists(folder / "--out.txt"));
 
     EXPECT_EQ(Run("--type=2 --first=2 --last=2 three.pdf out.htm").exitCode, 0);
     const std::string html = testsupport::ReadFile(folder / "out.htm");
@@ -197,6 +210,7 @@ TEST_F(PagesiftProgram, OptionsApplyToTheirRunAloneAndLeaveTheSavedSettings) {
 
 namespace pd = platform::dispatch;
 using pdftextctl::Siftx;
+using pdftextctl::Threshold;
 
 // An event sink that records OnError and answers with what the test set.
 class RecordingSink final : public pd::Dispatchable {
@@ -349,6 +363,56 @@ TEST_F(SiftxDispatch, EveryMemberAnswersByIdentifierAndByNameInSlotOrder) {
     control.SetInputFile("   ");
     EXPECT_EQ(Call(control, "ConvertPDFToFile", pd::InvokeKind::Method).value, pd::Variant(std::int32_t{0}));
     EXPECT_EQ(Call(control, id::GetNumberOfPages, pd::InvokeKind::Method).value, pd::Variant(std::int32_t{0}));
+}
+
+TEST_F(SiftxDispatch, AThresholdTakesOnlyWhatTheSettingsFileKeepsAndReadsBack) {
+    Siftx control;
+    control.SetStateFileUser(folder / "user.INI");
+    const double kept = 0.75;
+    ASSERT_TRUE(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {kept}).ok());
+    const struct {
+        const char* what;
+        pd::Variant put;
+    } refused[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"infinity", -std::numeric_limits<double>::infinity()},
+        {"the largest Double, written past it", std::numeric_limits<double>::max()},
+        {"hexadecimal", std::string("0x10")},
+        {"a NUL", std::string("1\0"
+                              "5",
+                              3)},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_FALSE(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {r.put}).ok());
+        EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), kept);
+    }
+    // Arguments the member does not take are refused, not ignored.
+    EXPECT_EQ(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {1.0, 2.0}).status, pd::kDispBadParamCount);
+    EXPECT_EQ(Call(control, "GetNumberOfPages", pd::InvokeKind::Method, {std::string("a.pdf")}).status,
+              pd::kDispBadParamCount);
+    EXPECT_EQ(Call(control, "ErrorString", pd::InvokeKind::PropertyGet, {std::int32_t{1}}).status,
+              pd::kDispBadParamCount);
+    EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), kept);
+
+    // A host under a German locale passes numbers with a point, as automation writes them, and what
+    // is written reads back.
+    testsupport::TempFolder locales;
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE here";
+    testsupport::ScopedEnv path("LOCPATH", locales.path());
+    testsupport::ScopedEnv all("LC_ALL", std::string("de_DE.UTF-8"));
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    const auto put = Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {std::string("0.25")});
+    const auto putWhole = Call(control, "FirstPage", pd::InvokeKind::PropertyPut, {std::string("2.0")});
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_TRUE(put.ok()) << put.description;
+    EXPECT_TRUE(putWhole.ok()) << putWhole.description;
+    EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), 0.25);
+    ASSERT_TRUE(control.WriteSettingsToStateFile());
+    control.SetThreshold(Threshold::tsFlowMaxDeltaY, 9);
+    ASSERT_TRUE(control.ReadSettingsFromStateFile());
+    EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), 0.25);
 }
 
 TEST_F(SiftxDispatch, IgnoreProtectTakesTextAndRefusesAnyOtherWordAsATypeMismatch) {

@@ -5,6 +5,8 @@
 // alone: the saved page range, type, thresholds, page-break string and protection flag are put back
 // before the control ends and keeps its settings as it always does, so no other host that loads the
 // control inherits this run's pages or type. The control's result becomes the exit status.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -14,20 +16,24 @@
 #include <vector>
 
 #include "pdftextctl/siftx.h"
+#include "platform/text/trim.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: pagesift [options] INPUT.pdf [OUTPUT]\n"
+    "Usage: pagesift [options] INPUT.pdf OUTPUT\n"
+    "       pagesift --pages [options] INPUT.pdf\n"
     "Converts a page range of INPUT.pdf into OUTPUT as text (the default) or HTML, then prints the\n"
     "result and the error text and exits with the result (0 success, 2 bad options, a negative result\n"
     "as 256 + result: 254 -2, 251 -5, 250 -6, 249 -7, 248 -8, 247 -9, 245 -11).\n"
     "  --type=1|2              1 text, 2 HTML\n"
-    "  --first=N --last=N      pages to convert; 0 and 0 (the default) mean the whole document\n"
+    "  --first=N --last=N      pages to convert, first not after last; 0 and 0 (the default) mean\n"
+    "                          the whole document, a last page 0 its end\n"
     "  --page-break=TEXT       text written at the end of each page\n"
     "  --ignore-protect=VALUE  True or False (any case) or a number\n"
     "  --pages                 print the number of pages instead of converting\n"
     "  --NAME=VALUE            one of the 22 layout thresholds, such as --tsWordMinSpaceWidth=0.2\n"
+    "  --                      every argument after it is a path, also one that starts with --\n"
     "Thresholds, the page-break string and the protection flag default to the saved settings;\n"
     "the options change them for this run only. The page range and type are this run's alone and\n"
     "leave the saved ones as they were.\n"
@@ -39,10 +45,32 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
+// A whole number that fits the control's 32-bit Longs; one that does not is refused, not saturated.
 bool WholeNumber(const std::string& text, long& value) {
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0';
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+    value = number;
+    return true;
+}
+
+bool IsBlank(const std::string& path) { return platform::text::Trim(path, platform::text::kWhiteSpace).empty(); }
+
+// The control's texts name files: a name may hold control characters (an ESC would drive the
+// terminal), shown here as \xNN. Line feeds stay, the control lays its texts out with them.
+std::string Printable(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 struct Options {
@@ -59,24 +87,20 @@ struct Options {
 
 // Empty when the arguments are fine; otherwise what is wrong with them.
 std::string Parse(int argc, char** argv, Options& options) {
-    int positional = 0;
+    std::vector<std::string> paths;
+    bool onlyPaths = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--pages") {
-            options.countPages = true;
+        if (onlyPaths || argument.rfind("--", 0) != 0) {
+            paths.push_back(argument);
             continue;
         }
-        if (argument.rfind("--", 0) != 0 || argument == "--") {
-            if (argument == "--" && ++i >= argc) break;
-            const std::string path = argv[i];
-            if (positional == 0) {
-                options.input = path;
-            } else if (positional == 1) {
-                options.output = path;
-            } else {
-                return "too many paths: " + path;
-            }
-            ++positional;
+        if (argument == "--") {
+            onlyPaths = true;
+            continue;
+        }
+        if (argument == "--pages") {
+            options.countPages = true;
             continue;
         }
         const auto equals = argument.find('=');
@@ -85,10 +109,12 @@ std::string Parse(int argc, char** argv, Options& options) {
         const std::string value = argument.substr(equals + 1);
         pdftextctl::Threshold which{};
         double threshold = 0;
-        if (name == "type" || name == "first" || name == "last") {
+        if (name == "first" || name == "last") {
             long number = 0;
-            if (!WholeNumber(value, number)) return "--" + name + " needs a whole number";
-            (name == "type" ? options.type : name == "first" ? options.first : options.last) = number;
+            if (!WholeNumber(value, number)) return "--" + name + " needs a whole number of 32 bits";
+            (name == "first" ? options.first : options.last) = number;
+        } else if (name == "type") {
+            if (!WholeNumber(value, options.type)) return "--type needs a whole number";
         } else if (name == "page-break") {
             options.pageBreak = value;
         } else if (name == "ignore-protect") {
@@ -100,7 +126,17 @@ std::string Parse(int argc, char** argv, Options& options) {
             return "unknown option --" + name;
         }
     }
-    return positional == 0 ? "no input file" : "";
+    // The control takes a blank input for nothing to do and reports success: here it is a mistake.
+    if (paths.empty() || IsBlank(paths[0])) return "no input file";
+    options.input = paths[0];
+    const std::size_t wanted = options.countPages ? 1 : 2;
+    if (paths.size() > wanted) return "too many paths: " + paths[wanted];
+    if (!options.countPages) {
+        if (paths.size() < 2 || IsBlank(paths[1])) return "no output file";
+        options.output = paths[1];
+    }
+    if (options.last != 0 && options.first > options.last) return "no page lies in the range --first to --last";
+    return "";
 }
 
 }  // namespace
@@ -153,7 +189,7 @@ int main(int argc, char** argv) {
     if (options.pageBreak) control.SetPageBreakString(savedPageBreak);
     for (auto it = savedThresholds.rbegin(); it != savedThresholds.rend(); ++it)
         control.SetThreshold(it->first, it->second);
-    std::printf("Result: %ld\nErrorString: %s\n", result, control.ErrorString().c_str());
+    std::printf("Result: %ld\nErrorString: %s\n", result, Printable(control.ErrorString()).c_str());
     std::fflush(stdout);
     if (options.countPages) return result < 0 ? static_cast<int>(256 + result) : 0;
     return result < 0 ? static_cast<int>((256 + result % 256) % 256) : static_cast<int>(result % 256);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "foundation/settings_location.h"
@@ -26,6 +27,12 @@ constexpr const char* kFailedToConvert = "Pagyx: Failed to convert";
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 bool IsBlankPath(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// A NUL cuts a text short where the library reads it: a path would name another file, a password
+// or the page-break string would be another one.
+bool AnyHoldsNul(std::initializer_list<const std::string*> texts) {
+    return std::ranges::any_of(texts, [](const std::string* text) { return text->find('\0') != std::string::npos; });
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -198,8 +205,17 @@ bool Siftx::SetIgnoreProtect(std::string_view value) {
     return true;
 }
 
+long Siftx::RefuseNul() {
+    errorString_ = std::string(kInvalidArguments) + ": a path, password or page-break string holds a NUL character";
+    long result = -9;
+    RaiseOnError(onError_, eventSink_, result, errorString_);
+    return result;
+}
+
 long Siftx::ConvertPDFToFile() {
     if (IsBlank(inputFile_)) return 0;
+    if (AnyHoldsNul({&inputFile_, &outputFile_, &passwordUser_, &passwordOwner_, &pageBreakString_}))
+        return RefuseNul();
     OpenDocument document(*library_);
     const std::int32_t status = document.Open(inputFile_, ignoreProtect_, passwordUser_, passwordOwner_);
     // The library keeps these per thread: they are sent whatever the open gave.
@@ -248,6 +264,7 @@ long Siftx::ConvertPDFToFile() {
 
 long Siftx::GetNumberOfPages() {
     if (IsBlank(inputFile_)) return 0;
+    if (AnyHoldsNul({&inputFile_, &passwordUser_, &passwordOwner_})) return RefuseNul();
     OpenDocument document(*library_);
     const std::int32_t status = document.Open(inputFile_, ignoreProtect_, passwordUser_, passwordOwner_);
     long result = 0;

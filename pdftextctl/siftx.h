@@ -5,7 +5,9 @@
 //
 // Results: 0 success (or a blank InputFile, which calls nothing); -2, -5, -6, -7, -8 the PDF could
 // not be opened (library status 1 to 5); -9 "Pagyx: Invalid arguments" (FirstPage below 0 or
-// LastPage past the end); -11 "Pagyx: Failed to convert". Every failure but a blank input also
+// LastPage past the end; or, with the cause after it and before the PDF is opened, a path,
+// password or page-break string that holds a NUL character, which would cut it short); -11
+// "Pagyx: Failed to convert". Every failure but a blank input also
 // sets ErrorString and raises the OnError handler. A successful call leaves ErrorString alone.
 // A PDF is open only inside one call: every OpenPDF is followed by exactly one ClosePDF.
 //
@@ -69,8 +71,8 @@ public:
     // Sets the 22 thresholds to their defaults; nothing else changes.
     void RestoreDefaultTextSettings();
     // Show the convert dialog or the advanced settings dialog modally on this control. They need a
-    // running QApplication on this thread; without one (or in a build without the dialogs) nothing
-    // is shown.
+    // QApplication whose thread (the GUI thread) is the calling one; called without one, from
+    // another thread, or in a build without the dialogs, nothing is shown.
     void ShowConvertPDFDialog();
     void ShowConvertPDFAdvancedDialog();
     // Opens InputFile, sends the thresholds (in the library's order) and PageBreakString whatever the
@@ -155,9 +157,13 @@ public:
 
     // ---- The dispatch face: every member of _Siftx by its identifier or name ----
     // Methods and gets return the member's value (Long, Boolean, String or Double; Empty for the
-    // methods without a result). A put takes the value as its last argument, converted as automation
-    // converts; IgnoreProtect's put fails with kDispTypeMismatch on a text that is no Boolean, and a
-    // value that does not convert fails the same way.
+    // methods without a result). No member takes arguments: a method or get given any, or a put given
+    // more than its value, fails with kDispBadParamCount. A put converts its value as automation
+    // converts (numbers in texts written with a point, any locale); IgnoreProtect's put fails with
+    // kDispTypeMismatch on a text that is no Boolean, and a value that does not convert fails the
+    // same way, a text holding a NUL character too. A threshold takes only what the settings file
+    // can keep and read back: a text under either decimal separator, and no NaN, infinity or value
+    // whose written text reads back as none (kDispOverflow).
     std::optional<platform::dispatch::DispId> GetIdOfName(std::string_view name) const override;
     platform::dispatch::InvokeResult Invoke(platform::dispatch::DispId id, platform::dispatch::InvokeKind kind,
                                             std::vector<platform::dispatch::Variant>& args) override;
@@ -170,6 +176,9 @@ public:
     bool Advise(platform::dispatch::Dispatchable* sink) override;
 
 private:
+    // -9 for a text the library would read cut short at a NUL, with OnError.
+    long RefuseNul();
+
     std::shared_ptr<TextLibrary> library_;
     ErrorHandler onError_;
     platform::dispatch::Dispatchable* eventSink_ = nullptr;

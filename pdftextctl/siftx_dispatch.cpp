@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -22,6 +23,37 @@ using Args = std::vector<pd::Variant>;
 pd::InvokeResult Ok(pd::Variant value = {}) { return {pd::kDispOk, std::move(value), {}}; }
 
 std::size_t LastIndex(const Args& args) { return args.empty() ? 0 : args.size() - 1; }
+
+// No member of _Siftx takes arguments: a put has its value alone, a get or method nothing. More
+// would be ignored without a word, and the host would never learn its call meant something else.
+pd::MemberTable::Handler Taking(std::size_t count, pd::MemberTable::Handler handler) {
+    if (!handler) return handler;
+    return [count, handler = std::move(handler)](Args& args) {
+        if (args.size() != count) return pd::MemberTable::WrongCount(count, args.size());
+        return handler(args);
+    };
+}
+
+// A threshold as the settings files keep it: a number (a text under either decimal separator) that
+// they can write and read back; a failed result otherwise.
+std::optional<double> StorableThreshold(const pd::Variant& value, std::string_view name, pd::InvokeResult& failure) {
+    double number = 0;
+    const auto* text = std::get_if<std::string>(&value);
+    const std::optional<double> converted = text == nullptr ? pd::ToDouble(value) : std::nullopt;
+    if (text != nullptr ? text->find('\0') != std::string::npos || !Siftx::ParseNumberForLocale(*text, number)
+                        : !converted) {
+        failure = {pd::kDispTypeMismatch, {}, "Type mismatch: " + std::string(name) + " takes a number"};
+        return std::nullopt;
+    }
+    if (converted) number = *converted;
+    double back = 0;
+    if (!std::isfinite(number) || !Siftx::ParseNumberForLocale(Siftx::DoubleToStringForLocale(number), back) ||
+        !std::isfinite(back)) {
+        failure = {pd::kDispOverflow, {}, std::string(name) + " takes only a number the settings file can keep"};
+        return std::nullopt;
+    }
+    return number;
+}
 
 // The control keeps pages and types in a long; the interface's Long is 32 bits.
 std::int32_t AsLong(long value) {
@@ -66,34 +98,40 @@ namespace detail {
 
 SiftxDispatchFace::SiftxDispatchFace(Siftx& control) {
     Siftx* c = &control;
+    const auto add = [this](pd::MemberTable::Member member) {
+        member.get = Taking(0, std::move(member.get));
+        member.put = Taking(1, std::move(member.put));
+        member.method = Taking(0, std::move(member.method));
+        table.Add(std::move(member));
+    };
     const auto method = [&](const char* name, pd::DispId id, pd::MemberTable::Handler handler) {
-        table.Add({name, id, {}, {}, std::move(handler)});
+        add({name, id, {}, {}, std::move(handler)});
     };
     const auto text = [&](const char* name, pd::DispId id, auto get, auto put) {
-        table.Add({name,
-                   id,
-                   [c, get](Args&) { return Ok(std::invoke(get, *c)); },
-                   [c, put](Args& a) {
-                       pd::InvokeResult failure;
-                       auto value = pd::MemberTable::TextArg(a, LastIndex(a), failure);
-                       if (!value) return failure;
-                       std::invoke(put, *c, std::move(*value));
-                       return Ok();
-                   },
-                   {}});
+        add({name,
+             id,
+             [c, get](Args&) { return Ok(std::invoke(get, *c)); },
+             [c, put](Args& a) {
+                 pd::InvokeResult failure;
+                 auto value = pd::MemberTable::TextArg(a, LastIndex(a), failure);
+                 if (!value) return failure;
+                 std::invoke(put, *c, std::move(*value));
+                 return Ok();
+             },
+             {}});
     };
     const auto whole = [&](const char* name, pd::DispId id, long (Siftx::*get)() const, void (Siftx::*put)(long)) {
-        table.Add({name,
-                   id,
-                   [c, get](Args&) { return Ok(AsLong((c->*get)())); },
-                   [c, put](Args& a) {
-                       pd::InvokeResult failure;
-                       const auto value = pd::MemberTable::LongArg(a, LastIndex(a), failure);
-                       if (!value) return failure;
-                       (c->*put)(*value);
-                       return Ok();
-                   },
-                   {}});
+        add({name,
+             id,
+             [c, get](Args&) { return Ok(AsLong((c->*get)())); },
+             [c, put](Args& a) {
+                 pd::InvokeResult failure;
+                 const auto value = pd::MemberTable::LongArg(a, LastIndex(a), failure);
+                 if (!value) return failure;
+                 (c->*put)(*value);
+                 return Ok();
+             },
+             {}});
     };
 
     method("RestoreDefaultTextSettings", dispid::RestoreDefaultTextSettings, [c](Args&) {
@@ -112,17 +150,17 @@ SiftxDispatchFace::SiftxDispatchFace(Siftx& control) {
     method("GetNumberOfPages", dispid::GetNumberOfPages, [c](Args&) { return Ok(AsLong(c->GetNumberOfPages())); });
     method("SaveSettingsUser", dispid::SaveSettingsUser, [c](Args&) { return Ok(c->SaveSettingsUser()); });
     method("LoadSettingsUser", dispid::LoadSettingsUser, [c](Args&) { return Ok(c->LoadSettingsUser()); });
-    table.Add({"LogFileEnable",
-               dispid::LogFileEnable,
-               [c](Args&) { return Ok(c->LogFileEnable()); },
-               [c](Args& a) {
-                   pd::InvokeResult failure;
-                   const auto bLogOn = pd::MemberTable::BooleanArg(a, LastIndex(a), failure);
-                   if (!bLogOn) return failure;
-                   c->SetLogFileEnable(*bLogOn);
-                   return Ok();
-               },
-               {}});
+    add({"LogFileEnable",
+         dispid::LogFileEnable,
+         [c](Args&) { return Ok(c->LogFileEnable()); },
+         [c](Args& a) {
+             pd::InvokeResult failure;
+             const auto bLogOn = pd::MemberTable::BooleanArg(a, LastIndex(a), failure);
+             if (!bLogOn) return failure;
+             c->SetLogFileEnable(*bLogOn);
+             return Ok();
+         },
+         {}});
     text("PageBreakString", dispid::PageBreakString, &Siftx::PageBreakString,
          [](Siftx& s, std::string v) { s.SetPageBreakString(v); });
     text("InputFile", dispid::InputFile, &Siftx::InputFile, &Siftx::SetInputFile);
@@ -131,36 +169,36 @@ SiftxDispatchFace::SiftxDispatchFace(Siftx& control) {
     text("PasswordOwner", dispid::PasswordOwner, &Siftx::PasswordOwner, &Siftx::SetPasswordOwner);
     text("ErrorString", dispid::ErrorString, &Siftx::ErrorString, &Siftx::SetErrorString);
     text("StateFileUser", dispid::StateFileUser, &Siftx::StateFileUser, &Siftx::SetStateFileUser);
-    table.Add({"IgnoreProtect",
-               dispid::IgnoreProtect,
-               [c](Args&) { return Ok(c->IgnoreProtect()); },
-               [c](Args& a) {
-                   pd::InvokeResult failure;
-                   const auto value = pd::MemberTable::TextArg(a, LastIndex(a), failure);
-                   if (!value) return failure;
-                   if (!c->SetIgnoreProtect(*value)) {
-                       return pd::InvokeResult{
-                           pd::kDispTypeMismatch, {}, "Type mismatch: IgnoreProtect cannot be \"" + *value + "\""};
-                   }
-                   return Ok();
-               },
-               {}});
+    add({"IgnoreProtect",
+         dispid::IgnoreProtect,
+         [c](Args&) { return Ok(c->IgnoreProtect()); },
+         [c](Args& a) {
+             pd::InvokeResult failure;
+             const auto value = pd::MemberTable::TextArg(a, LastIndex(a), failure);
+             if (!value) return failure;
+             if (!c->SetIgnoreProtect(*value)) {
+                 return pd::InvokeResult{
+                     pd::kDispTypeMismatch, {}, "Type mismatch: IgnoreProtect cannot be \"" + *value + "\""};
+             }
+             return Ok();
+         },
+         {}});
     whole("FirstPage", dispid::FirstPage, &Siftx::FirstPage, &Siftx::SetFirstPage);
     whole("LastPage", dispid::LastPage, &Siftx::LastPage, &Siftx::SetLastPage);
     whole("TargetFileType", dispid::TargetFileType, &Siftx::TargetFileType, &Siftx::SetTargetFileType);
     for (const ThresholdMember& member : kThresholdMembers) {
         const Threshold which = member.which;
-        table.Add({std::string(InfoOf(which).name),
-                   member.id,
-                   [c, which](Args&) { return Ok(c->GetThreshold(which)); },
-                   [c, which](Args& a) {
-                       pd::InvokeResult failure;
-                       const auto value = pd::MemberTable::DoubleArg(a, LastIndex(a), failure);
-                       if (!value) return failure;
-                       c->SetThreshold(which, *value);
-                       return Ok();
-                   },
-                   {}});
+        add({std::string(InfoOf(which).name),
+             member.id,
+             [c, which](Args&) { return Ok(c->GetThreshold(which)); },
+             [c, which](Args& a) {
+                 pd::InvokeResult failure;
+                 const auto value = StorableThreshold(a.back(), InfoOf(which).name, failure);
+                 if (!value) return failure;
+                 c->SetThreshold(which, *value);
+                 return Ok();
+             },
+             {}});
     }
 }
 

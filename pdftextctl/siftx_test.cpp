@@ -88,6 +88,40 @@ TEST_F(SiftxTest, BlankInputReturnsZeroWithoutCallingTheLibraryOrRaisingTheEvent
     }
 }
 
+TEST_F(SiftxTest, ATextThatANulWouldCutShortIsRefusedBeforeTheLibrarySeesIt) {
+    const std::string cut = folder / std::string("a\0b", 3);
+    const struct {
+        const char* what;
+        void (Siftx::*set)(std::string);
+        bool counted;  // GetNumberOfPages reads it too
+    } cases[] = {
+        {"input", &Siftx::SetInputFile, true},
+        {"output", &Siftx::SetOutputFile, false},
+        {"user password", &Siftx::SetPasswordUser, true},
+        {"owner password", &Siftx::SetPasswordOwner, true},
+        {"page-break string", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto control = Recorded();
+        if (c.set != nullptr) {
+            (control.get()->*c.set)(cut);
+        } else {
+            control->SetPageBreakString(cut);
+        }
+        library->calls.clear();
+        EXPECT_EQ(control->ConvertPDFToFile(), -9);
+        EXPECT_TRUE(control->ErrorString().starts_with("Pagyx: Invalid arguments")) << control->ErrorString();
+        // The event alone: the library is never called with the text cut short.
+        EXPECT_EQ(library->calls, std::vector<std::string>{"OnError(-9," + control->ErrorString() + ")"});
+        if (c.counted) {
+            library->calls.clear();
+            EXPECT_EQ(control->GetNumberOfPages(), -9);
+            EXPECT_EQ(library->calls.size(), 1u);
+        }
+    }
+}
+
 TEST_F(SiftxTest, PageRangeIsCheckedAgainstThePageCountAndClosedBeforeTheEvent) {
     struct Case {
         long first, last, result;

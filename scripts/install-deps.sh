@@ -30,6 +30,8 @@ PACKAGES=(
   # manuals shipped as PDF that the text-extraction tests read against pdftotext (zlib1g-dev's,
   # above, among them)
   nettle-dev fontconfig libtasn1-doc shared-mime-info bzip2-doc
+  # GnuCOBOL's manual: pages of single-spaced tables
+  gnucobol3
   # fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
 )

@@ -55,6 +55,21 @@ void* TabulaneExport(const char* name, std::string& errorText) {
 
 constexpr std::int32_t kTabulaneMissing = -10;
 
+bool IsBlank(std::string_view path) { return platform::text::Trim(path, platform::text::kWhiteSpace).empty(); }
+
+bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// What a failed open says: the office's own failure (it hung, ended or never started) is no
+// password or network question, and says what happened instead.
+std::string UnableToOpenText(const WordError& error) {
+    switch (error.number) {
+        case platform::office::kOfficeCannotStart:
+        case platform::office::kOfficeTimedOut:
+        case platform::office::kOfficeEnded: return "Unable to open file: " + error.description;
+        default: return detail::kTextUnableToOpen;
+    }
+}
+
 pd::InvokeResult Ok(pd::Variant value = {}) { return {pd::kDispOk, std::move(value), {}}; }
 
 }  // namespace
@@ -114,15 +129,19 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
 
     bool IsWordAlive() { return word && word->Alive(); }
 
+    // Only a definite answer is kept: an office program that is not there. A start that failed for a
+    // passing cause (an office killed while it started, every profile slot taken) is tried again at
+    // the next call, so one bad moment does not leave the control without Word for its life.
     bool WordIsInstalled() {
         if (facts.installedChecked) return facts.installed;
-        facts.installedChecked = true;
         WordApp probe(timeout);
-        std::string ignored;
-        if (probe.Create(ignored)) {
+        if (probe.Create(startFailure)) {
             ++starts;
             probe.Quit();
             facts.installed = true;
+            facts.installedChecked = true;
+        } else if (!platform::office::OfficeProgramInstalled()) {
+            facts.installedChecked = true;
         }
         return facts.installed;
     }
@@ -133,11 +152,16 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         // One that died still holds its profile slot until it goes.
         word.reset();
         auto fresh = std::make_unique<WordApp>(timeout);
-        std::string ignored;
-        if (!fresh->Create(ignored)) return false;
+        if (!fresh->Create(startFailure)) return false;
         ++starts;
         word = std::move(fresh);
         return true;
+    }
+
+    // The -3 text: the fixed question where no office is installed, the cause where one is.
+    std::string CannotCreateText() const {
+        if (facts.installedChecked && !facts.installed) return detail::kTextCannotCreate;
+        return std::string(detail::kTextCannotCreatePrefix) + startFailure;
     }
 
     bool QuitWord() {
@@ -152,22 +176,26 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         return true;
     }
 
-    double WordVersion() {
+    // The version, read once; std::nullopt (nothing kept, no event) when Word cannot start.
+    std::optional<double> ReadWordVersion() {
         if (facts.versionKnown) return facts.version;
-        if (!StartWord()) {
-            Fail(-3, detail::kTextCannotCreate);
-            return 0;
-        }
+        if (!StartWord()) return std::nullopt;
         facts.version = detail::VersionOfReading(detail::kObjectModelVersion);
         facts.versionKnown = true;
         if (!QuitWord()) Fail(-4, detail::kTextCannotDestroy);
         return facts.version;
     }
 
+    double WordVersion() {
+        const auto version = ReadWordVersion();
+        if (!version) Fail(-3, CannotCreateText());
+        return version.value_or(0);
+    }
+
     std::int32_t WordBuild() {
         if (facts.buildKnown) return facts.build;
         if (!StartWord()) {
-            Fail(-3, detail::kTextCannotCreate);
+            Fail(-3, CannotCreateText());
             return 0;
         }
         WordError error;
@@ -187,10 +215,9 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         }
     }
 
-    bool LoadingFromSkyDrive(const std::string& input) {
-        const double version = WordVersion();
-        return version >= 15 && detail::IsWebAddress(input);
-    }
+    // Word is asked for its version only for a web address: a local source needs no office to be
+    // found missing.
+    bool LoadingFromSkyDrive(const std::string& input) { return detail::IsWebAddress(input) && WordVersion() >= 15; }
 
     // Saves the open document into a private folder beside target and renames it over target:
     // a failure never costs an existing target, and nothing half-written appears under its name.
@@ -232,19 +259,29 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
 
     std::int32_t OpenWordSaveAs(const std::string& source, const std::string& target, std::int32_t type) {
         filesJustCreated.clear();
-        if (!LoadingFromSkyDrive(source) && !foundation::IsExistingFile(foundation::ExactPath(source))) {
+        // A NUL would cut a name short where the system reads it: the file named would be another.
+        if (HoldsNul(source) || HoldsNul(target)) return Fail(-8, detail::kTextPathHoldsNul);
+        // The version read behind a web address raises nothing of its own: the call's one event is
+        // the -3 below.
+        if (detail::IsWebAddress(source)) {
+            const auto version = ReadWordVersion();
+            if (!version) return Fail(-3, CannotCreateText());
+        }
+        const bool fromWeb = detail::IsWebAddress(source) && facts.version >= 15;
+        if (!fromWeb && !foundation::IsExistingFile(foundation::ExactPath(source))) {
             return Fail(-2, std::string(detail::kTextSourceMissing) + "\r\r" + source);
         }
-        if (platform::text::TrimSpaces(source).empty() || platform::text::TrimSpaces(target).empty())
-            return Fail(-8, detail::kTextPathEmpty);
-        if (!StartWord()) return Fail(-3, detail::kTextCannotCreate);
+        // White space of any kind alone names no file.
+        if (IsBlank(source) || IsBlank(target)) return Fail(-8, detail::kTextPathEmpty);
+        if (HoldsNul(inputPassword) || HoldsNul(outputPassword)) return Fail(-10, detail::kTextPasswordHoldsNul);
+        if (!StartWord()) return Fail(-3, CannotCreateText());
         if (inputPassword.empty()) inputPassword = detail::kDummyOpenPassword;
 
         std::int32_t result = 0;
         bool opened = false;
         const auto failed = [&](const WordError& error) {
             result = -10;
-            errorString = opened ? error.description : detail::kTextUnableToOpen;
+            errorString = opened ? error.description : UnableToOpenText(error);
             RaiseOnError(-10);
         };
         // The write password opens a document for changing; read-only it asks for none, and the
@@ -268,7 +305,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     }
 
     std::int32_t TestSaveAsPDF() {
-        if (!StartWord()) return Fail(-3, detail::kTextCannotCreate);
+        if (!StartWord()) return Fail(-3, CannotCreateText());
         std::int32_t result = 0;
         // The first failure says most; later steps often fail only because of it.
         const auto failed = [&](const WordError& error) {
@@ -301,7 +338,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
 
     bool WordDocIsPasswordProtected(const std::string& source) {
         if (!StartWord()) {
-            Fail(-3, detail::kTextCannotCreate);
+            Fail(-3, CannotCreateText());
             return false;
         }
         bool result = false;
@@ -357,6 +394,8 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     std::string outputPasswordTW;
     std::string convertSpecificPages;
     std::string errorString;
+    // Why the last start of an office failed, for the -3 text.
+    std::string startFailure;
     std::unique_ptr<WordApp> word;
     std::vector<std::string> filesJustCreated;
     WordFactsCache facts;
@@ -517,6 +556,9 @@ Quillfast2Ctrl::PropertyBag Quillfast2Ctrl::SaveProperties() {
 void Quillfast2Ctrl::SetOnError(OnErrorHandler handler) { impl_->onError = std::move(handler); }
 
 void Quillfast2Ctrl::SetOfficeCallTimeout(std::chrono::milliseconds timeout) {
+    // The office adds the time-out to the clock's present, which counts in nanoseconds.
+    timeout =
+        std::clamp<std::chrono::milliseconds>(timeout, std::chrono::milliseconds::zero(), kLongestOfficeCallTimeout);
     impl_->timeout = timeout;
     if (impl_->word) impl_->word->SetCallTimeout(timeout);
 }

@@ -13,18 +13,26 @@
 //   0  success
 //  -1  TestSaveAsPDF: the save reported no failure, yet no PDF was written
 //  -2  OpenWordSaveAs: the source file does not exist ("Source file does not exist " CR CR path)
-//  -3  Word cannot be started ("Unable to create Word Application. Is it installed?")
+//  -3  Word cannot be started: "Unable to create Word Application. Is it installed?" where no office
+//      is installed, else "Unable to create Word Application: " and the cause (an office that ended
+//      while it started, no free profile slot)
 //  -4  Word cannot be ended ("Unable to destroy Word application. Is it installed?")
-//  -8  OpenWordSaveAs: the source or the target path is empty ("Source or Target file path is empty")
+//  -8  OpenWordSaveAs: the source or the target path is empty or white space alone ("Source or Target
+//      file path is empty"), or holds a NUL character, which would cut the name short
 // -10  any other failure: the office's description of it, or "Unable to open file. Could be a
-//      password or network access issue" when the document could not be opened. An office that
-//      crashed or hung past the time-out is -10 too; the next call starts a fresh one.
+//      password or network access issue" when the office could not open the document. An office
+//      that crashed or hung past the time-out is -10 too ("Unable to open file: " and what happened
+//      when that was during the open); the next call starts a fresh one. A password that holds a NUL
+//      character is -10 before Word starts.
 // -9 and -11 belong to Word versions and add-ins this engine never reports; callers may still meet
 // them from the main program's tables.
 //
 // "Word" is one LibreOffice process per control, with its own profile (never the word-processing
 // control's, never the user's). It runs for the length of one call, or between calls while
-// OptimizeForSpeed is True. An office that ended from outside is replaced at the next call.
+// OptimizeForSpeed is True. An office that ended from outside is replaced at the next call. An office
+// sees the folder of the documents it loads and no other (its sandbox): a call on a document in
+// another folder than the last ends the held office and starts one for that folder, so a host that
+// keeps Word between calls converts fastest when it takes one folder's documents together.
 // Passwords reach the office only in its load and store arguments over a private pipe: never a
 // command line, the environment, ErrorString or a log.
 //
@@ -48,6 +56,8 @@
 namespace wordctl {
 
 inline constexpr const char* kQuillfast2ProgId = "Quillfast2.Quillfast2Ctrl";
+// About a hundred years: the longest time-out the clock can add to the present without overflowing.
+inline constexpr std::chrono::hours kLongestOfficeCallTimeout{24 * 365 * 100};
 
 class QUILLFAST2_API Quillfast2Ctrl final : public platform::dispatch::Dispatchable {
 public:
@@ -78,7 +88,8 @@ public:
     void SetOnError(OnErrorHandler handler);
 
     // The longest one office call may take, the office's start included; 120 s unless set. A call
-    // that takes longer ends in -10 and the office is killed.
+    // that takes longer ends in -10 and the office is killed. A time-out beyond
+    // kLongestOfficeCallTimeout is taken as that, one below zero as zero.
     void SetOfficeCallTimeout(std::chrono::milliseconds timeout);
 
     // ---- Properties: a put stores, a get returns what was stored (except where noted) ----
@@ -131,7 +142,8 @@ public:
     // lTargetType (17 PDF; 0 DOC; 6 RTF; 2, 3, 4, 5, 7 text; 8, 10 HTML; 12, 13, 16, 24 DOCX; 23 ODT;
     // any other number is -10 naming it). Results 0, -2, -3, -4, -8, -10. The target is replaced
     // only by a complete file: after a failure an existing target is left as it was. OnError runs
-    // once for -2, -3, -4 and -8, and with -10 for a failure after Word started.
+    // once for -2, -3, -4 and -8, and with -10 for a failure after Word started: one event per
+    // failing call. Word is asked for its version only for a web address.
     std::int32_t OpenWordSaveAs(const std::string& sSourceFile, const std::string& sTargetFile,
                                 std::int32_t lTargetType);
     // True when the document does not open with a dummy password: a password-protected document
@@ -139,8 +151,10 @@ public:
     // then holds the error number, ":" and the description). False when it opens, and when Word
     // cannot start (-3 through OnError).
     bool WordDocIsPasswordProtected(const std::string& sSourceFile);
-    // True the first time "Word" can be started (a separate probe process); the answer is kept for
-    // the control's life, a False one too.
+    // True when "Word" can be started (a separate probe process). True is kept for the control's
+    // life, and so is False where no office is installed at all; a start that failed for a passing
+    // cause (the office killed while it started, every profile slot taken) is tried again at the
+    // next call that needs Word.
     bool WordIsInstalled();
     // Saves an empty document as PDF to a private temporary name and removes it: 0 when that
     // worked, -1 when no PDF appeared, -3, -4, or -10 with the failure's description (no OnError
@@ -164,8 +178,10 @@ public:
                                            std::int32_t lAddPageBreak, std::int32_t lPlaceFilePath);
     std::int32_t DeleteEmptyLinesFromTextFile(const std::string& sSourceFile, const std::string& sTargetFile);
 
-    // For the host's diagnostics: the held office's process id (0 when none runs), and how many
-    // office processes this control has brought up, installation probes included.
+    // For the host's diagnostics: the process id of the held office program itself (soffice.bin,
+    // not its sandbox's launcher; 0 when none runs), and how many office processes this control
+    // has brought up, installation probes included. The office a held Word starts afresh for another
+    // document folder (see above) is the same Word to this count.
     pid_t WordProcessId() const;
     int WordStarts() const;
 

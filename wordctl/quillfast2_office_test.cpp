@@ -1,14 +1,22 @@
 // The Word control against the real LibreOffice. One control keeps its office warm for most cases
 // (OptimizeForSpeed True); the cases about starting and ending the office make controls of their
 // own. Passwords are compared without printing them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include "platform/fileio/fileio.h"
+#include "platform/office/office.h"
 #include "testsupport/test_support.h"
+#include "tests/hostile/office_faults.h"
 #include "wordctl/quillfast2.h"
 #include "wordctl/word_queries.h"
 
@@ -87,6 +95,11 @@ TEST_F(Quillfast2Test, PathChecksComeFirstWithTheirTextsAndOneEventEach) {
         {"", "", -2, "Source file does not exist \r\r"},
         {docx, "", -8, "Source or Target file path is empty"},
         {docx, "   ", -8, "Source or Target file path is empty"},
+        // White space of any kind names no file; a NUL would cut the name short.
+        {docx, "\t", -8, "Source or Target file path is empty"},
+        {docx, " \t\r\n\v", -8, "Source or Target file path is empty"},
+        {docx, out / std::string("a\0b.pdf", 7), -8, "Source or Target file path holds a NUL character"},
+        {docx + std::string("\0x", 2), out / "a.pdf", -8, "Source or Target file path holds a NUL character"},
         {out / "missing.docx", out / "a.pdf", -2, "Source file does not exist \r\r" + out / "missing.docx"},
         // Only http:// and https:// are fetched; every other scheme names a local file.
         {"macro:///Standard.Module1.Main", out / "a.pdf", -2,
@@ -104,6 +117,15 @@ TEST_F(Quillfast2Test, PathChecksComeFirstWithTheirTextsAndOneEventEach) {
         EXPECT_EQ(events.texts, std::vector<std::string>{c.text});
     }
     EXPECT_TRUE(FolderNames(out.path()).empty());
+    EXPECT_FALSE(std::filesystem::exists("\t"));
+    // A password the office would get cut short is refused before it is used.
+    warm->SetInputFile_PassWord(std::string("Wex\0ford", 8));
+    Events events;
+    events.Attach(*warm);
+    EXPECT_EQ(warm->OpenWordSaveAs(docx, out / "a.pdf", 17), -10);
+    EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+    EXPECT_EQ(warm->ErrorString().find("Wex"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out / "a.pdf"));
     EXPECT_TRUE(warm->bLoadingFromSkyDrive("HTTPS://example.org/a.docx"));
     EXPECT_FALSE(warm->bLoadingFromSkyDrive("/srv/httpdocs/a.docx"));
 }
@@ -373,6 +395,9 @@ TEST(Quillfast2Lifecycle, OptimizeForSpeedKeepsOneOfficeUntilSetFalse) {
     control.SetOptimizeForSpeed(true);
     EXPECT_TRUE(control.OptimizeForSpeed());
     ASSERT_GT(control.WordProcessId(), 0);
+    // The office program itself, not the sandbox that launched it.
+    const std::string program = ReadFile("/proc/" + std::to_string(control.WordProcessId()) + "/cmdline");
+    EXPECT_TRUE(program.substr(0, program.find('\0')).ends_with("/soffice.bin")) << program;
     // The office kept is the one made for the documents' folder: the sandbox of the one started
     // before sees no folder.
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "1.pdf", 17), 0) << control.ErrorString();
@@ -408,9 +433,103 @@ TEST(Quillfast2Lifecycle, WithoutOptimizeForSpeedEachCallEndsItsOffice) {
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "1.pdf", 17), 0) << control.ErrorString();
     EXPECT_EQ(control.WordProcessId(), 0);
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "2.pdf", 17), 0) << control.ErrorString();
-    // The probe; the first call's version question, which ends its office before the call starts
-    // its own; then one office per call.
-    EXPECT_EQ(control.WordStarts(), 4);
+    // The probe, then one office per call: a local source needs no version question.
+    EXPECT_EQ(control.WordStarts(), 3);
+}
+
+// Holds every profile slot of the Word control's offices while it lives, as other controls of the
+// same user would: an office cannot start until it is gone.
+class EveryProfileSlotTaken {
+public:
+    EveryProfileSlotTaken() {
+        const auto folder = platform::office::DefaultProfileFolder().parent_path() / "word-profile";
+        std::filesystem::create_directories(folder);
+        // More than the office layer has, so none is left whatever their number.
+        for (int slot = 0; slot < 64; ++slot) {
+            const auto lock = folder / ("slot" + std::to_string(slot) + ".lock");
+            platform::fileio::UniqueFd fd(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+            if (fd.IsOpen() && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) held_.push_back(std::move(fd));
+        }
+    }
+
+private:
+    std::vector<platform::fileio::UniqueFd> held_;
+};
+
+// Kills every office program this process starts while it lives.
+class EveryOfficeKilled {
+public:
+    EveryOfficeKilled()
+        : thread_([this] {
+              while (!stop_) {
+                  for (pid_t pid : hostile::OfficeProcesses("")) ::kill(pid, SIGKILL);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~EveryOfficeKilled() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(Quillfast2Lifecycle, AStartThatFailedForAPassingCauseIsTriedAgainAtTheNextCall) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    const struct {
+        const char* cause;
+        std::function<std::shared_ptr<void>()> make;
+        std::string text;  // what the failing call's -3 names
+    } cases[] = {
+        {"the office killed while it starts", [] { return std::make_shared<EveryOfficeKilled>(); }, "ended"},
+        {"every profile slot taken", [] { return std::make_shared<EveryProfileSlotTaken>(); }, "no office profile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        Quillfast2Ctrl control;
+        Events events;
+        events.Attach(control);
+        {
+            const auto cause = c.make();
+            EXPECT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), -3);
+            EXPECT_FALSE(control.OptimizeForSpeed());
+        }
+        // One event for the one failing call, naming its cause rather than asking about the installation.
+        EXPECT_EQ(events.codes, std::vector<std::int32_t>{-3});
+        EXPECT_NE(control.ErrorString().find(c.text), std::string::npos) << control.ErrorString();
+        EXPECT_EQ(control.ErrorString().find("Is it installed"), std::string::npos) << control.ErrorString();
+        ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), 0) << control.ErrorString();
+        EXPECT_TRUE(control.WordIsInstalled());
+        EXPECT_NE(PdfText(out / "a.pdf").find("Lantern"), std::string::npos);
+        std::filesystem::remove(out / "a.pdf");
+    }
+}
+
+TEST(Quillfast2Lifecycle, AMissingSourceIsReportedWithoutStartingWord) {
+    Quillfast2Ctrl control;
+    Events events;
+    events.Attach(control);
+    EXPECT_EQ(control.OpenWordSaveAs("/nonexistent/a.docx", "/nonexistent/a.pdf", 17), -2);
+    EXPECT_EQ(events.codes, std::vector<std::int32_t>{-2});
+    EXPECT_EQ(control.WordStarts(), 0);
+}
+
+TEST(Quillfast2Lifecycle, AnyTimeOutLetsTheCallsRun) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    for (const std::chrono::milliseconds timeout :
+         {std::chrono::milliseconds::max(), std::chrono::milliseconds(std::chrono::hours(24 * 365 * 300))}) {
+        SCOPED_TRACE(timeout.count());
+        Quillfast2Ctrl control;
+        control.SetOfficeCallTimeout(timeout);
+        control.SetOptimizeForSpeed(true);
+        EXPECT_TRUE(control.OptimizeForSpeed());
+        ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), 0) << control.ErrorString();
+        control.SetOptimizeForSpeed(false);
+    }
 }
 
 TEST(Quillfast2Lifecycle, TheMainProgramDrivesQuillfast1LateBound) {
@@ -454,6 +573,8 @@ TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGets
     EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
     EXPECT_FALSE(control.ErrorString().empty());
     EXPECT_EQ(control.ErrorString().find(".zqw"), std::string::npos) << control.ErrorString();
+    // A hung office is no password or network question.
+    EXPECT_EQ(control.ErrorString().find("password"), std::string::npos) << control.ErrorString();
     EXPECT_FALSE(std::filesystem::exists(out / "ledger.pdf"));
     EXPECT_TRUE(testsupport::WaitUntilGone(first));
     EXPECT_EQ(FolderNames(out.path()), (std::vector<std::string>{"a.rtf", "ledger.txt"}));

@@ -12,11 +12,16 @@ namespace wordctl::detail {
 // fails to open instead of waiting for someone to type a password.
 inline constexpr const char* kDummyOpenPassword = "%&claptrap!*";
 
+// Where no office is installed; an installed office that cannot start is named with the cause after
+// kTextCannotCreatePrefix.
 inline constexpr const char* kTextCannotCreate = "Unable to create Word Application. Is it installed?";
+inline constexpr const char* kTextCannotCreatePrefix = "Unable to create Word Application: ";
 inline constexpr const char* kTextCannotDestroy = "Unable to destroy Word application. Is it installed?";
 inline constexpr const char* kTextUnableToOpen = "Unable to open file. Could be a password or network access issue";
 inline constexpr const char* kTextSourceMissing = "Source file does not exist ";
 inline constexpr const char* kTextPathEmpty = "Source or Target file path is empty";
+inline constexpr const char* kTextPathHoldsNul = "Source or Target file path holds a NUL character";
+inline constexpr const char* kTextPasswordHoldsNul = "A password holds a NUL character, which no document password can";
 
 // The object model this engine implements: Word 16.0.
 inline constexpr double kObjectModelVersion = 16.0;

@@ -1,6 +1,6 @@
 #include "platform/dispatch/dispatch.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +24,15 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Decimal notation with a point, whatever the process locale: a host's "0.25" means the same under
+// every locale, and no hexadecimal or "inf" slips in as a number.
 std::optional<double> NumberOfText(std::string_view text) {
-    const std::string s(platform::text::TrimSpacesAndTabs(text));
-    if (s.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+    text = platform::text::TrimSpacesAndTabs(text);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -170,6 +172,10 @@ std::optional<double> MemberTable::DoubleArg(const std::vector<Variant>& args, s
     }
     const auto value = ToDouble(args[index]);
     if (!value) failure = Failed(kDispTypeMismatch, "Argument " + std::to_string(index + 1) + " is not a Double");
+    if (value && !std::isfinite(*value)) {
+        failure = Failed(kDispOverflow, "Argument " + std::to_string(index + 1) + " is not a finite number");
+        return std::nullopt;
+    }
     return value;
 }
 
@@ -179,7 +185,14 @@ std::optional<std::string> MemberTable::TextArg(const std::vector<Variant>& args
         failure = WrongCount(index + 1, args.size());
         return std::nullopt;
     }
-    return ToText(args[index]);
+    std::string text = ToText(args[index]);
+    // Every text ends up where a NUL ends it (a path, a settings file, the office): the rest would
+    // be lost without a word.
+    if (text.find('\0') != std::string::npos) {
+        failure = Failed(kDispTypeMismatch, "Argument " + std::to_string(index + 1) + " holds a NUL character");
+        return std::nullopt;
+    }
+    return text;
 }
 
 }  // namespace platform::dispatch

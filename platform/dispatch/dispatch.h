@@ -22,9 +22,10 @@
 namespace platform::dispatch {
 
 // Coercions as automation makes them. Empty gives 0, False or ""; a Boolean True is -1 as a
-// number and "True" as text; texts convert when they hold a number (or "True"/"False" for a
-// Boolean); a Double becomes a Long by rounding half to even. std::nullopt when the value does not
-// convert (a non-numeric text, a number outside the Long range).
+// number and "True" as text; texts convert when they hold a decimal number written with a point,
+// whatever the process locale (or "True"/"False" for a Boolean); a Double becomes a Long by rounding
+// half to even. std::nullopt when the value does not convert (a non-numeric text, hexadecimal,
+// infinity, a number outside the Long range).
 std::optional<std::int32_t> ToLong(const Variant& value);
 std::optional<double> ToDouble(const Variant& value);
 std::optional<bool> ToBoolean(const Variant& value);
@@ -47,6 +48,8 @@ public:
     InvokeResult Invoke(DispId id, InvokeKind kind, std::vector<Variant>& args) const;
 
     // Handler helpers: the argument at index converted, or a failed result naming the argument.
+    // DoubleArg refuses a value that is not finite (kDispOverflow), TextArg a text holding a NUL
+    // character (kDispTypeMismatch).
     static InvokeResult WrongCount(std::size_t expected, std::size_t given);
     static std::optional<std::int32_t> LongArg(const std::vector<Variant>& args, std::size_t index,
                                                InvokeResult& failure);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace pd = platform::dispatch;
@@ -34,6 +35,44 @@ TEST(DispatchCoercion, ConvertsAsAutomationDoes) {
         EXPECT_EQ(pd::ToText(c.value), c.asText);
     }
     EXPECT_EQ(pd::ToDouble(std::string("16.5")), 16.5);
+    // Only decimal numbers with a point.
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } texts[] = {{"0.25", 0.25},        {" +1e3 ", 1000.0},      {"0x10", std::nullopt}, {"inf", std::nullopt},
+                 {"nan", std::nullopt}, {"1e999", std::nullopt}, {"0,25", std::nullopt}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.text);
+        EXPECT_EQ(pd::ToDouble(std::string(t.text)), t.value);
+        EXPECT_EQ(pd::ToLong(std::string(t.text)).has_value(), t.value.has_value());
+    }
+}
+
+TEST(DispatchCoercion, ArgumentsThatCannotBeKeptAreRefused) {
+    const struct {
+        pd::Variant value;
+        std::int32_t asDouble;  // DoubleArg's status
+        std::int32_t asText;    // TextArg's status
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), pd::kDispOverflow, pd::kDispOk},
+        {std::numeric_limits<double>::infinity(), pd::kDispOverflow, pd::kDispOk},
+        {std::string("a\0b", 3), pd::kDispTypeMismatch, pd::kDispTypeMismatch},
+        {std::string("0.5"), pd::kDispOk, pd::kDispOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(pd::ToText(c.value));
+        const std::vector<pd::Variant> args{c.value};
+        pd::InvokeResult failure;
+        EXPECT_EQ(pd::MemberTable::DoubleArg(args, 0, failure).has_value(), c.asDouble == pd::kDispOk);
+        if (c.asDouble != pd::kDispOk) {
+            EXPECT_EQ(failure.status, c.asDouble);
+        }
+        failure = {};
+        EXPECT_EQ(pd::MemberTable::TextArg(args, 0, failure).has_value(), c.asText == pd::kDispOk);
+        if (c.asText != pd::kDispOk) {
+            EXPECT_EQ(failure.status, c.asText);
+        }
+    }
 }
 
 class Counter : public pd::Dispatchable {

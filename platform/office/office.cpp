@@ -943,6 +943,8 @@ std::chrono::milliseconds Office::CallTimeout() const { return impl_->settings.c
 
 pid_t Office::ProcessId() const { return impl_->child.Pid(); }
 
+pid_t Office::OfficeProcessId() const { return impl_->child.Pid() > 0 ? impl_->officePid.load() : 0; }
+
 bool Office::Running() { return impl_->Answers(); }
 
 int Office::Starts() const { return impl_->starts; }
@@ -960,6 +962,11 @@ std::string Office::ExchangeFolder() {
 std::string Office::PipePath() const {
     const std::lock_guard guard(impl_->pipeGuard);
     return impl_->pipePath;
+}
+
+bool OfficeProgramInstalled() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(InstalledProgramFolder() / "soffice.bin", ec);
 }
 
 void GiveUsualMode(const std::string& path) {

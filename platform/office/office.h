@@ -99,8 +99,12 @@ public:
     // documents' own folder, and what it writes, goes there. Empty when no profile is free.
     std::string ExchangeFolder();
 
-    // The process id of the running office, 0 when none runs.
+    // The process id of the running office, 0 when none runs: in its sandbox, the sandbox's
+    // launcher, whose whole process group goes with a kill.
     pid_t ProcessId() const;
+    // The office program itself (soffice.bin, the process that answers on the pipe), 0 when none
+    // answers.
+    pid_t OfficeProcessId() const;
     // True while the office process runs; an office that has ended (a crash, a kill from outside)
     // is noticed here without starting a new one, which every Call would.
     bool Running();
@@ -116,6 +120,10 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// True when the office program is where this build looks for it: False is the definite answer that
+// no office is installed, where a failed Start may have passed causes.
+bool OfficeProgramInstalled();
 
 // The office makes its files for its user alone (umask 077). Gives such a file, before it is put
 // where the user asked for it, the mode a new file of this program would have: 0666 less our umask.

@@ -350,6 +350,6 @@ std::string OfficeDocument::LostText() const { return impl_->lostBecause.empty()
 
 void OfficeDocument::SetCallTimeout(std::chrono::milliseconds timeout) { impl_->office.SetCallTimeout(timeout); }
 
-pid_t OfficeDocument::ProcessId() const { return impl_->office.ProcessId(); }
+pid_t OfficeDocument::ProcessId() const { return impl_->office.OfficeProcessId(); }
 
 }  // namespace platform::office

@@ -105,6 +105,7 @@ public:
     std::string LostText() const;
 
     void SetCallTimeout(std::chrono::milliseconds timeout);
+    // The office program the document lives in (Office::OfficeProcessId), 0 when none answers.
     pid_t ProcessId() const;
 
 private:

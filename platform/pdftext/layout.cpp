@@ -526,11 +526,10 @@ void markRunningText(const Box& block, const std::vector<LineBox>& lines, const 
         if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) prose[block.items[i]] = true;
 }
 
-// Rows of a table stand farther apart than the lines of single-spaced text
-// (1.15 to 1.25 font sizes from baseline to baseline): cell padding or
-// paragraph spacing sits between them. Lines closer than this are a list or
-// columns of short lines, read down each column.
-constexpr double kTableRowMinPitch = 1.3;  // font sizes
+// Rows of a table are lines on distinct baselines (farther apart than
+// lineMaxBaselineDelta) close enough to stack in one block, whatever their
+// pitch: a single-spaced table of a manual is read row by row as a person
+// reads it. Columns of running text never form one: their lines are not cells.
 // Fewer aligned rows than this prove nothing: two columns of text may line
 // up by chance for a line or two.
 constexpr std::size_t kTableMinRows = 3;
@@ -540,7 +539,7 @@ using Table = std::vector<std::vector<std::uint32_t>>;
 
 // Finds borderless tables: at least kTableMinRows successive rows, each of
 // two or more cells (lines that are not running text) side by side on one baseline,
-// spaced as table rows and close enough to stack in one block. Such text is
+// close enough to stack in one block. Such text is
 // read row by row, where the block and flow stages would read it column by
 // column. Marks the lines it takes in `taken`.
 std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vector<Box>& blocks, const Thresholds& t,
@@ -588,7 +587,7 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
     auto follows = [&](const Row& above, const Row& below) {
         const double fs = std::max(above.size, below.size);
         const double pitch = below.base - above.base;
-        return pitch > kTableRowMinPitch * fs && pitch <= t.blkMaxSpacing * fs &&
+        return pitch > t.lineMaxBaselineDelta * fs && pitch <= t.blkMaxSpacing * fs &&
                overlapX(above.x0, above.x1, below.x0, below.x1);
     };
     for (std::size_t r = 0; r < rows.size();) {

@@ -222,18 +222,31 @@ TEST(LayoutThresholds, ChangingAThresholdMovesItsDecision) {
 }
 
 TEST(LayoutOrder, ColumnsAreReadOneAfterTheOtherBetweenFullWidthText) {
-    // A heading, two columns 12 apart (narrower than the widest word space),
-    // a full-width footer, and a page number centred in the gutter.
+    // A heading, two columns of single-spaced running text 12 apart (narrower
+    // than the widest word space), a full-width footer, and a page number
+    // centred in the gutter.
+    const char* const left[] = {"aa bb cc dd", "ee ff gg hh", "ii jj kk ll", "mm"};
+    const char* const right[] = {"nn oo pp qq", "rr ss tt uu", "vv ww xx yy", "zz"};
     std::vector<TextRun> runs{{"heading", 0, 50}};
     for (int row = 0; row < 4; ++row) {
         const double base = 100 + 12 * row;
-        runs.push_back({"left" + std::to_string(row), 0, base});
-        runs.push_back({"right" + std::to_string(row), 37, base});
+        runs.push_back({left[row], 0, base});
+        runs.push_back({right[row], 67, base});
     }
-    runs.push_back({"footer across", 0, 300});
-    runs.push_back({"7", 29, 330});
+    runs.push_back({"footer across both columns", 0, 300});
+    runs.push_back({"7", 59, 330});
     EXPECT_EQ(describe(glyphsOf(runs)),
-              "heading||left0/left1/left2/left3||right0/right1/right2/right3||footer across||7");
+              "heading||aa bb cc dd/ee ff gg hh/ii jj kk ll/mm||nn oo pp qq/rr ss tt uu/vv ww xx yy/zz||"
+              "footer across both columns||7");
+
+    // Cells of one word on those rows are a single-spaced table: read row by row.
+    std::vector<TextRun> table{{"heading", 0, 50}};
+    for (int row = 0; row < 4; ++row) {
+        const double base = 100 + 12 * row;
+        table.push_back({"left" + std::to_string(row), 0, base});
+        table.push_back({"right" + std::to_string(row), 37, base});
+    }
+    EXPECT_EQ(describe(glyphsOf(table)), "heading||left0|right0|left1|right1|left2|right2|left3|right3");
 }
 
 TEST(LayoutOrder, BorderlessTableIsReadRowByRowButTextColumnsColumnByColumn) {

@@ -620,29 +620,70 @@ fs::path debianManual(const std::string& shipped, const fs::path& dir) {
     return unpacked;
 }
 
-std::string layoutPage(const fs::path& in, int page) {
-    const std::string out = in.string() + ".layout." + std::to_string(page);
+std::string layoutPage(const fs::path& in, const fs::path& dir, int page) {
+    // Into the test's own folder: a shipped manual's folder is the system's.
+    const std::string out = (dir / (in.filename().string() + ".layout." + std::to_string(page))).string();
     const std::string number = std::to_string(page);
     if (!run({"pdftotext", "-q", "-layout", "-enc", "UTF-8", "-f", number, "-l", number, in.string(), out})) return {};
     return readFile(out);
 }
 
 // How many words our text and pdftotext -layout give in the same order, of all of the latter's,
-// over the first pages.
-std::pair<std::size_t, std::size_t> wordsInLayoutOrder(const fs::path& in, const fs::path& dir, int pages) {
-    int32_t h = 0;
-    if (OpenPDF(in.c_str(), -1, "", "", &h) != 0) return {0, 1};
-    const int last = std::min(pages, static_cast<int>(GetNumPages(&h)));
+// over the first pages; and the share on the page that reads worst.
+struct LayoutOrder {
     std::size_t same = 0, total = 0;
+    double worstShare = 1;
+    int worstPage = 0;
+};
+LayoutOrder wordsInLayoutOrder(const fs::path& in, const fs::path& dir, int pages) {
+    LayoutOrder order;
+    int32_t h = 0;
+    if (OpenPDF(in.c_str(), -1, "", "", &h) != 0) return {0, 1, 0, 0};
+    const int last = std::min(pages, static_cast<int>(GetNumPages(&h)));
     for (int page = 1; page <= last; ++page) {
         const fs::path out = dir / "page.txt";
         if (!ConvertPDFToTextFile(page, page, &h, out.c_str())) continue;
-        const auto theirs = wordsOf(layoutPage(in, page));
-        same += commonInOrder(wordsOf(readFile(out)), theirs);
-        total += theirs.size();
+        const auto theirs = wordsOf(layoutPage(in, dir, page));
+        const std::size_t same = commonInOrder(wordsOf(readFile(out)), theirs);
+        order.same += same;
+        order.total += theirs.size();
+        const double share = theirs.empty() ? 1 : static_cast<double>(same) / static_cast<double>(theirs.size());
+        if (share < order.worstShare) {
+            order.worstShare = share;
+            order.worstPage = page;
+        }
     }
     ClosePDF(&h);
-    return {same, total};
+    return order;
+}
+
+TEST_F(PdfTextTest, OfficeTemplatesReadInLayoutOrder) {
+    if (!haveTool("soffice") || !haveTool("pdftotext")) GTEST_SKIP() << "soffice or pdftotext missing";
+    // A CV whose table of two columns has its cells on shared baselines, and a résumé whose sidebar
+    // beside the main text is read apart from it (pdftotext -layout interleaves the two).
+    const struct {
+        const char* name;
+        const char* path;
+        double floor;
+    } templates[] = {{"cv", "personal/CV.ott", 0.83}, {"resume", "personal/Resume1page.ott", 0.63}};
+    std::vector<std::string> args{"soffice",    "-env:UserInstallation=file://" + (dir / "profile").string(),
+                                  "--headless", "--convert-to",
+                                  "pdf",        "--outdir",
+                                  dir.string()};
+    for (const auto& t : templates) {
+        const fs::path copy = dir / (std::string(t.name) + ".ott");
+        fs::copy_file(fs::path("/usr/lib/libreoffice/share/template/common") / t.path, copy);
+        args.push_back(copy.string());
+    }
+    ASSERT_TRUE(run(args));
+    for (const auto& t : templates) {
+        SCOPED_TRACE(t.name);
+        const LayoutOrder order = wordsInLayoutOrder(dir / (std::string(t.name) + ".pdf"), dir, 10);
+        const double share =
+            static_cast<double>(order.same) / static_cast<double>(std::max<std::size_t>(order.total, 1));
+        std::printf("%s: %zu of %zu words in layout order (%.3f)\n", t.name, order.same, order.total, share);
+        EXPECT_GE(share, t.floor);
+    }
 }
 
 std::string withoutBlanks(const std::string& text) {
@@ -660,7 +701,7 @@ TEST_F(PdfTextTest, ListingLinesStayApartAndDebianManualsReadInLayoutOrder) {
     // Page 15's listing: an asterisk of the symbol font has a box down into the next line. Each
     // line we give stands whole in one line of pdftotext -layout's, which reads the page by rows.
     std::vector<std::string> rows;
-    std::istringstream layout(layoutPage(crc, 15));
+    std::istringstream layout(layoutPage(crc, dir, 15));
     for (std::string row; std::getline(layout, row);) rows.push_back(withoutBlanks(row));
     ASSERT_GT(rows.size(), 30u);
     std::istringstream ours(convertText(crc, dir / "crc15.txt", 15, 15));
@@ -676,18 +717,22 @@ TEST_F(PdfTextTest, ListingLinesStayApartAndDebianManualsReadInLayoutOrder) {
     EXPECT_GT(lines, 30u);
 
     // No manual reads worse than it did: the share of pdftotext -layout's words that ours gives in
-    // the same order, over each manual's first 40 pages. Words spaced out letter by letter count as
-    // one word in ours and several in theirs, which keeps some below 1.
+    // the same order, over each manual's first pages, and on its worst page. Words spaced out letter
+    // by letter count as one word in ours and several in theirs, which keeps some below 1; a table
+    // whose cells share baselines reads row by row in both.
     const struct {
         const char* shipped;
+        int pages;
         double floor;
+        double pageFloor;
     } manuals[] = {
-        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 0.745},
-        {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.925},
-        {"/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", 0.945},
-        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", 0.98},
-        {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", 0.98},
-        {"/usr/share/doc/bzip2/manual.pdf.gz", 0.99},
+        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 40, 0.77, 0.45},
+        {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 40, 0.93, 0.75},
+        {"/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", 40, 0.99, 0.95},
+        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", 40, 0.98, 0.87},
+        {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", 40, 0.99, 0.84},
+        {"/usr/share/doc/bzip2/manual.pdf.gz", 40, 0.995, 0.95},
+        {"/usr/share/doc/gnucobol3/gnucobol.pdf.gz", 100, 0.985, 0.9},
     };
     for (const auto& manual : manuals) {
         SCOPED_TRACE(manual.shipped);
@@ -696,10 +741,13 @@ TEST_F(PdfTextTest, ListingLinesStayApartAndDebianManualsReadInLayoutOrder) {
             std::printf("%s: not installed, not compared\n", manual.shipped);
             continue;
         }
-        const auto [same, total] = wordsInLayoutOrder(in, dir, 40);
-        const double share = static_cast<double>(same) / static_cast<double>(std::max<std::size_t>(total, 1));
-        std::printf("%s: %zu of %zu words in layout order (%.3f)\n", manual.shipped, same, total, share);
+        const LayoutOrder order = wordsInLayoutOrder(in, dir, manual.pages);
+        const double share =
+            static_cast<double>(order.same) / static_cast<double>(std::max<std::size_t>(order.total, 1));
+        std::printf("%s: %zu of %zu words in layout order (%.3f), page %d worst (%.3f)\n", manual.shipped, order.same,
+                    order.total, share, order.worstPage, order.worstShare);
         EXPECT_GE(share, manual.floor);
+        EXPECT_GE(order.worstShare, manual.pageFloor) << "page " << order.worstPage;
     }
 }
 

@@ -91,7 +91,8 @@ std::string Text(const pd::InvokeResult& result) {
 void SinksThatTakeTheArguments(const std::string& folder) {
     const std::string missing = folder + "/missing.pdf";
     const std::string siftxText = "Pagyx\\OpenPDF: File is invalid or could not open\n  " + missing;
-    const std::string wordText = "Unable to create Word Application. Is it installed?";
+    // The office is installed but cannot take a profile: the text names that cause.
+    const std::string wordText = "Unable to create Word Application: no office profile is free below ";
     for (Taking taking : {Taking::Queue, Taking::Clear, Taking::Retype}) {
         const std::string what = NameOf(taking);
         std::vector<pd::Variant> none;
@@ -118,10 +119,11 @@ void SinksThatTakeTheArguments(const std::string& folder) {
             Check(Holds(word->Invoke("WordVersion", pd::InvokeKind::PropertyGet, none), 0.0),
                   ("Word result with a sink that " + what).c_str());
             const auto text = word->Invoke(wordctl::dispid::ErrorString, pd::InvokeKind::PropertyGet, none);
-            Check(Text(text) == wordText, ("Word ErrorString with a sink that " + what + ": " + Text(text)).c_str());
+            Check(Text(text).starts_with(wordText),
+                  ("Word ErrorString with a sink that " + what + ": " + Text(text)).c_str());
             Check(sink.ids == std::vector<pd::DispId>{wordctl::dispid::OnError}, "Word raised OnError once");
             if (taking != Taking::Clear) {
-                Check(sink.queue.size() == 1 && sink.queue[0] == std::vector<pd::Variant>{std::int32_t{-3}, wordText},
+                Check(sink.queue.size() == 1 && sink.queue[0] == std::vector<pd::Variant>{std::int32_t{-3}, Text(text)},
                       ("Word event kept by a sink that " + what).c_str());
             }
         }
@@ -183,6 +185,25 @@ int main(int argc, char** argv) {
             Check(Holds(word->Invoke(wordctl::dispid::TestSaveAsPDF, pd::InvokeKind::Method, none), std::int32_t{-3}) &&
                       sink.events == 1,
                   "Word sink disconnected");
+            // One failing call, one event, whatever fails first: a missing source needs no Word,
+            // and a web source's version question raises nothing of its own.
+            const struct {
+                std::string source;
+                std::int32_t code;
+            } calls[] = {{folder + "/missing.docx", -2}, {"https://example.org/a.docx", -3}};
+            for (const auto& call : calls) {
+                TakingSink counting(Taking::Queue);
+                word->Advise(&counting);
+                std::vector<pd::Variant> args{call.source, folder + "/out.pdf", std::int32_t{17}};
+                Check(Holds(word->Invoke("OpenWordSaveAs", pd::InvokeKind::Method, args), call.code),
+                      ("Word OpenWordSaveAs " + call.source).c_str());
+                Check(counting.ids.size() == 1, ("Word raised one event for " + call.source).c_str());
+                word->Advise(nullptr);
+            }
+            // A NUL would cut a text short where it is used: refused when it is put.
+            std::vector<pd::Variant> cut{std::string("a\0b", 3)};
+            Check(word->Invoke("InputFile_PassWord", pd::InvokeKind::PropertyPut, cut).status == pd::kDispTypeMismatch,
+                  "Word refuses a text with a NUL");
         }
     }
     SinksThatTakeTheArguments(folder);
