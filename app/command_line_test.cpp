@@ -2,7 +2,10 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QWidget>
 #include <unistd.h>
 
@@ -192,6 +195,7 @@ TEST(StartUp, WindowedStartShowsTheFrameWithTheJobToOpen) {
     const std::string job = dir / "a.zqw";
     testsupport::WriteFile(job,
                            "*^0^FALSE^75^100^0^0^0^\t\t1\tC\t/in/*.pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t\t\r\n"
+                           "*^0^FALSE^75^100^0^0^0^\t\t2\tC\t/in/*.rtf\t12\tPDF\t/out/*.png\t1\tpng\t\t\r\n"
                            "\t\t*\t\t\t\t\t\t\t\t\r\n");
     static int argc = 1;
     static char name[] = "lomf";
@@ -201,8 +205,24 @@ TEST(StartUp, WindowedStartShowsTheFrameWithTheJobToOpen) {
     ASSERT_TRUE(app::IsFrameShown());
     auto* frame = qobject_cast<ui::FrameWindow*>(app::Frame());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->Main().workbench.fgToDo.Rows(), 3);
+    EXPECT_EQ(frame->Main().workbench.fgToDo.Rows(), 4);
     EXPECT_EQ(frame->Main().workbench.fgToDo.TextMatrix(1, jobs::TaskColumnInput), "/in/*.pdf");
+    // The job opened at the start leaves every command as File > Open leaves it: Delete works on
+    // row 1 at once.
+    // (The recent-file entries the open adds to the File menu have no names.)
+    const auto commandStates = [frame] {
+        QStringList states;
+        for (const QAction* action : frame->findChildren<QAction*>(QRegularExpression(".")))
+            states << action->objectName() + (action->isEnabled() ? "+" : "-");
+        for (const QAbstractButton* button : frame->findChildren<QAbstractButton*>(QRegularExpression(".")))
+            states << button->objectName() + (button->isEnabled() ? "+" : "-");
+        states.sort();
+        return states.join(' ').toStdString();
+    };
+    EXPECT_TRUE(frame->Main().commands.keyRemove->isEnabled());
+    const std::string atStart = commandStates();
+    frame->Main().OpenJob(job);
+    EXPECT_EQ(atStart, commandStates());
     // The splash is gone once the frame is up.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->inherits("ui::frmPleaseWait")) {

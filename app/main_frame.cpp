@@ -64,7 +64,8 @@ void ShowMainWindow(const std::string& jobToOpen) {
 
     frame =
         std::make_unique<ui::FrameWindow>(ui::FrameOptions{sIniFile, bCommandLineMode, nullptr, ui::CreateQuillfast1});
-    if (!jobToOpen.empty()) frame->Main().Commands().ConversionJobOpen(jobToOpen);
+    // Opened as File > Open opens it, so the commands and the editor follow the job's first row.
+    if (!jobToOpen.empty()) frame->Main().OpenJob(jobToOpen);
     frame->ShowFromSettings();
     splash.hide();
 }

@@ -31,7 +31,8 @@ std::string LaunchFrameLack(const SpecialPanelValues& panel) {
     if (!panel.cbCommandLineThreadPriority) return NothingSelected("cbCommandLineThreadPriority");
     if (!panel.cbCommandLineWindowState) return NothingSelected("cbCommandLineWindowState");
     if (!ReadLong(panel.txtCommandLineWaitTimeInSeconds)) {
-        return "txtCommandLineWaitTimeInSeconds: \"" + panel.txtCommandLineWaitTimeInSeconds + "\" is not a number";
+        // Named by the caption the user reads beside the box: this one is typed, so a person meets it.
+        return std::string(kWaitTimeCaption) + ": \"" + panel.txtCommandLineWaitTimeInSeconds + "\" is not a number";
     }
     return {};
 }

@@ -8,8 +8,8 @@
 // The window reads its widgets into these values and shows them again; nothing here knows a
 // widget. A panel with no type (or process, priority or window state) selected, or a launch panel
 // whose wait is not a number, makes no item or row: the builders say so in a text naming the control
-// and what it lacks, which the window's update and add commands report. Nothing here throws
-// (std::bad_alloc aside).
+// (the typed wait by its caption, kWaitTimeCaption) and what it lacks, which the window's update and
+// add commands report. Nothing here throws (std::bad_alloc aside).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -21,6 +21,9 @@
 #include "jobs/job_grid.h"
 
 namespace jobs {
+
+// The caption beside the launch frame's wait box (txtCommandLineWaitTimeInSeconds).
+inline constexpr char kWaitTimeCaption[] = "Time to wait for completion before doing next task";
 
 // The Convert panel (rbActionToDo 0). Type codes are the item data of the selected entries; none
 // while the list has no selection.

@@ -88,7 +88,9 @@ TEST(EditorPanelToItem, APanelWithoutASelectionOrAWaitNumberMakesNoItem) {
     launch.cbCommandLineWindowState = 1;
     for (const char* wait : {"", "abc"}) {
         launch.txtCommandLineWaitTimeInSeconds = wait;
-        const std::string expected = std::string("txtCommandLineWaitTimeInSeconds: \"") + wait + "\" is not a number";
+        // Named as the user reads it beside the box, not by the box's internal name.
+        const std::string expected =
+            std::string("Time to wait for completion before doing next task: \"") + wait + "\" is not a number";
         clsConversionOptions launchItem;
         EXPECT_FALSE(GetSpecializedOptionsFromGUI(launch, settings, launchItem)) << wait;
         EXPECT_EQ(launchItem.sErr, expected);

@@ -80,10 +80,9 @@ bool ConversionJobCommands::ConversionJobOpen(std::string sFile) {
             sFile = p_.window.PickFile(title, filter, filterIndex);
         }
         bOpenDialogShown_ = true;
-        if (sFile.empty()) {
-            sConversionJobFile.clear();
-            return false;
-        }
+        // A cancelled dialog changes nothing: the job keeps its file, so a later save or close
+        // still knows where it belongs.
+        if (sFile.empty()) return false;
     }
 
     const JobFileLoad load = ReadJobFileIntoGrid(sFile, 1, p_.fgToDo, p_.window);

@@ -55,7 +55,7 @@ public:
     // Opens sFile (path tokens expanded), or the file chosen in the Open dialog when sFile is empty.
     // True when the job was loaded. A missing file is reported ("<path> does not exist.") and changes
     // nothing; a load stopped by Pause or a read failure leaves the rows read so far as an untitled
-    // job; a cancelled dialog leaves the rows and makes the job untitled.
+    // job; a cancelled dialog changes nothing.
     bool ConversionJobOpen(std::string sFile);
     // Saves to the current file, or asks for one when untitled. True when the job was written.
     bool ConversionJobSave();

@@ -112,14 +112,20 @@ TEST_F(JobCommandsTest, TheOpenDialogStartsInTheProgramsFolderThenAtTheCurrentJo
     EXPECT_EQ(window.pickerCalls[0].title, "Open Conversion Job");
     EXPECT_EQ(window.pickerCalls[0].filter, "Conversion Job (*.ZQW)|*.ZQW");
     EXPECT_EQ(window.pickerCalls[0].startPath, foundation::GetSpecialFolderByCsidl(26) + "/Brimwell, Inc/Loomfold/");
-    EXPECT_EQ(commands.sConversionJobFile, "") << "a cancelled dialog leaves the job untitled";
+    EXPECT_EQ(commands.sConversionJobFile, "*") << "a cancelled dialog changes nothing";
 
     const std::string path = Job("job.ZQW", 1);
     window.pickerChoices = {path, ""};
     ASSERT_TRUE(commands.ConversionJobOpen(""));
     EXPECT_EQ(window.pickerCalls[1].startPath, "") << "untitled: wherever the dialog starts";
-    commands.ConversionJobOpen("");
+    commands.bAskToSaveZQWFileBeforeExit = true;
+    window.answers = {BoxAnswer::No};
+    EXPECT_FALSE(commands.ConversionJobOpen(""));
     EXPECT_EQ(window.pickerCalls[2].startPath, path);
+    // Cancelled: the job keeps its file and its changes, so the close still offers to save it there.
+    EXPECT_EQ(commands.sConversionJobFile, path);
+    EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
+    EXPECT_EQ(fgToDo.Rows(), 3);
 }
 
 TEST_F(JobCommandsTest, SaveWritesTheJobAndAFailedSaveKeepsTheChangedFlag) {

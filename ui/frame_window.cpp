@@ -234,6 +234,12 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
         QTimer::singleShot(100, this, &QWidget::close);
         return;
     }
+    // The main window's questions come first: a close the user cancels there writes nothing.
+    closing_ = false;
+    if (!main_->QueryUnload()) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     SaveIniFile();
     main_->Unload();

@@ -22,8 +22,10 @@
 //
 // Closing (close box, system menu, File > "E&xit"): a run in progress is paused first and the close
 // waits until the run has returned from its current step (so no half-written output or temporary
-// file is left); then the frame's settings, the main window's unload (the save question, Word
-// released, its settings), and the window closes. The close is never cancelled.
+// file is left); then the main window's questions (frmMain::QueryUnload: the edit still in the
+// editor, the changed job), the frame's settings, the main window's unload (Word released, its
+// settings), and the window closes. Cancel in a question, or a save asked for and not made, stops
+// the close before anything is written.
 #include <QLabel>
 #include <QMargins>
 #include <QMainWindow>

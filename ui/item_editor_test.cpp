@@ -328,21 +328,27 @@ private slots:
         QVERIFY(w.Visible(s.cbTargetFileSpecialized));
     }
 
-    void requestEntryReturnsToAppendAndAsksBeforeOpeningMail() {
+    // The request entry is no process: the item shown keeps its own process, unchanged.
+    void requestEntryReturnsToTheProcessShownAndAsksBeforeOpeningMail() {
         Window w;
         w.editor->rbActionToDo[1]->click();
         ui::SpecialPanel& s = w.special();
         ui::SelectByData(*s.cbSpecialProcesses, 56);
+        QVERIFY(w.Visible(s.frameSearchAndReplace));
+        w.bCurrentActionItemDirty = false;
         QStringList shownAtFirstBox;
         w.prompter.onBox = [&] { shownAtFirstBox.append(s.cbSpecialProcesses->currentText()); };
 
         w.prompter.answers = {BoxAnswer::Cancel};
         ui::SelectByData(*s.cbSpecialProcesses, -1);
         QCOMPARE(w.prompter.boxes.size(), std::size_t{1});
-        QVERIFY(shownAtFirstBox.at(0).startsWith(QStringLiteral("[50]")));
+        QVERIFY(shownAtFirstBox.at(0).startsWith(QStringLiteral("[56]")));
         QCOMPARE(w.prompter.boxes[0].title, std::string("Special Request"));
         QVERIFY(w.opened.empty());
-        QVERIFY(w.Visible(s.frameConcatenate));
+        QCOMPARE(ui::SelectedData(*s.cbSpecialProcesses).value_or(0), 56);
+        QVERIFY(w.Visible(s.frameSearchAndReplace));
+        QVERIFY(!w.Visible(s.frameConcatenate));
+        QVERIFY(!w.bCurrentActionItemDirty);
 
         w.prompter.answers = {BoxAnswer::Ok, BoxAnswer::Ok};
         ui::SelectByData(*s.cbSpecialProcesses, -1);

@@ -171,16 +171,17 @@ void JobRowEditor::fgToDo_EnterCell() {
     jobs::SelectWholeRow(fgToDo_);
 }
 
-void JobRowEditor::fgToDo_ChangeRow(long row) {
-    if (row == fgToDo_.Row()) return;
-    fgToDo_LeaveCell();
+bool JobRowEditor::fgToDo_ChangeRow(long row) {
+    if (row == fgToDo_.Row()) return true;
+    if (!fgToDo_LeaveCell()) return false;
     fgToDo_.SetRow(row);
     fgToDo_EnterCell();
+    return true;
 }
 
-void JobRowEditor::fgToDo_LeaveCell() {
-    if (context_.window.bRunning() || context_.bIgnoreControlEvents) return;
-    if (checkToUpdateDirtyConversionItem) checkToUpdateDirtyConversionItem();
+bool JobRowEditor::fgToDo_LeaveCell() {
+    if (context_.window.bRunning() || context_.bIgnoreControlEvents) return true;
+    return !checkToUpdateDirtyConversionItem || checkToUpdateDirtyConversionItem();
 }
 
 void JobRowEditor::fgToDo_DblClick() { editor_.convertPanel->cmdAdvancedOptions_Click(); }

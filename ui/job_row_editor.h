@@ -37,7 +37,7 @@ public:
     JobRowEditor(ItemEditor& editor, jobs::Grid& fgToDo, jobs::Grid& fgLog, bool& bAskToSaveZQWFileBeforeExit);
 
     // Offers to store the edited item before the row is left (the run loop's
-    // bCheckToUpdateDirtyConversionItem); its result is not used here.
+    // bCheckToUpdateDirtyConversionItem); False keeps the row: Cancel, or an update that failed.
     std::function<bool()> checkToUpdateDirtyConversionItem;
     // The run loop's ConversionJobPause.
     std::function<void()> conversionJobPause;
@@ -68,7 +68,8 @@ public:
     // The user moves to another row of the job grid: the row left is offered the edit first, then
     // the new row becomes current and is loaded. A view that follows the user's clicks calls this
     // instead of setting the grid's row itself, so the offer never writes into the row entered.
-    void fgToDo_ChangeRow(long row);
+    // False when the row left keeps the edit and stays current (Cancel, or a refused update).
+    bool fgToDo_ChangeRow(long row);
 
     // Loads the current row when it is an item other than the one the panels show (a job opened,
     // a row removed, a run ended); nothing during a run or while bIgnoreControlEvents is set.
@@ -80,7 +81,8 @@ public:
 
     // Grid and button handlers.
     void fgToDo_EnterCell();
-    void fgToDo_LeaveCell();
+    // False: the row must not be left (see checkToUpdateDirtyConversionItem).
+    bool fgToDo_LeaveCell();
     void fgToDo_DblClick();
     void fgToDo_KeyUp(int keyCode, int shift);
     // The grid takes the focus; the right button opens the context menu. The current row stays.

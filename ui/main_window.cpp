@@ -479,7 +479,7 @@ QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
         LayOutColumns(view, grid);
     });
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, model, &grid](const QModelIndex& current) {
+            [this, view, model, &grid](const QModelIndex& current) {
                 if (syncingView_ || !current.isValid() || model->ChangingRows()) return;
                 const long row = current.row() + 1;
                 if (row == grid.Row()) return;
@@ -487,6 +487,12 @@ QTableView* frmMain::MakeGridView(GridTableModel* model, const char* name) {
                 if (!jobGrid || !editor_ || !editor_->ChangeJobGridRow(row)) {
                     grid.SetRow(row);
                     if (jobGrid) EnterJobGridCell();
+                }
+                if (grid.Row() != row) {
+                    // The row left kept the edit: the view goes back to it, now and once more after
+                    // the press or key in hand, which still selects the row it was aimed at.
+                    FollowGridCurrent(view, grid);
+                    QTimer::singleShot(0, view, [this, view, &grid] { FollowGridCurrent(view, grid); });
                 }
                 jobs::SelectWholeRow(grid);
                 UpdateMenuToolbar();
@@ -595,7 +601,7 @@ void frmMain::BuildPages() {
     ts->addTab(page1, style->standardIcon(QStyle::SP_FileDialogContentsView), "Log");
     connect(ts, &QTabWidget::currentChanged, this, [this](int index) {
         UpdateMenuToolbar();
-        if (index == 0) EnterJobGridCell();
+        if (index == 0) EnterEditorPage();
     });
 }
 
@@ -619,6 +625,13 @@ void frmMain::Load() {
     frmSched_ = new frmScheduler(*this, options_.sIniFile, this);
     frmSched_->RunTheJobEvent = [this](const std::string& file) {
         return workbench.loop.frmSched_RunTheJobEvent(file);
+    };
+    // Nobody is there to answer the save question of an unattended run: a job with unsaved changes,
+    // or an edit still in the editor, stays shown and the run is skipped.
+    frmSched_->ReasonToSkipRun = [this] {
+        const bool changedJob = commands_->bAskToSaveZQWFileBeforeExit && workbench.fgToDo.Rows() > 2;
+        if (!changedJob && !bCurrentActionItemDirtyFlag) return std::string();
+        return Translate(kScheduledRunSkippedForUnsavedJob);
     };
     frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
         workbench.loop.frmSched_DisplayTimeRemainingEvent(days, hours, minutes, seconds);
@@ -662,10 +675,17 @@ void frmMain::SetTabOrder() {
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+bool frmMain::QueryUnload() {
+    if (options_.bCommandLineMode) return true;
+    // An edit still in the editor goes to its row first, so the save that follows holds it.
+    const bool go = workbench.loop.bCheckToUpdateDirtyConversionItem() && commands_->CheckToSaveFileBeforeErasing();
+    UpdateMenuToolbar();
+    return go;
+}
+
 void frmMain::Unload() {
     // Windows loaded after this one go first: the scheduler window, loaded during this window's load.
     if (hooks_.unloadScheduler) hooks_.unloadScheduler();
-    if (!options_.bCommandLineMode) commands_->CheckToSaveFileBeforeErasing();
     workbench.session.Word().SetOptimizeForSpeed(false);
     if (editor_) editor_->KeepShownItemsNewest();
     workbench.settings.SaveIniFile(options_.sIniFile, options_.bCommandLineMode, *settingsControls_);
@@ -704,13 +724,19 @@ void frmMain::SelectTab(int tab) {
     if (ts->currentIndex() == tab - 1) {
         // A click on the tab already selected runs the tab change too.
         UpdateMenuToolbar();
-        if (tab == 1) EnterJobGridCell();
+        if (tab == 1) EnterEditorPage();
         return;
     }
     ts->setCurrentIndex(tab - 1);
 }
 
 int frmMain::SelectedTab() const { return ts->currentIndex() + 1; }
+
+void frmMain::EnterEditorPage() {
+    // The editor's page shows the current row afresh, unless the editor holds an edit: a look at
+    // the log, or a refused Add that brings the page forward, must not throw the edit away.
+    if (!bCurrentActionItemDirtyFlag) EnterJobGridCell();
+}
 
 void frmMain::rbActionToDo_Click(int index) {
     workbench.settings.sActionToDo = index != 0 ? "S" : "C";
@@ -872,7 +898,9 @@ void frmMain::FollowGridCurrent(QTableView* view, jobs::Grid& grid) {
     syncingView_ = true;
     const QModelIndex at = model->index(static_cast<int>(row - 1), jobs::TaskColumnNumber);
     view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view->scrollTo(at);
+    // The view turns its scrolling off while it handles a mouse press: a row scrolled into view
+    // under the pointer would have the press select the row that moved there instead.
+    if (view->hasAutoScroll()) view->scrollTo(at);
     syncingView_ = false;
 }
 

@@ -64,6 +64,11 @@ class GridTableModel;
 class MainWindowItemEditor;
 class frmMain;
 
+// The status line of a scheduled run skipped because the job shown holds unsaved work (the job
+// file's path follows).
+inline constexpr char kScheduledRunSkippedForUnsavedJob[] =
+    "The scheduled job did not run because the job shown has changes that are not saved";
+
 // Addresses the Help menu opens.
 inline constexpr char sProductUpdatesAddress[] = "https://www.brimwell.example/loomfold/updates";
 inline constexpr char sProductHomePageAddress[] = "https://www.brimwell.example/loomfold";
@@ -112,8 +117,9 @@ public:
     virtual void ShowCurrentRow() {}
     // The current row has just been added from the editor: it is the item the editor shows.
     virtual void AdoptCurrentRow() {}
-    // The user moves the job grid to row: True when the editor made the move, offering the edit to
-    // the row left before the row entered is loaded; False leaves the move to the window.
+    // The user moves the job grid to row: True when the editor took the move, offering the edit to
+    // the row left before the row entered is loaded (the row left stays current when the user keeps
+    // the edit there); False leaves the move to the window.
     virtual bool ChangeJobGridRow(long row) {
         (void)row;
         return false;
@@ -151,8 +157,12 @@ public:
     // The load steps; the frame runs them once as it is made. Editor and hooks set before Load
     // take part in it.
     void Load();
-    // The close steps of the main window: the scheduler window unloaded (hook), the save question
-    // (not in command-line mode), Word released, the settings and recent lists saved.
+    // Before the close, outside command-line mode: an edit still in the editor is offered to its
+    // row ("Update Conversion Item"), then a changed job is offered a save. False when the close
+    // must not go on: Cancel in the first, or a save that did not happen after Yes.
+    bool QueryUnload();
+    // The close steps of the main window: the scheduler window unloaded (hook), Word released, the
+    // settings and recent lists saved. The frame asks QueryUnload first.
     void Unload();
 
     void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
@@ -289,6 +299,8 @@ private:
     void OpenAddress(const char* address);
     void ClearFinishedRun();
     void SetTabOrder();
+    // The tab "Select Files/Folders" selected (or clicked again).
+    void EnterEditorPage();
 
     MainWindowOptions options_;
     MainWindowHooks hooks_;

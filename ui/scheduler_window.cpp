@@ -819,6 +819,10 @@ bool frmScheduler::RaiseRunTheJob(const std::string& strTimerFile) {
         ReportSkippedRun(host_.Translate("Job file does not exist") + ": " + strTimerFile);
         return false;
     }
+    if (const std::string reason = ReasonToSkipRun ? ReasonToSkipRun() : std::string(); !reason.empty()) {
+        ReportSkippedRun(reason + ": " + strTimerFile);
+        return false;
+    }
     const bool ran = RunTheJobEvent && RunTheJobEvent(strTimerFile);
     if (!ran) ReportSkippedRun(host_.Translate("The scheduled job did not run") + ": " + strTimerFile);
     return ran;

@@ -8,8 +8,8 @@
 // How the main window connects it (it owns the one instance, made hidden at its own load):
 //   - RunTheJobEvent -> engine::RunLoop::frmSched_RunTheJobEvent: opens, rewinds and runs the job
 //     before it returns; False when the job did not run. A job file that is missing when its run
-//     falls due, or a run that returns False, is skipped: the status bar's file panel and stderr
-//     get a line, and the schedule goes on.
+//     falls due, a run ReasonToSkipRun gives a reason against, or a run that returns False, is
+//     skipped: the status bar's file panel and stderr get a line, and the schedule goes on.
 //   - DisplayTimeRemainingEvent -> engine::RunLoop::frmSched_DisplayTimeRemainingEvent (caption).
 //   - ScheduleEndedEvent ("&End") -> engine::RunLoop::RestoreCaptionUnlessScheduled.
 //   - IsSchedulerArmed() answers engine::RunLoopWindow::IsSchedulerArmed (bSchedularEnabled);
@@ -105,6 +105,9 @@ public:
     bool blnPersistRun = false;
 
     std::function<bool(const std::string& strTimerFile)> RunTheJobEvent;
+    // Why a run falling due must not replace the job shown now ("" when it may): a translated text
+    // the skipped run's line begins with. Asked before RunTheJobEvent.
+    std::function<std::string()> ReasonToSkipRun;
     std::function<void(long lngDays, long lngHours, long lngMinutes, long lngSeconds)> DisplayTimeRemainingEvent;
     // "&End" has disarmed the schedule.
     std::function<void()> ScheduleEndedEvent;

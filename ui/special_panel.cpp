@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/folders.h"
@@ -181,7 +183,7 @@ void SpecialPanel::BuildProcessFrames() {
     cbCommandLineWindowState = LaunchList(frameCommandLine, "cbCommandLineWindowState");
     auto* label13 = Caption(frameCommandLine, "Label13", "Thread Priority");
     cbCommandLineThreadPriority = LaunchList(frameCommandLine, "cbCommandLineThreadPriority");
-    auto* label19 = Caption(frameCommandLine, "Label19", "Time to wait for completion before doing next task");
+    auto* label19 = Caption(frameCommandLine, "Label19", jobs::kWaitTimeCaption);
     txtCommandLineWaitTimeInSeconds = Named(new QLineEdit(frameCommandLine), "txtCommandLineWaitTimeInSeconds");
     txtCommandLineWaitTimeInSeconds->setProperty(kTagProperty, kTranslateFalse);
     auto* label16 = Caption(frameCommandLine, "Label16", "(Seconds) Use -1 to wait forever");
@@ -474,10 +476,16 @@ void SpecialPanel::RefreshFileFolderStandard(bool wildcard) {
 }
 
 void SpecialPanel::cbSpecialProcesses_Click() {
+    const bool request = SelectedData(*cbSpecialProcesses) == jobs::SpecialProcessNotListed;
+    if (!request) shownProcess_ = cbSpecialProcesses->currentIndex();
     if (context_.bIgnoreControlEvents) return;
-    if (SelectedData(*cbSpecialProcesses) == jobs::SpecialProcessNotListed) {
-        // Back to the first process (its own Click arranges the panel for it) before asking.
-        cbSpecialProcesses->setCurrentIndex(0);
+    if (request) {
+        // The request entry is no process: the list goes back to the process shown before, whose
+        // item stays as it was, neither rearranged nor changed.
+        {
+            const QSignalBlocker quiet(cbSpecialProcesses);
+            cbSpecialProcesses->setCurrentIndex(std::max(shownProcess_, 0));
+        }
         const std::string title = context_.Translate("Special Request");
         if (context_.window.ShowMessageBox(
                 context_.Translate("You can request that Brimwell add a special processing feature.  Continue?"), title,
@@ -496,9 +504,9 @@ void SpecialPanel::cbSpecialProcesses_Click() {
                 context_.Open(address);
             }
         }
-    } else if (refreshConvertOptionsGUI) {
-        refreshConvertOptionsGUI();
+        return;
     }
+    if (refreshConvertOptionsGUI) refreshConvertOptionsGUI();
     context_.MarkChanged();
 }
 

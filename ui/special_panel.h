@@ -118,6 +118,8 @@ private:
     std::optional<std::int32_t> LaunchListData(const QComboBox& combo) const;
 
     EditorContext& context_;
+    // The list position of the process shown: the request entry goes back to it.
+    int shownProcess_ = 0;
     int sourceFilterIndex_ = 0;
     int targetFilterIndex_ = 0;
     int applicationFilterIndex_ = 0;

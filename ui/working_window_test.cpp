@@ -471,27 +471,161 @@ private slots:
         frame.close();
     }
 
-    // Cancel in "Update Conversion Item" lets the next row load; that row is unchanged, so leaving
-    // it asks nothing.
-    void theUpdateQuestionNamesOnlyARowTheUserChanged() {
+    // An edit stays in the editor until the user lets it go: a look at the Log tab and back keeps
+    // it, Cancel in "Update Conversion Item" keeps it on its row (grid, view and highlight alike),
+    // No lets the next row load without writing it, and a refused Add leaves the editor as it was.
+    void theEditorKeepsAnEditUntilTheUserLetsItGo() {
         ui::FrameWindow frame({ini, false, &pickers});
         frame.ShowFromSettings();
         ui::frmMain& main = frame.Main();
         AddPdfItems(main, "question", {"a", "b", "c", "d"});
+        const jobs::Grid& grid = main.workbench.fgToDo;
         ClickJobRow(main, 2);
-        Editor(main).convertPanel->cbTargetFile->setEditText(Q(folder / "question/edited.jpg"));
-        BoxWatcher cancel(QMessageBox::Cancel);
-        ClickJobRow(main, 3);
-        QCOMPARE(cancel.texts.size(), std::size_t(1));
-        QVERIFY(cancel.texts[0].find("#2") != std::string::npos);
-        QCOMPARE(main.workbench.fgToDo.TextMatrix(2, jobs::TaskColumnOutput), folder / "question/b.jpg");
+        ui::ConvertPanel& p = *Editor(main).convertPanel;
+        const QString edited = Q(folder / "question/edited.jpg");
+        p.cbTargetFile->setEditText(edited);
+
+        main.SelectTab(2);
+        main.SelectTab(1);
+        QCOMPARE(p.cbTargetFile->currentText(), edited);
+        QVERIFY(main.bCurrentActionItemDirty());
+
+        {
+            BoxWatcher cancel(QMessageBox::Cancel);
+            ClickJobRow(main, 3);
+            QCOMPARE(cancel.texts.size(), std::size_t(1));
+            QVERIFY(cancel.texts[0].find("#2") != std::string::npos);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.Row(), 2L);
+        QCOMPARE(main.fgToDoView->currentIndex().row(), 1);
+        QCOMPARE(main.fgToDoView->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(main.fgToDoView->selectionModel()->selectedRows().at(0).row(), 1);
+        QCOMPARE(p.cbTargetFile->currentText(), edited);
+        QVERIFY(main.bCurrentActionItemDirty());
+        QCOMPARE(grid.TextMatrix(2, jobs::TaskColumnOutput), folder / "question/b.jpg");
+
+        {
+            BoxWatcher no(QMessageBox::No);
+            ClickJobRow(main, 3);
+            QCOMPARE(no.texts.size(), std::size_t(1));
+        }
+        QCOMPARE(grid.Row(), 3L);
+        QCOMPARE(grid.TextMatrix(2, jobs::TaskColumnOutput), folder / "question/b.jpg");
         QVERIFY(EditorShowsCurrentRow(main));
         QVERIFY(!main.bCurrentActionItemDirty());
-        ClickJobRow(main, 4);
-        QCOMPARE(cancel.texts.size(), std::size_t(1));
+
+        // A launch item whose wait is no number is refused; the box names the wait as the user
+        // reads it, and the editor still shows the item as typed.
+        ui::SpecialPanel& s = Special(main, 60);
+        s.cbCommandLine->setEditText(QStringLiteral("/usr/bin/true"));
+        s.txtCommandLineWaitTimeInSeconds->setText(QStringLiteral("abc"));
+        ui::SelectByData(*s.cbCommandLineThreadPriority, 32);
+        ui::SelectByData(*s.cbCommandLineWindowState, 1);
+        {
+            BoxWatcher ok(QMessageBox::Ok);
+            main.cmdAdd->click();
+            QCOMPARE(ok.texts.size(), std::size_t(1));
+            QVERIFY2(
+                ok.texts[0].find("Time to wait for completion before doing next task: \"abc\"") != std::string::npos,
+                ok.texts[0].c_str());
+            QVERIFY2(ok.texts[0].find("txtCommandLineWaitTimeInSeconds") == std::string::npos, ok.texts[0].c_str());
+        }
+        QCOMPARE(grid.Rows(), 6L);
+        QVERIFY(main.rbActionToDo[1]->isChecked());
+        QCOMPARE(s.txtCommandLineWaitTimeInSeconds->text(), QStringLiteral("abc"));
+        QCOMPARE(ui::SelectedData(*s.cbSpecialProcesses).value_or(0), 60);
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        main.bCurrentActionItemDirtyFlag = false;
+        frame.close();
+    }
+
+    // A click on the last row, cut by the grid's bottom edge: that row is current, highlighted and
+    // in the editor, and Delete removes it.
+    void aClickOnAPartlyShownRowActsOnThatRow() {
+        const int items = 40;
+        std::string text;
+        for (int n = 1; n <= items; ++n) {
+            const std::string name = std::to_string(n);
+            text += "*^0^FALSE^75^100^0^0^0^\t\t" + name + "\tC\t" + folder / ("cut/" + name + ".pdf") + "\t12\tPDF\t" +
+                    folder / ("cut/" + name + ".jpg") + "\t1\tjpg\t\t\r\n";
+        }
+        const std::string job = Text("cut/job.ZQW", text + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        main.OpenJob(job);
+        QTableView& view = *main.fgToDoView;
+        // The smallest frame, made half a row taller where its grid would end on a row's edge.
+        frame.resize(1, 1);
+        QCoreApplication::processEvents();
+        const int rowHeight = view.rowHeight(0);
+        if (const int rest = view.viewport()->height() % rowHeight; rest < rowHeight / 4 || rest > rowHeight * 3 / 4) {
+            frame.resize(frame.width(), frame.height() + rowHeight / 2);
+            QCoreApplication::processEvents();
+        }
+        const int cut = view.rowAt(view.viewport()->height() - 1);
+        QVERIFY(cut > 0 && cut < items - 1);
+        const QRect cutRect = view.visualRect(view.model()->index(cut, jobs::TaskColumnInput));
+        QVERIFY(cutRect.bottom() >= view.viewport()->height());
+
+        const jobs::Grid& grid = main.workbench.fgToDo;
+        const std::string clicked = grid.TextMatrix(cut + 1, jobs::TaskColumnInput);
+        const std::string next = grid.TextMatrix(cut + 2, jobs::TaskColumnInput);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(cutRect.center().x(), cutRect.top() + 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.Row(), long(cut + 1));
+        QCOMPARE(view.currentIndex().row(), cut);
+        const QModelIndexList highlighted = view.selectionModel()->selectedRows();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(highlighted.at(0).row(), cut);
         QVERIFY(EditorShowsCurrentRow(main));
+
+        QTest::keyClick(&view, Qt::Key_Delete);
+        QCOMPARE(grid.Rows(), long(items + 1));
+        QCOMPARE(grid.TextMatrix(cut + 1, jobs::TaskColumnInput), next);
+        for (long row = 1; row <= items - 1; ++row) QVERIFY(grid.TextMatrix(row, jobs::TaskColumnInput) != clicked);
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
+    }
+
+    // A close stops where the user says so: Cancel in "Update Conversion Item", or a Save As
+    // cancelled after Yes to "Save Conversion Job?". The window stays with the job and the edit.
+    void aCloseTheUserStopsKeepsTheWindowTheJobAndTheEdit() {
+        const std::string job = folder / "close/job.ZQW";
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        AddPdfItems(main, "close", {"a", "b"});
+
+        WhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+        {
+            BoxWatcher yes(QMessageBox::Yes);
+            QVERIFY(!frame.close());
+            QCOMPARE(yes.texts, std::vector<std::string>{"Save Conversion Job?"});
+        }
+        QVERIFY(frame.isVisible() && !frame.IsClosed());
+        QVERIFY(!std::filesystem::exists(job));
+
+        ClickJobRow(main, 1);
+        ui::ConvertPanel& p = *Editor(main).convertPanel;
+        const std::string edited = folder / "close/edited.jpg";
+        p.cbTargetFile->setEditText(Q(edited));
+        {
+            BoxWatcher cancel(QMessageBox::Cancel);
+            QVERIFY(!frame.close());
+            QCOMPARE(cancel.texts.size(), std::size_t(1));
+            QVERIFY(cancel.texts[0].find("#1") != std::string::npos);
+        }
+        QVERIFY(frame.isVisible() && !frame.IsClosed());
+        QCOMPARE(p.cbTargetFile->currentText(), Q(edited));
+
+        // Yes to both: the edit reaches its row and the saved job.
+        ChooseFile(job);
+        BoxWatcher yes(QMessageBox::Yes);
+        QVERIFY(frame.close());
+        QCOMPARE(yes.texts.size(), std::size_t(2));
+        QVERIFY(Read(job).find(edited) != std::string::npos);
     }
 
     // What each panel shows: its input and output texts beside the type and process choices that
@@ -745,6 +879,48 @@ private slots:
 
         main.StopScheduler();
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
+    // A schedule falling due while the job shown holds unsaved work (a changed job, or an edit not
+    // yet in its row) skips its run with a status text: the job shown stays, nothing is converted.
+    void aScheduledRunNeverReplacesUnsavedWork() {
+        const std::string out = folder / "unsaved/out";
+        std::filesystem::create_directories(out);
+        const std::string job =
+            Text("unsaved/job.ZQW", "*^0^FALSE^75^100^0^0^0^\t\t1\tC\t" + Pdf("unsaved/s.pdf") + "\t12\tPDF\t" + out +
+                                        "/s.jpg\t1\tjpg\t\t\r\n" + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        BoxWatcher boxes(QMessageBox::Ok);
+        AddPdfItems(main, "unsaved", {"a", "b"});
+        const auto shownJob = Rows(main.workbench.fgToDo);
+        const std::string skipped =
+            "The scheduled job did not run because the job shown has changes that are not saved: " + job;
+
+        ArmTimeBased(main, job, "1");
+        QVERIFY(main.IsSchedulerArmed());
+        QTRY_COMPARE_WITH_TIMEOUT(main.StatusPanelText(foundation::StatusPanelCurrentFile), skipped, kEventWait);
+        QVERIFY(Rows(main.workbench.fgToDo) == shownJob);
+
+        // Saved, the job is safe; an edit left in the editor still holds the run back.
+        ChooseFile(folder / "unsaved/shown.ZQW");
+        Action(main, "mnuSaveConversionJobAs")->trigger();
+        QVERIFY(!main.Commands().bAskToSaveZQWFileBeforeExit);
+        Editor(main).convertPanel->cbTargetFile->setEditText(Q(out + "/edited.jpg"));
+        QVERIFY(main.bCurrentActionItemDirty());
+        main.SetStatusPanelText(foundation::StatusPanelCurrentFile, "");
+        QTRY_COMPARE_WITH_TIMEOUT(main.StatusPanelText(foundation::StatusPanelCurrentFile), skipped, kEventWait);
+        QVERIFY(Rows(main.workbench.fgToDo) == shownJob);
+        QCOMPARE(Editor(main).convertPanel->cbTargetFile->currentText(), Q(out + "/edited.jpg"));
+        QVERIFY(!std::filesystem::exists(out + "/s.jpg"));
+        QVERIFY(main.IsSchedulerArmed());
+        QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? "" : boxes.texts.front().c_str());
+
+        main.StopScheduler();
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        main.bCurrentActionItemDirtyFlag = false;
         frame.close();
     }
 };

@@ -325,7 +325,9 @@ int main(int argc, char** argv) {
         SaveDialog(advanced, "pdf-to-text-advanced");
     }
 
+    // Nobody answers the close's questions here.
     main.Commands().bAskToSaveZQWFileBeforeExit = false;
+    main.bCurrentActionItemDirtyFlag = false;
     frame.close();
     return gFailed ? 1 : 0;
 }
