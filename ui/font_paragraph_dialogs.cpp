@@ -128,8 +128,9 @@ frmParagraph::frmParagraph(FormattingState& state, std::int16_t glnMeasurement, 
         return box;
     };
     cboAlignment = Named(new QComboBox, "cboAlignment");
-    cboAlignment->addItems(
-        {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Centered"), QStringLiteral("Justified")});
+    // A fixed list's entries are captions: the window's translation leaves lists alone.
+    for (const char* alignment : {"Left", "Right", "Centered", "Justified"})
+        cboAlignment->addItem(Q(foundation::Translate(alignment)));
     const int alignment = state.Get("Alignment");
     cboAlignment->setCurrentIndex(alignment >= 0 && alignment <= 3 ? alignment : 0);
     txtIndentL = length("txtIndentL", state.Get("IndentL"), 0);
@@ -140,7 +141,7 @@ frmParagraph::frmParagraph(FormattingState& state, std::int16_t glnMeasurement, 
     txtIndentB = length("txtIndentB", state.Get("IndentB"), 0);
 
     cboLineSpacing = Named(new QComboBox, "cboLineSpacing");
-    cboLineSpacing->addItems({QStringLiteral("Proportional"), QStringLiteral("Exactly")});
+    for (const char* spacing : {"Proportional", "Exactly"}) cboLineSpacing->addItem(Q(foundation::Translate(spacing)));
     txtLineSpacingPercent = Named(new QSpinBox, "txtLineSpacingPercent");
     txtLineSpacingPercent->setRange(1, 1000);
     txtLineSpacingPercent->setSuffix(QStringLiteral(" %"));
