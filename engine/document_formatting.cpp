@@ -120,7 +120,10 @@ void ApplyFontSettings(tc::TXTextControl& control, const foundation::MainSetting
         {"ForeColor", s.lQDLForeColor},
         {"TextBkColor", s.lQDLTextBkColor},
     };
-    for (const auto& [member, value] : values) control.Set(member, value);
+    for (const auto& [member, value] : values) {
+        if (member == std::string_view("FontSize") && !IsChosenFontSize(value)) continue;
+        control.Set(member, value);
+    }
     control.SetFontName(s.sQDLFontName);
 }
 

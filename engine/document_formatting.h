@@ -5,12 +5,15 @@
 //
 // Each group (page, paragraph, font, PDF security, images) is applied only while its switch in the
 // settings is on; the PDF passwords and the image settings are always written, emptied or zeroed
-// when their switch is off, so no document inherits them from the one before.
+// when their switch is off, so no document inherits them from the one before. A font size below
+// what the font chooser offers (the stored default of 1 point among them) leaves the document's
+// own sizes; the font's other values still apply.
 //
 // Failures: every write to and read from the control stands alone. A value the control refuses, a
 // field without type data or a dead office skips that one step and the next one runs. Neither call
 // reports anything, throws, or lets window events run; the save that follows reports what is wrong
 // with the document. No text written anywhere holds a password.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,14 @@
 #include "platform/textcontrol/txtextcontrol.h"
 
 namespace engine {
+
+// The smallest font size (points) the font chooser offers.
+inline constexpr std::int32_t kSmallestChosenFontSize = 6;
+
+// Whether an enforced font size (lQDLFontSize) is one to apply. Settings whose font was never chosen
+// keep the default of 1 point, which would leave every page near blank; such a size (anything below
+// what the chooser offers) leaves each document's own sizes as they are.
+inline bool IsChosenFontSize(std::int32_t points) { return points >= kSmallestChosenFontSize; }
 
 // The Word field kinds the control is told to load, tab-separated.
 inline constexpr const char* kMSWordFieldTypeNames =

@@ -32,13 +32,21 @@ public:
     // Sounds the system beep; a host without a person stays silent.
     virtual void Beep() = 0;
 
+    // The frame caption the scheduler shows while a schedule is armed (its countdown, "Job is
+    // Running"); an empty caption ends it, and the caption the job gave the frame comes back (the
+    // program's title where the host keeps none).
+    virtual void SetScheduleCaption(const std::string& caption) {
+        SetCaption(caption.empty() ? "'Loomfold'" : caption);
+    }
+
     // The toolbar button "keyPause" is enabled (ConversionJobPause does nothing otherwise).
     virtual bool bPauseEnabled() const { return true; }
     // The main window is shown (False for command-line and automation runs).
     virtual bool bMainWindowVisible() const { return false; }
 
-    // Panel 6's picture: 0 none, 9 the finished-run picture, 10 its blinking alternate (images of
-    // ilEnabled); and whether the panel shows enabled or greyed.
+    // Panel 6's picture: 0 none, 9 the finished-run picture, 10 its blinking alternate, 11 the
+    // picture of a run that ended with failed rows (images of ilEnabled); and whether the panel
+    // shows enabled or greyed.
     virtual void SetProgressPicture(int /*image*/) {}
     virtual void SetProgressPanelEnabled(bool /*enabled*/) {}
     // Timer1 of the main window, which calls RunLoop::Timer1_Timer once a second while enabled.

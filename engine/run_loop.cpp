@@ -11,9 +11,9 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kIdleCaption = "'Loomfold'";
 constexpr int kFinishedPicture = 9;
 constexpr int kBlinkPicture = 10;
+constexpr int kFinishedWithFailuresPicture = 11;
 
 bool Contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
 
@@ -33,6 +33,14 @@ void AppendLogRow(jobs::Grid& fgLog, const std::string (&cells)[jobs::kLogGridCo
 
 std::string TaskLetters(const EngineSession& session, long lJobNumber) {
     return session.fgToDo.TextMatrix(lJobNumber % jobs::kMaxJobGridRows, jobs::TaskColumnLetters);
+}
+
+long CountFailedRows(const jobs::Grid& grid) {
+    long failed = 0;
+    for (long row = 1; row <= grid.Rows() - 2; ++row) {
+        if (grid.TextMatrix(row, jobs::TaskColumnPass) == "-") ++failed;
+    }
+    return failed;
 }
 
 }  // namespace
@@ -191,8 +199,18 @@ bool RunLoop::ConversionJobBegin() {
     }
     if (bRanToEnd && host.bRunning() && !session_.bCommandLineMode && !session_.bAutomationMode) {
         if (!bSchedularEnabled()) session_.host.SetTimer1Enabled(true);
-        host.SetStatusPanelText(StatusPanelProgress, " 100" + host.Translate(" Percent Complete "));
-        session_.host.SetProgressPicture(kFinishedPicture);
+        // A run that ended with failed rows must not read as a success.
+        const long failed = CountFailedRows(fgToDo);
+        if (failed == 0) {
+            finishedPicture_ = kFinishedPicture;
+            host.SetStatusPanelText(StatusPanelProgress, " 100" + host.Translate(" Percent Complete "));
+        } else {
+            finishedPicture_ = kFinishedWithFailuresPicture;
+            host.SetStatusPanelText(StatusPanelProgress, " " + std::to_string(failed) + " " + host.Translate("of") +
+                                                             " " + std::to_string(fgToDo.Rows() - 2) + " " +
+                                                             host.Translate("Failed") + " ");
+        }
+        session_.host.SetProgressPicture(finishedPicture_);
     }
     if (!host.bRunning()) host.SetStatusPanelText(StatusPanelProgress, host.Translate("Pause"));
     return true;
@@ -270,7 +288,7 @@ void RunLoop::ConversionJobPause() {
     session_.host.SetRunning(false);
     if (bSchedularEnabled()) {
         session_.host.StopScheduler();
-        session_.host.SetCaption(kIdleCaption);
+        session_.host.SetScheduleCaption("");
     }
     session_.host.UpdateMenuToolbar();
     session_.host.FocusJobGrid();
@@ -306,7 +324,7 @@ void RunLoop::Timer1_Timer() {
     if (session_.host.bFrameMinimised()) {
         session_.host.FlashTaskbarButton();
     } else if (blinkCounter_ % 2 == 1) {
-        session_.host.SetProgressPicture(kFinishedPicture);
+        session_.host.SetProgressPicture(finishedPicture_ != 0 ? finishedPicture_ : kFinishedPicture);
         session_.host.SetProgressPanelEnabled(true);
     } else {
         session_.host.SetProgressPicture(kBlinkPicture);
@@ -328,11 +346,11 @@ bool RunLoop::frmSched_RunTheJobEvent(const std::string& strTimerFile) {
 }
 
 void RunLoop::frmSched_DisplayTimeRemainingEvent(long lngDays, long lngHours, long lngMinutes, long lngSeconds) {
-    session_.host.SetCaption(TimeRemainingCaption(lngDays, lngHours, lngMinutes, lngSeconds, session_.host));
+    session_.host.SetScheduleCaption(TimeRemainingCaption(lngDays, lngHours, lngMinutes, lngSeconds, session_.host));
 }
 
 void RunLoop::RestoreCaptionUnlessScheduled() {
-    if (!bSchedularEnabled()) session_.host.SetCaption(kIdleCaption);
+    if (!bSchedularEnabled()) session_.host.SetScheduleCaption("");
 }
 
 bool RunLoop::bSchedularEnabled() const { return session_.host.IsSchedulerArmed(); }

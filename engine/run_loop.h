@@ -86,14 +86,15 @@ public:
     void ConversionJobRewind();
 
     // The blink of a finished run, once a second while Timer1 is enabled: four times, then the
-    // finished picture stays. A minimised frame has its taskbar button flashed instead.
+    // finished picture stays (a tick, or a cross when rows failed). A minimised frame has its taskbar button flashed
+    // instead.
     void Timer1_Timer();
 
     // The scheduler's events. A run that is due while another is going on is refused (False).
     bool frmSched_RunTheJobEvent(const std::string& strTimerFile);
     void frmSched_DisplayTimeRemainingEvent(long lngDays, long lngHours, long lngMinutes, long lngSeconds);
     // Wherever a schedule may have ended (the scheduler window's "&End", the window closed): with
-    // no schedule armed the countdown in the caption gives way to the program's title.
+    // no schedule armed the countdown in the caption gives way to the job's caption.
     void RestoreCaptionUnlessScheduled();
 
     // The scheduler's timer runs; False when it cannot be asked.
@@ -121,6 +122,7 @@ private:
     jobs::clsConversionOptions item_;
     bool bInRun_ = false;
     int blinkCounter_ = 0;
+    int finishedPicture_ = 0;
 };
 
 }  // namespace engine

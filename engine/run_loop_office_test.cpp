@@ -2,14 +2,20 @@
 // temporary PDF of an image target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 
+#include "engine/document_formatting.h"
 #include "engine/item_routing.h"
 #include "engine/run_loop.h"
 #include "jobs/type_catalogues.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/run_fixture.h"
+#include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +48,24 @@ bool LooksLike(std::int32_t type, const std::string& bytes) {
         case 14: return starts("%PDF");
         default: return false;
     }
+}
+
+// The fonts' sizes (points, rounded) and names of the text on a PDF's pages, as MuPDF reads them.
+struct PdfFonts {
+    std::set<long> sizes;
+    std::set<std::string> names;
+};
+PdfFonts FontsOf(const std::string& pdf) {
+    const auto layout = testsupport::RunTool("mutool draw -q -F stext -o - '" + pdf + "' 2>&1");
+    EXPECT_EQ(layout.exitCode, 0) << layout.output;
+    PdfFonts fonts;
+    const std::regex font("<font name=\"([^\"]*)\" size=\"([0-9.]+)\"");
+    for (auto at = std::sregex_iterator(layout.output.begin(), layout.output.end(), font); at != std::sregex_iterator();
+         ++at) {
+        fonts.names.insert((*at)[1]);
+        fonts.sizes.insert(std::lround(std::stod((*at)[2])));
+    }
+    return fonts;
 }
 
 class RunLoopOfficeTest : public ::testing::Test, public testsupport::RunFixture {
@@ -134,6 +158,36 @@ TEST_F(RunLoopOfficeTest, TheTemporaryPdfGoesAlsoWhenRasterisingFails) {
             EXPECT_EQ(name.rfind("x", 0), 0u) << name;
             EXPECT_EQ(name.find("tmppp123"), std::string::npos) << name;
         }
+    }
+}
+
+// Settings whose font was never chosen hold the stored default of 1 point: enforcing that font
+// gives every document its font and keeps the document's own sizes, never near-blank pages.
+TEST_F(RunLoopOfficeTest, AnEnforcedFontWithTheStoredDefaultsKeepsTheDocumentsSizes) {
+    for (const auto& document : testsupport::TemplateDocuments()) {
+        SCOPED_TRACE(document.name);
+        const std::string input = testsupport::MakeFromTemplate(workbench.textControls.TXTextControlOutput(),
+                                                                dir.path(), document, {13, "docx"});
+        ASSERT_FALSE(input.empty());
+        PdfFonts fonts[2];
+        for (const bool enforced : {false, true}) {
+            workbench.settings.bOverrideFontSettings = enforced;
+            const std::string target = dir / (std::string(document.name) + (enforced ? "-enforced" : "") + ".pdf");
+            auto item = ConversionItem(input, 13, target, 12);
+            ASSERT_EQ(engine::PerformConversionItem(workbench.session, item), 0) << item.sErr;
+            fonts[enforced] = FontsOf(target);
+        }
+        ASSERT_FALSE(fonts[0].sizes.empty());
+        EXPECT_EQ(fonts[1].sizes, fonts[0].sizes);
+        EXPECT_GE(*fonts[1].sizes.begin(), engine::kSmallestChosenFontSize);
+        // The enforced font itself (Courier New, or the office's monospaced stand-in) did reach the text.
+        const auto monospaced = [](const std::set<std::string>& names) {
+            return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+                return name.find("Mono") != std::string::npos || name.find("Courier") != std::string::npos;
+            });
+        };
+        EXPECT_FALSE(monospaced(fonts[0].names)) << testing::PrintToString(fonts[0].names);
+        EXPECT_TRUE(monospaced(fonts[1].names)) << testing::PrintToString(fonts[1].names);
     }
 }
 

@@ -50,10 +50,11 @@ TEST_F(RunLoopTest, AMissingInputFailsItsRowAloneWithOneLogRow) {
     EXPECT_FALSE(LogCell(1, jobs::LogColumnMessage).empty());
     EXPECT_TRUE(fs::exists(dir / "out/a.jpg"));
     EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
-    // A finished interactive run shows its end and starts the blink; nothing is left running.
-    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), " 100 Percent Complete ");
+    // A finished interactive run shows its end, with the failed rows and no tick of success, and
+    // starts the blink; nothing is left running.
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), " 1 of 3 Failed ");
     EXPECT_EQ(host.LastPanel(engine::StatusPanelJobNumber), "-");
-    EXPECT_EQ(host.picture, 9);
+    EXPECT_EQ(host.picture, 11);
     EXPECT_TRUE(host.timerEnabled);
     EXPECT_FALSE(host.bRunning());
     EXPECT_FALSE(workbench.bIgnoreControlEvents);
@@ -403,6 +404,7 @@ TEST_F(RunLoopTest, ARunEndingWithTheSchedulerArmedDoesNotBlink) {
     host.schedulerArmed = true;
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
     EXPECT_FALSE(host.timerEnabled);
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), " 100 Percent Complete ");
     EXPECT_EQ(host.picture, 9);
 }
 

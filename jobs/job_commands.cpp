@@ -1,6 +1,7 @@
 #include "jobs/job_commands.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "foundation/folders.h"
 #include "foundation/settings_location.h"
@@ -121,13 +122,24 @@ bool ConversionJobCommands::ConversionJobSave() {
 
 bool ConversionJobCommands::ConversionJobSaveAs() {
     if (RefusePartOfLongJob()) return false;
-    const std::string title = Translate("Save");
+    const std::string title = Translate("Save Conversion Job As");
     const std::string filter = Translate(kJobFilter);
-    int filterIndex = 1;
-    const std::string chosen = sConversionJobFile.size() < 2
-                                   ? p_.window.PickFile(title, filter, filterIndex)
-                                   : p_.window.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
-    if (chosen.empty()) return false;
+    std::string chosen;
+    for (;;) {
+        int filterIndex = 1;
+        chosen = sConversionJobFile.size() < 2
+                     ? p_.window.PickFile(title, filter, filterIndex)
+                     : p_.window.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
+        if (chosen.empty()) return false;
+        // A name typed without an extension is a job all the same, and Open lists only .ZQW files.
+        if (!std::filesystem::path(chosen).has_extension()) chosen += ".ZQW";
+        if (!foundation::IsExistingFile(chosen)) break;
+        const BoxAnswer replace =
+            p_.window.ShowMessageBox(std::filesystem::path(chosen).filename().string() + Translate(" already exists.") +
+                                         "\n" + Translate("Do you want to replace it?"),
+                                     title, BoxButtons::YesNo, BoxIcon::Exclamation);
+        if (replace == BoxAnswer::Yes) break;
+    }
     if (!foundation::IsFolderWriteable(chosen)) {
         ShowMessage(Translate(kUnableToCreateFile));
         return false;

@@ -59,7 +59,9 @@ public:
     bool ConversionJobOpen(std::string sFile);
     // Saves to the current file, or asks for one when untitled. True when the job was written.
     bool ConversionJobSave();
-    // Asks for a file and saves the job to it; it becomes the current file. True when written.
+    // Asks for a file ("Save Conversion Job As") and saves the job to it; it becomes the current
+    // file. A name without an extension gets ".ZQW"; an existing file is replaced only after a Yes
+    // (No asks for another name). True when written.
     bool ConversionJobSaveAs();
     // Starts a new untitled job, after offering to save a changed one. False when that save failed.
     bool ConversionJobNew();

@@ -158,13 +158,34 @@ TEST_F(JobCommandsTest, SaveAsNamesTheJobOnlyWhenItWasWritten) {
     EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
 
     ASSERT_TRUE(commands.ConversionJobSaveAs());
-    EXPECT_EQ(window.pickerCalls[0].title, "Save");
+    EXPECT_EQ(window.pickerCalls[0].title, "Save Conversion Job As");
     EXPECT_EQ(window.pickerCalls[0].startPath, "");
     EXPECT_EQ(commands.sConversionJobFile, folder / "saved.ZQW");
     EXPECT_EQ(window.caption, "saved.ZQW");
     EXPECT_EQ(mru.Item(mru.Count()), folder / "saved.ZQW");
     EXPECT_FALSE(commands.bAskToSaveZQWFileBeforeExit);
     EXPECT_TRUE(foundation::IsExistingFile(folder / "saved.ZQW"));
+}
+
+TEST_F(JobCommandsTest, SaveAsEndsANameInZqwAndReplacesAFileOnlyAfterAYes) {
+    AddItems(1);
+    const std::string existing = folder / "kept.ZQW";
+    testsupport::WriteFile(existing, "before");
+    // A name typed bare; then the existing job, refused; then the existing job, replaced.
+    window.pickerChoices = {folder / "bare", existing, existing};
+    window.answers = {BoxAnswer::No, BoxAnswer::Yes};
+
+    ASSERT_TRUE(commands.ConversionJobSaveAs());
+    EXPECT_EQ(commands.sConversionJobFile, folder / "bare.ZQW");
+    EXPECT_TRUE(foundation::IsExistingFile(folder / "bare.ZQW"));
+    EXPECT_FALSE(foundation::IsExistingFile(folder / "bare"));
+    EXPECT_TRUE(window.shown.empty());
+
+    ASSERT_TRUE(commands.ConversionJobSaveAs());
+    EXPECT_EQ(window.pickerCalls.size(), 3u) << "a No asks for another name";
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>(2, "kept.ZQW already exists.\nDo you want to replace it?")));
+    EXPECT_EQ(commands.sConversionJobFile, existing);
+    EXPECT_NE(testsupport::ReadFile(existing), "before");
 }
 
 TEST_F(JobCommandsTest, SavingAnEmptyJobStoresTheEditedItemFirst) {

@@ -80,7 +80,7 @@ frmFenmoorAdvancedOptions::frmFenmoorAdvancedOptions(OptionsMother& mother, QWid
     frameLayout->addWidget(frameSelectReportFileName);
 
     cmdApply = Named(new QPushButton(QStringLiteral("&Apply")), "cmdApply");
-    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel")), "cmdCancel");
+    cmdCancel = Named(new QPushButton(QStringLiteral("Ca&ncel")), "cmdCancel");
     cmdHelpRegularExpression = Named(new QPushButton(QStringLiteral("&Help")), "cmdHelpRegularExpression");
     cmdHelpRegularExpression->setToolTip(QStringLiteral("Press for help"));
     for (QPushButton* b : {cmdApply, cmdCancel, cmdHelpRegularExpression, cmdSelectScheduledJobFile})

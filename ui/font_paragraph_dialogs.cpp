@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/document_formatting.h"
 #include "foundation/translator.h"
 #include "widgets/dialog_support.h"
 #include "widgets/named.h"
@@ -64,8 +65,10 @@ frmFont::frmFont(FormattingState& state, QWidget* owner) : QDialog(owner), state
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     QFont current(Q(state.FontName));
-    // The control keeps whole points; a size below 1 is no size a chooser can show.
-    current.setPointSize(std::max(1, state.Get("FontSize")));
+    // A size the chooser does not offer (the settings' default of 1 point) was never chosen: the
+    // chooser starts at a fresh control's size instead.
+    const std::int32_t size = state.Get("FontSize");
+    current.setPointSize(engine::IsChosenFontSize(size) ? size : kFreshControlFontSize);
     current.setBold(state.Get("FontBold") != 0);
     current.setItalic(state.Get("FontItalic") != 0);
     current.setUnderline(state.Get("FontUnderline") != 0);
@@ -89,7 +92,8 @@ void frmFont::ShowColor() {
 void frmFont::Apply() {
     const QFont font = fontChooser->currentFont();
     state_.FontName = S(font.family());
-    if (font.pointSize() > 0) state_.Set("FontSize", font.pointSize());
+    // A size typed below the chooser's list would not be applied to the documents.
+    if (font.pointSize() > 0) state_.Set("FontSize", std::max(font.pointSize(), engine::kSmallestChosenFontSize));
     state_.Set("FontBold", font.bold() ? 1 : 0);
     state_.Set("FontItalic", font.italic() ? 1 : 0);
     state_.Set("FontUnderline", font.underline() ? 1 : 0);
@@ -124,8 +128,9 @@ frmParagraph::frmParagraph(FormattingState& state, std::int16_t glnMeasurement, 
         return box;
     };
     cboAlignment = Named(new QComboBox, "cboAlignment");
-    cboAlignment->addItems(
-        {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Centered"), QStringLiteral("Justified")});
+    // A fixed list's entries are captions: the window's translation leaves lists alone.
+    for (const char* alignment : {"Left", "Right", "Centered", "Justified"})
+        cboAlignment->addItem(Q(foundation::Translate(alignment)));
     const int alignment = state.Get("Alignment");
     cboAlignment->setCurrentIndex(alignment >= 0 && alignment <= 3 ? alignment : 0);
     txtIndentL = length("txtIndentL", state.Get("IndentL"), 0);
@@ -136,7 +141,7 @@ frmParagraph::frmParagraph(FormattingState& state, std::int16_t glnMeasurement, 
     txtIndentB = length("txtIndentB", state.Get("IndentB"), 0);
 
     cboLineSpacing = Named(new QComboBox, "cboLineSpacing");
-    cboLineSpacing->addItems({QStringLiteral("Proportional"), QStringLiteral("Exactly")});
+    for (const char* spacing : {"Proportional", "Exactly"}) cboLineSpacing->addItem(Q(foundation::Translate(spacing)));
     txtLineSpacingPercent = Named(new QSpinBox, "txtLineSpacingPercent");
     txtLineSpacingPercent->setRange(1, 1000);
     txtLineSpacingPercent->setSuffix(QStringLiteral(" %"));

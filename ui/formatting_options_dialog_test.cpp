@@ -105,6 +105,22 @@ private slots:
         QCOMPARE(f->settings.lQDLFontSize, 14);
     }
 
+    // The stored default size (1 point) is none the chooser offers: it opens at a readable size.
+    void theFontChooserOpensAtAReadableSizeOverTheStoredDefault() {
+        QCOMPARE(f->settings.lQDLFontSize, 1);
+        auto d = Open();
+        d->cbChangeFontSettings->click();
+        int shown = 0;
+        WhenShown<ui::frmFont>([&shown](ui::frmFont* font) {
+            shown = font->fontChooser->currentFont().pointSize();
+            font->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        d->cmdChangeFontSettings->click();
+        d->cmdApply->click();
+        QCOMPARE(shown, 12);
+        QCOMPARE(f->settings.lQDLFontSize, 12);
+    }
+
     void theFontAndParagraphDialogsReachTheSettings() {
         auto d = Open();
         d->cbChangeFontSettings->click();

@@ -46,7 +46,7 @@ int IndexOf(std::string_view member) {
 FormattingState::FormattingState() : FontName("Arial") {
     // A fresh control's selection: single spacing, 12 points, black, underlines single.
     Set("LineSpacing", 100);
-    Set("FontSize", 12);
+    Set("FontSize", kFreshControlFontSize);
     Set("FontUnderlineStyle", 1);
 }
 

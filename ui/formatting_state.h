@@ -26,6 +26,9 @@ struct FormattingMember {
     std::int32_t foundation::MainSettings::*stored;
 };
 
+// The font size (points) of a fresh control's selection.
+inline constexpr std::int32_t kFreshControlFontSize = 12;
+
 // In the order they are moved.
 extern const std::array<FormattingMember, 11> kParagraphMembers;
 // The font's numeric members; the font name (sQDLFontName, "FontName") comes last, after these.

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -141,10 +142,21 @@ void FrameWindow::KeepRowsWhole() {
     main_->setMinimumSize(0, 0);
     ensurePolished();
     ForgetCachedMeasures(*this);
+    // The editor's page scrolls; measured whole, it gives the size that shows everything at once.
+    QScrollArea& page = *main_->editorPage;
+    page.setMinimumSize(page.widget()->minimumSizeHint());
     // The total counts the menu bar too, which the layout's own minimum leaves out.
     const QSize needed = layout()->totalMinimumSize();
+    page.setMinimumSize(0, 0);
     main_->setMinimumSize(kept);
-    setMinimumSize(needed);
+    // Never more than the work area holds with the caption and border (a small screen at a large
+    // scale): there the editor's page scrolls.
+    QSize room = needed;
+    if (const QScreen* on = screen()) {
+        const QMargins frame = FrameMargins();
+        room = on->availableGeometry().size().shrunkBy(frame);
+    }
+    setMinimumSize(needed.boundedTo(room));
 }
 
 QRect FrameWindow::StoredGeometry() const {

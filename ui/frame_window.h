@@ -17,8 +17,10 @@
 // 13000, 9225). Closing writes them, never in command-line mode.
 //
 // The frame is never made smaller than its layout needs to show the toolbar and every row of the
-// editor whole, and a stored geometry is brought within the work area of its screen (moved, and cut
-// where it is larger; never below that minimum).
+// editor whole, nor larger than the work area of its screen, caption and border included: where the
+// work area is the smaller (a small screen at a large scale) that is the minimum and the editor's
+// page scrolls. A stored geometry is brought within the work area (moved, and cut where it is
+// larger; never below that minimum).
 //
 // Closing (close box, system menu, File > "E&xit"): a run in progress is paused first and the close
 // waits until the run has returned from its current step (so no half-written output or temporary

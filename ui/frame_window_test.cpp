@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QApplication>
 #include <QLabel>
@@ -61,6 +62,25 @@ QAction* Action(ui::frmMain& main, const char* name) { return main.window()->fin
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// The screen of the test's screen configuration that scales the windows by 150%, if any.
+QScreen* SmallScreen() {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->devicePixelRatio() > 1.0) return screen;
+    return nullptr;
+}
+
+QString Describe(const QRect& frame, const QRect& area) {
+    return QString("frame at %1,%2 %3x%4 in %5,%6 %7x%8")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(area.x())
+        .arg(area.y())
+        .arg(area.width())
+        .arg(area.height());
 }
 
 // The toolbar's buttons that are cut: lower than their icon over a whole line of their font
@@ -465,8 +485,11 @@ private slots:
         const QModelIndex pass = main.fgToDoModel->index(0, jobs::TaskColumnPass);
         QVERIFY(main.fgToDoModel->data(pass, Qt::DisplayRole).toString().isEmpty());
         QVERIFY(!main.fgToDoModel->data(pass, Qt::DecorationRole).value<QIcon>().isNull());
-        // The status panels and the command state after the run.
-        QCOMPARE(frame.sbMain[5]->text(), QString(" 100 Percent Complete "));
+        // The status panels and the command state after the run: a run with a failed row shows
+        // it, under a red picture, not a green one.
+        QCOMPARE(frame.sbMain[5]->text(), QString(" 1 of 3 Failed "));
+        const QColor middle = frame.sbMainPicture->pixmap().toImage().pixelColor(8, 3);
+        QVERIFY2(middle.red() > 150 && middle.green() < 100, qPrintable(middle.name()));
         QCOMPARE(frame.sbMain[2]->text(), QString("-"));
         QCOMPARE(frame.sbMain[1]->text(), QString("#"));
         QCOMPARE(main.workbench.fgLog.Rows(), 3L);
@@ -545,6 +568,31 @@ private slots:
         }
     }
 
+    void theCaptionKeepsTheJobsNameAcrossTheSchedulerWindow() {
+        ui::FrameWindow frame({ini, false});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        const std::string job = folder / "weekly.ZQW";
+        jobs::AddItemToGrid(PdfToJpeg(Pdf("w.pdf"), folder / "w.jpg"), main.workbench.fgToDo);
+        main.Commands().sConversionJobFile = job;
+        QVERIFY(main.Commands().ConversionJobSave());
+        QVERIFY(main.Commands().ConversionJobOpen(job));
+        QCOMPARE(frame.windowTitle(), QString("weekly.ZQW"));
+        // Opened and closed without arming a schedule.
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        });
+        Action(main, "mnuScheduleConversionJob")->trigger();
+        QCOMPARE(frame.windowTitle(), QString("weekly.ZQW"));
+        // The countdown shows over it while a schedule is armed, and gives way to it at the end.
+        main.workbench.loop.frmSched_DisplayTimeRemainingEvent(0, 0, 1, 5);
+        QVERIFY(frame.windowTitle() != QString("weekly.ZQW"));
+        main.workbench.loop.RestoreCaptionUnlessScheduled();
+        QCOMPARE(frame.windowTitle(), QString("weekly.ZQW"));
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
     void aUsersColumnWidthIsKeptAndTheStretchingColumnsGiveWay() {
         const std::string key = foundation::ColumnWidthKey(foundation::SettingsGrid::fgToDo, jobs::TaskColumnNumber);
         {
@@ -612,16 +660,27 @@ private slots:
     void theSmallestFrameShowsTheToolbarAndEveryEditorRowWhole_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<double>("fontScale");
-        QTest::newRow("English") << QString("English") << 1.0;
-        QTest::newRow("German") << QString("German") << 1.0;
+        QTest::addColumn<bool>("smallScreen");
+        QTest::newRow("English") << QString("English") << 1.0 << false;
+        QTest::newRow("German") << QString("German") << 1.0 << false;
         // A 150% desktop gives the windows larger fonts.
-        QTest::newRow("English, large font") << QString("English") << 1.5;
-        QTest::newRow("German, large font") << QString("German") << 1.5;
+        QTest::newRow("English, large font") << QString("English") << 1.5 << false;
+        QTest::newRow("German, large font") << QString("German") << 1.5 << false;
+        // A laptop's 1280x800 at 150%: the frame fits it, caption included, and the editor scrolls.
+        QTest::newRow("English, 1280x800 at 150%") << QString("English") << 1.0 << true;
+        QTest::newRow("German, 1280x800 at 150%") << QString("German") << 1.0 << true;
     }
 
     void theSmallestFrameShowsTheToolbarAndEveryEditorRowWhole() {
         QFETCH(QString, language);
         QFETCH(double, fontScale);
+        QFETCH(bool, smallScreen);
+        if (smallScreen) {
+            QScreen* small = SmallScreen();
+            QVERIFY(small != nullptr);
+            platform::ini::WriteProfileString(ini, "frmMainMDI", "Left",
+                                              std::to_string((small->geometry().x() + 20) * 15));
+        }
         QFont larger = defaultFont;
         larger.setPointSizeF(defaultFont.pointSizeF() * fontScale);
         QApplication::setFont(larger);
@@ -640,6 +699,9 @@ private slots:
             frame.resize(1, 1);
             Settle();
             QCOMPARE(frame.size(), frame.minimumSize());
+            QCOMPARE(frame.screen() == SmallScreen(), smallScreen);
+            const QRect area = frame.screen()->availableGeometry();
+            QVERIFY2(area.contains(frame.frameGeometry()), qPrintable(Describe(frame.frameGeometry(), area)));
             const QStringList toolbar = CutToolbarButtons(main);
             QVERIFY2(toolbar.isEmpty(), qPrintable("cut: " + toolbar.join("; ")));
             QVERIFY(frame.statusBar()->geometry().bottom() < frame.height());
@@ -671,6 +733,8 @@ private slots:
         QTest::newRow("above and left of the screen") << QRect(-6000, -4500, 13000, 9225) << false;
         QTest::newRow("on a screen no longer there") << QRect(150000, 150, 13000, 9225) << false;
         QTest::newRow("smaller than the frame can be") << QRect(150, 150, 1500, 1200) << false;
+        // The default size, on a laptop's 1280x800 at 150% (853x533 in the windows' pixels).
+        QTest::newRow("on a 1280x800 screen at 150%") << QRect(46000, 150, 13000, 9225) << false;
     }
 
     void aStoredFrameComesBackWholeOnItsScreen() {
@@ -688,11 +752,7 @@ private slots:
             Settle();
             shown = frame.geometry();
             const QRect area = frame.screen()->availableGeometry();
-            QVERIFY2(area.contains(frame.frameGeometry()), qPrintable(QString("frame at %1,%2 %3x%4")
-                                                                          .arg(frame.frameGeometry().x())
-                                                                          .arg(frame.frameGeometry().y())
-                                                                          .arg(frame.frameGeometry().width())
-                                                                          .arg(frame.frameGeometry().height())));
+            QVERIFY2(area.contains(frame.frameGeometry()), qPrintable(Describe(frame.frameGeometry(), area)));
             QVERIFY(frame.width() >= frame.minimumWidth() && frame.height() >= frame.minimumHeight());
             if (kept) QCOMPARE(frame.size(), QSize(stored.width() / 15, stored.height() / 15));
             QVERIFY(frame.close());

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(window.findChild<QLabel*>()->text(), QStringLiteral("Wählen Sie eine Sprache:"));
         QCOMPARE(window.cmdDone->text(), QStringLiteral("&Fertig"));
         QCOMPARE(window.cmdCancel->text(), QStringLiteral("&Abbrechen"));
-        QCOMPARE(window.cmdSelectFont->text(), QStringLiteral("Schrift&art"));
+        QCOMPARE(window.cmdSelectFont->text(), QStringLiteral("Sch&riftart"));
         QCOMPARE(window.cmdHelpLanguage->text(), QStringLiteral("&Hilfe"));
         QCOMPARE(window.cmdEditLanguageFile->text(), QStringLiteral("Sprache &bearbeiten"));
         QCOMPARE(testsupport::ReadFile(german), before);

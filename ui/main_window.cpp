@@ -13,8 +13,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -139,21 +141,36 @@ QAction* NamedAction(QObject* owner, const char* name, const QString& caption) {
     return action;
 }
 
-// The progress panel's finished-run picture (9) and its blinking alternate (10), drawn here.
+// The progress panel's finished-run picture (9), its blinking alternate (10) and the picture of a
+// run that ended with failed rows (11), drawn here.
 QPixmap ProgressPicture(int image) {
     QPixmap picture(16, 16);
     picture.fill(Qt::transparent);
-    if (image == 9) {
+    if (image == 9 || image == 11) {
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(QColor(0, 150, 0));
+        painter.setBrush(image == 9 ? QColor(0, 150, 0) : QColor(200, 0, 0));
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QRect(1, 1, 14, 14));
         painter.setPen(QPen(Qt::white, 2));
-        painter.drawLine(4, 8, 7, 11);
-        painter.drawLine(7, 11, 12, 5);
+        if (image == 9) {
+            painter.drawLine(4, 8, 7, 11);
+            painter.drawLine(7, 11, 12, 5);
+        } else {
+            painter.drawLine(5, 5, 11, 11);
+            painter.drawLine(11, 5, 5, 11);
+        }
     }
     return picture;
+}
+
+// The width a column needs to show its heading whole, as the header's style draws it.
+int HeadingWidth(const QHeaderView& header, int col) {
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.section = col;
+    option.text = header.model()->headerData(col, header.orientation()).toString();
+    return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
 }
 
 }  // namespace
@@ -596,8 +613,14 @@ void frmMain::BuildPages() {
     fgLogView = MakeGridView(fgLogModel, "fgLog");
     page1Layout->addWidget(fgLogView);
 
+    editorPage = new QScrollArea;
+    editorPage->setObjectName("editorPage");
+    editorPage->setFrameShape(QFrame::NoFrame);
+    editorPage->setWidgetResizable(true);
+    editorPage->setWidget(page0);
+
     QStyle* style = QApplication::style();
-    ts->addTab(page0, style->standardIcon(QStyle::SP_FileDialogDetailedView), "Select Files/Folders");
+    ts->addTab(editorPage, style->standardIcon(QStyle::SP_FileDialogDetailedView), "Select Files/Folders");
     ts->addTab(page1, style->standardIcon(QStyle::SP_FileDialogContentsView), "Log");
     connect(ts, &QTabWidget::currentChanged, this, [this](int index) {
         UpdateMenuToolbar();
@@ -916,8 +939,10 @@ void frmMain::LayOutColumns(QTableView* view, jobs::Grid& grid) {
         const long twips = grid.ColWidth(col);
         header->setSectionHidden(col, twips <= 0);
         if (twips <= 0) continue;
-        header->resizeSection(col, TwipsToPixels(twips));
-        used += TwipsToPixels(twips);
+        // A narrow column keeps its heading readable in every language ("Do" is "Aktion" in German).
+        const int width = std::max(TwipsToPixels(twips), HeadingWidth(*header, col));
+        header->resizeSection(col, width);
+        used += width;
         last = col;
     }
     // The last column shown takes what the twips leave over, so no empty strip follows it; the

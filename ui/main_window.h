@@ -50,6 +50,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QTableView;
 class QToolBar;
@@ -220,6 +221,9 @@ public:
     QAction* mnuMRU = nullptr;  // element 0, the hidden template of the recent files
     QToolBar* tbMain = nullptr;
     QTabWidget* ts = nullptr;
+    // The page "Select Files/Folders" (the editor and the job grid): it scrolls where the frame is
+    // too short to show it whole (a small screen at a large scale).
+    QScrollArea* editorPage = nullptr;
     QTableView* fgToDoView = nullptr;
     QTableView* fgLogView = nullptr;
     GridTableModel* fgToDoModel = nullptr;
@@ -241,7 +245,10 @@ public:
     }
 
     // ---- jobs::JobWindow ----
-    void SetCaption(const std::string& caption) override { SetFrameCaption(caption); }
+    void SetCaption(const std::string& caption) override {
+        jobCaption_ = caption;
+        SetFrameCaption(caption);
+    }
     void ClearStatusPanelPicture(foundation::StatusPanelIndex panel) override;
     void UpdateMenuToolbar() override;
     void FillRecentJobMenu() override;
@@ -260,6 +267,9 @@ public:
 
     // ---- engine::RunLoopWindow ----
     void Beep() override;
+    void SetScheduleCaption(const std::string& caption) override {
+        SetFrameCaption(caption.empty() ? jobCaption_ : caption);
+    }
     bool bPauseEnabled() const override;
     bool bMainWindowVisible() const override;
     void SetProgressPicture(int image) override;
@@ -311,6 +321,9 @@ private:
     std::unique_ptr<MainWindowItemEditor> itemEditor_;
     // The scheduler window, made hidden at load (a child of this window).
     frmScheduler* frmSched_ = nullptr;
+    // The caption the job gave the frame (its file's name, "*" untitled); a schedule's countdown
+    // shows over it only while the schedule is armed.
+    std::string jobCaption_ = kProgramTitle;
     std::unique_ptr<jobs::ConversionJobCommands> commands_;
     QWidget* editorHost_ = nullptr;
     QPointer<QLabel> progressPicture_;

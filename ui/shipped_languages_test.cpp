@@ -1,17 +1,25 @@
 // Every language file the program ships covers every text its windows show. Each window and dialog
-// is opened with the file loaded, and two faults are caught: a text the windows look up that the
-// file lacks (the translator appends it to the file, so the copy grows), and a text a window shows
-// in English although the file translates it (it was set without going through the translator).
+// is opened with the file loaded, through the main window as the program opens them, and three
+// faults are caught: a text the windows look up that the file lacks (the translator appends it to
+// the file, so the copy grows), a text a window shows in English although the file translates it
+// (it was set without going through the translator), and two enabled controls of one window that
+// answer the same Alt+letter (the keys then only move the focus between them).
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -38,7 +46,6 @@
 #include "foundation/translator.h"
 #include "jobs/job_grid.h"
 #include "platform/ini/ini.h"
-#include "testsupport/options_mother.h"
 #include "testsupport/test_support.h"
 #include "ui/about_box.h"
 #include "ui/conversion_options_dialog.h"
@@ -96,6 +103,13 @@ private:
     std::thread thread_;
 };
 
+// The lists whose entries are captions. The others hold data: file types, characters, hours, fonts,
+// and the paper sizes, which stay English.
+bool IsListOfCaptions(const QComboBox& list) {
+    static const QStringList captions{"cboAlignment", "cboLineSpacing", "cboPrinting", "cboChangesAllowed"};
+    return captions.contains(list.objectName());
+}
+
 // The texts a person reads on a window: its title, captions of labels, buttons, frames and tabs,
 // the grid's headings, tool tips and menu items. Data the user typed or picked (paths, file names,
 // lists, text boxes) and controls tagged to keep their text are left out, as are texts without a
@@ -118,6 +132,8 @@ public:
                 Add(button->text(), w);
             } else if (auto* frame = qobject_cast<QGroupBox*>(w)) {
                 Add(frame->title(), w);
+            } else if (auto* list = qobject_cast<QComboBox*>(w); list != nullptr && IsListOfCaptions(*list)) {
+                for (int i = 0; i < list->count(); ++i) Add(list->itemText(i), w);
             } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
                 for (int i = 0; i < tabs->count(); ++i) Add(tabs->tabText(i), w);
             } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
@@ -171,16 +187,54 @@ private:
     std::map<QString, QString> texts_;
 };
 
+// The Alt+letter keys of a window that more than one enabled control answers, with the controls:
+// buttons, labels of enabled controls, frames, tabs and the menu bar's menus.
+QStringList MnemonicClashes(QWidget* window) {
+    std::map<QString, QStringList> owners;
+    const auto add = [&owners](const QString& text, const QString& where) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty()) owners[key.toString()] << where + " \"" + text + "\"";
+    };
+    const auto active = [window](QWidget* w) { return w->isVisibleTo(window) && w->isEnabled(); };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!active(w) || w->window() != window) continue;
+        if (auto* tool = qobject_cast<QToolButton*>(w); tool != nullptr && tool->defaultAction() != nullptr) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            add(button->text(), w->objectName());
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->buddy() != nullptr && active(label->buddy())) add(label->text(), w->objectName());
+        } else if (auto* frame = qobject_cast<QGroupBox*>(w)) {
+            add(frame->title(), w->objectName());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabEnabled(i)) add(tabs->tabText(i), w->objectName());
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* menu : bar->actions())
+                if (menu->isVisible() && menu->isEnabled()) add(menu->text(), w->objectName());
+        }
+    }
+    QStringList clashes;
+    for (const auto& [key, where] : owners) {
+        if (where.size() > 1)
+            clashes << window->metaObject()->className() + QStringLiteral(" ") + key + ": " + where.join(", ");
+    }
+    return clashes;
+}
+
 // Reads every modal window that comes up (a message box, a dialog run with exec()) and closes it,
 // so no step can wait in a modal loop.
 class ModalCloser {
 public:
-    explicit ModalCloser(ShownTexts& texts) {
+    ModalCloser(ShownTexts& texts, std::set<QString>& clashes) {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [&texts] {
+        QObject::connect(&timer_, &QTimer::timeout, [&texts, &clashes] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr || !modal->isVisible()) return;
-            texts.Window(modal);
+            // The file dialogs are Qt's own: only the title and filters they are given are ours.
+            if (qobject_cast<QFileDialog*>(modal) == nullptr) {
+                texts.Window(modal);
+                for (const QString& clash : MnemonicClashes(modal)) clashes.insert(clash);
+            }
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         });
         timer_.start();
@@ -202,6 +256,8 @@ private slots:
 
     void everyShippedFileCoversEveryTextTheWindowsShow_data() {
         QTest::addColumn<QString>("language");
+        // The program's own texts: no file to cover them, but their keys are checked too.
+        QTest::newRow("English") << QStringLiteral("English");
         const std::string suffix = "-" + std::string(foundation::kProductName) + ".txt";
         for (const auto& entry : std::filesystem::directory_iterator(LOOMFOLD_DATA_DIR "/Languages")) {
             const std::string name = entry.path().filename().string();
@@ -221,17 +277,20 @@ private slots:
         foundation::SetTranslatorEnvironment({ini, data, false, false});
         foundation::InitializeTranslator();
         QCOMPARE(QString::fromStdString(foundation::sLanguageName), language);
+        const bool english = language == QStringLiteral("English");
         const std::string file = foundation::sLanguageFilePath;
-        const std::string shipped = testsupport::ReadFile(file);
+        const std::string shipped = english ? std::string() : testsupport::ReadFile(file);
 
         Watchdog watchdog;
         ShownTexts shown;
-        ModalCloser closer(shown);
+        std::set<QString> clashes;
+        ModalCloser closer(shown, clashes);
         const auto look = [&](const char* step, QWidget& window, bool withTitle = true) {
             watchdog.Step(step);
             window.show();
             Settle();
             shown.Window(&window, withTitle);
+            for (const QString& clash : MnemonicClashes(&window)) clashes.insert(clash);
         };
 
         // The main window on every row of both demo jobs, in both views, on each tab, with its menus.
@@ -258,30 +317,40 @@ private slots:
         }
         for (QMenu* menu : {main.mnuFile, main.mnuConversion, main.mnuHelp, main.mnuOpenDropDown, main.mnuPopup})
             shown.Menu(menu);
+        // The Open and Save As dialogs, closed at once: their titles and filters are looked up.
+        for (const char* command : {"mnuOpenConversionJob", "mnuSaveConversionJobAs"}) {
+            watchdog.Step(command);
+            main.Commands().bAskToSaveZQWFileBeforeExit = false;
+            QAction* action = frame.findChild<QAction*>(command);
+            QVERIFY(action != nullptr);
+            action->setEnabled(true);
+            action->trigger();
+        }
         watchdog.Step("a message box");
         main.ShowMessageBox(foundation::Translate("Do you want to update your changes?"),
                             foundation::Translate("Update Conversion Item"), foundation::BoxButtons::YesNoCancel,
                             foundation::BoxIcon::Question);
 
-        // Every dialog, shown without a modal loop.
-        testsupport::OptionsMotherFixture f;
-        f.mother.SpecializedInputType = [] { return 1; };
-        f.settings.bOverrideImageSettings = true;
+        // Every dialog, shown without a modal loop, over the main window as the program opens them
+        // (its host translates what they look up).
+        ui::OptionsMother& mother = main.frmMother;
+        mother.SpecializedInputType = [] { return 1; };
+        mother.settings.bOverrideImageSettings = true;
         const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> windows{
-            {"frmOptions", [&] { return std::make_unique<ui::frmOptions>(f.mother, &frame); }},
+            {"frmOptions", [&] { return std::make_unique<ui::frmOptions>(mother, &frame); }},
             {"frmConversionOptions",
              [&] {
-                 auto d = std::make_unique<ui::frmConversionOptions>(f.mother, &frame);
+                 auto d = std::make_unique<ui::frmConversionOptions>(mother, &frame);
                  d->Setup();
                  return d;
              }},
             {"frmFenmoorAdvancedOptions",
-             [&] { return std::make_unique<ui::frmFenmoorAdvancedOptions>(f.mother, &frame); }},
-            {"frmQDLAdvancedOptions", [&] { return std::make_unique<ui::frmQDLAdvancedOptions>(f.mother, &frame); }},
-            {"frmQDLPageDlg", [&] { return std::make_unique<ui::frmQDLPageDlg>(f.mother, &frame); }},
-            {"frmQDLPDFOptions", [&] { return std::make_unique<ui::frmQDLPDFOptions>(f.mother, &frame); }},
-            {"frmParagraph", [&] { return std::make_unique<ui::frmParagraph>(f.formatting, 1, &frame); }},
-            {"frmFont", [&] { return std::make_unique<ui::frmFont>(f.formatting, &frame); }},
+             [&] { return std::make_unique<ui::frmFenmoorAdvancedOptions>(mother, &frame); }},
+            {"frmQDLAdvancedOptions", [&] { return std::make_unique<ui::frmQDLAdvancedOptions>(mother, &frame); }},
+            {"frmQDLPageDlg", [&] { return std::make_unique<ui::frmQDLPageDlg>(mother, &frame); }},
+            {"frmQDLPDFOptions", [&] { return std::make_unique<ui::frmQDLPDFOptions>(mother, &frame); }},
+            {"frmParagraph", [&] { return std::make_unique<ui::frmParagraph>(mother.formatting, 1, &frame); }},
+            {"frmFont", [&] { return std::make_unique<ui::frmFont>(mother.formatting, &frame); }},
             {"frmAbout", [&] { return std::make_unique<ui::frmAbout>(ini, &frame); }},
             {"frmLanguage", [&] { return std::make_unique<ui::frmLanguage>(&frame); }},
             {"frmPromptWithDisableOption", [&] { return std::make_unique<ui::frmPromptWithDisableOption>(&frame); }},
@@ -302,6 +371,22 @@ private slots:
                     look(name, *window);
                 }
             }
+            // Every box ticked outside the tab strips too, so that the controls a box enables are
+            // read with the others.
+            if (window->findChildren<QTabWidget*>().isEmpty()) {
+                for (QAbstractButton* box : window->findChildren<QAbstractButton*>()) {
+                    const bool tick = box->isCheckable() && !box->isChecked() && box->isEnabled();
+                    if (tick && qobject_cast<QRadioButton*>(box) == nullptr) box->click();
+                }
+                look(name, *window);
+            }
+            // The PDF options' warnings, each shown through the main window's host.
+            if (auto* pdf = qobject_cast<ui::frmQDLPDFOptions*>(window.get())) {
+                watchdog.Step("the PDF options' warnings");
+                pdf->chkUserPassword->setChecked(true);
+                pdf->txtUserPassword->clear();
+                pdf->cmdOK->click();
+            }
             window->close();
         }
         watchdog.Step("closing the main window");
@@ -309,7 +394,7 @@ private slots:
         frame.close();
         Settle();
 
-        const std::string after = testsupport::ReadFile(file);
+        const std::string after = english ? std::string() : testsupport::ReadFile(file);
         const std::string learned = after.substr(std::min(shipped.size(), after.size()));
         // The whole lists go to stderr: a failure message is cut short, and whoever mends the file
         // needs every line.
@@ -317,11 +402,16 @@ private slots:
             std::fprintf(stderr, "texts looked up that the %s file lacks:\n%s", qPrintable(language), learned.c_str());
             QFAIL("the windows look up texts the language file lacks (listed above)");
         }
-        const QStringList uncovered = shown.Uncovered();
+        const QStringList uncovered = english ? QStringList() : shown.Uncovered();
         if (!uncovered.isEmpty()) {
             std::fprintf(stderr, "texts shown untranslated in %s:\n%s\n", qPrintable(language),
                          qPrintable(uncovered.join("\n")));
             QFAIL("the windows show texts the language file does not translate (listed above)");
+        }
+        if (!clashes.empty()) {
+            std::fprintf(stderr, "keys that more than one control of a window answers in %s:\n%s\n",
+                         qPrintable(language), qPrintable(QStringList(clashes.begin(), clashes.end()).join("\n")));
+            QFAIL("windows have two controls on one Alt+letter (listed above)");
         }
     }
 };

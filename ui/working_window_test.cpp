@@ -846,7 +846,8 @@ private slots:
         QCOMPARE(frame.windowTitle(), QString("'Loomfold'"));
         QVERIFY(main.commands.keyConvert->isEnabled());
 
-        main.SetCaption("1 seconds before next run.");
+        main.workbench.loop.frmSched_DisplayTimeRemainingEvent(0, 0, 0, 1);
+        QCOMPARE(frame.windowTitle(), QString("1 seconds before next run."));
         WhenShown<ui::frmScheduler>([](ui::frmScheduler& scheduler) { scheduler.reject(); });
         Action(main, "mnuScheduleConversionJob")->trigger();
         QCOMPARE(frame.windowTitle(), QString("'Loomfold'"));

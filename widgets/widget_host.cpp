@@ -44,6 +44,10 @@ foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const 
                                                  foundation::BoxButtons buttons, foundation::BoxIcon icon) {
     const QString caption = title.empty() ? QString::fromLatin1(kProgramTitle) : QString::fromStdString(title);
     QMessageBox box(IconOf(icon), caption, QString::fromStdString(text), ButtonsOf(buttons), BoxOwner());
+    // Without a title bar of its own choosing a window manager gives the box minimise and maximise
+    // boxes, which a message box has no use for.
+    box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
     // A box is as wide as its text, and a short text would leave its title cut in the title bar:
     // the box is kept wide enough for the title and the title bar's buttons.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {

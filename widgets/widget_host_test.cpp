@@ -36,6 +36,10 @@ private slots:
             QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
             QCOMPARE(box->icon(), QMessageBox::Question);
             QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            // A title bar of its own choosing: a close box, never a minimise or maximise box.
+            const Qt::WindowFlags flags = box->windowFlags();
+            QVERIFY(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+            QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
             box->button(QMessageBox::Yes)->click();
         });
         QCOMPARE(host.ShowMessageBox("Create it?", "Error", BoxButtons::YesNoCancel, BoxIcon::Question),
