@@ -129,9 +129,12 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     return platform::fileio::ReplaceFile(Slashes(path), bytes, options) == 0;
 }
 
-// Whether a path a run logged reads back from a job file as the same path.
+// Whether a path a run logged reads back from a job file as the same path: not as another (tokens
+// expanded, another encoding), and not as a mask where it names a file that is there (a found name
+// holding "*" or "?" would match other files when the row runs again; a row's own mask names none).
 bool ReadsBackAsItself(const std::string& path) {
-    return platform::shell::IsValidUtf8(path) && foundation::ExpandPathTokens(path) == path;
+    if (!platform::shell::IsValidUtf8(path) || foundation::ExpandPathTokens(path) != path) return false;
+    return path.find_first_of("*?") == std::string::npos || !foundation::IsExistingFile(path);
 }
 
 // Adds the line of cells, or the row's input to leftOut when a cell cannot stand in a job row;

@@ -403,7 +403,11 @@ TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
 // that is not UTF-8 making the whole file Windows-1252). Such a row is left out of the log's job,
 // so the job names no path that no item named.
 TEST_F(JobFilesTest, FoundNamesThatReadBackAsAnotherPathAreLeftOutOfTheLogsJob) {
+    // A found name that would read back as a mask; the row's own mask, which names no file, stays.
+    testsupport::WriteFile(folder / "found/a*b?.pdf", "x");
+    const std::string mask = folder / "found/*.pdf";
     const std::vector<std::pair<std::string, std::string>> bad = {
+        {folder / "found/a*b?.pdf", "/out/*.jpg"},
         {"/drop/..\\..\\secdemo3\\victim.pdf", "/out/*.jpg"},
         {"/drop/caf\xe9.pdf", "/out/*.jpg"},
         {"/drop/%USERPROFILE%/x.pdf", "/out/*.jpg"},
@@ -420,13 +424,16 @@ TEST_F(JobFilesTest, FoundNamesThatReadBackAsAnotherPathAreLeftOutOfTheLogsJob) 
     };
     addRow("/drop/caf\xc3\xa9 100% [1].pdf", "/out/*.jpg");
     for (const auto& [input, target] : bad) addRow(input, target);
+    addRow(mask, "/out/*.jpg");
     std::vector<std::string> leftOut;
     ASSERT_EQ(WriteLogGridAsJobFile(folder / "failed.ZQW", log, &leftOut), JobFileWrite::Written);
     std::vector<std::string> expected;
     for (const auto& row : bad) expected.push_back(row.first);
     EXPECT_EQ(leftOut, expected);
     EXPECT_EQ(testsupport::ReadFile(folder / "failed.ZQW"),
-              "\t\t1\tC\t/drop/caf\xc3\xa9 100% [1].pdf\t12\tPDF\t/out/*.jpg\t1\t\r\n");
+              "\t\t1\tC\t/drop/caf\xc3\xa9 100% [1].pdf\t12\tPDF\t/out/*.jpg\t1\t\r\n"
+              "\t\t" +
+                  std::to_string(bad.size() + 2) + "\tC\t" + mask + "\t12\tPDF\t/out/*.jpg\t1\t\r\n");
 }
 
 TEST_F(JobFilesTest, MovingARowKeepsTheNumbersInPlace) {
