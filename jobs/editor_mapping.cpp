@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/translator.h"
 #include "jobs/cell_numbers.h"
 #include "jobs/file_type_codes.h"
 #include "jobs/type_catalogues.h"
@@ -32,7 +33,8 @@ std::string LaunchFrameLack(const SpecialPanelValues& panel) {
     if (!panel.cbCommandLineWindowState) return NothingSelected("cbCommandLineWindowState");
     if (!ReadLong(panel.txtCommandLineWaitTimeInSeconds)) {
         // Named by the caption the user reads beside the box: this one is typed, so a person meets it.
-        return std::string(kWaitTimeCaption) + ": \"" + panel.txtCommandLineWaitTimeInSeconds + "\" is not a number";
+        return foundation::Translate(kWaitTimeCaption) + ": \"" + panel.txtCommandLineWaitTimeInSeconds + "\" " +
+               foundation::Translate("is not a number");
     }
     return {};
 }

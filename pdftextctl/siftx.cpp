@@ -83,6 +83,14 @@ void RaiseOnError(const Siftx::ErrorHandler& handler, platform::dispatch::Dispat
     }
 }
 
+// -9 for a text the library would read cut short at a NUL, with OnError.
+long RefuseNul(std::string& errorString, const Siftx::ErrorHandler& handler, platform::dispatch::Dispatchable* sink) {
+    errorString = std::string(kInvalidArguments) + ": a path, password or page-break string holds a NUL character";
+    long result = -9;
+    RaiseOnError(handler, sink, result, errorString);
+    return result;
+}
+
 // The open-failure result and text of a library status; false for status 0.
 bool OpenFailure(int status, const std::string& inputFile, long& result, std::string& text) {
     switch (status) {
@@ -205,17 +213,10 @@ bool Siftx::SetIgnoreProtect(std::string_view value) {
     return true;
 }
 
-long Siftx::RefuseNul() {
-    errorString_ = std::string(kInvalidArguments) + ": a path, password or page-break string holds a NUL character";
-    long result = -9;
-    RaiseOnError(onError_, eventSink_, result, errorString_);
-    return result;
-}
-
 long Siftx::ConvertPDFToFile() {
     if (IsBlank(inputFile_)) return 0;
     if (AnyHoldsNul({&inputFile_, &outputFile_, &passwordUser_, &passwordOwner_, &pageBreakString_}))
-        return RefuseNul();
+        return RefuseNul(errorString_, onError_, eventSink_);
     OpenDocument document(*library_);
     const std::int32_t status = document.Open(inputFile_, ignoreProtect_, passwordUser_, passwordOwner_);
     // The library keeps these per thread: they are sent whatever the open gave.
@@ -264,7 +265,8 @@ long Siftx::ConvertPDFToFile() {
 
 long Siftx::GetNumberOfPages() {
     if (IsBlank(inputFile_)) return 0;
-    if (AnyHoldsNul({&inputFile_, &passwordUser_, &passwordOwner_})) return RefuseNul();
+    if (AnyHoldsNul({&inputFile_, &passwordUser_, &passwordOwner_}))
+        return RefuseNul(errorString_, onError_, eventSink_);
     OpenDocument document(*library_);
     const std::int32_t status = document.Open(inputFile_, ignoreProtect_, passwordUser_, passwordOwner_);
     long result = 0;

@@ -176,9 +176,6 @@ public:
     bool Advise(platform::dispatch::Dispatchable* sink) override;
 
 private:
-    // -9 for a text the library would read cut short at a NUL, with OnError.
-    long RefuseNul();
-
     std::shared_ptr<TextLibrary> library_;
     ErrorHandler onError_;
     platform::dispatch::Dispatchable* eventSink_ = nullptr;
