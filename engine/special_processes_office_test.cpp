@@ -305,10 +305,13 @@ std::int32_t CharacterOffset(const std::string& text, const std::string& part) {
 }
 
 // A replacement takes the look of the text it replaces, even where that starts a run of its own:
-// bold and red after plain text, italic and underlined, a template's title and a heading.
+// bold and red after plain text, italic and underlined, the start of a longer run, a run right
+// after another formatted one, a template's title and a heading.
 TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceKeepsTheLookOfTheReplacedText) {
-    WriteFile(folder / "looks.rtf", Rtf("{\\colortbl;\\red255\\green0\\blue0;}\n"
-                                        "\\pard Dear {\\b\\cf1 J\\'f6rg}, at the {\\i\\ul Caf\\'e9} now\\par"));
+    WriteFile(folder / "looks.rtf",
+              Rtf("{\\colortbl;\\red255\\green0\\blue0;}\n"
+                  "\\pard Dear {\\b\\cf1 J\\'f6rg}, at the {\\i\\ul Caf\\'e9} now\\par"
+                  "\\pard Ask {\\b\\cf1 Anna Berg} at {\\b Lindenhof}{\\i\\ul Garden} hall\\par"));
     platform::textcontrol::TXTextControl oracle;
     ASSERT_FALSE(oracle.Load(folder / "looks.rtf", 0, 5));
     ASSERT_FALSE(oracle.Save(folder / "looks.docx", 0, 13));
@@ -326,8 +329,15 @@ TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceKeepsTheLookOfTheReplacedText
         const char* replacement;
     };
     const Case cases[] = {
-        {0, "J\xC3\xB6rg", "J\xC3\xBCrgen"}, {0, "Caf\xC3\xA9", "Bistro"}, {1, "J\xC3\xB6rg", "J\xC3\xBCrgen"},
-        {1, "Caf\xC3\xA9", "Bistro"},        {2, "Vitae", "Life"},         {3, "Education", "Schooling"},
+        {0, "J\xC3\xB6rg", "J\xC3\xBCrgen"},
+        {0, "Caf\xC3\xA9", "Bistro"},
+        {1, "J\xC3\xB6rg", "J\xC3\xBCrgen"},
+        {1, "Caf\xC3\xA9", "Bistro"},
+        {2, "Vitae", "Life"},
+        {3, "Education", "Schooling"},
+        // The run goes on after the match; the run before is formatted too.
+        {0, "Anna", "Annabelle"},
+        {1, "Garden", "Yard"},
     };
     for (const auto& c : cases) {
         const auto& [input, format] = inputs[c.input];

@@ -25,6 +25,7 @@
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppu/unotype.hxx>
+#include <rtl/character.hxx>
 
 #include "platform/fileio/fileio.h"
 #include "platform/shell/encoding.h"
@@ -294,6 +295,33 @@ OUString WithParagraphBreaks(const std::string& text) {
     }
     return ToOUString(breaks);
 }
+
+// Puts replacement in place of range's text with the look of its first character. Text put in at
+// a point takes the formatting of the text before the point: put in where the old text starts, it
+// would take that of the text before it whenever the old text starts a run of its own. So the
+// first old character stays until the new text is put in right after it.
+void ReplaceKeepingLook(const Reference<css::text::XTextCursor>& range, const OUString& replacement) {
+    const auto text = range->getText();
+    Reference<css::text::XTextRangeCompare> compare(text, UNO_QUERY);
+    auto first = text->createTextCursorByRange(range->getStart());
+    const OUString character = first->goRight(1, true) ? first->getString() : OUString();
+    // Only an ordinary character lends its look: not a paragraph break, nor what holds no text.
+    const bool ordinary = character.getLength() == 1 ? character[0] >= 0x20
+                                                     : character.getLength() == 2 && rtl::isHighSurrogate(character[0]);
+    if (replacement.isEmpty() || range->isCollapsed() || !compare.is() || !ordinary ||
+        compare->compareRegionEnds(first->getEnd(), range->getEnd()) < 0) {
+        range->setString(replacement);
+        return;
+    }
+    auto rest = text->createTextCursorByRange(first->getEnd());
+    rest->gotoRange(range->getEnd(), true);
+    rest->setString(OUString());
+    const Reference<css::text::XTextRange> after(text->createTextCursorByRange(first->getEnd()).get());
+    text->insertString(after, replacement, false);
+    auto old = text->createTextCursorByRange(range->getStart());
+    old->goRight(1, true);
+    old->setString(OUString());
+}
 }  // namespace
 
 TXRaisedError TXTextControl::SetSelText(const std::string& text) {
@@ -320,7 +348,7 @@ TXRaisedError TXTextControl::SetSelText(const std::string& text) {
             const bool splice = m.textMap.plain && printable;
             const auto length = std::min(static_cast<std::size_t>(m.selLength), flat.size() - start);
             m.textMap.valid = splice || oneParagraph || atEnd;
-            runs.front()->setString(replacement);
+            ReplaceKeepingLook(runs.front(), replacement);
             for (std::size_t k = 1; k < runs.size(); ++k) runs[k]->setString(OUString());
             if (splice) {
                 m.textMap.flat.replace(start, length, CodePoints(replacement));

@@ -143,7 +143,8 @@ public:
     std::string SelText() const;
     // A field is replaced only as a whole: a selection that ends within the text a field shows
     // (the text of an input field excepted) raises 380 and changes nothing; SetRTFSelText alike.
-    // A line feed, a carriage return or the two together in text end a paragraph.
+    // A line feed, a carriage return or the two together in text end a paragraph. The text takes
+    // the character formatting of the first character it replaces.
     TXRaisedError SetSelText(const std::string& text);
     std::string RTFSelText() const;
     // RTF put into an empty last paragraph makes it a paragraph of its own: with the paragraph
