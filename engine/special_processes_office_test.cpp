@@ -581,6 +581,37 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesLeavesTheRestOfTheDocumentAsI
     }
 }
 
+// A web page keeps its own line spacing: none where it sets none, and what its style sheet or a
+// paragraph sets where it does.
+TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLineSpacingOfAWebPage) {
+    struct Case {
+        const char* name;
+        const char* head;
+        const char* paragraph;
+        const char* spacings;  // the line spacings the output sets, one a line
+    };
+    const Case cases[] = {
+        {"none", "", "<p>", ""},
+        {"style sheet", "<style>p { line-height: 150% }</style>", "<p>", "line-height: 150%\n"},
+        {"style sheet, headings only", "<style>h1 { line-height: 150% }</style>", "<p>", ""},
+        {"style sheet of 115%", "<style>p { line-height: 115% }</style>", "<p>", "line-height: 115%\n"},
+        {"paragraph", "", "<p style=\"line-height: 200%\">", "line-height: 200%\nline-height: 200%\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / "page.html", std::string("<html><head>") + c.head + "</head><body>" + c.paragraph +
+                                            "one</p><p></p><p> </p>" + c.paragraph + "two</p></body></html>");
+        auto item = Item(55, folder / "page.html", 4, folder / "page-out.html", 4);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        const std::string html = testsupport::ReadFile(folder / "page-out.html");
+        EXPECT_EQ(TextOf(folder / "page-out.html", 4), "one\ntwo");
+        std::string spacings;
+        for (auto at = html.find("line-height"); at != std::string::npos; at = html.find("line-height", at + 1))
+            spacings += html.substr(at, html.find_first_of(";\"}", at) - at) + "\n";
+        EXPECT_EQ(spacings, c.spacings) << html;
+    }
+}
+
 // The whole input goes over, its tables with it.
 TEST_F(SpecialProcessesOfficeTest, AppendATemplateDocumentWithATable) {
     platform::textcontrol::TXTextControl oracle;

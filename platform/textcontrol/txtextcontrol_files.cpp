@@ -18,7 +18,11 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/io/IOException.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/style/LineSpacing.hpp>
+#include <com/sun/star/style/LineSpacingMode.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include "platform/fileio/fileio.h"
@@ -44,6 +48,28 @@ std::string TextFileBytes(const std::string& utf8, bool unicode) {
         bytes += static_cast<char>((wide[i] >> 8) & 0xFF);
     }
     return bytes;
+}
+
+// A web page read into a text document takes the office's paragraph styles, whose body text has a
+// line spacing of 115%: a page that never asked for it would keep it in every paragraph it is
+// saved with, and take more room. The styles go back to single spacing, which a page has unless
+// it says otherwise.
+void DropTemplateLineSpacing(const Reference<css::text::XTextDocument>& doc) {
+    const auto styles = Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)
+                            ->getStyleFamilies()
+                            ->getByName("ParagraphStyles");
+    Reference<css::container::XNameAccess> paragraphStyles(styles, UNO_QUERY_THROW);
+    for (const OUString& name : paragraphStyles->getElementNames()) {
+        Reference<css::beans::XPropertyState> state(paragraphStyles->getByName(name), UNO_QUERY);
+        Reference<css::beans::XPropertySet> style(state, UNO_QUERY);
+        if (!state.is() || !style.is() ||
+            state->getPropertyState("ParaLineSpacing") != css::beans::PropertyState_DIRECT_VALUE)
+            continue;
+        css::style::LineSpacing spacing;
+        style->getPropertyValue("ParaLineSpacing") >>= spacing;
+        if (spacing.Mode == css::style::LineSpacingMode::PROP && spacing.Height == 115)
+            state->setPropertyToDefault("ParaLineSpacing");
+    }
 }
 
 }  // namespace
@@ -95,6 +121,8 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     fileio::StagingFolder copyFolder;
     std::string source = fileName;
     const bool webPage = std::string_view(filter->filterName) == "HTML (StarWriter)";
+    // A page whose own style sheet sets that spacing keeps it.
+    bool pageSpacing = false;
     // The office sees the document's folder, read only, where that is safe, and nothing else of ours
     // but its exchange folder, where copies for it go.
     std::error_code noPath;
@@ -110,7 +138,10 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
             const ssize_t n = ::pread(file.Get(), rest.data(), rest.size(), offset);
             rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         }
-        if (webPage) rest = office::ConfineHtmlReferences(rest, folder);
+        if (webPage) {
+            rest = office::ConfineHtmlReferences(rest, folder);
+            pageSpacing = detail::StyleSheetOfHtml(rest).find("115%") != std::string::npos;
+        }
         source = copyFolder / (std::string("part.") + filter->extension);
         if (!made || WriteNewFile(source, rest) != 0)
             return {kCannotOpenFile, "Cannot read " + fileName + (webPage ? "" : " past its offset")};
@@ -154,6 +185,7 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
                 if (closeable.is()) closeable->close(true);
                 return;
             }
+            if (webPage && !pageSpacing) DropTemplateLineSpacing(text);
             m.document = component;
             m.documentFromFile = true;
             m.fieldsFresh = false;
