@@ -16,7 +16,7 @@
 
 namespace engine {
 
-thread_local std::int32_t lLastTXError = 0;
+constinit thread_local std::int32_t lLastTXError = 0;
 thread_local std::string sLastTXError;
 
 namespace {

@@ -26,8 +26,10 @@ namespace engine {
 
 // Number of the last failure reported through a control's Error event; -1234 marks a load that
 // failed without an event, -1 a save in a format the wrapper does not save. The load wrapper
-// clears it before each attempt, the save wrapper clears both before each attempt.
-extern thread_local std::int32_t lLastTXError;
+// clears it before each attempt, the save wrapper clears both before each attempt. Constant
+// initialisation, declared here, lets every reader take the variable's address directly instead of
+// through a call that would first look for an initialiser.
+extern thread_local constinit std::int32_t lLastTXError;
 // That failure's text, with every "TX" (exact case) written "ZQW".
 extern thread_local std::string sLastTXError;
 
