@@ -573,6 +573,34 @@ TEST_F(Lomf, FailuresReachStderrWhenNoLogTakesThem) {
     EXPECT_NE(run.err.find("Time to complete job: "), std::string::npos) << run.err;
 }
 
+// An image that does not fit on the disk fails with the system's reason after the failure's text,
+// whichever way the image is written, and leaves no part of itself behind.
+TEST_F(Lomf, AFullDiskSaysSoWhenAnImageCannotBeWritten) {
+    const std::string full = dir / "full";
+    fs::create_directories(full);
+    const testsupport::SmallFileSystem disk(full, "256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here: " << disk.Why();
+    // Room for the output folder's check, not for a page.
+    testsupport::RunTool("cat /dev/zero > '" + full + "/filler' 2>/dev/null; truncate -s -16K '" + full + "/filler'");
+    const std::vector<std::vector<std::string>> outputs = {
+        {"/T" + full + "/page.png"},          // encoded from the rendered page
+        {"/T" + full + "/page.jpg"},          // written by the rasteriser
+        {"/T" + full + "/pages.tif", "/81"},  // all pages in one file
+        {"/T" + full + "/page.tif", "/80"},   // a file per page
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.front());
+        std::vector<std::string> args = {"/S" + kPdf, "/5300", "/P"};
+        args.insert(args.end(), output.begin(), output.end());
+        const LomfRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 252) << run.err;
+        EXPECT_NE(run.err.find("Unable to save output file. No space left on device. - " + kPdf + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(testsupport::FolderNames(full), std::vector<std::string>{"filler"});
+    }
+}
+
 // Names come from whoever may put files in the input folder: a line break in one must not forge a
 // line of the log (a passwd entry, a success), nor an escape sequence reach the terminal.
 TEST_F(Lomf, ControlCharactersInNamesAreWrittenEscapedInTheLogAndOnStderr) {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <limits>
@@ -97,10 +98,12 @@ bool PageUnreadable(std::int32_t result) {
 }
 
 // Why the rasteriser could not write, told after the failure's own text ("" when nothing more is
-// known): a resolution it cannot size a page at.
-std::string WriteFailureCause(std::int32_t result, std::int32_t lResolution) {
+// known): a resolution it cannot size a page at, or what the system said when it refused the file
+// (systemError, an errno value: a full disk, a file too large).
+std::string WriteFailureCause(std::int32_t result, std::int32_t lResolution, int systemError = 0) {
     if (result == pdf::PdfRasterBadArgument && lResolution < 1)
         return foundation::Translate("The resolution must be 1 dpi or more.");
+    if (systemError != 0) return std::string(std::strerror(systemError)) + ".";
     return "";
 }
 
@@ -174,6 +177,7 @@ struct PageJob {
     bool finished = false;
     bool dropped = false;  // "Pause" came before it started
     std::int32_t result = 0;
+    int systemError = 0;  // what the system said when it refused the page's file
     bool encoded = true;
 };
 
@@ -185,10 +189,12 @@ void RenderPageJob(const PageRecipe& recipe, platform::imagefile::ImageFile& ima
         if (recipe.type == jobs::ImageTypeTiff) {
             job.result = pdf::pdf_save_pages(recipe.handle, pageNumber, 1, recipe.width, recipe.height,
                                              recipe.resolution, recipe.quality, job.writeTo);
+            job.systemError = pdf::pdf_last_system_error();
         } else if (recipe.type == jobs::ImageTypeJpeg || recipe.type == jobs::ImageTypeBmp) {
             const std::int32_t format = recipe.type == jobs::ImageTypeJpeg ? pdf::PdfFormatJpeg : pdf::PdfFormatBmp;
             job.result = pdf::pdf_save_page(recipe.handle, pageNumber, recipe.width, recipe.height, recipe.resolution,
                                             recipe.quality, format, job.writeTo);
+            job.systemError = pdf::pdf_last_system_error();
         } else {
             // Straight from the renderer into the wanted encoder. When that encoder fails, the
             // page is kept as a BMP under its name, as a BMP page re-encoded afterwards would be.
@@ -199,7 +205,12 @@ void RenderPageJob(const PageRecipe& recipe, platform::imagefile::ImageFile& ima
                 [&](const BitmapView& image) {
                     job.encoded = recipe.type >= jobs::ImageTypeJpeg && recipe.type <= jobs::ImageTypeWmf &&
                                   imageFile.SaveImage(static_cast<ImageType>(recipe.type), image, job.writeTo);
-                    if (!job.encoded) keptAsBmp = imageFile.SaveImage(ImageType::Bmp, image, job.writeTo);
+                    if (!job.encoded) {
+                        job.systemError = imageFile.LastSystemError();
+                        keptAsBmp = imageFile.SaveImage(ImageType::Bmp, image, job.writeTo);
+                        if (!keptAsBmp && imageFile.LastSystemError() != 0)
+                            job.systemError = imageFile.LastSystemError();
+                    }
                     return job.encoded || keptAsBmp;
                 });
         }
@@ -430,7 +441,7 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
                             &failedPage, lWorkers, [this] { host_.LetPendingEventsRun(); });
     if (result < 0) {
         SetResult(item, PdfPageCannotSaveOutput);
-        AddCause(item.sErr, WriteFailureCause(result, lResolution));
+        AddCause(item.sErr, WriteFailureCause(result, lResolution, pdf::pdf_last_system_error()));
         if (PageUnreadable(result) && failedPage > 0) item.sErr = UnreadablePagesText({failedPage});
         if (result == pdf::PdfRasterTooLarge && failedPage > 0)
             item.sErr = PageTooLargeText(lPDFHandle_, failedPage, 0, 0, lResolution);
@@ -526,8 +537,10 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
         }
     };
     // A staged page goes under its name; false when it cannot, as when the encoder cannot write it.
-    const auto putInPlace = [&](const PageJob& job) {
-        return job.writeTo == job.name || staging.Install(job.writeTo, job.name, install) == 0;
+    const auto putInPlace = [&](PageJob& job) {
+        if (job.writeTo == job.name) return true;
+        job.systemError = staging.Install(job.writeTo, job.name, install);
+        return job.systemError == 0;
     };
 
     handOut();
@@ -555,7 +568,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                 // A page that cannot be loaded ends the walk: the pages claimed after it are no
                 // more likely to be there.
                 SetResult(item, PdfPageCannotSaveOutput);
-                AddCause(item.sErr, WriteFailureCause(job.result, lResolution));
+                AddCause(item.sErr, WriteFailureCause(job.result, lResolution, job.systemError));
                 if (PageUnreadable(job.result)) {
                     damagedPages.push_back(job.page);
                     item.sErr = UnreadablePagesText(damagedPages);
@@ -565,6 +578,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                 return;
             } else if (!job.encoded) {
                 SetResult(item, PdfPageCannotSaveImage);
+                AddCause(item.sErr, WriteFailureCause(job.result, lResolution, job.systemError));
                 return;
             } else {
                 // A damaged page has no file to list.

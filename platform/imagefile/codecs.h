@@ -17,7 +17,13 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// A new file (never an existing one) with a large buffer; null with a text on failure.
+// The system's error number behind this thread's last failed write of an image file, 0 when the
+// failure was not the system's. Taken where the write fails: removing the staged file afterwards
+// changes errno. Each save clears it when it begins.
+int& SystemWriteError();
+
+// A new file (never an existing one) with a large buffer; null with a text on failure. Every write
+// that the system refuses, however the encoder reaches it, leaves its error in SystemWriteError().
 FilePtr CreateForWriting(const std::string& path, std::string& error);
 FilePtr OpenForReading(const std::string& path, std::string& error);
 // Writes size bytes; false with a text naming the file on a short write.

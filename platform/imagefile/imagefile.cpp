@@ -22,7 +22,45 @@ namespace {
 constexpr std::int64_t kMaxDecodedBytes = std::int64_t{2} << 30;
 constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
 
+// The stream's own file behind CreateForWriting: plain system calls that keep the error of the
+// first one refused, which the encoders' libraries (libpng, libjpeg, openjpeg) report only as
+// "write error".
+ssize_t WriteToFile(void* cookie, const char* data, std::size_t size) {
+    const int fd = *static_cast<int*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (SystemWriteError() == 0) SystemWriteError() = written < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int SeekInFile(void* cookie, off64_t* offset, int whence) {
+    const off64_t reached = ::lseek64(*static_cast<int*>(cookie), *offset, whence);
+    if (reached < 0) return -1;
+    *offset = reached;
+    return 0;
+}
+
+int CloseFile(void* cookie) {
+    const int fd = *static_cast<int*>(cookie);
+    delete static_cast<int*>(cookie);
+    if (::close(fd) == 0) return 0;
+    if (SystemWriteError() == 0) SystemWriteError() = errno;
+    return EOF;
+}
+
 }  // namespace
+
+int& SystemWriteError() {
+    thread_local int error = 0;
+    return error;
+}
 
 bool CheckView(const BitmapView& image, std::string& error) {
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
@@ -52,14 +90,17 @@ bool FitsDimensions(const BitmapView& image, std::int64_t maxWidth, std::int64_t
 FilePtr CreateForWriting(const std::string& path, std::string& error) {
     fileio::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.IsOpen()) {
+        SystemWriteError() = errno;
         error = "Cannot create " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    FilePtr file(::fdopen(fd.Get(), "wb"));
+    auto cookie = std::make_unique<int>(fd.Get());
+    FilePtr file(::fopencookie(cookie.get(), "wb", cookie_io_functions_t{nullptr, WriteToFile, SeekInFile, CloseFile}));
     if (!file) {
         error = "Cannot create " + path + ": " + std::strerror(errno);
         return nullptr;
     }
+    cookie.release();
     fd.Release();
     std::setvbuf(file.get(), nullptr, _IOFBF, kWriteBufferBytes);
     return file;
@@ -234,6 +275,7 @@ struct ImageFile::Impl {
     int quality = 75;
     TiffCompression tiffCompression = TiffCompression::Lzw;
     std::string lastError;
+    int systemError = 0;
 };
 
 ImageFile::ImageFile() : impl_(std::make_unique<Impl>()) {}
@@ -248,6 +290,8 @@ void ImageFile::SetTiffCompression(TiffCompression compression) { impl_->tiffCom
 TiffCompression ImageFile::GetTiffCompression() const { return impl_->tiffCompression; }
 
 const std::string& ImageFile::LastError() const { return impl_->lastError; }
+
+int ImageFile::LastSystemError() const { return impl_->lastError.empty() ? 0 : impl_->systemError; }
 
 bool ImageFile::LoadImage(const std::string& path, Bitmap& out) {
     std::string& error = impl_->lastError;
@@ -279,6 +323,13 @@ bool ImageFile::LoadImage(const std::string& path, Bitmap& out) {
 bool ImageFile::SaveImage(ImageType type, const BitmapView& image, const std::string& path) {
     std::string& error = impl_->lastError;
     error.clear();
+    SystemWriteError() = 0;
+    impl_->systemError = 0;
+    // Whatever way the save fails, the system's error found on the way is kept with it.
+    struct KeepSystemError {
+        int& kept;
+        ~KeepSystemError() { kept = SystemWriteError(); }
+    } keep{impl_->systemError};
     try {
         if (!CheckView(image, error) || !CheckFormatLimits(type, image, error)) {
             return false;

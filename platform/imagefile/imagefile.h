@@ -100,6 +100,9 @@ public:
 
     // Text of the last failure; empty after a call that succeeded.
     const std::string& LastError() const;
+    // The system's error number behind the last failed save (ENOSPC for a full disk), 0 when the
+    // system refused nothing or the last call succeeded.
+    int LastSystemError() const;
 
 private:
     struct Impl;
@@ -174,6 +177,8 @@ public:
 
     int PageCount() const;
     const std::string& LastError() const;
+    // As ImageFile::LastSystemError, for the last failed call.
+    int LastSystemError() const;
 
 private:
     struct Impl;

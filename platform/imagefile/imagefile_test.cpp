@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -481,11 +484,51 @@ TEST(ImageFileSave, AFailedWriteLeavesNothing) {
         SCOPED_TRACE(type);
         EXPECT_FALSE(control.SaveImage(static_cast<ImageType>(type), image.View(), folder / "plain/page.img"));
         EXPECT_FALSE(control.LastError().empty());
+        EXPECT_EQ(control.LastSystemError(), ENOTDIR);
     }
     TiffWriter writer;
     EXPECT_FALSE(writer.Open(folder / "plain/run.tif"));
     EXPECT_FALSE(writer.LastError().empty());
+    EXPECT_EQ(writer.LastSystemError(), ENOTDIR);
     EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"plain"});
+
+    // A save that succeeds afterwards tells no old error.
+    ASSERT_TRUE(control.SaveImage(ImageType::Png, image.View(), folder / "page.png"));
+    EXPECT_EQ(control.LastSystemError(), 0);
+}
+
+// While the system limits how large a file may grow (as a full disk does), it refuses the write in
+// the middle of the file: the refusal's reason is kept with the failure, whichever library wrote,
+// and nothing is left behind.
+TEST(ImageFileSave, AWriteTheSystemRefusesKeepsItsReason) {
+    TempFolder folder;
+    const TestImage image(600, 400);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ImageFile control;
+    std::vector<std::pair<int, int>> got;  // type, system error
+    for (int type = 1; type <= 11; ++type) {
+        const bool saved = control.SaveImage(static_cast<ImageType>(type), image.View(), folder / "page.img");
+        got.emplace_back(type, saved ? -1 : control.LastSystemError());
+    }
+    TiffWriter writer;
+    const bool tiffWritten = writer.Open(folder / "run.tif") && writer.AppendPage(image.View()) && writer.Finish();
+    const int tiffError = writer.LastSystemError();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
+
+    // GIF and the metafiles are written by libraries that keep the system's reason to themselves.
+    const std::vector<std::pair<int, int>> expected = {{1, EFBIG}, {2, EFBIG},  {3, EFBIG}, {4, 0},
+                                                       {5, 0},     {6, EFBIG},  {7, EFBIG}, {8, EFBIG},
+                                                       {9, EFBIG}, {10, EFBIG}, {11, 0}};
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(tiffWritten);
+    EXPECT_EQ(tiffError, EFBIG);
+    EXPECT_TRUE(FolderNames(folder.path()).empty());
 }
 
 TEST(ImageFile, AFifoIsNeitherReadNorReplaced) {

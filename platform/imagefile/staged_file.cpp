@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/imagefile/codecs.h"
+
 namespace platform::imagefile::detail {
 
 StagedFile::~StagedFile() { Discard(); }
@@ -18,6 +20,7 @@ bool StagedFile::Create(const std::string& target, std::string& error) {
         folder = ".";
     }
     if (const int failure = folder_.Create(folder, ".imagefile")) {
+        SystemWriteError() = failure;
         error = "Cannot create a temporary file in " + folder + ": " + std::strerror(failure);
         return false;
     }
@@ -38,6 +41,7 @@ bool StagedFile::Commit(std::string& error) {
     fileio::ReplaceOptions options;
     options.atLink = fileio::AtLink::Replace;
     if (const int failure = folder_.Install(path_, target_, options)) {
+        SystemWriteError() = failure;
         error = "Cannot put the image in place as " + target_ + ": " + std::strerror(failure);
         Discard();
         return false;

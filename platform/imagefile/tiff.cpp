@@ -1,5 +1,6 @@
 // TIFF through libtiff: the multi-page writer (also behind single-page saves) and the reader.
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,9 @@ using detail::StagedFile;
 
 // libtiff's messages go to the text of the handle that raised them instead of stderr.
 int KeepTiffError(TIFF*, void* userData, const char* module, const char* format, va_list arguments) {
+    // libtiff writes with plain system calls and reports a refused one straight away, so errno
+    // still holds its cause; each writing call clears errno first, so no older error is taken.
+    if (errno != 0 && detail::SystemWriteError() == 0) detail::SystemWriteError() = errno;
     auto* text = static_cast<std::string*>(userData);
     char message[512];
     std::vsnprintf(message, sizeof message, format, arguments);
@@ -170,7 +174,16 @@ struct TiffWriter::Impl {
     int pages = 0;
     bool open = false;
     std::string lastError;
+    int systemError = 0;
     std::string libraryError;  // filled by libtiff's handler while the handle is open
+
+    // Each writing call starts with no system error known.
+    void Begin() {
+        lastError.clear();
+        systemError = 0;
+        detail::SystemWriteError() = 0;
+        errno = 0;
+    }
 
     ~Impl() { CloseHandle(); }
 
@@ -183,6 +196,8 @@ struct TiffWriter::Impl {
 
     bool Fail(const std::string& what) {
         lastError = libraryError.empty() ? what : what + ": " + libraryError;
+        // Before closing: the handle's last flush may fail too and must not change the cause.
+        systemError = detail::SystemWriteError();
         CloseHandle();
         staged.Discard();
         open = false;
@@ -212,15 +227,18 @@ int TiffWriter::PageCount() const { return impl_->pages; }
 
 const std::string& TiffWriter::LastError() const { return impl_->lastError; }
 
+int TiffWriter::LastSystemError() const { return impl_->lastError.empty() ? 0 : impl_->systemError; }
+
 bool TiffWriter::Open(const std::string& path, TiffCompression compression, int quality) {
     Impl& w = *impl_;
-    w.lastError.clear();
+    w.Begin();
     if (w.open) {
         w.lastError = "A TIFF file is already being written";
         return false;
     }
     try {
         if (!w.staged.Create(path, w.lastError)) {
+            w.systemError = detail::SystemWriteError();
             return false;
         }
     } catch (const std::bad_alloc&) {
@@ -237,7 +255,7 @@ bool TiffWriter::Open(const std::string& path, TiffCompression compression, int 
 
 bool TiffWriter::AppendPage(const BitmapView& page) {
     Impl& w = *impl_;
-    w.lastError.clear();
+    w.Begin();
     if (!w.open) {
         w.lastError = "No TIFF file is being written";
         return false;
@@ -437,7 +455,7 @@ const std::string& EncodedTiffPage::LastError() const { return impl_->lastError;
 
 bool TiffWriter::AppendEncodedPage(const EncodedTiffPage& page) {
     Impl& w = *impl_;
-    w.lastError.clear();
+    w.Begin();
     if (!w.open) {
         w.lastError = "No TIFF file is being written";
         return false;
@@ -472,7 +490,7 @@ bool TiffWriter::AppendEncodedPage(const EncodedTiffPage& page) {
 
 bool TiffWriter::Finish() {
     Impl& w = *impl_;
-    w.lastError.clear();
+    w.Begin();
     if (!w.open) {
         w.lastError = "No TIFF file is being written";
         return false;
@@ -487,7 +505,9 @@ bool TiffWriter::Finish() {
     w.open = false;
     w.pages = 0;
     try {
-        return w.staged.Commit(w.lastError);
+        if (w.staged.Commit(w.lastError)) return true;
+        w.systemError = detail::SystemWriteError();
+        return false;
     } catch (const std::bad_alloc&) {
         w.staged.Discard();
         w.lastError = "Not enough memory to complete the TIFF file";

@@ -91,6 +91,12 @@ imagefile::ImageFile& encoder() {
     return instance;
 }
 
+// The system's error behind this thread's last failed write.
+int& LastSystemError() {
+    thread_local int error = 0;
+    return error;
+}
+
 // A page rendered ahead of its turn: its code, and its compressed strips when that is 0.
 struct RenderedPage {
     std::int32_t result = PdfRasterRenderFailed;
@@ -346,15 +352,20 @@ std::int32_t pdf_largest_resolution(std::int32_t handle, std::int32_t page, std:
     return detail::LargestFittingResolution(width, height, mostResolution);
 }
 
+int pdf_last_system_error() { return LastSystemError(); }
+
 std::int32_t pdf_save_page(std::int32_t handle, std::int32_t page, std::int32_t width, std::int32_t height,
                            std::int32_t resolution, std::int32_t quality, std::int32_t format,
                            const std::string& path) {
+    LastSystemError() = 0;
     if (format != PdfFormatBmp && format != PdfFormatJpeg) return PdfRasterBadArgument;
     const auto type = format == PdfFormatJpeg ? imagefile::ImageType::Jpeg : imagefile::ImageType::Bmp;
     const std::int32_t result = render(handle, page, width, height, resolution, [&](const BitmapView& view) {
         imagefile::ImageFile& out = encoder();
         out.SetQuality(quality);
-        return out.SaveImage(type, view, path);
+        if (out.SaveImage(type, view, path)) return true;
+        LastSystemError() = out.LastSystemError();
+        return false;
     });
     return result == PdfRasterReceiverFailed ? PdfRasterWriteFailed : result;
 }
@@ -363,6 +374,7 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
                             std::int32_t height, std::int32_t resolution, std::int32_t /*quality*/,
                             const std::string& path, std::int32_t* failedPage, int workers,
                             const std::function<void()>& betweenPages) {
+    LastSystemError() = 0;
     std::shared_ptr<OpenDocument> open = find(handle);
     if (!open) return PdfRasterBadHandle;
     const std::int64_t last = std::int64_t(firstPage) + pageCount - 1;
@@ -370,6 +382,11 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
 
     constexpr auto kCompression = imagefile::TiffCompression::Lzw;
     imagefile::TiffWriter tiff;
+    // The writer is used on this thread only, and says why it could not write.
+    struct KeepSystemError {
+        const imagefile::TiffWriter& tiff;
+        ~KeepSystemError() { LastSystemError() = tiff.LastSystemError(); }
+    } keep{tiff};
     if (!tiff.Open(path, kCompression)) return PdfRasterWriteFailed;
     const auto appended = [&](std::int32_t page, std::int32_t result) {
         if (result == 0) return true;

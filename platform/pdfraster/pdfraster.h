@@ -88,6 +88,10 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
                             std::int32_t* failedPage = nullptr, int workers = 1,
                             const std::function<void()>& betweenPages = {});
 
+// The system's error number (ENOSPC for a full disk) behind the PdfRasterWriteFailed that this
+// thread's last pdf_save_page or pdf_save_pages returned; 0 when the system refused nothing.
+int pdf_last_system_error();
+
 // Renders page and hands it to receiver, which encodes it (straight from the renderer, no file in
 // between). The view is valid during the call only. 0 when receiver returned True;
 // PdfRasterReceiverFailed when it returned False; other codes as pdf_save_page.
