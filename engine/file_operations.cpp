@@ -307,7 +307,7 @@ std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions
     // tables, lists and fields stay as they were, which a copy of the other lines would not keep.
     TXTextControl& control = session.textControls.TXTextControl1();
     // A document left half done is not written.
-    if (control.RemoveEmptyParagraphs()) return SpecialProcessOutputFailed;
+    if (control.RemoveEmptyParagraphs(item.lTargetFileType == jobs::FileTypeDoc)) return SpecialProcessOutputFailed;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
     return SaveOutput(session, item, control);
 }

@@ -612,6 +612,35 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLineSpacingOfAWebPage
     }
 }
 
+// The office's agendas end each part in a section of its own, some with a table and empty lines
+// after it. Without the empty lines an agenda keeps its lines and takes no more pages, also as a
+// Word 97 file, whose section break takes the place of a lone paragraph after such a table.
+TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesAddsNoPageToAnAgenda) {
+    const auto lines = [](const std::vector<std::string>& pages) {
+        std::string text;
+        for (const auto& page : pages) text += OneBlank(page) + "\n";
+        return NonEmptyLines(text);
+    };
+    platform::textcontrol::TXTextControl oracle;
+    for (const char* colour :
+         {"1simple", "2elegant", "3modern", "4classic", "5blue", "6orange", "7red", "8green", "9colorful", "10grey"}) {
+        const std::string path = std::string("wizard/agenda/aw-") + colour + ".ott";
+        for (const auto& format : testsupport::kTemplateFormats) {
+            SCOPED_TRACE(path + " as " + format.extension);
+            const std::string input =
+                testsupport::MakeFromTemplate(oracle, folder.path(), {colour, path.c_str()}, format);
+            ASSERT_FALSE(input.empty());
+            const auto before = PagesOf(input, format.format);
+            const std::string target = folder / (std::string("agenda.") + format.extension);
+            auto item = Item(55, input, format.format, target, format.format);
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+            const auto after = PagesOf(target, format.format);
+            EXPECT_LE(after.size(), before.size());
+            EXPECT_EQ(lines(after), lines(before));
+        }
+    }
+}
+
 // The whole input goes over, its tables with it.
 TEST_F(SpecialProcessesOfficeTest, AppendATemplateDocumentWithATable) {
     platform::textcontrol::TXTextControl oracle;

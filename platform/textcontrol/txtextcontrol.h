@@ -163,8 +163,10 @@ public:
     // footers, frames, page set-up, lists, tables and fields stay as they were. A table cell keeps
     // a paragraph, the text a last paragraph after its last table, two tables a paragraph between
     // them; an empty paragraph that starts a page passes its break and page style on to the
-    // paragraph after it, or stays when that one has its own.
-    TXRaisedError RemoveEmptyParagraphs();
+    // paragraph after it, or stays when that one has its own. forWord97: the document is then
+    // saved as a Word 97 file, whose section breaks take the place of one of the empty paragraphs
+    // after a section's last table; up to two stay there.
+    TXRaisedError RemoveEmptyParagraphs(bool forWord97 = false);
 
     // ---- Selection formatting ----
     // Alignment 0 left, 1 right, 2 centre, 3 justified. Indents, distances and widths in twips;

@@ -74,9 +74,10 @@ struct ParagraphBreak {
 
 // Decides on the elements of one stretch of a text that must keep a paragraph (a body, a table
 // cell, a section): adds those to remove to removed, in order from the end. The stretch keeps at
-// least one paragraph (a cell its place in the table, a section its own set-up), a last one after
-// its last table, and one between two tables, which a Word file needs to keep them two tables.
-void ChooseEmptyParagraphs(const std::vector<Element>& elements, std::size_t first, std::size_t end,
+// least one paragraph (a cell its place in the table, a section its own set-up), up to atEnd of
+// the empty ones after its last table, and one between two tables, which a Word file needs to
+// keep them two tables.
+void ChooseEmptyParagraphs(const std::vector<Element>& elements, std::size_t first, std::size_t end, std::size_t atEnd,
                            std::vector<Reference<css::beans::XPropertySet>>& removed) {
     const auto isTable = [&](int k) { return k >= 0 && !elements[static_cast<std::size_t>(k)].paragraph.is(); };
     // What stays before each element: the nearest element that is not an empty paragraph.
@@ -87,13 +88,16 @@ void ChooseEmptyParagraphs(const std::vector<Element>& elements, std::size_t fir
     // From the end, so that what follows each paragraph is known when it is decided on.
     int next = -1;  // the element that stays after the current one
     bool nextTookBreak = false;
+    std::size_t keptAtEnd = 0;  // empty paragraphs kept after the last table, all after the current one
     for (std::size_t k = end; k-- > first;) {
         const Element& element = elements[k];
         const int before = keptBefore[k - first];
         bool remove = element.empty;
+        const bool last = next < 0 || (keptAtEnd > 0 && keptAtEnd < atEnd && next == static_cast<int>(k) + 1);
         // An empty paragraph that stays only because the stretch needs one there.
-        if (remove && (next < 0 ? before < 0 || isTable(before) : isTable(next) && isTable(before))) {
+        if (remove && (last ? before < 0 || isTable(before) : isTable(next) && isTable(before))) {
             remove = false;
+            if (last && isTable(before)) ++keptAtEnd;
             // A list label alone on the line is the empty line itself; it would also count in the
             // numbering of the items after it.
             DropListLabel(element.paragraph);
@@ -120,8 +124,8 @@ void ChooseEmptyParagraphs(const std::vector<Element>& elements, std::size_t fir
 // Removes the empty paragraphs of text (the body or a table cell) and of the tables in it.
 // sections: the document has sections, whose paragraphs are told apart. body: the last paragraph
 // of the body is empty only when it holds nothing but spaces and line breaks, as the last line of
-// the text always was; a line of tabs there stays.
-void RemoveEmptyParagraphsOf(const Reference<css::text::XText>& text, bool sections, bool body) {
+// the text always was; a line of tabs there stays. forWord97: as in RemoveEmptyParagraphs.
+void RemoveEmptyParagraphsOf(const Reference<css::text::XText>& text, bool sections, bool body, bool forWord97) {
     std::vector<Element> elements;
     ForEachElement(
         text,
@@ -135,7 +139,7 @@ void RemoveEmptyParagraphsOf(const Reference<css::text::XText>& text, bool secti
             if (sections) paragraph->getPropertyValue("TextSection") >>= added.section;
             elements.push_back(std::move(added));
         },
-        [&](const Reference<css::text::XText>& cell) { RemoveEmptyParagraphsOf(cell, sections, false); },
+        [&](const Reference<css::text::XText>& cell) { RemoveEmptyParagraphsOf(cell, sections, false, false); },
         [&](const Reference<css::text::XTextTable>&) {
             elements.push_back({{}, false, elements.empty() ? nullptr : elements.back().section});
         });
@@ -145,12 +149,15 @@ void RemoveEmptyParagraphsOf(const Reference<css::text::XText>& text, bool secti
         elements.back().empty = elements.back().empty && OnlyBlanks(last->getString(), u" \n");
     }
     // Each run of elements in one section is a stretch of its own: the office keeps a section's
-    // last paragraph, and a section of a Word file holds its own page set-up.
+    // last paragraph, and a section of a Word file holds its own page set-up. A Word 97 file ends
+    // each stretch but the last with a section break, which takes the place of a lone empty
+    // paragraph after a table: read back, the table would end its section and the office would
+    // lay out a page of its own after it. Two of them stay there, so that one comes back.
     std::vector<Reference<css::beans::XPropertySet>> removed;
     for (std::size_t end = elements.size(); end > 0;) {
         std::size_t first = end - 1;
         while (first > 0 && elements[first - 1].section == elements[end - 1].section) --first;
-        ChooseEmptyParagraphs(elements, first, end, removed);
+        ChooseEmptyParagraphs(elements, first, end, forWord97 && end < elements.size() ? 2 : 1, removed);
         end = first;
     }
     for (const auto& paragraph : removed) Reference<css::lang::XComponent>(paragraph, UNO_QUERY_THROW)->dispose();
@@ -197,7 +204,7 @@ bool detail::HoldsTextOnly(const Reference<css::beans::XPropertySet>& paragraph)
     return !anchored.is() || !anchored->createContentEnumeration("com.sun.star.text.TextContent")->hasMoreElements();
 }
 
-TXRaisedError TXTextControl::RemoveEmptyParagraphs() {
+TXRaisedError TXTextControl::RemoveEmptyParagraphs(bool forWord97) {
     auto& m = *impl_;
     m.selStart = m.selLength = 0;
     return m.Run([&](const Reference<css::text::XTextDocument>& doc) {
@@ -205,7 +212,8 @@ TXRaisedError TXTextControl::RemoveEmptyParagraphs() {
         // a good part of a second per hundred paragraphs.
         const NoLayoutNorUndo quiet(doc);
         Reference<css::text::XTextSectionsSupplier> sections(doc, UNO_QUERY);
-        RemoveEmptyParagraphsOf(doc->getText(), sections.is() && sections->getTextSections()->hasElements(), true);
+        RemoveEmptyParagraphsOf(doc->getText(), sections.is() && sections->getTextSections()->hasElements(), true,
+                                forWord97);
     });
 }
 
