@@ -242,4 +242,27 @@ TEST_F(FileSearchTest, UnreadableFolderStopsFurtherFoldersUnlessAskedToContinue)
     EXPECT_EQ(lockedRoot, "5|Access Denied.|");
 }
 
+// A folder link that cannot be followed because the system refuses the way (a folder we may not
+// read) is a plain access error, never taken for a link another user left.
+TEST_F(FileSearchTest, AFolderLinkThroughAnUnreadableFolderIsTheSystemsRefusalNotOurs) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    Touch("top.doc");
+    Touch("locked/inner/i.doc");
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    }
+    fs::create_directory_symlink(fs::path(root_) / "locked/inner", fs::path(root_) / "via");
+    temp_.OpenToNobody();
+    fs::permissions(fs::path(root_) / "locked", fs::perms::none);
+    const std::optional<std::string> report = testsupport::ReportAsNobody([&] {
+        CFileSearch search;
+        std::string out = std::to_string(search.BuildFileList(root_ + "/*.doc", true, true)) + "|" +
+                          search.LastErrorDescription() + "|";
+        for (const auto& f : search.Files()) out += f.Filename.substr(root_.size() + 1) + ";";
+        for (const auto& line : search.Skipped()) out += line + ";";
+        return out;
+    });
+    EXPECT_EQ(report.value_or("child failed"), "5|Access Denied.|top.doc;");
+}
+
 }  // namespace
