@@ -366,7 +366,9 @@ int MakePrivateFolder(const std::string& folder) {
     // lstat: a link there is refused, never followed to whatever folder it names.
     struct stat st {};
     if (::lstat(plain.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) return kNotPrivate;
+    // The set-group-ID bit a folder inherits from its parent gives nobody access: only the access bits
+    // count.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0777) != 0700) return kNotPrivate;
     // Ours alone, and nobody else may have swapped it in: a folder of ours in a sticky folder such
     // as /tmp is kept by it, one in a folder others may write is not.
     return NotShared(plain);
