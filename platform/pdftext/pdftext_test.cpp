@@ -659,30 +659,45 @@ LayoutOrder wordsInLayoutOrder(const fs::path& in, const fs::path& dir, int page
 
 TEST_F(PdfTextTest, OfficeTemplatesReadInLayoutOrder) {
     if (!haveTool("soffice") || !haveTool("pdftotext")) GTEST_SKIP() << "soffice or pdftotext missing";
-    // A CV whose table of two columns has its cells on shared baselines, and a résumé whose sidebar
-    // beside the main text is read apart from it (pdftotext -layout interleaves the two).
+    // A CV whose table of labels and descriptions has its cells on shared baselines, some
+    // descriptions wrapping onto lines of their own, and a résumé whose sidebar beside the main
+    // text is read apart from it (pdftotext -layout interleaves the two). Each is saved in the
+    // office's formats first: every import lays the page out a little differently.
+    const char* const templates[][2] = {{"cv", "personal/CV.ott"}, {"resume", "personal/Resume1page.ott"}};
     const struct {
-        const char* name;
-        const char* path;
+        const char* document;
         double floor;
-    } templates[] = {{"cv", "personal/CV.ott", 0.83}, {"resume", "personal/Resume1page.ott", 0.63}};
-    std::vector<std::string> args{"soffice",    "-env:UserInstallation=file://" + (dir / "profile").string(),
-                                  "--headless", "--convert-to",
-                                  "pdf",        "--outdir",
-                                  dir.string()};
-    for (const auto& t : templates) {
-        const fs::path copy = dir / (std::string(t.name) + ".ott");
-        fs::copy_file(fs::path("/usr/lib/libreoffice/share/template/common") / t.path, copy);
-        args.push_back(copy.string());
+    } documents[] = {
+        {"cv-odt", 0.95},     {"cv-doc", 0.95},     {"cv-rtf", 0.95},     {"cv-docx", 0.95},
+        {"resume-odt", 0.63}, {"resume-doc", 0.53}, {"resume-rtf", 0.54}, {"resume-docx", 0.54},
+    };
+    const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
+    std::vector<std::string> sources;
+    for (const auto& [name, path] : templates) {
+        sources.push_back((dir / (std::string(name) + ".ott")).string());
+        fs::copy_file(fs::path("/usr/lib/libreoffice/share/template/common") / path, sources.back());
     }
-    ASSERT_TRUE(run(args));
-    for (const auto& t : templates) {
-        SCOPED_TRACE(t.name);
-        const LayoutOrder order = wordsInLayoutOrder(dir / (std::string(t.name) + ".pdf"), dir, 10);
+    std::vector<std::string> toPdf{"soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", dir.string()};
+    for (const std::string format : {"odt", "doc", "rtf", "docx"}) {
+        const fs::path out = dir / format;
+        std::vector<std::string> args{"soffice", profile,    "--headless", "--convert-to",
+                                      format,    "--outdir", out.string()};
+        args.insert(args.end(), sources.begin(), sources.end());
+        ASSERT_TRUE(run(args)) << format;
+        for (const auto& [name, path] : templates) {
+            const fs::path saved = dir / (std::string(name) + "-" + format + "." + format);
+            fs::rename(out / (std::string(name) + "." + format), saved);
+            toPdf.push_back(saved.string());
+        }
+    }
+    ASSERT_TRUE(run(toPdf));
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.document);
+        const LayoutOrder order = wordsInLayoutOrder(dir / (std::string(d.document) + ".pdf"), dir, 10);
         const double share =
             static_cast<double>(order.same) / static_cast<double>(std::max<std::size_t>(order.total, 1));
-        std::printf("%s: %zu of %zu words in layout order (%.3f)\n", t.name, order.same, order.total, share);
-        EXPECT_GE(share, t.floor);
+        std::printf("%s: %zu of %zu words in layout order (%.3f)\n", d.document, order.same, order.total, share);
+        EXPECT_GE(share, d.floor);
     }
 }
 
