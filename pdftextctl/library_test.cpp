@@ -386,6 +386,14 @@ TEST_F(SiftxDispatch, AThresholdTakesOnlyWhatTheSettingsFileKeepsAndReadsBack) {
         SCOPED_TRACE(r.what);
         EXPECT_FALSE(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {r.put}).ok());
         EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), kept);
+        // The class refuses the same numbers, and the file keeps what the control holds.
+        if (const double* number = std::get_if<double>(&r.put)) {
+            EXPECT_FALSE(control.SetThreshold(Threshold::tsFlowMaxDeltaY, *number));
+            EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), kept);
+            ASSERT_TRUE(control.WriteSettingsToStateFile());
+            EXPECT_EQ(platform::ini::GetProfileString(folder / "user.INI", "Properties", "md_tsFlowMaxDeltaY", ""),
+                      "0.75");
+        }
     }
     // Arguments the member does not take are refused, not ignored.
     EXPECT_EQ(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {1.0, 2.0}).status, pd::kDispBadParamCount);

@@ -121,6 +121,8 @@ std::string Parse(int argc, char** argv, Options& options) {
             options.ignoreProtect = value;
         } else if (pdftextctl::Siftx::ThresholdNamed(name, which)) {
             if (!pdftextctl::Siftx::ParseNumberForLocale(value, threshold)) return "--" + name + " needs a number";
+            if (!pdftextctl::Siftx::IsStorableThreshold(threshold))
+                return "--" + name + " needs a number the settings file can keep";
             options.thresholds.emplace_back(which, threshold);
         } else {
             return "unknown option --" + name;

@@ -146,9 +146,12 @@ public:
     bool LogFileEnable() const { return logFileEnable_; }
     // Stores the flag and sets the library's quiet flag to 0, whatever the flag.
     void SetLogFileEnable(bool bLogOn);
-    // The thresholds: plain field access, no range check.
+    // The thresholds: no range check, but only a value the settings file can keep and read back (no
+    // NaN, infinity or number whose written text reads back as none); false for any other, which
+    // leaves the threshold as it was.
     double GetThreshold(Threshold which) const { return thresholds_[static_cast<std::size_t>(which)]; }
-    void SetThreshold(Threshold which, double value) { thresholds_[static_cast<std::size_t>(which)] = value; }
+    bool SetThreshold(Threshold which, double value);
+    static bool IsStorableThreshold(double value);
     // The threshold whose property name is name (exact spelling); false when there is none.
     static bool ThresholdNamed(std::string_view name, Threshold& which);
 
