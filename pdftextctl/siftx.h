@@ -7,7 +7,9 @@
 // not be opened (library status 1 to 5); -9 "Pagyx: Invalid arguments" (FirstPage below 0 or
 // LastPage past the end; or, with the cause after it and before the PDF is opened, a path,
 // password or page-break string that holds a NUL character, which would cut it short); -11
-// "Pagyx: Failed to convert". Every failure but a blank input also
+// "Pagyx: Failed to convert", then ": " and the cause where it is known (what the system said when
+// the output could not be written, or the value refused: the output path, TargetFileType, the
+// first page, a page that cannot be read). Every failure but a blank input also
 // sets ErrorString and raises the OnError handler. A successful call leaves ErrorString alone.
 // A PDF is open only inside one call: every OpenPDF is followed by exactly one ClosePDF.
 //

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -261,16 +262,20 @@ TEST_F(PdfTextTest, FailedConversionLeavesNoFileBehind) {
         fs::path input;
         int first, last;
         std::string output;
+        const char* failure;  // as GetConvertFailure gives it
     } cases[] = {
-        {"output is the input", in, 0, 0, in.string()},
-        {"output is the input by another name", in, 0, 0, (dir / "." / "three.pdf").string()},
-        {"blank output path", in, 0, 0, " "},
-        {"empty output path", in, 0, 0, ""},
-        {"folder missing", in, 0, 0, (dir / "no" / "out.txt").string()},
-        {"below a regular file", in, 0, 0, (dir / "plain-file" / "out.txt").string()},
-        {"output is a folder", in, 0, 0, dir.string()},
-        {"first after last, existing target", in, 3, 2, (dir / "keep.txt").string()},
-        {"a page fails after the first, existing target", broken, 0, 0, (dir / "keep.txt").string()},
+        {"output is the input", in, 0, 0, in.string(), "the output file is the PDF being read"},
+        {"output is the input by another name", in, 0, 0, (dir / "." / "three.pdf").string(),
+         "the output file is the PDF being read"},
+        {"blank output path", in, 0, 0, " ", "no output file is named"},
+        {"empty output path", in, 0, 0, "", "no output file is named"},
+        {"folder missing", in, 0, 0, (dir / "no" / "out.txt").string(), "No such file or directory"},
+        {"below a regular file", in, 0, 0, (dir / "plain-file" / "out.txt").string(), "Not a directory"},
+        {"output is a folder", in, 0, 0, dir.string(), "Is a directory"},
+        {"output is a device", in, 0, 0, "/dev/full", "the output file is a device or a FIFO, not a regular file"},
+        {"first after last, existing target", in, 3, 2, (dir / "keep.txt").string(), "page 3 is past the last page, 2"},
+        {"a page fails after the first, existing target", broken, 0, 0, (dir / "keep.txt").string(),
+         "page 2 cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,12 +286,24 @@ TEST_F(PdfTextTest, FailedConversionLeavesNoFileBehind) {
                                     : ConvertPDFToTextFile(c.first, c.last, &h, c.output.c_str());
             ClosePDF(&h);
             EXPECT_EQ(ok, 0);
+            char failure[256] = "unchanged";
+            EXPECT_EQ(GetConvertFailure(failure, sizeof failure), static_cast<int32_t>(std::strlen(c.failure)));
+            EXPECT_STREQ(failure, c.failure);
             EXPECT_EQ(filesInDir(), before);
             EXPECT_EQ(readFile(dir / "keep.txt"), "previous content");
             EXPECT_EQ(readFile(in), inputBytes);
         }
     }
     EXPECT_FALSE(fs::exists(" "));
+
+    // A buffer too small takes what fits; a success leaves nothing to tell.
+    char cut[5] = "xxxx";
+    EXPECT_EQ(GetConvertFailure(cut, sizeof cut), 21);
+    EXPECT_STREQ(cut, "page");
+    EXPECT_EQ(GetConvertFailure(nullptr, 0), 21);
+    EXPECT_EQ(convertText(in, dir / "out.txt"), "one\n\ntwo\n\nthree\n\n");
+    EXPECT_EQ(GetConvertFailure(cut, sizeof cut), 0);
+    EXPECT_STREQ(cut, "");
 }
 
 TEST_F(PdfTextTest, AFifoAsInputFailsAtOnce) {
