@@ -117,7 +117,8 @@ TEST_F(PagesiftProgram, HelpAndBadOptionsTouchNoSettings) {
                                   "--type=abc a.pdf b.txt",
                                   "--type=0 a.pdf b.txt",
                                   "--type=3 a.pdf b.txt",
-                                  "--type=-1 a.pdf b.txt"}) {
+                                  "--type=-1 a.pdf b.txt",
+                                  "--tsFlowMaxDeltaY=1.7976931348623157e308 a.pdf b.txt"}) {
         SCOPED_TRACE(arguments);
         const auto run = Run(arguments);
         EXPECT_EQ(run.exitCode, 2);

@@ -228,8 +228,10 @@ bool Siftx::ReadSettingsFromStateFile() {
         const ThresholdInfo& info = InfoOf(which);
         const std::string value =
             get(("md_" + std::string(info.name)).c_str(), DoubleToStringForLocale(info.defaultValue).c_str());
-        // A hand-edited value that is no number keeps the threshold usable instead of making it 0.
-        SetThreshold(which, ParseEitherSeparator(value).value_or(info.defaultValue));
+        // A hand-edited value that is no number, or none the file could keep, keeps the threshold
+        // usable instead of making it 0.
+        if (!SetThreshold(which, ParseEitherSeparator(value).value_or(info.defaultValue)))
+            SetThreshold(which, info.defaultValue);
     }
     if (!anyValue) {
         RestoreDefaultTextSettings();
