@@ -675,7 +675,8 @@ std::vector<std::string> TextLines(const std::string& text) {
 // Each document arrives whole, whatever it starts with (a title, a table, a frame), in every
 // output format and with its path line above it when asked: the output's text is the input's.
 // Each document goes into each output format once, from another input format each time, with
-// and without its path line.
+// and without its path line; the turn of the formats brings the letter, the resume and the cards
+// each once from RTF, whose frames, lists and leading tables went missing in other outputs.
 TEST_F(SpecialProcessesOfficeTest, AppendedTemplateDocumentsArriveWhole) {
     platform::textcontrol::TXTextControl oracle;
     // Besides the templates of the other tests: cards in a table that starts the document.
@@ -685,7 +686,7 @@ TEST_F(SpecialProcessesOfficeTest, AppendedTemplateDocumentsArriveWhole) {
     for (std::size_t d = 0; d < documents.size(); ++d) {
         const auto& document = documents[d];
         for (std::size_t out = 0; out < kFormats; ++out) {
-            const auto& inputFormat = testsupport::kTemplateFormats[(d + out) % kFormats];
+            const auto& inputFormat = testsupport::kTemplateFormats[(d + out + 2) % kFormats];
             const auto& outputFormat = testsupport::kTemplateFormats[out];
             const int pathLine = static_cast<int>((d + out) % 2);
             SCOPED_TRACE(std::string(document.name) + "." + inputFormat.extension + " to " + outputFormat.extension +
