@@ -141,7 +141,10 @@ public:
     // Opens sSourceFile read-only in Word and writes it to sTargetFile in the save format
     // lTargetType (17 PDF; 0 DOC; 6 RTF; 2, 3, 4, 5, 7 text; 8, 10 HTML; 12, 13, 16, 24 DOCX; 23 ODT;
     // any other number is -10 naming it). Results 0, -2, -3, -4, -8, -10. The target is replaced
-    // only by a complete file: after a failure an existing target is left as it was. OnError runs
+    // only by a complete file: after a failure an existing target is left as it was. A target that
+    // is the source itself (the same file, by any name) is replaced too: the converted file is saved
+    // beside it, the document closed, and the new file renamed over the source, so the source's own
+    // content is gone (a DOCX converted to PDF onto its own name holds PDF). OnError runs
     // once for -2, -3, -4 and -8, and with -10 for a failure after Word started: one event per
     // failing call. Word is asked for its version only for a web address.
     std::int32_t OpenWordSaveAs(const std::string& sSourceFile, const std::string& sTargetFile,
