@@ -108,7 +108,7 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     const office::DocumentLoadResult loaded = document.Load(load);
     if (loaded.openError != 0) {
         return {kWordErrCannotOpen,
-                "Word cannot open " + source + ": " + platform::fileio::OpenFailureText(loaded.openError)};
+                "Word cannot open " + source + ": " + platform::fileio::ErrorText(loaded.openError)};
     }
     if (loaded.copyFailed) return {kWordErrCannotOpen, "Word was unable to read this document: " + source};
     if (loaded.code != 0) return OfficeFailure(loaded.code, loaded.errorText);

@@ -258,7 +258,7 @@ TEST(ReplaceFile, AnotherUsersFileInASharedStickyFolderIsNotReplaced) {
         bool fileIsNobodys;
         int error;
     } cases[] = {
-        {"theirs-in-sticky", 01777, false, true, EACCES},
+        {"theirs-in-sticky", 01777, false, true, fio::kTheirFile},
         {"ours-in-sticky", 01777, false, false, 0},
         {"folder-owners-in-sticky", 01777, true, true, 0},
         {"theirs-in-plain", 0777, false, true, 0},
@@ -373,7 +373,7 @@ TEST(ListedFileRecord, LivesForOneRunAndTakesAReplacementOnlyWhereOnlyWeCouldMak
         EXPECT_EQ(fio::ListedFileCount(), 2u);
         EXPECT_EQ(openedText(temp / "shared/a.txt", error), "");
         EXPECT_EQ(error, ESTALE);
-        EXPECT_EQ(fio::OpenFailureText(ESTALE), "it was replaced by another file after it was listed");
+        EXPECT_EQ(fio::ErrorText(ESTALE), "it was replaced by another file after it was listed");
         EXPECT_EQ(openedText(temp / "ours/b.txt", error), "replacement");
         EXPECT_EQ(error, 0);
     }
@@ -457,11 +457,11 @@ TEST(ReplaceFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
         int error;  // of every write-through call
     };
     const Case cases[] = {
-        {"theirs-in-shared-sticky", 01777, false, true, EACCES},
+        {"theirs-in-shared-sticky", 01777, false, true, fio::kForeignLink},
         {"ours-in-shared-sticky", 01777, false, false, 0},
         // A folder another user owns, or one others may write to, may hold their links too.
-        {"theirs-in-their-own-sticky", 01777, true, true, EACCES},
-        {"theirs-in-shared-not-sticky", 0777, false, true, EACCES},
+        {"theirs-in-their-own-sticky", 01777, true, true, fio::kForeignLink},
+        {"theirs-in-shared-not-sticky", 0777, false, true, fio::kForeignLink},
         {"theirs-in-sticky-not-shared", 01775, false, true, 0},
     };
     for (const Case& c : cases) {
@@ -539,9 +539,9 @@ TEST(ReplaceFile, NothingIsWrittenThroughLinksOrHardLinksBelowASharedFolder) {
         std::string target;
         int error;
     } cases[] = {
-        {theirs + "/dir/out.log", EACCES},
-        {theirs + "/dir/private.log", EACCES},
-        {shared + "/run.log", EACCES},
+        {theirs + "/dir/out.log", fio::kForeignLink},
+        {theirs + "/dir/private.log", fio::kForeignLink},
+        {shared + "/run.log", fio::kSecondName},
         {ours + "/dir/out.log", 0},
         {ours + "/run.log", 0},
     };

@@ -815,7 +815,7 @@ TEST_F(OfficeTest, OfficeDocumentInAFolderSwappedForALinkIsTheOneOpened) {
             EXPECT_EQ(text, theirText);
         } else {
             // Their link is not followed: it is not the document listed.
-            EXPECT_EQ(loaded, EACCES);
+            EXPECT_EQ(loaded, platform::fileio::kForeignLink);
         }
         EXPECT_NE(text, ourText);
     }

@@ -29,6 +29,7 @@
 #include "platform/office/html_confine.h"
 #include "platform/shell/encoding.h"
 #include "platform/textcontrol/txtextcontrol_impl.h"
+#include "platform/fileio/trust.h"
 
 namespace platform::textcontrol {
 
@@ -91,7 +92,9 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     // of it, never what the name may lead to by the time it loads.
     fileio::TracedFile document;
     if (const int error = fileio::OpenTracedFile(fileName, document)) {
-        return {kCannotOpenFile, "Cannot open " + fileName + ": " + fileio::OpenFailureText(error)};
+        const std::string reason =
+            error == EINVAL || error == EISDIR ? std::string("not a regular file") : fileio::ErrorText(error);
+        return {kCannotOpenFile, "Cannot open " + fileName + ": " + reason};
     }
     const fileio::UniqueFd& file = document.fd;
     const struct stat& info = document.info;
@@ -215,7 +218,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     fileio::StagingFolder folder;
     if (const int error = folder.Create(target.parent_path().string(), "." + target.filename().string())) {
         m.RaiseEvent(kCannotWriteFile,
-                     "Cannot write in " + target.parent_path().string() + ": " + std::strerror(error));
+                     "Cannot write in " + target.parent_path().string() + ": " + platform::fileio::ErrorText(error));
         return {};
     }
     std::string written = folder / (std::string("out.") + filter->extension);
@@ -234,7 +237,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
 
     if (filter->text && curSelection) {
         if (const int error = WriteNewFile(written, TextFileBytes(SelText(), filter->unicode))) {
-            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
             return {};
         }
     } else {
@@ -266,7 +269,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
             return {};
         }
         if (const int moved = output.MoveTo(written)) {
-            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(moved));
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(moved));
             return {};
         }
         if (protect) {
@@ -289,7 +292,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
         }
         const std::string sheet = folder / "out.css";
         if (const int error = WriteNewFile(sheet, detail::StyleSheetOfHtml(html))) {
-            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
             return {};
         }
         std::error_code ignored;
@@ -302,7 +305,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     options.atLink = fileio::AtLink::Replace;
     office::GiveUsualMode(written);
     if (const int error = folder.Install(written, target.string(), options)) {
-        m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+        m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
     }
     return {};
 }
