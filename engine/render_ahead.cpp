@@ -252,7 +252,8 @@ struct RenderAhead::Shared {
         worker.host.TakeTexts();
         Rendered rendered;
         rendered.lErr = kConvertInputNotLoaded;
-        rendered.sErr = worker.host.Translate("OpenFile") + "The office failed while rendering the document: " + what;
+        rendered.sErr =
+            worker.host.Translate(kLoadFailedPrefix) + "The office failed while rendering the document: " + what;
         rendered.texts = worker.host.TakeTexts();
         rendered.nonce = worker.host.Nonce();
         return rendered;

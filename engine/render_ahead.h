@@ -23,7 +23,7 @@
 // offices still busy with one (a hung document would hold them for a whole call time-out) and
 // removes the row's folder. A document whose office hangs or dies fails alone, as on the main
 // thread, and so does one whose rendering throws on a worker (as an office that crashed during the
-// load: kConvertInputNotLoaded, "OpenFile" and the failure's text); a worker whose office cannot be
+// load: kConvertInputNotLoaded, kLoadFailedPrefix and the failure's text); a worker whose office cannot be
 // started leaves its documents to the main thread. The
 // workers format documents with the settings as the row began; when the options window changes
 // them during the row, the rest of the row is rendered by the main thread, with the new ones.

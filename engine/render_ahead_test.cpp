@@ -107,8 +107,9 @@ TEST_F(RenderAheadWorkers, AThrowingRenderingFailsItsDocumentAsACrashedOfficesLo
             item.sTargetFile = dir / "tmppp123.pdf";
             ASSERT_TRUE(ahead.Take(item));
             EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
-            EXPECT_EQ(item.sErr, "OpenFileThe office failed while rendering the document: no memory left for " +
-                                     files[position - 1]);
+            EXPECT_EQ(item.sErr,
+                      "Could not open the file: The office failed while rendering the document: no memory left for " +
+                          files[position - 1]);
         }
     }
     // The row's hidden folder went with the row.

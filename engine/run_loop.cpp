@@ -7,6 +7,7 @@
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "jobs/type_catalogues.h"
+#include "platform/fileio/fileio.h"
 
 namespace engine {
 
@@ -163,6 +164,8 @@ bool RunLoop::ConversionJobBegin() {
     if (bCheckToZeroConversionItems()) return false;
 
     bInRun_ = true;
+    // The files this run lists are known until it ends, and no longer.
+    const platform::fileio::ListedFileRecord listedFiles;
     bool& bIgnoreControlEvents = fgToDo.IgnoreControlEvents();
     // Whatever ends the run (a step that throws included) leaves the window usable.
     struct RunEnd {
@@ -280,6 +283,7 @@ std::int32_t RunLoop::PerformBlock(long lJobNumber, jobs::clsConversionOptions& 
         bool& inRun;
         ~Done() { inRun = false; }
     } done{bInRun_};
+    const platform::fileio::ListedFileRecord listedFiles;
     return RunBlock(lJobNumber, item);
 }
 

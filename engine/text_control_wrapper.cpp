@@ -187,7 +187,7 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
                 host_.Translate("Invalid File Type or password specified for the Input File:") + separator + path;
             return tc::kErrorFormatDoesNotFit;
         }
-        errorText = host_.Translate("OpenFile") + sLastTXError;
+        errorText = host_.Translate(kLoadFailedPrefix) + sLastTXError;
         return lLastTXError;
     }
 }

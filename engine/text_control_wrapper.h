@@ -40,6 +40,9 @@ inline constexpr std::int32_t kSaveUnknownFormat = -1;
 
 // Results of ConvertViaTextControl.
 inline constexpr std::int32_t kConvertInputNotLoaded = -2;
+// What a load that failed in the office (a time-out, a crash, LibreOffice's refusal) says before the
+// failure's own text, which follows it directly: a phrase a reader understands, never a bare key.
+inline constexpr const char* kLoadFailedPrefix = "Could not open the file: ";
 inline constexpr std::int32_t kConvertOutputNotSaved = -3;
 
 // Error event handler of the input control: stores the number and the text in lLastTXError and
@@ -94,7 +97,7 @@ public:
     // (pending window events then run once). Otherwise the failure code with its text in errorText:
     // -1234 the control's Load raised an error twice; 321 the format does not fit the file, after
     // DOC (9) and RTF (5) were swapped once (format then holds the format last tried); another
-    // Error event number with "OpenFile" and sLastTXError; a raised number after 100 further tries
+    // Error event number with kLoadFailedPrefix and sLastTXError; a raised number after 100 further tries
     // 100 ms apart.
     std::int32_t LoadDocumentIntoTextControl(const std::string& path, std::int32_t& format,
                                              platform::textcontrol::TXTextControl& control, std::string& errorText);

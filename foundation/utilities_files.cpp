@@ -29,27 +29,6 @@ long RunTimeErrorFromErrno(int error) {
     }
 }
 
-namespace {
-
-int CopyData(int from, int to) {
-    std::array<char, 1 << 16> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) return 0;
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t n = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return errno;
-            done += n;
-        }
-    }
-}
-
-}  // namespace
-
 int CopyFileKeepingTimes(const std::string& source, const std::string& target) {
     if (source.find('\0') != std::string::npos || target.find('\0') != std::string::npos) return EINVAL;
     platform::fileio::UniqueFd in;
@@ -65,7 +44,7 @@ int CopyFileKeepingTimes(const std::string& source, const std::string& target) {
     options.atLink = platform::fileio::AtLink::Replace;
     platform::fileio::AtomicReplacement out;
     if (const int error = out.Open(target, options)) return error;
-    if (const int error = CopyData(in.Get(), out.Fd())) return error;
+    if (const int error = platform::fileio::CopyData(in.Get(), 0, out.Fd())) return error;
     const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
     if (::futimens(out.Fd(), times.data()) != 0) return errno;
     return out.Commit();

@@ -41,8 +41,10 @@ std::optional<double> ParseUserNumber(std::string_view text) {
         ReplaceAll(plain, separator, ".");
     }
     std::string_view digits = plain;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
+    const bool plus = !digits.empty() && digits.front() == '+';
+    if (plus) digits.remove_prefix(1);
+    // One sign only: from_chars would read the "-1" that "+-1" leaves.
+    if (digits.empty() || (plus && (digits.front() == '-' || digits.front() == '+'))) return std::nullopt;
     for (char c : digits) {
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) return std::nullopt;
     }

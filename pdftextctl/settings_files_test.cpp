@@ -252,13 +252,16 @@ TEST_F(SettingsFilesTest, NumbersReadUnderEitherSeparator) {
         const char* text;
         double value;
     } cases[] = {
-        {"0,15", 0.15}, {"0.15", 0.15}, {"-0.5", -0.5}, {"2", 2.0},   {" 1.5 ", 1.5}, {"1e-07", 1e-7},
-        {"1,234.5", 0}, {"abc", 0},     {"", 0},        {"1.2.3", 0}, {"inf", 0},     {"0x10", 0},
+        {"0,15", 0.15},  {"0.15", 0.15}, {"-0.5", -0.5}, {"2", 2.0}, {" 1.5 ", 1.5},
+        {"1e-07", 1e-7}, {"1,234.5", 0}, {"abc", 0},     {"", 0},    {"1.2.3", 0},
+        {"inf", 0},      {"0x10", 0},    {"+1", 1},      {"+-1", 0}, {"++1", 0},
     };
     auto check = [&](const char* locale) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(locale) + " \"" + c.text + "\"");
             EXPECT_EQ(Siftx::StringToDoubleForLocale(c.text), c.value);
+            double parsed = 0;
+            EXPECT_EQ(Siftx::ParseNumberForLocale(c.text, parsed), c.value != 0);
         }
     };
     check("C");

@@ -11,8 +11,6 @@
 
 namespace testsupport {
 
-inline const char* const kLibreOfficeTemplates = "/usr/lib/libreoffice/share/template/common";
-
 // The templates the tests use, by what they hold.
 struct TemplateDocument {
     const char* name;  // a short name for the documents made from it

@@ -62,6 +62,9 @@ private:
     std::string path_;
 };
 
+// LibreOffice's own document templates, which tests make their documents from.
+inline const char* const kLibreOfficeTemplates = "/usr/lib/libreoffice/share/template/common";
+
 // Writes bytes as the whole file, making its folders first; a failure fails the current test.
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::error_code ec;

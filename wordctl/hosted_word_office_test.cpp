@@ -13,11 +13,13 @@
 #include "jobs/file_type_codes.h"
 #include "testsupport/reaching_page.h"
 #include "testsupport/run_fixture.h"
+#include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
 #include "wordctl/hosted_word.h"
 #include "wordctl/quillfast2.h"
 
 namespace fs = std::filesystem;
+namespace tc = platform::textcontrol;
 using testsupport::ConversionItem;
 
 namespace {
@@ -75,6 +77,55 @@ TEST_F(HostedWordTest, AWordRowConvertsThroughTheControlAndWithoutOneFailsAsWith
     ASSERT_EQ(LogRows(), 1);
     EXPECT_EQ(LogCell(1, jobs::LogColumnMessage), "Unable to create Word Application. Is it installed?");
     EXPECT_FALSE(fs::exists(dir / "out/x.jpg"));
+}
+
+// A DOCX whose name is not UTF-8, found by a mask, converts on every path that reads documents: the
+// main path, the Word method and an append.
+TEST_F(HostedWordTest, DocxNamesThatAreNotUtf8ConvertOnEveryPath) {
+    tc::TXTextControl& control = workbench.textControls.TXTextControlOutput();
+    const std::string made =
+        testsupport::MakeFromTemplate(control, dir.path(), testsupport::TemplateDocuments()[1], {13, "docx"});
+    ASSERT_FALSE(made.empty());
+    const std::string name = "caf\xE9 letter";
+    fs::create_directories(dir / "in");
+    fs::copy_file(made, dir / ("in/" + name + ".docx"));
+    const struct {
+        const char* path;
+        std::int32_t method;
+        std::int32_t process;
+        std::string target;
+        std::string output;
+    } cases[] = {
+        {"main path", jobs::ConversionMethodTextControl, 0, dir / "main/*.pdf", dir / ("main/" + name + ".pdf")},
+        {"Word method", jobs::ConversionMethodWord, 0, dir / "word/*.pdf", dir / ("word/" + name + ".pdf")},
+        {"append", jobs::ConversionMethodSpecialProcess, jobs::SpecialProcessAppend, dir / "append/all.docx",
+         dir / "append/all.docx"},
+    };
+    for (const auto& c : cases) {
+        auto item =
+            ConversionItem(dir / "in/*.docx", jobs::FileTypeDocx, c.target,
+                           c.process != 0 ? std::int32_t{jobs::FileTypeDocx} : std::int32_t{jobs::ImageTypePdf});
+        item.lConversionMethod = c.method;
+        if (c.process != 0) {
+            item.lSpecialProcess = c.process;
+            item.sActionToDo = "S" + std::to_string(c.process);
+        }
+        AddRow(item);
+    }
+    workbench.session.Quillfast1 = word.get();
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+    EXPECT_EQ(Marks(), "+++");
+    EXPECT_EQ(LogRows(), 0) << LogCell(1, jobs::LogColumnMessage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string text;
+        if (c.process == 0) {
+            text = testsupport::RunTool("mutool draw -q -F txt -o - '" + c.output + "' 2>/dev/null").output;
+        } else if (!control.Load(c.output, 0, 13)) {
+            text = control.Text();
+        }
+        EXPECT_NE(text.find("Lorem ipsum"), std::string::npos) << text;
+    }
 }
 
 // A text file reaches the Word method in the character set the main path reads it in.

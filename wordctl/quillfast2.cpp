@@ -1,6 +1,7 @@
 #include "wordctl/quillfast2.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -59,6 +60,13 @@ constexpr std::int32_t kTabulaneMissing = -10;
 bool IsBlank(std::string_view path) { return platform::text::Trim(path, platform::text::kWhiteSpace).empty(); }
 
 bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// Why a source is no existing file: what is there instead, if anything.
+const char* SourceMissingText(const std::string& source) {
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0) return detail::kTextSourceMissing;
+    return S_ISDIR(info.st_mode) ? detail::kTextSourceIsFolder : detail::kTextSourceNotAFile;
+}
 
 // What a failed open says: the office's own failure (it hung, ended or never started) is no
 // password or network question, and says what happened instead.
@@ -136,8 +144,10 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     bool WordIsInstalled() {
         if (facts.installedChecked) return facts.installed;
         WordApp probe(timeout);
-        if (probe.Create(startFailure)) {
-            ++starts;
+        const bool created = probe.Create(startFailure);
+        // An office killed while it started was started all the same.
+        if (probe.Launched()) ++starts;
+        if (created) {
             probe.Quit();
             facts.installed = true;
             facts.installedChecked = true;
@@ -153,8 +163,9 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         // One that died still holds its profile slot until it goes.
         word.reset();
         auto fresh = std::make_unique<WordApp>(timeout);
-        if (!fresh->Create(startFailure)) return false;
-        ++starts;
+        const bool created = fresh->Create(startFailure);
+        if (fresh->Launched()) ++starts;
+        if (!created) return false;
         word = std::move(fresh);
         return true;
     }
@@ -260,8 +271,13 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
 
     std::int32_t OpenWordSaveAs(const std::string& source, const std::string& target, std::int32_t type) {
         filesJustCreated.clear();
+        // What ErrorString says belongs to this call: nothing once it succeeds.
+        errorString.clear();
         // A NUL would cut a name short where the system reads it: the file named would be another.
         if (HoldsNul(source) || HoldsNul(target)) return Fail(-8, detail::kTextPathHoldsNul);
+        // White space of any kind alone names no file. An empty source is one that does not exist,
+        // as the existence test below finds it.
+        if (!source.empty() && IsBlank(source)) return Fail(-8, detail::kTextPathEmpty);
         // The version read behind a web address raises nothing of its own: the call's one event is
         // the -3 below.
         if (detail::IsWebAddress(source)) {
@@ -270,10 +286,9 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         }
         const bool fromWeb = detail::IsWebAddress(source) && facts.version >= 15;
         if (!fromWeb && !foundation::IsExistingFile(foundation::ExactPath(source))) {
-            return Fail(-2, std::string(detail::kTextSourceMissing) + "\r\r" + source);
+            return Fail(-2, std::string(SourceMissingText(source)) + "\r\r" + source);
         }
-        // White space of any kind alone names no file.
-        if (IsBlank(source) || IsBlank(target)) return Fail(-8, detail::kTextPathEmpty);
+        if (IsBlank(target)) return Fail(-8, detail::kTextPathEmpty);
         if (HoldsNul(inputPassword) || HoldsNul(outputPassword)) return Fail(-10, detail::kTextPasswordHoldsNul);
         if (!StartWord()) return Fail(-3, CannotCreateText());
         if (inputPassword.empty()) inputPassword = detail::kDummyOpenPassword;
@@ -306,6 +321,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     }
 
     std::int32_t TestSaveAsPDF() {
+        errorString.clear();
         if (!StartWord()) return Fail(-3, CannotCreateText());
         std::int32_t result = 0;
         // The first failure says most; later steps often fail only because of it.

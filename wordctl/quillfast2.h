@@ -9,16 +9,20 @@
 // Results and failures: every member reports failure through its result (a negative Long, False, 0)
 // with the text in ErrorString, and most also through the OnError callback (lErr, sErr) and the
 // event sink connected with Advise, which run inside the failing call before it returns. Nothing leaves the control as
-// an exception.
+// an exception. OpenWordSaveAs and TestSaveAsPDF empty ErrorString as they begin: after a call that
+// succeeded it holds no failure of an earlier one.
 //   0  success
 //  -1  TestSaveAsPDF: the save reported no failure, yet no PDF was written
-//  -2  OpenWordSaveAs: the source file does not exist ("Source file does not exist " CR CR path)
+//  -2  OpenWordSaveAs: the source file does not exist ("Source file does not exist " CR CR path; an
+//      empty source too), or what is there is no file ("Source file is a folder, not a file " or
+//      "Source file is not a regular file (a device, a FIFO or a socket) ", CR CR path)
 //  -3  Word cannot be started: "Unable to create Word Application. Is it installed?" where no office
 //      is installed, else "Unable to create Word Application: " and the cause (an office that ended
 //      while it started, no free profile slot)
 //  -4  Word cannot be ended ("Unable to destroy Word application. Is it installed?")
-//  -8  OpenWordSaveAs: the source or the target path is empty or white space alone ("Source or Target
-//      file path is empty"), or holds a NUL character, which would cut the name short
+//  -8  OpenWordSaveAs: the source is white space alone (checked before its existence), the target is
+//      empty or white space alone ("Source or Target file path is empty"), or either holds a NUL
+//      character, which would cut the name short
 // -10  any other failure: the office's description of it, or "Unable to open file. Could be a
 //      password or network access issue" when the office could not open the document. An office
 //      that crashed or hung past the time-out is -10 too ("Unable to open file: " and what happened
@@ -141,7 +145,10 @@ public:
     // Opens sSourceFile read-only in Word and writes it to sTargetFile in the save format
     // lTargetType (17 PDF; 0 DOC; 6 RTF; 2, 3, 4, 5, 7 text; 8, 10 HTML; 12, 13, 16, 24 DOCX; 23 ODT;
     // any other number is -10 naming it). Results 0, -2, -3, -4, -8, -10. The target is replaced
-    // only by a complete file: after a failure an existing target is left as it was. OnError runs
+    // only by a complete file: after a failure an existing target is left as it was. A target that
+    // is the source itself (the same file, by any name) is replaced too: the converted file is saved
+    // beside it, the document closed, and the new file renamed over the source, so the source's own
+    // content is gone (a DOCX converted to PDF onto its own name holds PDF). OnError runs
     // once for -2, -3, -4 and -8, and with -10 for a failure after Word started: one event per
     // failing call. Word is asked for its version only for a web address.
     std::int32_t OpenWordSaveAs(const std::string& sSourceFile, const std::string& sTargetFile,
@@ -180,8 +187,9 @@ public:
 
     // For the host's diagnostics: the process id of the held office program itself (soffice.bin,
     // not its sandbox's launcher; 0 when none runs), and how many office processes this control
-    // has brought up, installation probes included. The office a held Word starts afresh for another
-    // document folder (see above) is the same Word to this count.
+    // has brought up, installation probes and offices killed while they started included. The
+    // office a held Word starts afresh for another document folder (see above) is the same Word to
+    // this count.
     pid_t WordProcessId() const;
     int WordStarts() const;
 

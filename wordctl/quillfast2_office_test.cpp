@@ -94,6 +94,13 @@ TEST_F(Quillfast2Test, PathChecksComeFirstWithTheirTextsAndOneEventEach) {
     } cases[] = {
         {"", out / "a.pdf", -2, "Source file does not exist \r\r"},
         {"", "", -2, "Source file does not exist \r\r"},
+        // White space alone names no file, whether one is there or not.
+        {" \t", out / "a.pdf", -8, "Source or Target file path is empty"},
+        {"  ", "", -8, "Source or Target file path is empty"},
+        // Something there that is no file says what it is.
+        {out.path(), out / "a.pdf", -2, "Source file is a folder, not a file \r\r" + out.path()},
+        {"/dev/zero", out / "a.pdf", -2,
+         "Source file is not a regular file (a device, a FIFO or a socket) \r\r/dev/zero"},
         {docx, "", -8, "Source or Target file path is empty"},
         {docx, "   ", -8, "Source or Target file path is empty"},
         // White space of any kind names no file; a NUL would cut the name short.
@@ -129,6 +136,10 @@ TEST_F(Quillfast2Test, PathChecksComeFirstWithTheirTextsAndOneEventEach) {
     EXPECT_FALSE(std::filesystem::exists(out / "a.pdf"));
     EXPECT_TRUE(warm->bLoadingFromSkyDrive("HTTPS://example.org/a.docx"));
     EXPECT_FALSE(warm->bLoadingFromSkyDrive("/srv/httpdocs/a.docx"));
+    // A call that succeeds leaves no failure of an earlier one behind.
+    warm->SetInputFile_PassWord("");
+    ASSERT_EQ(warm->OpenWordSaveAs(docx, out / "a.pdf", 17), 0) << warm->ErrorString();
+    EXPECT_EQ(warm->ErrorString(), "");
 }
 
 TEST_F(Quillfast2Test, DocxToPdfReplacesAnExistingTargetWithTheDocumentsText) {
@@ -494,11 +505,13 @@ TEST(Quillfast2Lifecycle, AStartThatFailedForAPassingCauseIsTriedAgainAtTheNextC
         const char* cause;
         std::function<std::shared_ptr<void>()> make;
         std::string text;  // what the failing call's -3 names
+        bool started;      // an office process was started (and counts) all the same
     } cases[] = {
-        {"the office killed while it starts", [] { return std::make_shared<EveryOfficeKilled>(); }, "ended"},
-        {"every profile slot taken", [] { return std::make_shared<EveryProfileSlotTaken>(); }, "no office profile"},
+        {"the office killed while it starts", [] { return std::make_shared<EveryOfficeKilled>(); }, "ended", true},
+        {"every profile slot taken", [] { return std::make_shared<EveryProfileSlotTaken>(); }, "no office profile",
+         false},
         {"the cache folder impossible to make", [] { return std::make_shared<CacheFolderImpossible>(); },
-         std::strerror(ENOTDIR)},
+         std::strerror(ENOTDIR), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cause);
@@ -514,6 +527,7 @@ TEST(Quillfast2Lifecycle, AStartThatFailedForAPassingCauseIsTriedAgainAtTheNextC
         EXPECT_EQ(events.codes, std::vector<std::int32_t>{-3});
         EXPECT_NE(control.ErrorString().find(c.text), std::string::npos) << control.ErrorString();
         EXPECT_EQ(control.ErrorString().find("Is it installed"), std::string::npos) << control.ErrorString();
+        EXPECT_EQ(control.WordStarts() > 0, c.started) << control.WordStarts();
         ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), 0) << control.ErrorString();
         EXPECT_TRUE(control.WordIsInstalled());
         EXPECT_NE(PdfText(out / "a.pdf").find("Lantern"), std::string::npos);

@@ -110,6 +110,10 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     // Text is read in the character set the main path reads it in, not in the office's guess.
     if (!web && !structured && !load.webPage) load.textCharset = TextCharsetOf(source);
     const office::DocumentLoadResult loaded = document.Load(load);
+    if (loaded.openError != 0) {
+        return {kWordErrCannotOpen,
+                "Word cannot open " + source + ": " + platform::fileio::ErrorText(loaded.openError)};
+    }
     if (loaded.copyFailed) return {kWordErrCannotOpen, "Word was unable to read this document: " + source};
     if (loaded.code != 0) return OfficeFailure(loaded.code, loaded.errorText);
     if (loaded.opened) return {};
@@ -168,5 +172,7 @@ WordError WordApp::Close() {
 void WordApp::SetCallTimeout(std::chrono::milliseconds timeout) { impl_->document.SetCallTimeout(timeout); }
 
 pid_t WordApp::ProcessId() const { return impl_->document.ProcessId(); }
+
+bool WordApp::Launched() const { return impl_->document.Launches() > 0; }
 
 }  // namespace wordctl::detail

@@ -63,6 +63,8 @@ public:
 
     void SetCallTimeout(std::chrono::milliseconds timeout);
     pid_t ProcessId() const;
+    // Whether an office process was launched for it, also one that ended before it answered.
+    bool Launched() const;
 
 private:
     struct Impl;

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -95,6 +98,8 @@ struct ListedFile {
 struct ListedFiles {
     std::mutex lock;
     std::map<std::string, ListedFile> files;
+    // The ListedFileRecord objects alive: nothing is recorded while there is none.
+    int owners = 0;
 };
 
 ListedFiles& Listed() {
@@ -130,7 +135,25 @@ void RecordListedFile(const std::string& path, const struct stat& info, bool thr
     ListedFiles& listed = Listed();
     const std::string key = ListedKey(path);
     const std::lock_guard guard(listed.lock);
-    listed.files[key] = ListedFile{info.st_dev, info.st_ino, throughLink};
+    if (listed.owners > 0) listed.files[key] = ListedFile{info.st_dev, info.st_ino, throughLink};
+}
+
+ListedFileRecord::ListedFileRecord() {
+    ListedFiles& listed = Listed();
+    const std::lock_guard guard(listed.lock);
+    ++listed.owners;
+}
+
+ListedFileRecord::~ListedFileRecord() {
+    ListedFiles& listed = Listed();
+    const std::lock_guard guard(listed.lock);
+    if (--listed.owners == 0) listed.files.clear();
+}
+
+std::size_t ListedFileCount() {
+    ListedFiles& listed = Listed();
+    const std::lock_guard guard(listed.lock);
+    return listed.files.size();
 }
 
 void RemoveStagedFilesForExit() {
@@ -426,6 +449,31 @@ int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode) {
     return 0;
 }
 
+namespace {
+
+// Whether a file other than the one listed at path may be opened there: only where no other user
+// could have put it, in a folder that is not shared.
+bool MayTakeReplacement(const std::string& path) {
+    FolderStanding folder;
+    return TraceFolder(FolderOf(path), folder) == 0 && !folder.shared;
+}
+
+// Whether the file opened (st) at path is the one its listing found, or one it may stand for.
+bool IsListedOrMayReplace(const std::optional<ListedFile>& listed, const struct stat& st, const std::string& path) {
+    if (!listed || (st.st_dev == listed->device && st.st_ino == listed->inode)) return true;
+    return MayTakeReplacement(path);
+}
+
+// Makes reads of fd block as usual again after an open that could not wait (some network file
+// systems honour the flag for regular files too).
+int ClearNonBlocking(int fd) {
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
 int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info, OpenLinks links) {
     fd.Reset();
     if (!IsUsablePath(path)) return path.empty() ? ENOENT : EINVAL;
@@ -441,12 +489,106 @@ int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info, Op
     if (::fstat(opened.Get(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (listed && (st.st_dev != listed->device || st.st_ino != listed->inode)) return ESTALE;
-    // Reads of a regular file then block as usual (some network file systems honour the flag).
-    const int current = ::fcntl(opened.Get(), F_GETFL);
-    if (current < 0 || ::fcntl(opened.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) return errno;
+    if (!IsListedOrMayReplace(listed, st, path)) return ESTALE;
+    if (const int error = ClearNonBlocking(opened.Get())) return error;
     if (info != nullptr) *info = st;
     fd = std::move(opened);
+    return 0;
+}
+
+int OpenTracedFile(const std::string& path, TracedFile& file) {
+    file = TracedFile{};
+    if (!IsUsablePath(path)) return path.empty() ? ENOENT : EINVAL;
+    const std::optional<ListedFile> listed = FindListed(path);
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        if (hops > 40) return ELOOP;
+        const std::string folder = FolderOf(current);
+        const std::string name = NameOf(current);
+        if (name.empty() || name == "." || name == "..") return EISDIR;
+        FolderStanding standing;
+        if (const int error = TraceFolder(folder, standing)) return error;
+        // The folder the walk checked, held open: what is opened below is found in it, whatever
+        // its name leads to by now.
+        UniqueFd held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!held.IsOpen()) return errno;
+        struct stat st {};
+        if (::fstat(held.Get(), &st) != 0) return errno;
+        if (st.st_dev != standing.info.st_dev || st.st_ino != standing.info.st_ino) return ESTALE;
+        if (::fstatat(held.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        if (S_ISLNK(st.st_mode)) {
+            if (listed && !listed->throughLink) return ELOOP;
+            if (!MayFollowLink(standing, st)) return kForeignLink;
+            std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+            const ssize_t length = ::readlinkat(held.Get(), name.c_str(), text.data(), text.size());
+            if (length < 0) return errno;
+            if (length == 0) return ENOENT;
+            if (static_cast<std::size_t>(length) >= text.size()) return ENAMETOOLONG;
+            const std::string named(text.data(), static_cast<std::size_t>(length));
+            current = named.front() == '/' ? named : folder + "/" + named;
+            continue;
+        }
+        // O_NONBLOCK: a FIFO swapped in since would otherwise wait for a writer.
+        UniqueFd opened(::openat(held.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+        if (!opened.IsOpen()) return errno;
+        if (::fstat(opened.Get(), &st) != 0) return errno;
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return EINVAL;
+        if (!MayUseFile(standing, st)) return kSecondName;
+        if (listed && (st.st_dev != listed->device || st.st_ino != listed->inode) && standing.shared) return ESTALE;
+        if (const int error = ClearNonBlocking(opened.Get())) return error;
+        // The kernel's name of the folder held: reached from "/" without a link.
+        char real[PATH_MAX + 1];
+        const std::string proc = "/proc/self/fd/" + std::to_string(held.Get());
+        const ssize_t length = ::readlink(proc.c_str(), real, sizeof real - 1);
+        if (length <= 0 || real[0] != '/') return length < 0 ? errno : ENOENT;
+        file.folder.assign(real, static_cast<std::size_t>(length));
+        file.name = name;
+        file.standing = standing;
+        file.info = st;
+        file.fd = std::move(opened);
+        return 0;
+    }
+}
+
+int CopyData(int from, off_t offset, int to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0) return errno;
+    std::vector<char> buffer(1 << 20);
+    // The stretches that hold data, from one to the next hole; a file system that cannot tell
+    // holes gives one stretch to the end.
+    for (off_t at = offset; at < st.st_size;) {
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;
+        if (data < 0) data = at;
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0) hole = st.st_size;
+        for (at = data; at < hole;) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<off_t>(hole - at, static_cast<off_t>(buffer.size())));
+            const ssize_t got = ::pread(from, buffer.data(), want, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return errno;
+            // The file ended early: it shrank while it was copied.
+            if (got == 0) {
+                hole = at;
+                st.st_size = at;
+                break;
+            }
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put =
+                    ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at - offset + done);
+                if (put < 0 && errno == EINTR) continue;
+                if (put < 0) return errno;
+                if (put == 0) return EIO;
+                done += put;
+            }
+            at += got;
+        }
+        at = hole;
+    }
+    // The holes at the end, and the length, as the source has them.
+    if (::ftruncate(to, st.st_size > offset ? st.st_size - offset : 0) != 0) return errno;
     return 0;
 }
 

@@ -38,6 +38,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -160,10 +161,29 @@ private:
 };
 
 // What a listing found at a path: the file's device and inode, and whether its name was a link
-// (one the listing was allowed to follow). Opening the path later with OpenRegularFile then opens
-// that file or nothing: no link is followed where the listing found none, and a file of another
-// device or inode (swapped in since) is refused. A replacement of the path forgets it.
+// (one the listing was allowed to follow). Opening the path later with OpenRegularFile or
+// OpenTracedFile then opens that file or nothing: no link is followed where the listing found
+// none, and in a shared folder a file of another device or inode (swapped in since) is refused
+// with ESTALE. In a folder that is not shared only we (or root) could have put another file there,
+// say a row of the run that wrote its output over a file listed for a later row: that file is the
+// one opened. A replacement of the path through this layer forgets it. Recorded only while a
+// ListedFileRecord lives; otherwise nothing is kept.
 void RecordListedFile(const std::string& path, const struct stat& info, bool throughLink);
+
+// The record of listed files for one run: every run holds one from its start to its end, and the
+// paths listed meanwhile are forgotten when the last one alive goes, so a window, scheduler or
+// service that runs for days keeps none of them. Runs in one process may overlap (threads of one
+// run hold their own): the record lives as long as any of them.
+class ListedFileRecord {
+public:
+    ListedFileRecord();
+    ~ListedFileRecord();
+    ListedFileRecord(const ListedFileRecord&) = delete;
+    ListedFileRecord& operator=(const ListedFileRecord&) = delete;
+};
+
+// How many paths the record holds now.
+std::size_t ListedFileCount();
 
 // The file a write-through replacement of path lands on: path itself, or the file its links name
 // (which need not exist yet). 0, or an error: kForeignLink for a link that may not be followed,
@@ -190,5 +210,29 @@ void RemoveStagedFilesForExit();
 enum class OpenLinks { Follow, Refuse };
 int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info = nullptr,
                     OpenLinks links = OpenLinks::Follow);
+
+// A regular file opened where a walk from "/" finds it, for a reader that hands it on to another
+// process by name (the office), and the folder it lies in.
+struct TracedFile {
+    UniqueFd fd;
+    struct stat info {};
+    // The folder that holds the file as the walk reached it: absolute, every link on the way
+    // resolved, so the name below it reaches this file without a link another user may change.
+    std::string folder;
+    std::string name;
+    FolderStanding standing;  // the folder's
+};
+
+// Opens path for reading as OpenRegularFile does, walking to it from "/": a link on the way or at
+// its end is followed only where MayFollowLink allows it, and a file with a second name in a
+// shared folder is refused. 0 and file set, kForeignLink or kSecondName for a link or a file the
+// rule refuses, or an errno value: ESTALE for a folder swapped during the walk or a file other than
+// the listing found, ELOOP for a link where the listing found none, and those of OpenRegularFile.
+int OpenTracedFile(const std::string& path, TracedFile& file);
+
+// Copies everything from offset to the end of from onto to (at its start): 0 or an errno value.
+// Holes of a sparse file stay holes, so a copy of a file of gigabytes that are mostly holes costs
+// no more than its data; to ends with the length of from.
+int CopyData(int from, off_t offset, int to);
 
 }  // namespace platform::fileio

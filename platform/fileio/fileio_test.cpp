@@ -334,6 +334,84 @@ TEST(StagingFolder, IsHiddenWhateverItsStemSoSearchesWithSubFoldersNeverEnterIt)
     }
 }
 
+// The files a run lists are known while the run lives, and only then. A listed file replaced by a
+// rename is opened where only we could have put the new one (a folder of ours), and refused, saying
+// so, where another user may have (a folder everyone may write).
+TEST(ListedFileRecord, LivesForOneRunAndTakesAReplacementOnlyWhereOnlyWeCouldMakeIt) {
+    TempFolder temp;
+    fs::create_directory(temp / "shared");
+    fs::permissions(temp / "shared", fs::perms(0777));
+    fs::create_directory(temp / "ours");
+    const auto listAndReplace = [](const std::string& path) {
+        WriteFile(path, "listed");
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+        fio::RecordListedFile(path, st, false);
+        WriteFile(path + ".new", "replacement");
+        EXPECT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+    };
+    const auto openedText = [](const std::string& path, int& error) {
+        fio::UniqueFd fd;
+        error = fio::OpenRegularFile(path, fd);
+        fio::TracedFile traced;
+        EXPECT_EQ(fio::OpenTracedFile(path, traced), error) << path;
+        return fd.IsOpen() ? ReadFile("/proc/self/fd/" + std::to_string(fd.Get())) : std::string();
+    };
+    int error = 0;
+    // No run: nothing is kept.
+    listAndReplace(temp / "shared/before.txt");
+    EXPECT_EQ(fio::ListedFileCount(), 0u);
+    EXPECT_EQ(openedText(temp / "shared/before.txt", error), "replacement");
+    {
+        const fio::ListedFileRecord run;
+        {
+            // A thread of the same run holds its own; the record outlives it.
+            const fio::ListedFileRecord worker;
+            listAndReplace(temp / "shared/a.txt");
+        }
+        listAndReplace(temp / "ours/b.txt");
+        EXPECT_EQ(fio::ListedFileCount(), 2u);
+        EXPECT_EQ(openedText(temp / "shared/a.txt", error), "");
+        EXPECT_EQ(error, ESTALE);
+        EXPECT_EQ(fio::ErrorText(ESTALE), "it was replaced by another file after it was listed");
+        EXPECT_EQ(openedText(temp / "ours/b.txt", error), "replacement");
+        EXPECT_EQ(error, 0);
+    }
+    EXPECT_EQ(fio::ListedFileCount(), 0u);
+    EXPECT_EQ(openedText(temp / "shared/a.txt", error), "replacement");
+}
+
+// A copy is whole whatever its size: a sparse file past 2 GiB copies to its last byte, its holes
+// stay holes, and a copy from an offset starts there.
+TEST(CopyData, CopiesEveryByteToTheEndAndKeepsHoles) {
+    TempFolder temp;
+    const off_t size = (off_t{1} << 31) + 4096;
+    {
+        const fio::UniqueFd sparse(::open((temp / "sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(sparse.IsOpen());
+        ASSERT_EQ(::pwrite(sparse.Get(), "head", 4, 0), 4);
+        ASSERT_EQ(::pwrite(sparse.Get(), "tail", 4, size - 4), 4);
+    }
+    for (const off_t offset : {off_t{0}, off_t{2}}) {
+        SCOPED_TRACE(offset);
+        const fio::UniqueFd from(::open((temp / "sparse").c_str(), O_RDONLY | O_CLOEXEC));
+        const fio::UniqueFd to(::open((temp / "copy").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ASSERT_EQ(fio::CopyData(from.Get(), offset, to.Get()), 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(to.Get(), &st), 0);
+        EXPECT_EQ(st.st_size, size - offset);
+        char head[4] = {};
+        char tail[4] = {};
+        EXPECT_EQ(::pread(to.Get(), head, 4, 0), 4);
+        EXPECT_EQ(::pread(to.Get(), tail, 4, size - offset - 4), 4);
+        EXPECT_EQ(std::string(head, 4), std::string("head").substr(static_cast<std::size_t>(offset)) +
+                                            std::string(static_cast<std::size_t>(offset), '\0'));
+        EXPECT_EQ(std::string(tail, 4), "tail");
+        // Blocks of 512 bytes: far below the gigabytes of holes.
+        EXPECT_LT(st.st_blocks, 1 << 14);
+    }
+}
+
 TEST(OpenRegularFile, OpensFilesAndRefusesEverythingElseAtOnce) {
     TempFolder temp;
     WriteFile(temp / "file.txt", "text");

@@ -32,6 +32,8 @@ std::string ErrorText(int error) {
         case kNotPrivate: return "refused: a folder that is not ours alone (another user's, a link, or open to others)";
         case kTheirFile: return "refused: another user's file in a folder everyone may write";
         case kNoPrivateHome: return "neither the XDG folder variable nor a home folder says where to keep it";
+        // The system's words ("stale file handle") would say nothing of what happened.
+        case ESTALE: return "it was replaced by another file after it was listed";
         default: return std::generic_category().message(error);
     }
 }

@@ -578,6 +578,7 @@ struct Office::Impl {
     ::rtl::Reference<SocketConnection> connection;
     std::vector<OfficeReferenceHolder*> holders;
     int starts = 0;
+    int launches = 0;
     int startsSeenByExit = 0;
     fileio::UniqueFd profileLock;
     std::filesystem::path profile;
@@ -820,6 +821,7 @@ bool Office::Impl::Start(std::string& errorText) {
         std::filesystem::remove_all(EmbeddedFontsOf(profile), ignored);
         SetPipeSocket(pipeName);
         if (!child.Start(program, argv, MemoryCeiling(), errorText)) return false;
+        ++launches;
         bool wantsRestart = false;
         bool squatted = false;
         if (Connect(deadline, errorText, wantsRestart, squatted)) {
@@ -951,6 +953,8 @@ bool Office::Running() { return impl_->Answers(); }
 
 int Office::Starts() const { return impl_->starts; }
 
+int Office::Launches() const { return impl_->launches; }
+
 void Office::SetDocumentFolder(const std::string& folder) {
     // A folder the office may not see is never made for: its documents are read from copies.
     impl_->wantedFolder = MayShowFolder(folder) ? folder : impl_->runningFolder;
@@ -1076,20 +1080,52 @@ bool HeldOnOtherFolder(Office::Impl& impl, const OfficeReferenceHolder* loader, 
 }
 }  // namespace
 
-bool AdmitDocument(Office& office, const OfficeReferenceHolder& loader, const std::string& path) {
+namespace {
+
+std::mutex beforeHandingGuard;
+std::function<void(const std::string&)> beforeHanding;
+
+// Whether the office may read document where it lies: only where nobody but us could change what
+// its name leads to before the office opens it (a folder that is not shared, reached from "/"
+// without another user's link), where the name still leads to the file open, and where the
+// office may see the folder.
+bool ReadsInPlace(Office::Impl& impl, const OfficeReferenceHolder& loader, const fileio::TracedFile& document,
+                  const std::string& path) {
+    if (document.standing.shared || !IsUtf8(path)) return false;
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_dev != document.info.st_dev ||
+        named.st_ino != document.info.st_ino)
+        return false;
+    if (SandboxTurnedOff()) return true;
+    return MayShowFolder(document.folder) && !HeldOnOtherFolder(impl, &loader, document.folder);
+}
+
+}  // namespace
+
+void SetBeforeHandingDocument(std::function<void(const std::string& path)> hook) {
+    const std::lock_guard guard(beforeHandingGuard);
+    beforeHanding = std::move(hook);
+}
+
+bool AdmitDocument(Office& office, const OfficeReferenceHolder& loader, const fileio::TracedFile& document,
+                   std::string& path) {
+    path = (document.folder == "/" ? "" : document.folder) + "/" + document.name;
+    {
+        std::function<void(const std::string&)> hook;
+        {
+            const std::lock_guard guard(beforeHandingGuard);
+            hook = beforeHanding;
+        }
+        if (hook) hook(path);
+    }
     auto& impl = office.impl();
     // Fonts an earlier document brought stay in its office and would draw this one: it gets a
     // fresh office, unless another document held there needs this one.
     if (impl.child.Pid() > 0 && !HeldByOther(impl, &loader) && impl.HoldsDocumentFonts()) impl.freshWanted = true;
-    if (SandboxTurnedOff()) return true;
-    const std::filesystem::path document(path);
-    const std::string folder = document.parent_path().string();
-    if (!IsUtf8(path) || !MayShowFolder(folder) || HeldOnOtherFolder(impl, &loader, folder)) {
-        impl.wantedFolder = impl.runningFolder;
-        return false;
-    }
-    impl.wantedFolder = folder;
-    return true;
+    const bool inPlace = ReadsInPlace(impl, loader, document, path);
+    if (!SandboxTurnedOff()) impl.wantedFolder = inPlace ? document.folder : impl.runningFolder;
+    if (!inPlace) path.clear();
+    return inPlace;
 }
 
 bool Office::SeesFolder(const std::string& folder) {
@@ -1097,22 +1133,21 @@ bool Office::SeesFolder(const std::string& folder) {
     return !MayShowFolder(folder) || !HeldOnOtherFolder(*impl_, nullptr, folder);
 }
 
-std::string CopyForOffice(Office& office, const std::string& path, fileio::StagingFolder& copy) {
-    fileio::UniqueFd file;
-    struct stat info {};
+int CopyForOffice(Office& office, int fd, const std::string& name, fileio::StagingFolder& copy, std::string& path) {
+    path.clear();
     const std::string exchange = office.ExchangeFolder();
-    if (exchange.empty() || fileio::OpenRegularFile(path, file, &info) != 0 ||
-        copy.Create(exchange, ".loomfold-copy") != 0)
-        return {};
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    const ssize_t n = ::pread(file.Get(), bytes.data(), bytes.size(), 0);
-    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (exchange.empty()) return ENOENT;
+    if (const int error = copy.Create(exchange, ".loomfold-copy")) return error;
     // A name the office cannot be given keeps its extension, by which the office may tell the type.
-    const std::filesystem::path name = std::filesystem::path(path).filename();
-    const std::string extension = name.extension().string();
+    const std::string extension = std::filesystem::path(name).extension().string();
     const std::string target =
-        copy / (IsUtf8(name.string()) ? name.string() : "document" + (IsUtf8(extension) ? extension : ""));
-    return fileio::ReplaceFile(target, bytes) == 0 ? target : std::string();
+        copy / (IsUtf8(name) ? name : "document" + (IsUtf8(extension) ? extension : std::string()));
+    fileio::AtomicReplacement file;
+    if (const int error = file.Open(target)) return error;
+    if (const int error = fileio::CopyData(fd, 0, file.Fd())) return error;
+    if (const int error = file.Commit()) return error;
+    path = target;
+    return 0;
 }
 
 OfficeOutput::OfficeOutput(Office& office, const std::string& extension) {
@@ -1126,12 +1161,11 @@ int OfficeOutput::MoveTo(const std::string& target) {
     if (errno != EXDEV) return errno;
     // Another file system: copied, and replaced as a whole.
     fileio::UniqueFd file;
-    struct stat info {};
-    if (const int error = fileio::OpenRegularFile(path_, file, &info)) return error;
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    const ssize_t n = ::pread(file.Get(), bytes.data(), bytes.size(), 0);
-    if (n != static_cast<ssize_t>(bytes.size())) return n < 0 ? errno : EIO;
-    return fileio::ReplaceFile(target, bytes);
+    if (const int error = fileio::OpenRegularFile(path_, file)) return error;
+    fileio::AtomicReplacement replacement;
+    if (const int error = replacement.Open(target)) return error;
+    if (const int error = fileio::CopyData(file.Get(), 0, replacement.Fd())) return error;
+    return replacement.Commit();
 }
 
 void CloseDocument(Office& office, Reference<css::lang::XComponent>& document) {

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,9 @@ public:
     // How many times this object has brought up a working office; a restart after a failure
     // counts, the restart LibreOffice asks for after setting up a new profile does not.
     int Starts() const;
+    // How many office processes this object has launched, those that ended before they answered
+    // (killed while they started, say) and the restarts of a start included.
+    int Launches() const;
     // The socket the office listens on, empty when none runs. Only our user can reach it.
     std::string PipePath() const;
 
@@ -135,6 +139,12 @@ Office& SharedOffice();
 // Stops the offices at once (see Office::Stop): an office takes a moment to end after it is asked
 // to, so all are asked before any is waited for. Each is stopped on a thread of its own.
 void StopTogether(const std::vector<Office*>& offices);
+
+// For tests that play another user: runs on the loading thread whenever a document has been
+// opened and checked and is about to be handed to the office, with the path it was found at.
+// What that path names may change at this moment; the office still reads the file opened. An
+// empty function removes it.
+void SetBeforeHandingDocument(std::function<void(const std::string& path)> hook);
 
 // For a process ending on a signal: kills every office process of ours (its whole process group)
 // and removes the socket of its pipe, which a killed office leaves in the temporary folder. Safe

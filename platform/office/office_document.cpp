@@ -180,38 +180,41 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
     auto& m = *impl_;
     Forget();
     DocumentLoadResult result;
-    const std::string source = load.web ? load.source : std::filesystem::absolute(load.source).string();
-    OUString url = load.web ? ToOUString(source) : FileUrl(source);
-    // The office sees the document's folder where that is safe, else reads it from a copy; a web
-    // address is fetched by the office itself.
-    const bool inPlace = load.web || AdmitDocument(m.office, m, source);
-    // A web page is opened from a private copy whose references reach nothing outside its own
-    // folder: it must not fetch from the network or pull other files of ours into its PDF.
+    OUString url = ToOUString(load.source);
+    // A web address is fetched by the office itself. A local document is opened here, walking from
+    // "/", and the office reads this very file: where it lies when that is safe (and sees its
+    // folder), else a copy made from it; never what the name may lead to by the time it loads.
     fileio::StagingFolder copyFolder;
-    if (!inPlace && !load.webPage) {
-        const std::string copy = CopyForOffice(m.office, source, copyFolder);
-        if (copy.empty()) {
-            result.copyFailed = true;
+    if (!load.web) {
+        fileio::TracedFile document;
+        if (const int error = fileio::OpenTracedFile(load.source, document)) {
+            result.openError = error;
             return result;
         }
-        url = FileUrl(copy);
-    } else if (!load.web && load.webPage) {
-        fileio::UniqueFd file;
-        struct stat info {};
-        std::string page;
-        if (fileio::OpenRegularFile(load.source, file, &info) == 0) {
-            page.resize(static_cast<std::size_t>(info.st_size));
-            const ssize_t n = ::pread(file.Get(), page.data(), page.size(), 0);
+        std::string inPlace;
+        const bool admitted = AdmitDocument(m.office, m, document, inPlace);
+        if (load.webPage) {
+            // A web page is opened from a private copy whose references reach nothing outside its
+            // own folder: it must not fetch from the network or pull other files of ours into its PDF.
+            std::string page(static_cast<std::size_t>(document.info.st_size), '\0');
+            const ssize_t n = ::pread(document.fd.Get(), page.data(), page.size(), 0);
             page.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+            if (copyFolder.Create(m.office.ExchangeFolder(), ".loomfold-word") != 0 ||
+                fileio::ReplaceFile(copyFolder / "page.html", ConfineHtmlReferences(page, document.folder)) != 0) {
+                result.copyFailed = true;
+                return result;
+            }
+            url = FileUrl(copyFolder / "page.html");
+        } else if (admitted) {
+            url = FileUrl(inPlace);
+        } else {
+            std::string copy;
+            if (CopyForOffice(m.office, document.fd.Get(), document.name, copyFolder, copy) != 0) {
+                result.copyFailed = true;
+                return result;
+            }
+            url = FileUrl(copy);
         }
-        if (!file.IsOpen() || copyFolder.Create(m.office.ExchangeFolder(), ".loomfold-word") != 0 ||
-            fileio::ReplaceFile(copyFolder / "page.html",
-                                ConfineHtmlReferences(page, std::filesystem::absolute(load.source).parent_path())) !=
-                0) {
-            result.copyFailed = true;
-            return result;
-        }
-        url = FileUrl(copyFolder / "page.html");
     }
     const rtl::Reference<RefusingInteractionHandler> handler(new RefusingInteractionHandler);
     std::vector<css::beans::PropertyValue> props = {
@@ -352,5 +355,7 @@ std::string OfficeDocument::LostText() const { return impl_->lostBecause.empty()
 void OfficeDocument::SetCallTimeout(std::chrono::milliseconds timeout) { impl_->office.SetCallTimeout(timeout); }
 
 pid_t OfficeDocument::ProcessId() const { return impl_->office.OfficeProcessId(); }
+
+int OfficeDocument::Launches() const { return impl_->office.Launches(); }
 
 }  // namespace platform::office

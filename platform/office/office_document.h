@@ -48,6 +48,7 @@ struct DocumentLoadResult {
     int code = 0;                // 0, or an OfficeErrorNumber with its text in errorText
     std::string errorText;       //
     bool opened = false;         // a text document is open
+    int openError = 0;           // the document could not be opened: OpenTracedFile's errno value
     bool copyFailed = false;     // the private copy for the office could not be made
     bool passwordAsked = false;  // the office wanted a (different) password
     bool filterRefused = false;  // refuseFilter refused the filter that read it
@@ -107,6 +108,8 @@ public:
     void SetCallTimeout(std::chrono::milliseconds timeout);
     // The office program the document lives in (Office::OfficeProcessId), 0 when none answers.
     pid_t ProcessId() const;
+    // Office::Launches of its office.
+    int Launches() const;
 
 private:
     struct Impl;

@@ -32,6 +32,7 @@
 #include "platform/office/office_uno.h"
 #include "testsupport/embedded_font.h"
 #include "testsupport/linked_pictures.h"
+#include "testsupport/swapped_folder.h"
 #include "testsupport/test_support.h"
 #include "tests/hostile/office_faults.h"
 
@@ -820,6 +821,91 @@ TEST_F(OfficeTest, OfficeDocumentSeesItsFolderOnlyWhereTheFolderIsOursAlone) {
             EXPECT_FALSE(testsupport::PdfHoldsPicture(pdf, 50, 40));
         }
     }
+}
+
+// The Word path's loads: another user's folder is swapped for their link to a private folder of
+// ours, where a document of the same name lies, after we opened the document in it or before the
+// load began. The office reads the document we opened, or nothing; never ours.
+TEST_F(OfficeTest, OfficeDocumentInAFolderSwappedForALinkIsTheOneOpened) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    const testsupport::TempFolder root;
+    po::OfficeDocument document(Settings());
+    // The text of a document as the office exports it to PDF: 0 and the text, or the load's failure.
+    const auto pdfText = [&](const std::string& source, std::string& text) {
+        po::DocumentLoad load;
+        load.source = source;
+        const po::DocumentLoadResult loaded = document.Load(load);
+        if (!loaded.opened) return loaded.openError != 0 ? loaded.openError : -1;
+        const std::string pdf = root / "out.pdf";
+        std::string error;
+        EXPECT_EQ(document.StoreTo(pdf, {"writer_pdf_Export", "", "", true}, error), 0) << error;
+        text = testsupport::RunTool("mutool draw -q -F txt -o - '" + pdf + "'").output;
+        return 0;
+    };
+    const std::string templates = testsupport::kLibreOfficeTemplates;
+    const std::string theirBytes = testsupport::ReadFile(templates + "/officorr/Modern_business_letter_sans_serif.ott");
+    const std::string ourBytes = testsupport::ReadFile(templates + "/personal/CV.ott");
+    testsupport::WriteFile(root / "theirs.ott", theirBytes);
+    testsupport::WriteFile(root / "ours.ott", ourBytes);
+    std::string theirText;
+    std::string ourText;
+    ASSERT_EQ(pdfText(root / "theirs.ott", theirText), 0);
+    ASSERT_EQ(pdfText(root / "ours.ott", ourText), 0);
+    ASSERT_NE(theirText, ourText);
+    const struct {
+        const char* when;
+        bool afterOpening;  // swapped by the hook, with the document open; else before the load
+    } cases[] = {{"after the document was opened", true}, {"before the load", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        testsupport::TempFolder place;
+        place.OpenToNobody();
+        testsupport::FolderSwappedForALink swapped;
+        ASSERT_TRUE(swapped.Make(place.path(), "report.ott", theirBytes, ourBytes));
+        bool swappedAfterOpening = false;
+        if (c.afterOpening) {
+            po::SetBeforeHandingDocument([&](const std::string&) { swappedAfterOpening = swapped.Swap(); });
+        } else {
+            ASSERT_TRUE(swapped.Swap());
+        }
+        std::string text;
+        const int loaded = pdfText(swapped.Document(), text);
+        po::SetBeforeHandingDocument({});
+        if (c.afterOpening) {
+            EXPECT_TRUE(swappedAfterOpening);
+            ASSERT_EQ(loaded, 0);
+            EXPECT_EQ(text, theirText);
+        } else {
+            // Their link is not followed: it is not the document listed.
+            EXPECT_EQ(loaded, platform::fileio::kForeignLink);
+        }
+        EXPECT_NE(text, ourText);
+    }
+}
+
+// The office's copy of a document is made from the file open, whole: past 2 GiB (a sparse file,
+// whose holes the copy keeps) to its last byte, also when its name is gone by then, and under a
+// name the office can be given.
+TEST_F(OfficeTest, CopyForTheOfficeIsMadeWholeFromTheFileOpen) {
+    const testsupport::TempFolder folder;
+    const std::string name = folder / "big\xE9.docx";
+    const off_t size = (off_t{1} << 31) + 4096;
+    platform::fileio::UniqueFd file(::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_EQ(::pwrite(file.Get(), "tail", 4, size - 4), 4);
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    po::Office office(Settings());
+    platform::fileio::StagingFolder copyFolder;
+    std::string copy;
+    ASSERT_EQ(po::CopyForOffice(office, file.Get(), "big\xE9.docx", copyFolder, copy), 0);
+    EXPECT_EQ(std::filesystem::path(copy).filename(), "document.docx");
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    const platform::fileio::UniqueFd copied(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+    char tail[4] = {};
+    EXPECT_EQ(::pread(copied.Get(), tail, 4, size - 4), 4);
+    EXPECT_EQ(std::string(tail, 4), "tail");
 }
 
 // A name that is not UTF-8 is read under the name it has on disk.

@@ -45,20 +45,25 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText);
 // may be gone with it. Nothing when no document is held.
 void CloseDocument(Office& office, css::uno::Reference<css::lang::XComponent>& document);
 
-// Makes the office ready for loader to load the document at path (absolute). True when the office
-// reads it where it lies and sees its folder (read only) with every file beside it: an office
-// running for another folder is ended, and the next call starts one for this folder. False when
-// the office is to read it from a copy in its exchange folder (CopyForOffice), without the files
-// beside it: where the folder is one others may write, a home folder or `/`; where the path is not
-// UTF-8, which the office's addresses cannot name; or where documents other holders keep open hold
-// the office on another folder. An office that took fonts from a document it loaded is not given
-// another (unless other holders keep documents open there): the next call starts a fresh one.
-bool AdmitDocument(Office& office, const OfficeReferenceHolder& loader, const std::string& path);
+// Makes the office ready for loader to load document (opened and checked by OpenTracedFile). True
+// when the office may read it where it lies, at path (the folder the walk from "/" reached and the
+// name): nobody else could change what that name leads to before the office opens it (the folder is
+// not shared and the name still leads to the file open), and the office may see the folder (read
+// only) with every file beside it: an office running for another folder is ended, and the next
+// call starts one for this folder. False (path empty) when the office is to read a copy made from
+// the open file (CopyForOffice), without the files beside it: where the folder is one others may
+// write, a home folder or `/`; where the path is not UTF-8, which the office's addresses cannot
+// name; or where documents other holders keep open hold the office on another folder. The office
+// never reads a path looked up anew. An office that took fonts from a document it loaded is not
+// given another (unless other holders keep documents open there): the next call starts a fresh one.
+bool AdmitDocument(Office& office, const OfficeReferenceHolder& loader, const fileio::TracedFile& document,
+                   std::string& path);
 
-// Copies the regular file at path into a private folder made in the office's exchange folder, under
-// its own name, or "document" and its extension where the name is not UTF-8; the copy's path, or
-// empty when it cannot be made.
-std::string CopyForOffice(Office& office, const std::string& path, fileio::StagingFolder& copy);
+// Copies the whole regular file open at fd, from its start, into a private folder made in the
+// office's exchange folder, under name, or "document" and its extension where name is not UTF-8:
+// 0 and the copy's path, or an errno value (ENOENT when no profile, and so no exchange folder, is
+// free; ENOSPC, EFBIG and others of the copy's writing).
+int CopyForOffice(Office& office, int fd, const std::string& name, fileio::StagingFolder& copy, std::string& path);
 
 // A file the office writes for us: made in the office's exchange folder, the one place it may
 // write, and put where it belongs once written.

@@ -88,13 +88,16 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     if (!filter) return Invalid("load format " + std::to_string(format));
     if (offset < 0) return Invalid("offset " + std::to_string(offset));
 
-    fileio::UniqueFd file;
-    struct stat info {};
-    if (const int error = fileio::OpenRegularFile(fileName, file, &info)) {
+    // Opened as the listing found it, walking from "/": the office reads this very file, or a copy
+    // of it, never what the name may lead to by the time it loads.
+    fileio::TracedFile document;
+    if (const int error = fileio::OpenTracedFile(fileName, document)) {
         const std::string reason =
-            error == EINVAL || error == EISDIR ? std::string("not a regular file") : platform::fileio::ErrorText(error);
+            error == EINVAL || error == EISDIR ? std::string("not a regular file") : fileio::ErrorText(error);
         return {kCannotOpenFile, "Cannot open " + fileName + ": " + reason};
     }
+    const fileio::UniqueFd& file = document.fd;
+    const struct stat& info = document.info;
     std::string head(512, '\0');
     const ssize_t got = ::pread(file.Get(), head.data(), head.size(), offset);
     head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
@@ -127,10 +130,9 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     bool pageSpacing = false;
     // The office sees the document's folder, read only, where that is safe, and nothing else of ours
     // but its exchange folder, where copies for it go.
-    std::error_code noPath;
-    const std::filesystem::path absolute = std::filesystem::absolute(fileName, noPath);
-    const std::string folder = absolute.parent_path().string();
-    const bool inPlace = office::AdmitDocument(m.office, m, absolute.string());
+    const std::string& folder = document.folder;
+    std::string inPlace;
+    const bool admitted = office::AdmitDocument(m.office, m, document, inPlace);
     if (offset > 0 || webPage) {
         const bool made = copyFolder.Create(m.office.ExchangeFolder(), ".loomfold-office") == 0;
         const auto size = static_cast<std::uintmax_t>(info.st_size);
@@ -147,12 +149,13 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
         source = copyFolder / (std::string("part.") + filter->extension);
         if (!made || WriteNewFile(source, rest) != 0)
             return {kCannotOpenFile, "Cannot read " + fileName + (webPage ? "" : " past its offset")};
-    } else if (!inPlace) {
+    } else if (admitted) {
+        source = inPlace;
+    } else if (const int error = office::CopyForOffice(m.office, file.Get(), document.name, copyFolder, source)) {
         // Read from a copy, without the files beside it.
-        source = office::CopyForOffice(m.office, fileName, copyFolder);
-        if (source.empty()) return {kCannotOpenFile, "Cannot read " + fileName + " into a copy for the office"};
+        return {kCannotOpenFile, "Cannot read " + fileName + " into a copy for the office: " + std::strerror(error)};
     }
-    file.Reset();
+    document.fd.Reset();
 
     std::vector<css::beans::PropertyValue> props = {
         Prop("Hidden", A(true)),

@@ -15,6 +15,7 @@
 #include "testsupport/embedded_font.h"
 #include "testsupport/linked_pictures.h"
 #include "testsupport/reaching_page.h"
+#include "testsupport/swapped_folder.h"
 #include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
 
@@ -280,6 +281,51 @@ TEST_F(TextControlTest, NamesThatAreNotUtf8AreReadAsTheyAre) {
         std::filesystem::copy_file(letter, name);
         Convert(name, 13, name + ".pdf", 12);
         EXPECT_EQ(PdfText(name + ".pdf"), text);
+    }
+}
+
+// Another user's folder is swapped for their link to a private folder of ours, where a document of
+// the same name lies: after we opened the document in it (before the office was handed it), or
+// before the load began. The office reads the document we opened, or nothing; never ours.
+TEST_F(TextControlTest, AFolderSwappedForALinkNeverLeadsTheOfficeToWhatItNamesNow) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    const std::string theirs = MakeTemplateDocument("letter", 0);
+    const std::string ours = MakeTemplateDocument("cv", 0);
+    ASSERT_FALSE(control->Load(theirs, 0, 13));
+    const std::string theirText = control->Text();
+    ASSERT_FALSE(control->Load(ours, 0, 13));
+    const std::string ourText = control->Text();
+    ASSERT_NE(theirText, ourText);
+    const struct {
+        const char* when;
+        bool afterOpening;  // swapped by the hook, with the document open; else before the load
+    } cases[] = {{"after the document was opened", true}, {"before the load", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        testsupport::TempFolder root;
+        root.OpenToNobody();
+        testsupport::FolderSwappedForALink swapped;
+        ASSERT_TRUE(
+            swapped.Make(root.path(), "report.docx", testsupport::ReadFile(theirs), testsupport::ReadFile(ours)));
+        bool swappedAfterOpening = false;
+        if (c.afterOpening) {
+            po::SetBeforeHandingDocument([&](const std::string&) { swappedAfterOpening = swapped.Swap(); });
+        } else {
+            ASSERT_TRUE(swapped.Swap());
+        }
+        events.seen.clear();
+        const tc::TXRaisedError raised = control->Load(swapped.Document(), 0, 13);
+        po::SetBeforeHandingDocument({});
+        if (c.afterOpening) {
+            EXPECT_TRUE(swappedAfterOpening);
+            ASSERT_FALSE(raised) << raised.Description;
+            ASSERT_EQ(events.Last(), 0) << events.seen.back().second;
+            EXPECT_EQ(control->Text(), theirText);
+        } else {
+            // Their link is not followed: it is not the document listed.
+            EXPECT_EQ(raised.Number, tc::kCannotOpenFile) << raised.Description;
+        }
+        EXPECT_NE(control->Text(), ourText);
     }
 }
 

@@ -187,7 +187,10 @@ TEST_F(HungOffice, StoppedOfficeFailsItsDocumentAfterTheTimeOutAndTheRestConvert
     ASSERT_GT(striker.Struck(), 0) << "the office never opened the second document";
     EXPECT_EQ(Marks(), "+-++");
     ASSERT_EQ(LogRows(), 1);
-    EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("time-out"), std::string::npos)
+    // Readable words before the office's text, not a key run into it.
+    EXPECT_NE(LogCell(1, jobs::LogColumnMessage)
+                  .find("Could not open the file: The office did not answer within 10 seconds (time-out)"),
+              std::string::npos)
         << LogCell(1, jobs::LogColumnMessage);
     for (const char* name : {"h1", "h3", "h4"})
         EXPECT_TRUE(LooksLike(12, ReadFile(dir / ("out/" + std::string(name) + ".pdf")))) << name;

@@ -461,6 +461,8 @@ TEST_F(ForeignFiles, AFileSwappedAfterTheListingIsNotOpened) {
     fs::permissions(secret, fs::perms(0600));
     for (const char* name : {"kept.pdf", "linked.pdf", "other.pdf"}) Plant(name, hostile::OnePage());
     Plant("spare.pdf.new", hostile::OnePage());
+    // The run the listing belongs to.
+    const platform::fileio::ListedFileRecord run;
     foundation::CFileSearch search;
     ASSERT_EQ(search.BuildFileList(drop + "/*.pdf", false, false), 0);
     ASSERT_EQ(search.TotalFound(), 3);
