@@ -147,7 +147,7 @@ int Pattern::Compile(const std::string& expression, int flags) {
 }
 
 int Pattern::Execute(const char* text, int from, int to, int flags, MatchPairs& matches) const {
-    if (!impl_->compiled) return REG_INVARG;
+    if (!impl_->compiled || from < 0 || to < from) return REG_INVARG;
     // The machine code searches first, with the subject and offsets the wrapper would use (the text
     // from `from` on, so a look-behind sees no further back than the wrapper's does). Its matches and
     // its "no match" are the wrapper's; anything else (its stack or match limit reached) hands the

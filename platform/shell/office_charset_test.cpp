@@ -20,6 +20,8 @@ TEST(LegacyText, TheOfficeReadsTextInTheCharacterSetOfItsBytes) {
         {"Caf\xE9 \x80", false, "MS_1252"},
         {"", false, "UTF8"},
         {"Caf\xE9", true, "UNICODE"},
+        // UTF-16LE text without its mark, read as the search library and the text library read it.
+        {std::string("\xAC\x20 \0a\0b\0c\0", 10), false, "UNICODE"},
     };
     testsupport::TempFolder dir;
     for (const Case& c : cases) {
