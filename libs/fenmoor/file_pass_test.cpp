@@ -309,6 +309,13 @@ TEST_F(FenmoorFilePass, TheSameTextIsSearchedTheSameInEveryEncoding) {
          "catŒ X",
          {{0, 5}}},
         {"a group holding half a character is no match", "é", "(\\C)\\C", "\\1", {}, "é", {}},
+        {"a group holding one byte of a character beyond U+FFFF",
+         std::string(40, 'a') + "😀",
+         "(.*\\C)\\C\\C\\C",
+         "\\1",
+         {},
+         std::string(40, 'a') + "😀",
+         {}},
         {"a whole match of half a character is no match either", "aé", "\\C", "-", {}, "-é", {{0, 0}}},
         {"a group of whole characters is kept whole", "éa", "(.)a", "\\1\\1", {}, "é\\1", {{0, 0}}},
         {"the Kelvin sign finds k in a text of ASCII alone",
@@ -341,7 +348,7 @@ TEST_F(FenmoorFilePass, TheSameTextIsSearchedTheSameInEveryEncoding) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " (" + Name(encoding) + ")");
             const std::optional<std::string> before = Encode(encoding, c.text);
-            ASSERT_TRUE(before);
+            if (!before) continue;  // an emoji has no code in Windows-1252
             const std::string file = dir / "e.txt";
             WriteFile(file, *before);
             Apply(c.switches);
