@@ -2,39 +2,18 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "engine/file_operations.h"
 #include "fenmoor.h"
 #include "foundation/utilities.h"
-#include "libs/tabulane/tabulane.h"
 #include "platform/fileio/fileio.h"
-#include "platform/shell/encoding.h"
 
 namespace engine {
 
 namespace {
 
 constexpr std::int32_t kSlot = 0;
-// The library's "bad argument": a find or replacement text the file's code page cannot hold.
-constexpr std::int32_t kBadArgument = 16;
-
-bool IsAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// The library searches UTF-8, UTF-16LE and Windows-1252 text by its characters and takes our UTF-8
-// texts for all three. Only legacy text, which is not UTF-8 (nor UTF-16LE), lacks characters.
-bool IsLegacyEightBitText(const std::string& path) {
-    if (::IsUnicodeFile(path.c_str()) == 1) return false;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return !platform::shell::IsValidUtf8(bytes);
-}
 
 std::string ReadRecordString(std::int32_t (*read)(char*, std::int32_t, std::int32_t), std::int32_t thread,
                              std::int32_t record, std::int32_t& code) {
@@ -49,22 +28,7 @@ std::string ReadRecordString(std::int32_t (*read)(char*, std::int32_t, std::int3
 std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::string& sFileIn,
                                           const std::string& sFileOut, const std::string& sFindString,
                                           const std::string& ReplaceWith) {
-    if (!foundation::IsSameFile(sFileIn, sFileOut)) {
-        // The copy replaces the old output in one step (read-only or not), so there is nothing to
-        // delete first, and a failed copy leaves the old output whole.
-        long errNumber = 0;
-        if (!foundation::CopyFileClearingReadOnly(host, foundation::ExactPath(sFileIn), foundation::ExactPath(sFileOut),
-                                                  errNumber))
-            return -1;
-    }
-    // Codes below 128 are the same in every encoding the file may be in. A character the file
-    // cannot hold would never match, and could not be written.
-    if ((!IsAscii(sFindString) || !IsAscii(ReplaceWith)) && IsLegacyEightBitText(sFileOut)) {
-        constexpr auto kPage = platform::shell::EightBitCodePage::Windows1252;
-        if (!platform::shell::Utf8ToEightBit(sFindString, kPage) ||
-            !platform::shell::Utf8ToEightBit(ReplaceWith, kPage))
-            return kBadArgument;
-    }
+    stagedCopy_.clear();
     ::UseRegularExpressions(bUseRegularExpressions);
     ::RunOnSeparateThread(bRunOnSeparateThread);
     ::ByteOffsetsOnly(bByteOffsetsOnly);
@@ -74,7 +38,32 @@ std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::str
     ::MultiLine(bMultiLine);
     ::BeginningOfLine(!bBeginningOfLine);
     ::EndOfLine(!bEndOfLine);
-    return ::SearchAndReplaceRegEx(sFileOut.c_str(), sFindString.c_str(), ReplaceWith.c_str());
+    // In place, the library itself leaves a file it refuses as it was.
+    if (foundation::IsSameFile(sFileIn, sFileOut))
+        return ::SearchAndReplaceRegEx(sFileOut.c_str(), sFindString.c_str(), ReplaceWith.c_str());
+
+    // Only the library knows whether it can write a file's text (its encoding, its characters), so
+    // it works on a copy in a private folder beside the output; the copy replaces the output only
+    // once the run succeeded. A refused row leaves an earlier output as it was.
+    const std::filesystem::path out(sFileOut);
+    platform::fileio::StagingFolder staging;
+    if (staging.Create(out.parent_path().empty() ? "." : out.parent_path().string(), out.filename().string()) != 0)
+        return -1;
+    const std::string staged = staging / out.filename().string();
+    long errNumber = 0;
+    if (!foundation::CopyFileClearingReadOnly(host, foundation::ExactPath(sFileIn), foundation::ExactPath(staged),
+                                              errNumber))
+        return -1;
+    const std::int32_t result = ::SearchAndReplaceRegEx(staged.c_str(), sFindString.c_str(), ReplaceWith.c_str());
+    stagedCopy_ = staged;
+    stagedFor_ = sFileOut;
+    if (result != 0) return result;
+    // The copy replaces the old output in one step (read-only or not), so there is nothing to delete
+    // first, and a failed copy leaves the old output whole.
+    if (!foundation::CopyFileClearingReadOnly(host, foundation::ExactPath(staged), foundation::ExactPath(sFileOut),
+                                              errNumber))
+        return -1;
+    return 0;
 }
 
 std::string clsFenmoor::SearchAndReplaceErrorString(foundation::Host& host, std::int32_t lErrorCode) const {
@@ -147,6 +136,8 @@ std::int32_t clsFenmoor::GetRecordPathInfo(std::string& RecordPath, std::int32_t
                                            std::int32_t RecordNumber) const {
     std::int32_t code = 0;
     RecordPath = ReadRecordString(&::GetRecordPath, Thread, RecordNumber, code);
+    // The library worked on the staged copy; its records speak of the output.
+    if (!stagedCopy_.empty() && RecordPath == stagedCopy_) RecordPath = stagedFor_;
     return code;
 }
 

@@ -29,15 +29,14 @@ public:
     bool bBeginningOfLine = false;  // on: no match may start at the beginning of a line
     bool bEndOfLine = false;        // on: no match may end at the end of a line
 
-    // Copies sFileIn over sFileOut (unless both name the same file, which is then changed in
-    // place; the copy lets host's pending window events run first) and replaces every match of
-    // sFindString in the output by ReplaceWith. The two texts (UTF-8) meet the file's text by whole
-    // characters in its own encoding (UTF-8, UTF-16LE, else Windows-1252), a case-insensitive search
-    // ignoring the case of every letter. The library's result: 0 (also with no match), 1 to 16 an expression that does
-    // not compile, -4 a file that cannot be read, -1 the rewritten file could not be put in place;
-    // -1 when the copy failed (the old output then stays as it was); and 16 ("bad argument"), the
-    // output an unchanged copy, when a text holds a character Windows-1252 lacks and the file is
-    // in it.
+    // Replaces every match of sFindString by ReplaceWith in a copy of sFileIn that then takes the
+    // place of sFileOut (unless both name the same file, which is then changed in place; the copies
+    // let host's pending window events run first). The two texts (UTF-8) meet the file's text by
+    // whole characters in its own encoding, as the library decides it, a case-insensitive search
+    // ignoring the case of every letter. The library's result: 0 (also with no match), 1 to 16 an
+    // expression that does not compile or a text the file's encoding cannot hold (16, "bad
+    // argument"), -4 a file that cannot be read, -1 the rewritten file could not be put in place;
+    // -1 when a copy failed. On any result but 0 the output is left as it was.
     std::int32_t SearchAndReplace(foundation::Host& host, const std::string& sFileIn, const std::string& sFileOut,
                                   const std::string& sFindString, const std::string& ReplaceWith);
 
@@ -66,6 +65,11 @@ public:
     std::int32_t ErrorInfo(std::int32_t Thread) const;
     void KillThreadNumber(std::int32_t Thread) const;
     void CleanUp() const;
+
+private:
+    // The copy the last run worked on and the output it stood for: its records name the output.
+    std::string stagedCopy_;
+    std::string stagedFor_;
 };
 
 }  // namespace engine

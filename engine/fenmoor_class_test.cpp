@@ -97,5 +97,44 @@ TEST_F(FenmoorItemTest, RecordsThatCannotBeReadBackAreWrittenAndBeep) {
     EXPECT_EQ(ReadFile(report), "Record\tLine\tColumn\tText Found\tFile\r\n0\t0\t0\t\t\r\n1\t0\t0\t\t\r\n");
 }
 
+// The library alone decides whether it can write a file's text, and a row it refuses writes nothing:
+// an earlier output stays as it was, and no copy is left beside it.
+TEST_F(FenmoorItemTest, AnOutputTakesTheLibrarysAnswerAndARefusedRowWritesNothing) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string input;
+        const char* find;
+        const char* replace;
+        std::int32_t result;
+        std::string output;  // "earlier" when the earlier output must stay
+    } cases[] = {
+        {"UTF-16LE without its mark, a character Windows-1252 lacks", "\xAC\x20 \0a\0b\0c\0"s, "a", "Ω", 0,
+         "\xAC\x20 \0\xA9\x03"s
+         "b\0c\0"s},
+        {"Windows-1252 text cannot hold the replacement", "caf\xE9 au lait", "café", "Ω", 16, "earlier"},
+        {"an expression that does not compile", "abc", "(", "x", 11, "earlier"},
+    };
+    clsFenmoor& fenmoor = workbench.session.cFenmoor;
+    fenmoor.bUseRegularExpressions = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder dir;
+        const std::string in = dir / "in.txt";
+        const std::string out = dir / "out.txt";
+        WriteFile(in, c.input);
+        WriteFile(out, "earlier");
+        EXPECT_EQ(fenmoor.SearchAndReplace(host, in, out, c.find, c.replace), c.result);
+        EXPECT_EQ(ReadFile(out), c.output);
+        EXPECT_EQ(ReadFile(in), c.input);
+        EXPECT_EQ(testsupport::FolderNames(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+        if (c.result == 0) {
+            std::string path;
+            ASSERT_EQ(fenmoor.GetRecordPathInfo(path, 0, 0), 0);
+            EXPECT_EQ(path, out);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -15,8 +15,7 @@
 #include "libs/tabulane/tabulane.h"
 #include "platform/fileio/fileio.h"
 #include "platform/shell/casefold.h"
-#include "platform/shell/encoding.h"
-#include "platform/text/utf8.h"
+#include "platform/text/encoding.h"
 
 namespace engine {
 
@@ -249,7 +248,7 @@ std::string DecodeCharacterCodes(const std::string& text) {
         if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos) return text;
         const int value = std::stoi(code);
         if (value < 1 || value > 255) return text;
-        decoded += platform::shell::Windows1252ToUtf8(std::string(1, static_cast<char>(value)));
+        decoded += platform::text::Windows1252ToUtf8(std::string(1, static_cast<char>(value)));
         decoded += pieces[i + 1];
     }
     return decoded;

@@ -41,9 +41,9 @@ std::int32_t SearchAndReplaceItem(EngineSession& session, jobs::clsConversionOpt
 
 // Sets the session's clsFenmoor from the item's options (byte offsets exactly when no report is
 // asked for), decodes the find and replacement texts and runs the search over a copy of the input
-// at the output. With bFenmGenerateReportWhenDone and a result of 0 the report goes to the
-// setting sFenmReportFileName (a report that cannot be written is not reported). The class's
-// result: 0, -1, 1 to 16, or the library's code.
+// that takes the output's place only when the run succeeded. With bFenmGenerateReportWhenDone and a result of 0 the
+// report goes to the setting sFenmReportFileName (a report that cannot be written is not reported). The class's result:
+// 0, -1, 1 to 16, or the library's code.
 std::int32_t SearchAndReplaceTextFile(EngineSession& session, jobs::clsConversionOptions& item);
 
 // Replaces every occurrence of the decoded find text by the decoded replacement in a document,

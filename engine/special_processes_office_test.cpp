@@ -205,6 +205,15 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
     ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(TextOf(folder / "wide-out.rtf", 5), "caf\xC3\xA9 \xF0\x9F\x98\x80 dog!");
 
+    // Ignoring case reaches every letter with another case: Armenian capitals meet their small letters.
+    WriteFile(folder / "ayb.rtf", Rtf("\\pard \\u1329?\\u1330? x\\par"));
+    item = Item(56, folder / "ayb.rtf", 5, folder / "ayb-out.rtf", 5);
+    item.sFindString = "\xD5\xA1\xD5\xA2";
+    item.sReplaceString = "ok";
+    item.bCaseSensitive = false;
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+    EXPECT_EQ(TextOf(folder / "ayb-out.rtf", 5), "ok x");
+
     item = Item(56, folder / "abc.rtf", 5, folder / "none.rtf", 5);
     item.sFindString = "";
     EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0);

@@ -250,14 +250,16 @@ TEST_F(SpecialProcessesTest, NonAsciiFindAndReplacementTextsMeetTheFileInItsOwnC
         EXPECT_EQ(ReadFile(folder / "out.txt"), c.replaced);
     }
 
-    // A character the file's code page has no code for is refused, never written as another one.
+    // A character the file's code page has no code for is refused, never written as another one, and
+    // the refused row writes nothing.
     WriteFile(folder / "in.txt", "Debian, J\xF6rg\r\n");
+    WriteFile(folder / "out.txt", "earlier");
     auto item = Item(56, folder / "in.txt", folder / "out.txt");
     item.sFindString = "Debian";
     item.sReplaceString = "\xCE\xA9";
     EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 16);
     EXPECT_EQ(item.sErr, "bad argument");
-    EXPECT_EQ(ReadFile(folder / "out.txt"), "Debian, J\xF6rg\r\n");
+    EXPECT_EQ(ReadFile(folder / "out.txt"), "earlier");
 }
 
 // UTF-16LE bytes of text behind a byte-order mark.

@@ -19,7 +19,7 @@
 #include "foundation/utilities.h"
 #include "platform/ini/ini.h"
 #include "platform/shell/casefold.h"
-#include "platform/shell/encoding.h"
+#include "platform/text/encoding.h"
 #include "platform/text/ascii_case.h"
 
 namespace foundation {
@@ -181,8 +181,8 @@ std::optional<std::string> DecodeLanguageFile(const std::string& bytes, int form
         return text;
     }
     if (bytes.find('\0') != std::string::npos) return std::nullopt;
-    bLegacyAnsi = !platform::shell::IsValidUtf8(bytes);
-    return platform::shell::DecodeLegacyText(bytes);
+    bLegacyAnsi = !platform::text::IsValidUtf8(bytes);
+    return platform::text::DecodeLegacyText(bytes);
 }
 
 // Fills the dictionary from the decoded text. Always True: every line of text reads as something.
@@ -395,7 +395,7 @@ void AppendToLanguageFile(const std::string& sText) {
     // quoting would cost the whole language at the next start.
     if (sText.find_first_of("\r\n") != std::string::npos) return;
     // A text that is not UTF-8 must not turn a UTF-8 file into one read as Windows-1252.
-    const std::string line = "\"" + platform::shell::DecodeLegacyText(sText) + "\"\r\n";
+    const std::string line = "\"" + platform::text::DecodeLegacyText(sText) + "\"\r\n";
     std::optional<std::string> bytes = line;
     // Characters a Windows-1252 file cannot hold become "?", as a Windows ANSI write makes them.
     if (lLanguageFileFormat == LanguageFileUtf16) {

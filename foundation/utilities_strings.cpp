@@ -8,7 +8,7 @@
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
 #include "platform/shell/casefold.h"
-#include "platform/shell/encoding.h"
+#include "platform/text/encoding.h"
 #include "platform/text/ascii_case.h"
 
 namespace foundation {
@@ -69,7 +69,7 @@ std::string EscapeControlCharacters(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = platform::shell::Utf8CharacterLength(text, i);
+        const std::size_t length = platform::text::Utf8CharacterLength(text, i);
         if (c == '\r') {
             out += "\\r";
         } else if (c == '\n') {

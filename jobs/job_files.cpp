@@ -14,7 +14,7 @@
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "platform/fileio/fileio.h"
-#include "platform/shell/encoding.h"
+#include "platform/text/encoding.h"
 
 namespace jobs {
 
@@ -102,7 +102,7 @@ bool FileIsUtf8(const std::string& path) {
     LineReader reader(path);
     std::string line;
     while (reader.Next(line)) {
-        if (!platform::shell::IsValidUtf8(line)) return false;
+        if (!platform::text::IsValidUtf8(line)) return false;
     }
     return true;
 }
@@ -133,7 +133,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
 // expanded, another encoding), and not as a mask where it names a file that is there (a found name
 // holding "*" or "?" would match other files when the row runs again; a row's own mask names none).
 bool ReadsBackAsItself(const std::string& path) {
-    if (!platform::shell::IsValidUtf8(path) || foundation::ExpandPathTokens(path) != path) return false;
+    if (!platform::text::IsValidUtf8(path) || foundation::ExpandPathTokens(path) != path) return false;
     return path.find_first_of("*?") == std::string::npos || !foundation::IsExistingFile(path);
 }
 
@@ -195,7 +195,7 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
         if (k == 1 && line.starts_with(kUtf8ByteOrderMark)) line.erase(0, kUtf8ByteOrderMark.size());
         if (k >= lStartTask) {
             // Characters are counted in the decoded line: a legacy byte above 127 is one character.
-            const std::string row = utf8 ? line : platform::shell::DecodeLegacyText(line);
+            const std::string row = utf8 ? line : platform::text::DecodeLegacyText(line);
             if (!ReadsAsPlaceholderLine(row)) staging->AddItem(row, staging->Rows() - 1);
             if (staging->Rows() > kMaxJobGridRows) {
                 std::string full = foundation::GetAbsolutePath(file);

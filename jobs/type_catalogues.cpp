@@ -5,7 +5,7 @@
 
 #include "jobs/file_type_codes.h"
 #include "platform/ini/ini.h"
-#include "platform/shell/encoding.h"
+#include "platform/text/encoding.h"
 #include "platform/text/ascii_case.h"
 
 namespace jobs {
@@ -70,7 +70,7 @@ std::vector<CatalogueEntry> CharacterEntries() {
         // The pickers insert characters of the legacy code page; we show them as UTF-8.
         const std::string name = code <= 32
                                      ? kNames[static_cast<std::size_t>(code - 1)]
-                                     : platform::shell::Windows1252ToUtf8(std::string(1, static_cast<char>(code)));
+                                     : platform::text::Windows1252ToUtf8(std::string(1, static_cast<char>(code)));
         entries.push_back({"[" + std::to_string(code) + "]" + name, "", "", std::nullopt, {}});
     }
     return entries;

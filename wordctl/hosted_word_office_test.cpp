@@ -141,6 +141,10 @@ TEST_F(HostedWordTest, TextFilesAreReadInTheirOwnCharacterSet) {
                                  "C\0a\0f\0\xE9\0 \0\xAC\x20 \0"
                                  "5\0,\0 \0J\0\xF6\0r\0g\0\r\0\n\0",
                                  34)},
+        // Known by its NUL high bytes, as the search and the text library know it.
+        {"UTF-16LE without its mark", std::string("C\0a\0f\0\xE9\0 \0\xAC\x20 \0"
+                                                  "5\0,\0 \0J\0\xF6\0r\0g\0\r\0\n\0",
+                                                  32)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,7 @@
 #include "foundation/utilities.h"
 #include "platform/fileio/fileio.h"
 #include "platform/office/office_document.h"
-#include "platform/shell/encoding.h"
+#include "platform/shell/office_charset.h"
 #include "platform/text/ascii_case.h"
 #include "wordctl/word_facts.h"
 
@@ -28,14 +28,12 @@ bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
 
 WordError OfficeFailure(int code, const std::string& text) { return {code, text}; }
 
-// The character set of a file the office may read as plain text: UTF-16LE by its mark.
+// The character set of a file the office may read as plain text, as every path decides it.
 std::string TextCharsetOf(const std::string& path) {
     platform::fileio::UniqueFd file;
     struct stat info {};
     if (platform::fileio::OpenRegularFile(path, file, &info) != 0) return {};
-    unsigned char mark[2] = {};
-    const bool unicode = ::pread(file.Get(), mark, sizeof mark, 0) == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
-    return platform::shell::OfficeTextCharset(file.Get(), static_cast<std::uintmax_t>(info.st_size), unicode);
+    return platform::shell::OfficeTextCharset(file.Get(), static_cast<std::uintmax_t>(info.st_size), false);
 }
 
 office::OfficeSettings Settings(std::chrono::milliseconds timeout) {

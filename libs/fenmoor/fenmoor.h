@@ -48,7 +48,8 @@ enum FenmoorResultCodes {
     THREAD_NOT_ACTIVE = -2,      /* slot outside 0..99, or not active */
     THREAD_KILLED = -3,          /* stopped by KillThread; the file being searched is unchanged */
     INPUT_FILE_ERROR = -4,       /* the path matches nothing, a file or folder cannot be read, a file named
-                                    directly is not a regular file, or a file is 2 GiB or larger */
+                                    directly is not a regular file, or a file's text is 2 GiB or larger
+                                    once read into UTF-8 */
     THREAD_MAX = -9,             /* no free slot among 1..99 */
     THREAD_CREATION_ERROR = -14, /* the worker thread could not be started; the slot is left free */
     INVALID_RECORD_NUMBER = -22  /* record index outside 0 .. count - 1 */
@@ -57,13 +58,14 @@ enum FenmoorResultCodes {
 /* Options. A switch is on when the low byte of bValue is non-zero. The byte options return the
  * stored byte (the low byte of bValue); the four flag options return the new flag word (case
  * insensitive 1, multi-line 2, no match at a line start 4, no match at a line end 8; initially 0). */
-FENMOOR_API int32_t DoSubFolders(int32_t bValue);    /* default off: also the folders one level below */
-FENMOOR_API int32_t WholeWordOnly(int32_t bValue);   /* default off: letters, digits, "_", "-" may not touch a match */
-FENMOOR_API int32_t CaseSensitive(int32_t bValue);   /* default on */
-FENMOOR_API int32_t MultiLine(int32_t bValue);       /* default off: ^ and $ also at line breaks */
-FENMOOR_API int32_t BeginningOfLine(int32_t bValue); /* default on; off rejects matches at a line start */
-FENMOOR_API int32_t EndOfLine(int32_t bValue);       /* default on; off rejects matches before CR or LF */
-FENMOOR_API int32_t ByteOffsetsOnly(int32_t bValue); /* default off: records hold the offset twice */
+FENMOOR_API int32_t DoSubFolders(int32_t bValue);          /* default off: also the folders one level below */
+FENMOOR_API int32_t WholeWordOnly(int32_t bValue);         /* default off: letters and digits of any script, "_", "-"
+                                                              may not touch a match */
+FENMOOR_API int32_t CaseSensitive(int32_t bValue);         /* default on */
+FENMOOR_API int32_t MultiLine(int32_t bValue);             /* default off: ^ and $ also at line breaks */
+FENMOOR_API int32_t BeginningOfLine(int32_t bValue);       /* default on; off rejects matches at a line start */
+FENMOOR_API int32_t EndOfLine(int32_t bValue);             /* default on; off rejects matches before CR or LF */
+FENMOOR_API int32_t ByteOffsetsOnly(int32_t bValue);       /* default off: records hold the offset twice */
 FENMOOR_API int32_t UseRegularExpressions(int32_t bValue); /* default on; off: find and replacement are literal */
 FENMOOR_API int32_t RunOnSeparateThread(int32_t bValue);   /* default on */
 
@@ -73,6 +75,11 @@ FENMOOR_API int32_t RunOnSeparateThread(int32_t bValue);   /* default on */
  * sub-matches, each at its first occurrence) and recorded. A file is rewritten only when something in
  * it was replaced, through a new temporary file beside it renamed over it. Only regular files are
  * searched.
+ * A file's text is searched by whole characters in its own encoding (UTF-16LE, UTF-8, else
+ * Windows-1252), case ignored for every letter when CaseSensitive is off; the find and replacement
+ * texts are UTF-8 (anything else is read as Windows-1252). A match, or a sub-match, that would cut a
+ * character in two is no match. A replacement the file's encoding cannot hold gives 16 with the file
+ * unchanged.
  * Threaded: the slot 1..99 at once, or THREAD_MAX, THREAD_CREATION_ERROR; a compile error is then
  * read with Error. Synchronous (slot 0): the run's result, a compile error at once. */
 FENMOOR_API int32_t SearchAndReplaceRegEx(const char* sPath, const char* sFindString, const char* sReplaceString);
@@ -84,8 +91,8 @@ FENMOOR_API int32_t GetRecordPath(char* sBuffer, int32_t lThread, int32_t lRecor
 FENMOOR_API int32_t GetRecordText(char* sBuffer, int32_t lThread, int32_t lRecord);
 
 /* The record's 0-based line and column of the match start (with ByteOffsetsOnly, its offset twice),
- * counted without NUL bytes and after the earlier replacements in the same file. 0, -2 or -22; the
- * outputs are written only on 0. */
+ * counted in characters whatever the file's encoding, without NUL bytes, after a byte-order mark and
+ * after the earlier replacements in the same file. 0, -2 or -22; the outputs are written only on 0. */
 FENMOOR_API int32_t GetRecordLocus(int32_t lThread, int32_t lRecord, int32_t* lLine, int32_t* lColumn);
 
 /* Number of records of an active slot, else THREAD_NOT_ACTIVE. */

@@ -1,12 +1,12 @@
 // One file of a run: read it whole, replace every accepted match, and write the new content through
 // a fresh temporary file renamed over the file.
 //
-// Text is searched by whole characters in the file's own encoding: UTF-16LE text (its mark, or
-// mostly NUL high bytes) and Windows-1252 text (anything without NUL bytes that is not UTF-8) are
-// read into UTF-8 for the search, and every replacement is written back in the file's encoding;
-// what lies between replacements is copied byte for byte. UTF-8 text is searched as it is. Other
-// files (ASCII, or bytes with stray NULs) are searched byte by byte with their NUL bytes set aside,
-// legacy ones among them with the texts in Windows-1252, and the NULs are written back in place.
+// Every file is searched by whole characters in UTF-8, whatever its encoding: the text codec decides
+// it (UTF-16LE, UTF-8 or Windows-1252) as every other path of the program does, the text is read into
+// UTF-8 for the search, and every replacement is written back in the file's encoding; what lies
+// between replacements is copied byte for byte. A byte-order mark stays and is no part of the text,
+// so the first line starts after it. The NUL bytes of an 8-bit file are set aside before it is read
+// and written back in place; they never change how its text is read or matched.
 //
 // The text is never edited in place: the search walks the unchanged original while the new content
 // streams out to the temporary file, and line numbers are counted as it goes. That keeps a file with
@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "large_buffer.h"
+#include "platform/text/encoding.h"
 #include "rewrite_file.h"
 #include "slot_table.h"
-#include "text_encoding.h"
 
 namespace fenmoor {
 namespace {
@@ -62,35 +62,39 @@ private:
     std::unordered_map<std::size_t, uint64_t> long_;
 };
 
-// How a file's text is searched and written back.
-enum class Form {
-    Bytes,       // byte by byte, NUL bytes set aside
-    Utf8,        // well-formed UTF-8 beyond ASCII, searched as it is
-    Utf16,       // UTF-16LE, read into UTF-8
-    Windows1252  // legacy 8-bit text, read into UTF-8
-};
+using platform::text::TextEncoding;
+
+// The wrapper counts offsets in int, so the text it searches (in UTF-8, where a Windows-1252 byte may
+// become three) stays below 2 GiB. FENMOOR_TEXT_LIMIT may lower the limit (never raise it), so a test
+// can show the refusal on a small file.
+std::size_t TextLimit() {
+    constexpr std::size_t kLimit = INT_MAX - 1;
+    const char* lowered = std::getenv("FENMOOR_TEXT_LIMIT");
+    if (lowered == nullptr || *lowered == '\0') return kLimit;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(lowered, &end, 10);
+    return *end == '\0' ? static_cast<std::size_t>(std::min<unsigned long long>(value, kLimit)) : kLimit;
+}
+
+std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// A UTF-16LE unit that is half a pair without its partner is no character: it reads as U+FFFD, two
+// bytes in the file as every character below U+10000.
+char32_t Utf16TextChar(char32_t c) { return c >= 0xD800 && c <= 0xDFFF ? char32_t{0xFFFD} : c; }
 
 struct FileText {
-    Form form = Form::Bytes;
-    LargeString text;  // what is searched: the bytes without their NULs, or the text in UTF-8
-    // Bytes: the NUL bytes set aside, and whether the rest is legacy 8-bit text (not UTF-8).
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::size_t markLength = 0;
+    // The file as read; in an 8-bit file without its NUL bytes, which are counted aside: the run after
+    // each kept byte, and those before the first.
+    LargeString original;
     bool hadNuls = false;
-    bool legacy = false;
     uint64_t leadingNuls = 0;
     NulRuns nuls;
-    // Utf16 and Windows1252: the file as read, and where its text begins (after the byte-order mark).
-    LargeString original;
-    std::size_t textStart = 0;
+    // What is searched: the text after the mark in UTF-8. For a UTF-8 file a view of original.
+    LargeString decoded;
+    std::string_view text;
 };
-
-bool ReadIntoUtf8(Form form) { return form == Form::Utf16 || form == Form::Windows1252; }
-
-// How many bytes of the original file a character of the text read into UTF-8 stands for.
-std::size_t OriginalSize(Form form, char32_t c) {
-    if (form == Form::Utf16) return c >= 0x10000 ? 4 : 2;
-    if (form == Form::Windows1252) return 1;
-    return 0;
-}
 
 // Reads a regular file whole. O_NONBLOCK keeps a FIFO given by name from blocking the run; only
 // regular files are read at all.
@@ -98,7 +102,6 @@ int32_t ReadWholeFile(const std::string& path, LargeString& bytes, struct stat& 
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return INPUT_FILE_ERROR;
     int32_t result = FENMOOR_SUCCESS;
-    // The wrapper counts offsets in int: a larger text cannot be searched.
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= INT_MAX) {
         result = INPUT_FILE_ERROR;
     } else {
@@ -129,9 +132,8 @@ int32_t ReadWholeFile(const std::string& path, LargeString& bytes, struct stat& 
     return result;
 }
 
-void StripNullBytes(LargeString&& bytes, FileText& file) {
-    file.text = std::move(bytes);
-    LargeString& t = file.text;
+void StripNullBytes(FileText& file) {
+    LargeString& t = file.original;
     if (std::memchr(t.data(), 0, t.size()) == nullptr) return;
     file.hadNuls = true;
     file.nuls.Reserve(t.size());
@@ -153,78 +155,54 @@ void StripNullBytes(LargeString&& bytes, FileText& file) {
     t.resize(kept);
 }
 
-// UTF-16LE text has its mark, or mostly NUL high bytes in an even-length file; one stray NUL does not
-// make an 8-bit file UTF-16.
-bool LooksLikeUtf16Le(std::string_view bytes) {
-    const std::size_t length = bytes.size();
-    if (length >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
-        return true;
-    if (length % 2 != 0) return false;
-    std::size_t nulsAtOdd = 0;
-    std::size_t nulsAtEven = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (bytes[i] == '\0') ((i % 2) ? nulsAtOdd : nulsAtEven) += 1;
+// Reads the file's bytes into UTF-8 for the search; false when that text would be too long to search.
+bool ReadFileText(LargeString&& bytes, FileText& file) {
+    const platform::text::TextForm form =
+        platform::text::DetectTextEncoding(std::string_view(bytes.data(), bytes.size()));
+    file.encoding = form.encoding;
+    file.markLength = form.markLength;
+    file.original = std::move(bytes);
+    if (file.encoding != TextEncoding::Utf16Le) StripNullBytes(file);
+    const std::string_view original(file.original.data(), file.original.size());
+    const std::size_t limit = TextLimit();
+    if (file.encoding == TextEncoding::Utf8) {
+        file.text = original.substr(file.markLength);
+        return file.text.size() <= limit;
     }
-    return nulsAtOdd * 2 >= length / 2 && nulsAtEven < nulsAtOdd;
-}
-
-// The units after the mark, as UTF-8; a surrogate without its partner reads as U+FFFD (two bytes in
-// the file, as every character below U+10000). A trailing odd byte is no character and stays outside.
-void ReadUtf16Le(FileText& file) {
-    const LargeString& b = file.original;
-    const std::size_t length = b.size();
-    file.textStart =
-        length >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xFE ? 2 : 0;
-    file.text.reserve(length);
-    const auto unitAt = [&b](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8));
-    };
-    for (std::size_t i = file.textStart; i + 1 < length; i += 2) {
-        char32_t c = unitAt(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < length && unitAt(i + 2) >= 0xDC00 && unitAt(i + 2) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
-            i += 2;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
+    // Measured first, so a text too long is refused before its copy is made.
+    std::size_t length = 0;
+    if (file.encoding == TextEncoding::Windows1252) {
+        for (const char b : original)
+            length += Utf8Length(platform::text::Windows1252Char(static_cast<unsigned char>(b)));
+        if (length > limit) return false;
+        file.decoded.reserve(length);
+        for (const char b : original)
+            platform::text::AppendUtf8(file.decoded, platform::text::Windows1252Char(static_cast<unsigned char>(b)));
+    } else {
+        for (std::size_t i = file.markLength;;) {
+            const platform::text::Utf16Char c = platform::text::DecodeUtf16At(original, i);
+            if (c.length == 0) break;
+            length += Utf8Length(Utf16TextChar(c.value));
+            i += c.length;
         }
-        AppendUtf8(file.text, c);
+        if (length > limit) return false;
+        file.decoded.reserve(length);
+        for (std::size_t i = file.markLength;;) {
+            const platform::text::Utf16Char c = platform::text::DecodeUtf16At(original, i);
+            if (c.length == 0) break;
+            platform::text::AppendUtf8(file.decoded, Utf16TextChar(c.value));
+            i += c.length;
+        }
     }
-}
-
-void ReadWindows1252(FileText& file) {
-    file.text.reserve(file.original.size() + file.original.size() / 2);
-    for (const char b : file.original) AppendUtf8(file.text, Windows1252Char(static_cast<unsigned char>(b)));
-}
-
-bool IsAsciiText(std::string_view bytes) {
-    for (const char b : bytes)
-        if (static_cast<unsigned char>(b) >= 0x80) return false;
+    file.text = std::string_view(file.decoded.data(), file.decoded.size());
     return true;
 }
 
-void ReadFileText(LargeString&& bytes, FileText& file) {
-    const std::string_view view(bytes.data(), bytes.size());
-    if (LooksLikeUtf16Le(view)) {
-        file.form = Form::Utf16;
-        file.original = std::move(bytes);
-        ReadUtf16Le(file);
-        return;
-    }
-    const bool nuls = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
-    if (!nuls && !IsAsciiText(view)) {
-        if (IsWellFormedUtf8(view)) {
-            file.form = Form::Utf8;
-            file.text = std::move(bytes);
-        } else {
-            file.form = Form::Windows1252;
-            file.original = std::move(bytes);
-            ReadWindows1252(file);
-        }
-        return;
-    }
-    StripNullBytes(std::move(bytes), file);
-    const std::string_view text(file.text.data(), file.text.size());
-    file.legacy = !IsAsciiText(text) && !IsWellFormedUtf8(text);
+// The character that ends at text[end] of well-formed UTF-8 (end > 0).
+char32_t CharEndingAt(std::string_view text, std::size_t end) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return platform::text::DecodeUtf8At(text, start).value;
 }
 
 // The text as it reads after the replacements made so far, written out while the search moves on
@@ -233,28 +211,30 @@ class NewText {
 public:
     NewText(const FileText& file, const std::string& path) : file_(file), path_(path) {}
 
-    // Character before original position p (p >= the part written so far) in the new text; -1 at its
-    // start. For text in UTF-8, the last byte of that character.
-    int CharBefore(std::size_t p) const {
-        if (p > cursor_) return static_cast<unsigned char>(file_.text[p - 1]);
+    // The character before text position p (p >= the part written so far) in the new text; -1 at
+    // its start.
+    int64_t CharBefore(std::size_t p) const {
+        if (p > cursor_) return CharEndingAt(file_.text, p);
         return written_ == 0 ? -1 : lastChar_;
     }
 
-    // Replaces original [start, end) and tells where the match began in the new text. False, with
+    // Replaces text [start, end) and tells where the match began in the new text. False, with
     // nothing written, when the file's encoding has no code for a character of with.
     bool Replace(std::size_t start, std::size_t end, const std::string& with, int64_t& offset, int64_t& line,
                  int64_t& column) {
         std::optional<std::string> encoded;
-        if (file_.form == Form::Utf16) encoded = Utf8ToUtf16Le(with);
-        if (file_.form == Form::Windows1252) {
-            encoded = Utf8ToWindows1252(with);
+        if (file_.encoding == TextEncoding::Utf16Le) {
+            encoded = platform::text::Utf8ToUtf16Le(with);
+            if (!encoded) return false;
+        } else if (file_.encoding == TextEncoding::Windows1252) {
+            encoded = platform::text::Utf8ToWindows1252(with);
             if (!encoded) return false;
         }
         if (!out_) {
             out_.emplace(path_);
-            if (file_.form == Form::Bytes) out_->WriteNuls(file_.leadingNuls);
-            originalCursor_ = file_.textStart;
-            out_->Write(file_.original.data(), originalCursor_);
+            out_->WriteNuls(file_.leadingNuls);
+            WriteOriginal(0, file_.markLength);
+            originalCursor_ = file_.markLength;
         }
         CopyUpTo(start);
         offset = static_cast<int64_t>(written_);
@@ -262,12 +242,13 @@ public:
         column = static_cast<int64_t>(written_ - lineStart_);
         if (encoded) {
             out_->Write(encoded->data(), encoded->size());
-            SkipOriginal(start, end);
         } else {
             out_->Write(with.data(), with.size());
-            // The NULs after the match's last character are outside the match: keep them.
-            if (file_.hadNuls && end > start) out_->WriteNuls(file_.nuls.At(end - 1));
         }
+        const std::size_t matchStart = originalCursor_;
+        SkipOriginal(start, end);
+        // The NULs after the match's last byte are outside the match: keep them.
+        if (file_.hadNuls && originalCursor_ > matchStart) out_->WriteNuls(file_.nuls.At(originalCursor_ - 1));
         Count(with.data(), with.size());
         cursor_ = end;
         return true;
@@ -277,44 +258,51 @@ public:
     int32_t Finish(const struct stat& original) {
         CopyUpTo(file_.text.size());
         // A trailing odd byte of UTF-16LE text.
-        if (originalCursor_ < file_.original.size())
-            out_->Write(file_.original.data() + originalCursor_, file_.original.size() - originalCursor_);
+        WriteOriginal(originalCursor_, file_.original.size());
         return out_->Commit(original);
     }
 
 private:
-    void CopyUpTo(std::size_t end) {
-        const char* from = file_.text.data() + cursor_;
-        const std::size_t n = end - cursor_;
-        if (ReadIntoUtf8(file_.form)) {
-            const std::size_t originalFrom = originalCursor_;
-            SkipOriginal(cursor_, end);
-            out_->Write(file_.original.data() + originalFrom, originalCursor_ - originalFrom);
-        } else if (!file_.hadNuls) {
-            out_->Write(from, n);
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                out_->Write(from + i, 1);
-                out_->WriteNuls(file_.nuls.At(cursor_ + i));
-            }
+    // Writes original [from, to) with the NUL bytes that followed each of its bytes in the file.
+    void WriteOriginal(std::size_t from, std::size_t to) {
+        if (to <= from) return;
+        if (!file_.hadNuls) {
+            out_->Write(file_.original.data() + from, to - from);
+            return;
         }
-        Count(from, n);
+        for (std::size_t i = from; i < to; ++i) {
+            out_->Write(file_.original.data() + i, 1);
+            out_->WriteNuls(file_.nuls.At(i));
+        }
+    }
+
+    void CopyUpTo(std::size_t end) {
+        const std::size_t originalFrom = originalCursor_;
+        SkipOriginal(cursor_, end);
+        WriteOriginal(originalFrom, originalCursor_);
+        Count(file_.text.data() + cursor_, end - cursor_);
         cursor_ = end;
     }
 
     // Moves the position in the original file past the characters of text [from, end).
     void SkipOriginal(std::size_t from, std::size_t end) {
-        const std::string_view text(file_.text.data(), file_.text.size());
-        for (std::size_t i = from; i < end;) {
-            std::size_t length = 0;
-            originalCursor_ += OriginalSize(file_.form, CharAt(text, i, length));
-            i += length;
+        switch (file_.encoding) {
+            case TextEncoding::Utf8: originalCursor_ += end - from; return;
+            case TextEncoding::Windows1252:
+                for (std::size_t i = from; i < end; ++i)
+                    originalCursor_ += (static_cast<unsigned char>(file_.text[i]) & 0xC0) != 0x80;
+                return;
+            case TextEncoding::Utf16Le:
+                for (std::size_t i = from; i < end; ++i) {
+                    const auto b = static_cast<unsigned char>(file_.text[i]);
+                    if ((b & 0xC0) != 0x80) originalCursor_ += b >= 0xF0 ? 4 : 2;
+                }
+                return;
         }
     }
 
-    // Positions count characters in text searched by them, bytes otherwise.
-    std::size_t Length(const char* p, std::size_t n) const {
-        if (file_.form == Form::Bytes || file_.form == Form::Utf8) return n;
+    // Positions count characters in every encoding.
+    static std::size_t Characters(const char* p, std::size_t n) {
         std::size_t characters = 0;
         for (std::size_t i = 0; i < n; ++i) characters += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
         return characters;
@@ -327,31 +315,29 @@ private:
         while (const void* hit = std::memchr(scan, '\n', static_cast<std::size_t>(stop - scan))) {
             const char* lf = static_cast<const char*>(hit);
             ++lines_;
-            lineStart_ = written_ + Length(p, static_cast<std::size_t>(lf - p)) + 1;
+            lineStart_ = written_ + Characters(p, static_cast<std::size_t>(lf - p)) + 1;
             scan = lf + 1;
         }
-        written_ += Length(p, n);
-        lastChar_ = static_cast<unsigned char>(p[n - 1]);
+        written_ += Characters(p, n);
+        lastChar_ = CharEndingAt(std::string_view(p, n), n);
     }
 
     const FileText& file_;
     const std::string& path_;
     std::optional<RewriteFile> out_;
-    std::size_t cursor_ = 0;          // the original text before this is written
-    std::size_t originalCursor_ = 0;  // the same place in the file as read, for text read into UTF-8
+    std::size_t cursor_ = 0;          // the text before this is written
+    std::size_t originalCursor_ = 0;  // the same place in the file as read
     std::size_t written_ = 0;         // characters written, NUL bytes not counted
-    int lastChar_ = -1;
+    int64_t lastChar_ = -1;
     int64_t lines_ = 0;
     std::size_t lineStart_ = 0;
 };
 
-bool IsWordDelimiter(int c) {
-    const bool wordChar =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    return !wordChar;
-}
+// Letters and digits of every script, the underscore and the hyphen make words; anything else (and
+// the start or end of the text) parts them.
+bool IsWordDelimiter(int64_t c) { return c < 0 || !IsWordCharacter(static_cast<char32_t>(c)); }
 
-bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
+bool IsLineBreak(int64_t c) { return c == '\r' || c == '\n'; }
 
 // Replacements can make a text outgrow a 32-bit locus; such a locus stays at the largest value.
 int32_t ToInt32(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); }
@@ -365,10 +351,10 @@ struct PassOptions {
 
 bool IsMatchAccepted(const FileText& file, const NewText& now, std::size_t start, std::size_t end,
                      const PassOptions& opt) {
-    const int before = now.CharBefore(start);
+    const int64_t before = now.CharBefore(start);
     // At the end of the text the character after is the terminator, a delimiter.
-    const int after = end < file.text.size() ? static_cast<unsigned char>(file.text[end]) : 0;
-    if (opt.wholeWordOnly && ((before >= 0 && !IsWordDelimiter(before)) || !IsWordDelimiter(after))) return false;
+    const int64_t after = end < file.text.size() ? platform::text::DecodeUtf8At(file.text, end).value : -1;
+    if (opt.wholeWordOnly && (!IsWordDelimiter(before) || !IsWordDelimiter(after))) return false;
     if ((opt.flagWord & kFlagNotAtLineStart) && (before < 0 || IsLineBreak(before))) return false;
     if ((opt.flagWord & kFlagNotAtLineEnd) && IsLineBreak(after)) return false;
     return true;
@@ -394,17 +380,11 @@ int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& 
     Options& o = options();
     const PassOptions opt{o.wholeWordOnly.load() != 0, o.byteOffsetsOnly.load() != 0,
                           o.useRegularExpressions.load() != 0, o.flagWord.load()};
-    const LargeString& text = file.text;
+    const std::string_view text = file.text;
     const std::size_t length = text.size();
     std::optional<uint32_t> recordFile;
-
-    const bool characters = file.form != Form::Bytes;
-    if (characters && slot.lUtfCompileResult != 0) return slot.lUtfCompileResult;
-    if (file.legacy && slot.lLegacyCompileResult != 0) return slot.lLegacyCompileResult;
-    const Pattern& pattern = characters ? slot.RegexUtf : file.legacy ? slot.RegexLegacy : slot.Regex;
-    const std::string& replaceWith = characters    ? slot.sReplaceWithUtf8
-                                     : file.legacy ? slot.sReplaceWithLegacy
-                                                   : slot.sReplaceWith;
+    const Pattern& pattern = slot.Regex;
+    const std::string& replaceWith = slot.sReplaceWith;
     const bool expandGroups = opt.useRegularExpressions && replaceWith.find('\\') != std::string::npos;
     NewText now(file, path);
     std::size_t replacements = 0;
@@ -431,20 +411,26 @@ int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& 
         if (result != 0) break;
         const auto start = static_cast<std::size_t>(m.start[0]);
         const auto end = static_cast<std::size_t>(m.end[0]);
-        // \C matches a single byte even between characters: such a match would cut one in two, and
-        // the next search would start inside it.
+        // \C matches a single byte even between characters: a match or a group that would cut one in
+        // two is no match (its bytes could not be written back in the file's encoding), and the next
+        // search must not start inside one.
         const auto inside = [&](std::size_t at) {
-            return characters && at < length && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+            return at < length && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
         };
-        if (inside(start) || inside(end) || !IsMatchAccepted(file, now, start, end, opt)) {
+        bool splits = false;
+        for (int k = 0; k < 10; ++k) {
+            if (m.start[k] >= 0 && m.end[k] >= m.start[k])
+                splits = splits || inside(static_cast<std::size_t>(m.start[k])) ||
+                         inside(static_cast<std::size_t>(m.end[k]));
+        }
+        if (splits || !IsMatchAccepted(file, now, start, end, opt)) {
             // On to the next character, never into the middle of one.
             std::size_t next = start + 1;
             while (inside(next)) ++next;
             pos = next;
             continue;
         }
-        const std::string with =
-            expandGroups ? ExpandGroups(replaceWith, std::string_view(text.data(), text.size()), m) : replaceWith;
+        const std::string with = expandGroups ? ExpandGroups(replaceWith, text, m) : replaceWith;
         int64_t offset = 0;
         int64_t line = 0;
         int64_t column = 0;
@@ -482,7 +468,10 @@ int32_t SearchAndReplaceInFile(SearchThreadSlot& slot, const std::string& path) 
             return INPUT_FILE_ERROR;
         }
         FileText file;
-        ReadFileText(std::move(bytes), file);
+        if (!ReadFileText(std::move(bytes), file)) {
+            SetResult(slot, INPUT_FILE_ERROR);
+            return INPUT_FILE_ERROR;
+        }
         if (const int32_t stop = CheckKillRequest(slot)) return stop;
         return PassOverText(slot, path, file, info);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
+
+#include "platform/text/encoding.h"
 #include "test_support.h"
 
 namespace fenmoor_test {
@@ -251,6 +254,127 @@ TEST_F(FenmoorFilePass, IgnoresTheCaseOfEveryLetterOfTheFilesEncoding) {
             EXPECT_EQ(ReadFile(file), c.after);
         }
     }
+}
+
+// The encodings a text file may be in, and its bytes in each; nothing where the encoding lacks a
+// character of the text.
+enum class FileEncoding { Utf8, Utf8WithMark, Windows1252, Utf16Le, Utf16LeWithoutMark };
+
+std::optional<std::string> Encode(FileEncoding encoding, const std::string& utf8) {
+    switch (encoding) {
+        case FileEncoding::Utf8: return utf8;
+        case FileEncoding::Utf8WithMark: return "\xEF\xBB\xBF" + utf8;
+        case FileEncoding::Windows1252: return platform::text::Utf8ToWindows1252(utf8);
+        case FileEncoding::Utf16Le: return "\xFF\xFE" + platform::text::Utf8ToUtf16Le(utf8).value();
+        case FileEncoding::Utf16LeWithoutMark: return platform::text::Utf8ToUtf16Le(utf8).value();
+    }
+    return std::nullopt;
+}
+
+const char* Name(FileEncoding encoding) {
+    switch (encoding) {
+        case FileEncoding::Utf8: return "UTF-8";
+        case FileEncoding::Utf8WithMark: return "UTF-8 with its mark";
+        case FileEncoding::Windows1252: return "Windows-1252";
+        case FileEncoding::Utf16Le: return "UTF-16LE";
+        case FileEncoding::Utf16LeWithoutMark: return "UTF-16LE without its mark";
+    }
+    return "";
+}
+
+TEST_F(FenmoorFilePass, TheSameTextIsSearchedTheSameInEveryEncoding) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string text;  // UTF-8
+        const char* find;
+        const char* replace;
+        Switches switches;
+        std::string expected;  // UTF-8; the file stays as it was when equal to text
+        std::vector<std::pair<int32_t, int32_t>> loci;
+    } cases[] = {
+        {"whole word: é is a letter, not a boundary",
+         "café caf",
+         "caf",
+         "X",
+         {.wholeWordOnly = true},
+         "café X",
+         {{0, 5}}},
+        {"whole word: été inside réété", "réété été", "été", "X", {.wholeWordOnly = true}, "réété X", {{0, 6}}},
+        {"whole word: a letter beyond Latin-1 after the match",
+         "catŒ cat",
+         "cat",
+         "X",
+         {.wholeWordOnly = true},
+         "catŒ X",
+         {{0, 5}}},
+        {"a group holding half a character is no match", "é", "(\\C)\\C", "\\1", {}, "é", {}},
+        {"a group holding one byte of a character beyond U+FFFF",
+         std::string(40, 'a') + "😀",
+         "(.*\\C)\\C\\C\\C",
+         "\\1",
+         {},
+         std::string(40, 'a') + "😀",
+         {}},
+        {"a whole match of half a character is no match either", "aé", "\\C", "-", {}, "-é", {{0, 0}}},
+        {"a group of whole characters is kept whole", "éa", "(.)a", "\\1\\1", {}, "é\\1", {{0, 0}}},
+        {"the Kelvin sign finds k in a text of ASCII alone",
+         "kilo",
+         "\xE2\x84\xAA",
+         "K",
+         {.caseSensitive = false},
+         "Kilo",
+         {{0, 0}}},
+        {"a NUL byte leaves every letter's case ignored",
+         "Jörg\0 Hallo"s,
+         "JÖRG",
+         "Jürgen",
+         {.caseSensitive = false},
+         "Jürgen\0 Hallo"s,
+         {{0, 0}}},
+        {"^ matches the first line right after a mark", "x\nx", "^x", "y", {}, "y\nx", {{0, 0}}},
+        {"no match at a line start: the first line starts after a mark",
+         "xa\nxb",
+         "x",
+         "-",
+         {.beginningOfLine = false},
+         "xa\nxb",
+         {}},
+        {"columns count characters", "é€ x\n€x", "x", "y", {}, "é€ y\n€y", {{0, 3}, {1, 1}}},
+    };
+    const FileEncoding encodings[] = {FileEncoding::Utf8, FileEncoding::Utf8WithMark, FileEncoding::Windows1252,
+                                      FileEncoding::Utf16Le, FileEncoding::Utf16LeWithoutMark};
+    for (const FileEncoding encoding : encodings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " (" + Name(encoding) + ")");
+            const std::optional<std::string> before = Encode(encoding, c.text);
+            if (!before) continue;  // an emoji has no code in Windows-1252
+            const std::string file = dir / "e.txt";
+            WriteFile(file, *before);
+            Apply(c.switches);
+            EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), c.find, c.replace), 0);
+            EXPECT_EQ(ReadFile(file), Encode(encoding, c.expected));
+            std::vector<std::pair<int32_t, int32_t>> loci;
+            for (const Record& r : Records(0)) loci.emplace_back(r.line, r.column);
+            EXPECT_EQ(loci, c.loci);
+        }
+    }
+}
+
+TEST_F(FenmoorFilePass, ATextTooLongToSearchOnceReadIntoUtf8IsRefusedAndLeftAsItWas) {
+    // Each 0x80 byte of Windows-1252 text (the euro sign) takes three bytes in UTF-8: 100 bytes on disk
+    // are 298 to search.
+    testsupport::ScopedEnv limit("FENMOOR_TEXT_LIMIT", std::string("297"));
+    const std::string file = dir / "long.txt";
+    const std::string before = std::string(99, '\x80') + "x";
+    WriteFile(file, before);
+    EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), "x", "y"), INPUT_FILE_ERROR);
+    EXPECT_EQ(ReadFile(file), before);
+    // One byte less fits.
+    const std::string shorter = std::string(98, '\x80') + "xx";
+    WriteFile(file, shorter);
+    EXPECT_EQ(SearchAndReplaceRegEx(file.c_str(), "x", "y"), 0);
+    EXPECT_EQ(ReadFile(file), std::string(98, '\x80') + "yy");
 }
 
 TEST_F(FenmoorFilePass, AWindows1252FileKeepsItsBytesAndRefusesACharacterItCannotHold) {

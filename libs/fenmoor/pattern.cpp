@@ -2,8 +2,12 @@
 
 #include <pcre2posix.h>
 
+#include <string>
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+
+#include "platform/text/encoding.h"
 
 namespace fenmoor {
 
@@ -51,7 +55,47 @@ pcre2_match_context* JitMatchContext() {
     return stack.Context();
 }
 
+// Unicode's character properties, as the expression engine knows them, decide what a letter is: the
+// whole-word filter and a search by \w agree on every script.
+class WordCharacterClass {
+public:
+    WordCharacterClass() {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(R"([\p{L}\p{M}\p{Nd}_-])"), PCRE2_ZERO_TERMINATED,
+                              PCRE2_UTF | PCRE2_ANCHORED, &error, &offset, nullptr);
+    }
+    ~WordCharacterClass() { pcre2_code_free(code_); }
+    WordCharacterClass(const WordCharacterClass&) = delete;
+    WordCharacterClass& operator=(const WordCharacterClass&) = delete;
+
+    bool Holds(char32_t c) const {
+        if (code_ == nullptr) return false;
+        // Match data serves one search at a time: one per thread.
+        thread_local struct MatchData {
+            pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+            ~MatchData() { pcre2_match_data_free(data); }
+        } match;
+        if (match.data == nullptr) return false;
+        std::string utf8;
+        platform::text::AppendUtf8(utf8, c);
+        return pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), 0, 0, match.data, nullptr) >
+               0;
+    }
+
+private:
+    pcre2_code* code_ = nullptr;
+};
+
 }  // namespace
+
+bool IsWordCharacter(char32_t c) {
+    if (c < 0x80) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    }
+    static const WordCharacterClass kClass;
+    return kClass.Holds(c);
+}
 
 struct Pattern::Impl {
     regex_t regex{};
@@ -103,7 +147,7 @@ int Pattern::Compile(const std::string& expression, int flags) {
 }
 
 int Pattern::Execute(const char* text, int from, int to, int flags, MatchPairs& matches) const {
-    if (!impl_->compiled) return REG_INVARG;
+    if (!impl_->compiled || from < 0 || to < from) return REG_INVARG;
     // The machine code searches first, with the subject and offsets the wrapper would use (the text
     // from `from` on, so a look-behind sees no further back than the wrapper's does). Its matches and
     // its "no match" are the wrapper's; anything else (its stack or match limit reached) hands the

@@ -29,6 +29,10 @@ struct MatchPairs {
     std::array<int, 10> end{};
 };
 
+// True for a letter or a decimal digit of any script (a combining mark counts with the letter it
+// belongs to), the underscore and the hyphen: the characters a whole word is made of.
+bool IsWordCharacter(char32_t c);
+
 class Pattern {
 public:
     Pattern();

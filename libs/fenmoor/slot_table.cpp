@@ -6,7 +6,7 @@
 #include <climits>
 #include <system_error>
 
-#include "text_encoding.h"
+#include "platform/text/encoding.h"
 
 namespace fenmoor {
 namespace {
@@ -49,8 +49,6 @@ void ResetThreadSlot(SearchThreadSlot& slot) {
     }
     if (slot.worker.joinable()) slot.worker.join();
     slot.Regex.Release();
-    slot.RegexUtf.Release();
-    slot.RegexLegacy.Release();
     std::lock_guard<std::mutex> guard(slot.lock);
     slot.bActive = true;
     slot.bDone = true;
@@ -59,10 +57,6 @@ void ResetThreadSlot(SearchThreadSlot& slot) {
     slot.sPath.clear();
     slot.sPattern.clear();
     slot.sReplaceWith.clear();
-    slot.lUtfCompileResult = 0;
-    slot.sReplaceWithUtf8.clear();
-    slot.lLegacyCompileResult = 0;
-    slot.sReplaceWithLegacy.clear();
     slot.lResult = 0;
     slot.lFilesInFolder = 0;
     slot.lCurrentFileIndex = 0;
@@ -80,17 +74,16 @@ int FindFreeThreadSlot() {
     return THREAD_MAX;
 }
 
-// Builds a pattern that matches text literally: letters, digits, the blank and 0xDE as they are,
-// every other byte behind a backslash. In UTF-8 (utf) the bytes of a character beyond ASCII stay as
-// they are: a backslash between them would break the character, and such a character is literal
-// anyway.
-std::string EscapeRegExChars(const std::string& text, bool utf) {
+// Builds a pattern that matches UTF-8 text literally: letters, digits, the blank and every character
+// beyond ASCII as they are, every other byte behind a backslash (a backslash between the bytes of a
+// character would break it, and such a character is literal anyway).
+std::string EscapeRegExChars(const std::string& text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' ||
-                           u == 0xDE || (utf && u >= 0x80);
+        const bool plain =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u >= 0x80;
         if (!plain) out.push_back('\\');
         out.push_back(c);
     }
@@ -111,30 +104,15 @@ std::string AbsolutePath(const char* path) {
 
 // Fills a reset slot for a run and compiles its expression; the compile result is the slot's result.
 void PrepareRun(SearchThreadSlot& slot, const char* path, const char* find, const char* replace) {
-    const std::string findText = find ? find : "";
+    const std::string findText = platform::text::DecodeLegacyText(find ? find : "");
     const bool literal = gOptions.useRegularExpressions.load() == 0;
-    const std::string pattern = literal ? EscapeRegExChars(findText, false) : findText;
-    const int compiled = slot.Regex.Compile(pattern, gOptions.flagWord.load());
-    const std::string findUtf8 = TextAsUtf8(findText);
-    const int compiledUtf = slot.RegexUtf.Compile(literal ? EscapeRegExChars(findUtf8, true) : findUtf8,
-                                                  gOptions.flagWord.load() | kFlagUtf);
-    const std::string replaceUtf8 = TextAsUtf8(replace ? replace : "");
-    const std::optional<std::string> findLegacy = Utf8ToWindows1252(findUtf8);
-    const std::optional<std::string> replaceLegacy = Utf8ToWindows1252(replaceUtf8);
-    int compiledLegacy = kBadArgument;
-    if (findLegacy && replaceLegacy) {
-        compiledLegacy = slot.RegexLegacy.Compile(literal ? EscapeRegExChars(*findLegacy, false) : *findLegacy,
-                                                  gOptions.flagWord.load());
-    }
+    const std::string pattern = literal ? EscapeRegExChars(findText) : findText;
+    const int compiled = slot.Regex.Compile(pattern, gOptions.flagWord.load() | kFlagUtf);
     std::lock_guard<std::mutex> guard(slot.lock);
     slot.bDoSubFolders = gOptions.doSubFolders.load() != 0;
     slot.sPath = AbsolutePath(path);
     slot.sPattern = pattern;
-    slot.sReplaceWith = replace ? replace : "";
-    slot.lUtfCompileResult = compiledUtf;
-    slot.sReplaceWithUtf8 = replaceUtf8;
-    slot.lLegacyCompileResult = compiledLegacy;
-    slot.sReplaceWithLegacy = replaceLegacy.value_or("");
+    slot.sReplaceWith = platform::text::DecodeLegacyText(replace ? replace : "");
     slot.lResult = compiled;
 }
 

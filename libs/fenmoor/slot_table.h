@@ -46,26 +46,17 @@ struct SearchThreadSlot {
     std::atomic<bool> bKill{false};
     std::string sPath;
     std::string sPattern;
-    std::string sReplaceWith;
+    std::string sReplaceWith;  // UTF-8
     int32_t lResult = 0;
     int32_t lFilesInFolder = 0;
     int32_t lCurrentFileIndex = 0;
     std::vector<SearchRecord, LargeAllocator<SearchRecord>> Records;
     std::vector<std::string> recordFiles;
     LargeString recordTexts;
-    // Written only while no run uses the slot (before a start, after the worker was joined).
+    // Written only while no run uses the slot (before a start, after the worker was joined). Every
+    // file is searched by whole characters in UTF-8 (see file_pass.cpp), so the find and replacement
+    // texts are held in UTF-8: as they are, or read as Windows-1252 where they are not UTF-8.
     Pattern Regex;
-    // The same find and replacement texts for files searched by whole characters (UTF-8, UTF-16LE
-    // and Windows-1252 text): read as UTF-8, or as Windows-1252 where they are not UTF-8. The
-    // expression's compile result is that of every such file.
-    Pattern RegexUtf;
-    int32_t lUtfCompileResult = 0;
-    std::string sReplaceWithUtf8;
-    // And for legacy text searched byte by byte (it holds NUL bytes): the texts in Windows-1252; 16
-    // ("bad argument") for every such file when they hold a character it lacks.
-    Pattern RegexLegacy;
-    int32_t lLegacyCompileResult = 0;
-    std::string sReplaceWithLegacy;
     std::thread worker;
 };
 

@@ -2,8 +2,10 @@
 #include "libs/tabulane/csv_line.h"
 #include "libs/tabulane/rewrite.h"
 #include "libs/tabulane/tabulane.h"
+#include "platform/text/encoding.h"
 
 #include <cerrno>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,13 +201,9 @@ int32_t IsUnicodeFile(const char* sFileToTest) {
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
-        if (got >= 2 && head[0] == 0xFF && head[1] == 0xFE) return 1;
-        if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF) return 0;
-        const std::size_t units = got / 2;
-        if (units == 0) return 0;
-        for (std::size_t u = 0; u < units; ++u)
-            if (head[2 * u] == 0 || head[2 * u + 1] != 0) return 0;
-        return 1;
+        // The first units decide as the whole file's bytes would: an odd last byte read is half a unit.
+        const std::string_view units(reinterpret_cast<const char*>(head), got - got % 2);
+        return platform::text::DetectTextEncoding(units).encoding == platform::text::TextEncoding::Utf16Le ? 1 : 0;
     });
 }
 

@@ -186,6 +186,8 @@ TEST(TabulaneUnicode, IsUnicodeFileRule) {
         {"little-endian mark alone", "\xFF\xFE", 1},
         {"big-endian mark", std::string("\xFE\xFF\0h\0i", 6), 0},
         {"ASCII as UTF-16LE without mark", std::string("h\0e\0l\0l\0o\0", 10), 1},
+        // As the search library and the office read it: "€ abc", its first unit no ASCII character.
+        {"UTF-16LE without mark beyond ASCII", std::string("\xAC\x20 \0a\0b\0c\0", 10), 1},
         {"odd length, whole units decide", std::string("h\0e", 3), 1},
         {"8-bit text", "hello world", 0},
         {"NUL pairs", std::string(10, '\0'), 0},

@@ -1,7 +1,7 @@
 #include "platform/ini/ini_document.h"
 
 #include "platform/shell/casefold.h"
-#include "platform/shell/encoding.h"
+#include "platform/text/encoding.h"
 #include "platform/text/trim.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
         document.byteOrderMark_ = true;
         bytes.remove_prefix(kByteOrderMark.size());
     }
-    const std::string text = shell::DecodeLegacyText(bytes);
+    const std::string text = platform::text::DecodeLegacyText(bytes);
     bool styleKnown = false;
     std::size_t start = 0;
     while (start < text.size()) {

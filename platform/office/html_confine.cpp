@@ -13,7 +13,7 @@
 
 #include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
-#include "platform/text/utf8.h"
+#include "platform/text/encoding.h"
 
 namespace platform::office {
 

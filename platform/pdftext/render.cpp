@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/text/utf8.h"
+#include "platform/text/encoding.h"
 
 namespace platform::pdftext {
 namespace {

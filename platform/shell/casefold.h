@@ -6,9 +6,10 @@
 
 namespace platform::shell {
 
-// The text as case-folded characters (one element per character). Folds ASCII, Latin-1, Latin
-// Extended-A, basic Greek and basic Cyrillic letters; other characters stay as they are, and bytes
-// that are not valid UTF-8 stay distinct from every character and from each other.
+// The text as case-folded characters (one element per character). Folds every letter that has
+// another case, by Unicode's simple case mapping (one character to one character; the Turkish
+// dotted capital I and dotless small i stay apart from I and i); other characters stay as they are,
+// and bytes that are not valid UTF-8 stay distinct from every character and from each other.
 std::u32string FoldCase(std::string_view utf8);
 
 // True when both texts are equal ignoring letter case (as FoldCase folds).

@@ -28,7 +28,6 @@
 #include <rtl/character.hxx>
 
 #include "platform/fileio/fileio.h"
-#include "platform/shell/encoding.h"
 #include "platform/textcontrol/txtextcontrol_impl.h"
 #include "platform/fileio/trust.h"
 

@@ -27,7 +27,8 @@
 
 #include "platform/fileio/fileio.h"
 #include "platform/office/html_confine.h"
-#include "platform/shell/encoding.h"
+#include "platform/shell/office_charset.h"
+#include "platform/text/encoding.h"
 #include "platform/textcontrol/txtextcontrol_impl.h"
 #include "platform/fileio/trust.h"
 
@@ -343,7 +344,7 @@ TXRaisedError TXTextControl::LoadFromMemory(const std::string& data, int format,
         if (auto raised = ResetContents()) return raised;
         m.selStart = m.selLength = 0;
     }
-    return format == 5 ? SetRTFSelText(data) : SetSelText(platform::shell::DecodeLegacyText(data));
+    return format == 5 ? SetRTFSelText(data) : SetSelText(platform::text::DecodeLegacyText(data));
 }
 
 }  // namespace platform::textcontrol

@@ -1,0 +1,37 @@
+#include "platform/shell/office_charset.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/text/encoding.h"
+
+namespace platform::shell {
+
+const char* OfficeTextCharset(int fd, std::uintmax_t size, bool unicode) {
+    if (unicode) return "UNICODE";
+    // Reading a huge file whole only to choose its character set would cost more than the choice.
+    constexpr std::uintmax_t kEncodingCheckLimit = 64u << 20;
+    const bool cut = size > kEncodingCheckLimit;
+    std::string head(static_cast<std::size_t>(cut ? kEncodingCheckLimit : size), '\0');
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::string_view bytes(head);
+    text::TextForm form = text::DetectTextEncoding(bytes);
+    // A head cut off inside a UTF-8 character is no Windows-1252 text: judge it without its last run
+    // of bytes beyond ASCII.
+    if (cut && form.encoding == text::TextEncoding::Windows1252) {
+        std::size_t end = bytes.size();
+        while (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0x80) --end;
+        if (text::IsValidUtf8(bytes.substr(0, end))) form.encoding = text::TextEncoding::Utf8;
+    }
+    switch (form.encoding) {
+        case text::TextEncoding::Utf16Le: return "UNICODE";
+        case text::TextEncoding::Windows1252: return "MS_1252";
+        case text::TextEncoding::Utf8: break;
+    }
+    return "UTF8";
+}
+
+}  // namespace platform::shell
