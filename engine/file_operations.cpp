@@ -271,7 +271,8 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     }
     TXTextControl& input = session.textControls.TXTextControl1();
     TXTextControl& output = session.textControls.TXTextControlOutput();
-    if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
+    const bool newTarget = !foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile));
+    if (newTarget) {
         // An empty document of the output's type to append to; if it cannot be written, the load
         // below says so.
         output.ResetContents();
@@ -281,6 +282,9 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     std::string loadText;
     if (session.textControls.LoadDocumentIntoTextControl(item.sTargetFile, outputFormat, output, loadText) != 0)
         return SpecialProcessOutputFailed;
+    // What a new output read back holds is the empty document it was written from, or less: a web
+    // page comes back with an empty paragraph that would stand before the input's text.
+    if (newTarget) output.ResetContents();
 
     // The output's path line ends with one paragraph break; the input's goes above it in the output.
     const bool pathLines = session.cbPlacePathAtTopOfEachFile == 1;
@@ -291,7 +295,8 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
     const bool pageBreak = session.cbAddPageBrake == 1 && !output.Text().empty();
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
-    if (output.AppendDocument(input, pathLines ? item.sOriginalFile : std::string(), pageBreak))
+    // A new output is the first input's document: its page set-up, headers and footers with it.
+    if (output.AppendDocument(input, pathLines ? item.sOriginalFile : std::string(), pageBreak, newTarget))
         return SpecialProcessOutputFailed;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
     return SaveOutput(session, item, output);

@@ -699,6 +699,78 @@ TEST_F(SpecialProcessesOfficeTest, AppendedTemplateDocumentsArriveWhole) {
     }
 }
 
+// A document with a frame of its own text, fields that show its own properties (the title, a
+// custom property, which a Word 97 file keeps such fields in) and a date fixed when it was written.
+constexpr const char* kFramedFodt = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:dc="http://purl.org/dc/elements/1.1/"
+ xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:meta><dc:title>Quarterly figures</dc:title><meta:user-defined meta:name="Client">Lindenhof Garden</meta:user-defined></office:meta>
+<office:body><office:text>
+<text:p>Report for <text:user-defined text:name="Client">Lindenhof Garden</text:user-defined></text:p>
+<text:p><draw:frame draw:name="Note" text:anchor-type="paragraph" svg:width="6cm" svg:height="2cm"><draw:text-box><text:p>Framed remark</text:p></draw:text-box></draw:frame>Title: <text:title>Quarterly figures</text:title></text:p>
+<text:p>Written <text:date text:fixed="true" text:date-value="2004-03-10">03/10/04</text:date></text:p>
+</office:text></office:body></office:document>)";
+
+// Appended alone onto a new output of its own format, a document shows what it showed: its frames
+// (those of its headers too), fields that show its own properties and fixed dates. Reports keep
+// their groups' names in fields of custom properties, one puts a frame in its first page's header,
+// the fax has a fixed date.
+TEST_F(SpecialProcessesOfficeTest, AppendBringsFramesAndTheTextOfTheDocumentsOwnFields) {
+    WriteFile(folder / "framed.fodt", kFramedFodt);
+    platform::textcontrol::TXTextControl oracle;
+    const std::vector<testsupport::TemplateDocument> templates = {{"report-07", "wizard/report/stl-07.ott"},
+                                                                  {"groups", "wizard/report/cnt-01.ott"},
+                                                                  {"fax", "wizard/fax/pri-bottle_f.ott"}};
+    for (const auto& format : testsupport::kTemplateFormats) {
+        std::vector<std::string> inputs;
+        for (const auto& document : templates)
+            inputs.push_back(testsupport::MakeFromTemplate(oracle, folder.path(), document, format));
+        inputs.push_back(folder / (std::string("framed.") + format.extension));
+        ASSERT_FALSE(oracle.Load(folder / "framed.fodt", 0, 10));
+        ASSERT_FALSE(oracle.Save(inputs.back(), 0, format.format));
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(input);
+            ASSERT_FALSE(input.empty());
+            const auto text = TextLines(testsupport::ExportedText(oracle, input, format.format, folder.path()));
+            const std::string target = folder / (std::string("appended.") + format.extension);
+            fs::remove(target);
+            auto item = Item(50, input, format.format, target, format.format);
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+            EXPECT_EQ(TextLines(testsupport::ExportedText(oracle, target, format.format, folder.path())), text);
+        }
+    }
+}
+
+// A web page appended onto a new web page starts it: no empty paragraph and no page break before
+// it unless asked for.
+TEST_F(SpecialProcessesOfficeTest, AWebPageAppendedOntoANewOneStartsItWithoutABreak) {
+    platform::textcontrol::TXTextControl oracle;
+    const std::string input =
+        testsupport::MakeFromTemplate(oracle, folder.path(), {"agenda", "wizard/agenda/aw-1simple.ott"}, {4, "html"});
+    ASSERT_FALSE(input.empty());
+    const auto pages = PagesOf(input, 4);
+    const std::string target = folder / "all.html";
+    auto item = Item(50, input, 4, target, 4);
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+    EXPECT_EQ(Occurrences(testsupport::ReadFile(target), "page-break-before"), 0u);
+    EXPECT_EQ(TextOf(target, 4).substr(0, 20), TextOf(input, 4).substr(0, 20));
+    const auto lines = [](const std::vector<std::string>& pages) {
+        std::string text;
+        for (const auto& page : pages) text += page + "\n";
+        return TextLines(text);
+    };
+    const auto appended = PagesOf(target, 4);
+    EXPECT_FALSE(appended.empty() || appended.front().empty());
+
+    EXPECT_EQ(lines(appended), lines(pages));
+}
+
 // Template documents appended one after another with "Add a Page Break": each later one starts a
 // page of its own, and nothing but the break comes between them, in every output format.
 TEST_F(SpecialProcessesOfficeTest, APageBreakAloneGoesBeforeEachAppendedTemplateDocument) {

@@ -22,6 +22,10 @@
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/XStyleLoader.hpp>
+#include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppu/unotype.hxx>
@@ -497,9 +501,44 @@ bool IsBareEmptyParagraph(const Any& element) {
     return !section.is() && HoldsTextOnly(paragraph);
 }
 
+// The page style element (a paragraph or a table) starts, into name; name stays as it was when
+// it starts none.
+void PageStyleOf(const Any& element, OUString& name) {
+    const Reference<css::beans::XPropertySet> properties(element, UNO_QUERY);
+    if (properties.is()) properties->getPropertyValue("PageDescName") >>= name;
+}
+
+// Replaces the fields of doc that show what only this document knows by the text they show: its
+// own properties (title, author, the custom ones a Word file keeps its document variables in) and
+// dates fixed when it was written. In another document such a field would show that document's
+// properties, mostly nothing, or a date a Word file does not keep fixed.
+void FreezeDocumentOwnFields(const Reference<css::text::XTextDocument>& doc) {
+    std::vector<Reference<css::text::XTextField>> frozen;
+    const auto fields =
+        Reference<css::text::XTextFieldsSupplier>(doc, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
+    while (fields->hasMoreElements()) {
+        const Reference<css::text::XTextField> field(fields->nextElement(), UNO_QUERY);
+        const Reference<css::lang::XServiceInfo> kind(field, UNO_QUERY);
+        if (!field.is() || !kind.is()) continue;
+        bool fixed = false;
+        if (kind->supportsService("com.sun.star.text.textfield.DateTime"))
+            Reference<css::beans::XPropertySet>(field, UNO_QUERY_THROW)->getPropertyValue("IsFixed") >>= fixed;
+        bool ownProperty = false;
+        for (const OUString& service : kind->getSupportedServiceNames())
+            ownProperty = ownProperty || service.startsWith("com.sun.star.text.textfield.docinfo.");
+        if (fixed || ownProperty) frozen.push_back(field);
+    }
+    for (const auto& field : frozen) {
+        const OUString shown = field->getPresentation(false);
+        const auto anchor = field->getAnchor();
+        anchor->getText()->insertString(anchor, shown, true);
+    }
+}
+
 }  // namespace
 
-TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak) {
+TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak,
+                                            bool takeStyles) {
     auto& m = *impl_;
     auto& from = *source.impl_;
     // The source in the office's own format, where this control's office can read it: a copy
@@ -509,9 +548,13 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
     if (written.Path().empty()) return {kCannotWriteFile, "Cannot write a temporary file: no folder for the office"};
     const auto args = Props({Prop("FilterName", A(OUString::createFromAscii(detail::SaveFilter(8)->filterName)))});
     std::size_t sourceElements = 0;
+    OUString startPageStyle;  // the page style source's first paragraph or table starts, if any
     if (auto raised = from.Run(
             [&](const Reference<css::text::XTextDocument>& doc) {
-                sourceElements = ElementsOf(doc->getText()).size();
+                const auto elements = ElementsOf(doc->getText());
+                sourceElements = elements.size();
+                PageStyleOf(elements.front(), startPageStyle);
+                FreezeDocumentOwnFields(doc);
                 // A text file's carriage returns that stayed inside its paragraphs would be
                 // written as blanks.
                 const Reference<css::util::XReplaceable> replaceable(doc, UNO_QUERY_THROW);
@@ -536,6 +579,14 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
     }
     m.selStart = m.selLength = 0;
     return m.Run([&](const Reference<css::text::XTextDocument>& doc) {
+        // The document's page styles then carry the source's headers and footers, with the frames
+        // anchored in them, and its first page takes the source's first page style.
+        if (takeStyles) {
+            Reference<css::style::XStyleLoader>(
+                Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies(),
+                UNO_QUERY_THROW)
+                ->loadStylesFromURL(FileUrl(file), Props({Prop("OverwriteStyles", A(true))}));
+        }
         const auto body = doc->getText();
         const auto end = body->createTextCursor();
         const Reference<css::text::XTextRange> at(end.get());
@@ -565,6 +616,20 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
         if (extra > 0 && elements.size() > into + 1 && IsBareEmptyParagraph(elements.back()) &&
             !Reference<css::text::XTextTable>(elements[elements.size() - 2], UNO_QUERY).is()) {
             Reference<css::lang::XComponent>(elements.back(), UNO_QUERY_THROW)->dispose();
+        }
+        // The page style source starts with belongs where a page starts anyway: at the start of
+        // the document or at the break asked for, never between the heading and the text, and
+        // it makes no break of its own.
+        OUString startsNow;
+        PageStyleOf(elements[first], startsNow);
+        if (!startPageStyle.isEmpty() && !(first == 0 && into == first && startsNow == startPageStyle)) {
+            for (const std::size_t added : {first, into}) {
+                const Reference<css::beans::XPropertyState> state(elements[added], UNO_QUERY);
+                if (state.is()) state->setPropertyToDefault("PageDescName");
+            }
+            if (first == 0 || pageBreak)
+                Reference<css::beans::XPropertySet>(elements[first], UNO_QUERY_THROW)
+                    ->setPropertyValue("PageDescName", Any(startPageStyle));
         }
         if (pageBreak) {
             Reference<css::beans::XPropertySet>(elements[first], UNO_QUERY_THROW)
