@@ -126,10 +126,20 @@ TEST_F(SpecialProcessesOfficeTest, AnOutputThatNamesItselfGetsNoSecondHeader) {
 
 TEST_F(SpecialProcessesOfficeTest, AnInputThatCannotBeLoadedFails) {
     WriteFile(folder / "broken.docx", "not a document at all");
-    // No output afterwards: that is what the user hears about.
+    // No output afterwards: that is what the user hears about first, then why.
     auto item = Item(50, folder / "broken.docx", 13, folder / "all.docx", 13);
     EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
-    EXPECT_EQ(item.sErr, "Unable to create output File.");
+    EXPECT_EQ(item.sErr,
+              "Unable to create output File. Unable to open input file. Check file format. Could be a "
+              "sharing violation: (" +
+                  folder / "broken.docx" + ")");
+    // Alike when the empty lines of a broken input were to be removed.
+    item = Item(55, folder / "broken.docx", 13, folder / "clean.docx", 13);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
+    EXPECT_EQ(item.sErr,
+              "Unable to create output File. Unable to open input file. Check file format. Could be a "
+              "sharing violation: (" +
+                  folder / "broken.docx" + ")");
     EXPECT_FALSE(fs::exists(folder / "all.docx"));
 
     // An output that exists stays as it was, and the input is named.
