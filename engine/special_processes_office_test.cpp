@@ -287,6 +287,35 @@ TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceInTemplateDocumentsChangesThe
     }
 }
 
+// A placeholder's text (the fax's "Enter your text here", the letter's sender lines) is replaced as
+// any other text, whether the format keeps it as text, as a placeholder field or, as RTF does, as a
+// macro button; the rest of the document stays as it was.
+TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceReachesPlaceholdersInEveryFormat) {
+    const std::vector<std::pair<testsupport::TemplateDocument, const char*>> cases = {
+        {{"fax", "wizard/fax/pri-bottle_f.ott"}, "Enter"},
+        {{"letter", "officorr/Modern_business_letter_serif.ott"}, "Sender's name"},
+    };
+    platform::textcontrol::TXTextControl oracle;
+    for (const auto& format : testsupport::kTemplateFormats) {
+        for (const auto& [document, find] : cases) {
+            SCOPED_TRACE(std::string(document.name) + "." + format.extension);
+            const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), document, format);
+            ASSERT_FALSE(input.empty());
+            const auto replaced = [&](const std::string& what) {
+                const std::string target = folder / (std::string("replaced.") + format.extension);
+                auto item = Item(56, input, format.format, target, format.format);
+                item.sFindString = what;
+                item.sReplaceString = "REPLACED";
+                EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+                return testsupport::ExportedText(oracle, target, format.format, folder.path());
+            };
+            const std::string before = replaced("text found nowhere");
+            ASSERT_GT(Occurrences(before, find), 0u);
+            EXPECT_EQ(replaced(find), ReplacedEverywhere(before, find, "REPLACED", true));
+        }
+    }
+}
+
 // The character formatting at a character of a document (its font's name aside, which a Word
 // file gives alternatives).
 struct CharacterLook {

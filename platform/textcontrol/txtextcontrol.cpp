@@ -328,13 +328,58 @@ void ReplaceKeepingLook(const Reference<css::text::XTextCursor>& range, const OU
 }
 }  // namespace
 
+namespace {
+
+// Turns the placeholder fields that runs reach into (a text shown to be typed over, a macro button
+// among them) into the text they show, as typing over one does; whether a Word or RTF file keeps such a text as a field
+// or as plain text is its writer's choice, and the text is the same. False when there were none.
+bool TypeOverPlaceholders(const Reference<css::text::XTextDocument>& doc,
+                          const std::vector<Reference<css::text::XTextCursor>>& runs) {
+    std::vector<Reference<css::text::XTextField>> reached;
+    const auto fields =
+        Reference<css::text::XTextFieldsSupplier>(doc, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
+    while (fields->hasMoreElements()) {
+        const Reference<css::text::XTextField> field(fields->nextElement(), UNO_QUERY);
+        const Reference<css::lang::XServiceInfo> kind(field, UNO_QUERY);
+        // Word writes its placeholders as macro buttons: a text to click and type over.
+        if (!field.is() || !kind.is() ||
+            !(kind->supportsService("com.sun.star.text.textfield.JumpEdit") ||
+              kind->supportsService("com.sun.star.text.textfield.Macro")))
+            continue;
+        const auto anchor = field->getAnchor();
+        for (const auto& run : runs) {
+            if (anchor->getText() != run->getText()) continue;
+            const Reference<css::text::XTextRangeCompare> order(run->getText(), UNO_QUERY_THROW);
+            // The field starts at or before the run's end and ends at or after its start.
+            if (order->compareRegionStarts(anchor, run->getEnd()) >= 0 &&
+                order->compareRegionEnds(run->getStart(), anchor) >= 0) {
+                reached.push_back(field);
+                break;
+            }
+        }
+    }
+    for (const auto& field : reached) {
+        const auto anchor = field->getAnchor();
+        OUString shown = anchor->getString();
+        if (shown.isEmpty()) shown = field->getPresentation(false);
+        anchor->getText()->insertString(anchor, shown, true);
+    }
+    return !reached.empty();
+}
+
+}  // namespace
+
 TXRaisedError TXTextControl::SetSelText(const std::string& text) {
     auto& m = *impl_;
     const OUString replacement = WithParagraphBreaks(text);
     bool cutsField = false;
     auto raised = m.Run(
         [&](const Reference<css::text::XTextDocument>& doc) {
-            const auto runs = m.SelectionRuns(doc, &cutsField);
+            auto runs = m.SelectionRuns(doc, &cutsField);
+            if (cutsField && TypeOverPlaceholders(doc, runs)) {
+                m.textMap.valid = false;
+                runs = m.SelectionRuns(doc, &cutsField);
+            }
             if (cutsField) return;
             // A change within one paragraph that makes no new one is measured again there; any
             // other makes the whole map again.

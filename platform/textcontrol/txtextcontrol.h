@@ -143,6 +143,8 @@ public:
     std::string SelText() const;
     // A field is replaced only as a whole: a selection that ends within the text a field shows
     // (the text of an input field excepted) raises 380 and changes nothing; SetRTFSelText alike.
+    // SetSelText first turns a placeholder field (a text to be typed over) that the selection
+    // reaches into into the text it shows.
     // A line feed, a carriage return or the two together in text end a paragraph. The text takes
     // the character formatting of the first character it replaces.
     TXRaisedError SetSelText(const std::string& text);
