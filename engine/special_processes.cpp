@@ -68,7 +68,9 @@ std::string GetSpecialProcessMessage(EngineSession& session, const jobs::clsConv
     foundation::Host& host = session.host;
     switch (item.lErr) {
         case SpecialProcessSucceeded: return host.Translate("Successfully Processed.");
-        case SpecialProcessOutputFailed: return host.Translate(kOutputFailedText) + item.sTargetFile + ")";
+        case SpecialProcessOutputFailed:
+            return host.Translate(kOutputFailedText) + item.sTargetFile + ")" +
+                   (session.sSpecialProcessCause.empty() ? "" : " " + session.sSpecialProcessCause);
         case SpecialProcessInputFailed:
             return host.Translate(" Unable to open input file. Check file format. Could be a sharing violation: (") +
                    item.sOriginalFile + ")";
@@ -140,6 +142,7 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
     // The operation's own failure where no output exists after it: its text follows the missing
     // output's, so a broken input is named as the cause.
     std::int32_t failure = 0;
+    session.sSpecialProcessCause.clear();
     switch (item.lSpecialProcess) {
         case jobs::SpecialProcessReloadJobFile: {
             RunJobWindow window(session);

@@ -154,6 +154,57 @@ TEST_F(SpecialProcessesOfficeTest, AnInputThatCannotBeLoadedFails) {
     EXPECT_EQ(testsupport::ReadFile(folder / "all.rtf"), before);
 }
 
+// An output that cannot be written says so in the usual words, then why, as the system or the
+// office said it; and nothing of it is left behind: on a full disk and below a regular file, for
+// documents and text files, appended to or cleared of empty lines.
+TEST_F(SpecialProcessesOfficeTest, AnOutputThatCannotBeWrittenSaysWhy) {
+    platform::textcontrol::TXTextControl oracle;
+    const std::string document =
+        testsupport::MakeFromTemplate(oracle, folder.path(), testsupport::TemplateDocuments()[0], {13, "docx"});
+    ASSERT_FALSE(document.empty());
+    std::string lines;
+    for (int line = 0; line < 4000; ++line) lines += "line " + std::to_string(line) + "\r\n\r\n";
+    WriteFile(folder / "long.txt", lines);
+    WriteFile(folder / "plain", "a regular file");
+
+    const std::string full = folder / "full";
+    fs::create_directories(full);
+    const testsupport::SmallFileSystem disk(full, "256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here: " << disk.Why();
+    // Room for names, none for data.
+    testsupport::RunTool("cat /dev/zero > '" + full + "/filler' 2>/dev/null");
+
+    const std::string cannotSave =
+        "Unable to open or save to output file.  Could be a sharing violation, or invalid "
+        "file type: (";
+    struct Case {
+        std::int32_t process;
+        std::string input;
+        std::int32_t type;
+        std::string target;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {55, document, 13, full + "/clean.docx", "No space left on device"},
+        {50, document, 13, full + "/all.docx", "No space left on device"},
+        {55, folder / "long.txt", 1, full + "/clean.txt", "No space left on device"},
+        {50, folder / "long.txt", 1, full + "/all.txt", "No space left on device"},
+        {55, document, 13, folder / "plain/clean.docx", "Not a directory"},
+        {55, folder / "long.txt", 1, folder / "plain/clean.txt", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.process) + " to " + c.target);
+        auto item = Item(c.process, c.input, c.type, c.target, c.type);
+        EXPECT_NE(PerformSpecializedItem(workbench.session, item), 0);
+        // Without an output the missing output is told first, and then the failed save.
+        const std::string said = item.lErr == -7 ? "Unable to create output File. " + cannotSave : cannotSave;
+        EXPECT_EQ(item.sErr.rfind(said + c.target + ") ", 0), 0u) << item.sErr;
+        EXPECT_NE(item.sErr.find(c.cause), std::string::npos) << item.sErr;
+        EXPECT_FALSE(fs::exists(c.target));
+    }
+    EXPECT_EQ(testsupport::FolderNames(full), std::vector<std::string>{"filler"});
+}
+
 TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesIntoADocumentThroughTheControl) {
     const std::string utf16 = std::string("\xFF\xFE") + std::string("o\0n\0e\0\r\0\n\0\r\0\n\0t\0w\0o\0\r\0\n\0", 22);
     WriteFile(folder / "in.txt", utf16);
