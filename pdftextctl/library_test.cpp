@@ -27,9 +27,10 @@ void UseTheProgramsConfigFolder() {
     static const testsupport::ScopedEnv config("XDG_CONFIG_HOME", folder / "config");
 }
 
-std::string ThreePagePdf() {
+// Three pages; a page tree may claim more of them than it holds.
+std::string ThreePagePdf(const std::string& claimedPages = "3") {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
+                                        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count " + claimedPages + " >>",
                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     for (const char* word : {"one", "two", "three"}) {
         const std::string content = std::string("BT /F1 12 Tf 72 700 Td (") + word + ") Tj ET";
@@ -97,11 +98,27 @@ TEST_F(PagesiftProgram, HelpAndBadOptionsTouchNoSettings) {
     EXPECT_NE(help.output.find("Usage: pagesift"), std::string::npos);
     // Nothing a run could do without an output is left to look like success: no input, a blank one,
     // no output, an empty page range, a page number that does not fit.
-    for (const char* arguments :
-         {"", "--first=x a.pdf b.txt", "--tsNoSuchThing=1 a.pdf b.txt", "--tsFlowMaxDeltaY=abc a.pdf b.txt",
-          "a.pdf b.txt c.txt", "--bogus a.pdf b.txt", "'' out.txt", "' ' out.txt", "'\t' out.txt", "a.pdf", "a.pdf ' '",
-          "--first=3 --last=2 a.pdf b.txt", "--first=99999999999999999999 a.pdf b.txt", "--last=4294967297 a.pdf b.txt",
-          "--pages a.pdf b.txt", "-- a.pdf --b.txt --c.txt"}) {
+    for (const char* arguments : {"",
+                                  "--first=x a.pdf b.txt",
+                                  "--tsNoSuchThing=1 a.pdf b.txt",
+                                  "--tsFlowMaxDeltaY=abc a.pdf b.txt",
+                                  "a.pdf b.txt c.txt",
+                                  "--bogus a.pdf b.txt",
+                                  "'' out.txt",
+                                  "' ' out.txt",
+                                  "'\t' out.txt",
+                                  "a.pdf",
+                                  "a.pdf ' '",
+                                  "--first=3 --last=2 a.pdf b.txt",
+                                  "--first=99999999999999999999 a.pdf b.txt",
+                                  "--last=4294967297 a.pdf b.txt",
+                                  "--pages a.pdf b.txt",
+                                  "-- a.pdf --b.txt --c.txt",
+                                  "--type=abc a.pdf b.txt",
+                                  "--type=0 a.pdf b.txt",
+                                  "--type=3 a.pdf b.txt",
+                                  "--type=-1 a.pdf b.txt",
+                                  "--tsFlowMaxDeltaY=1.7976931348623157e308 a.pdf b.txt"}) {
         SCOPED_TRACE(arguments);
         const auto run = Run(arguments);
         EXPECT_EQ(run.exitCode, 2);
@@ -112,6 +129,9 @@ TEST_F(PagesiftProgram, HelpAndBadOptionsTouchNoSettings) {
 
 TEST_F(PagesiftProgram, ConvertsPrintsTheResultAndExitsWithIt) {
     testsupport::WriteFile(folder / "three.pdf", ThreePagePdf());
+    testsupport::WriteFile(folder / "claims.pdf", ThreePagePdf("1000000"));
+    std::filesystem::create_directory(folder / "sub");
+    const std::string failed = "Result: -11\nErrorString: Pagyx: Failed to convert: ";
     struct Case {
         const char* what;
         std::string arguments;
@@ -124,9 +144,14 @@ TEST_F(PagesiftProgram, ConvertsPrintsTheResultAndExitsWithIt) {
          "Result: -9\nErrorString: Pagyx: Invalid arguments\n"},
         {"first page below 0", "--first=-1 three.pdf out.txt", 247,
          "Result: -9\nErrorString: Pagyx: Invalid arguments\n"},
-        {"unknown type", "--type=3 three.pdf out.txt", 245, "Result: -11\nErrorString: Pagyx: Failed to convert\n"},
         {"blank output", "three.pdf ' '", 2, ""},
-        {"output is the input", "three.pdf three.pdf", 245, "Result: -11\nErrorString: Pagyx: Failed to convert\n"},
+        // A failed conversion says why after its text: what the system said, or what was refused.
+        {"output is the input", "three.pdf three.pdf", 245, failed + "the output file is the PDF being read\n"},
+        {"output is a folder", "three.pdf sub", 245, failed + "Is a directory\n"},
+        {"output in a missing folder", "three.pdf missing/out.txt", 245, failed + "No such file or directory\n"},
+        {"output is a device", "three.pdf /dev/full", 245,
+         failed + "the output file is a device or a FIFO, not a regular file\n"},
+        {"pages the page tree only claims", "claims.pdf out.txt", 245, failed + "page 4 cannot be read\n"},
         {"missing input", "missing.pdf out.txt", 254,
          "Result: -2\nErrorString: Pagyx\\OpenPDF: File is invalid or could not open\n  missing.pdf\n"},
         // After "--" every argument is a path.
@@ -141,10 +166,14 @@ TEST_F(PagesiftProgram, ConvertsPrintsTheResultAndExitsWithIt) {
         const auto run = Run(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         if (!c.output.empty()) {
-            EXPECT_EQ(run.output, c.output);
+            // MuPDF tells of a page it cannot find on stderr, which the run shares with the result.
+            std::string printed = run.output;
+            if (printed.rfind("error: ", 0) == 0) printed.erase(0, printed.find('\n') + 1);
+            EXPECT_EQ(printed, c.output);
         }
     }
     EXPECT_EQ(testsupport::ReadFile(folder / "three.pdf"), ThreePagePdf());
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "sub"));
     EXPECT_FALSE(std::filesystem::exists(folder / " "));
     EXPECT_TRUE(std::filesystem::exists(folder / "--out.txt"));
 
@@ -152,6 +181,15 @@ TEST_F(PagesiftProgram, ConvertsPrintsTheResultAndExitsWithIt) {
     const std::string html = testsupport::ReadFile(folder / "out.htm");
     EXPECT_NE(html.find("two"), std::string::npos);
     EXPECT_EQ(html.find("one"), std::string::npos) << html;
+
+    // A disk that fills up while the text is written: what the system said, and nothing left there.
+    std::filesystem::create_directory(folder / "small");
+    const testsupport::SmallFileSystem disk(folder / "small", "16k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system to fill: " << disk.Why();
+    const auto full = Run("--page-break=" + std::string(40000, 'x') + " three.pdf small/out.txt");
+    EXPECT_EQ(full.exitCode, 245);
+    EXPECT_EQ(full.output, failed + "No space left on device\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "small"));
 }
 
 TEST_F(PagesiftProgram, TakesPasswordsFromTheEnvironmentAndKeepsThemOutOfTheSettings) {
@@ -386,6 +424,14 @@ TEST_F(SiftxDispatch, AThresholdTakesOnlyWhatTheSettingsFileKeepsAndReadsBack) {
         SCOPED_TRACE(r.what);
         EXPECT_FALSE(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {r.put}).ok());
         EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), kept);
+        // The class refuses the same numbers, and the file keeps what the control holds.
+        if (const double* number = std::get_if<double>(&r.put)) {
+            EXPECT_FALSE(control.SetThreshold(Threshold::tsFlowMaxDeltaY, *number));
+            EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), kept);
+            ASSERT_TRUE(control.WriteSettingsToStateFile());
+            EXPECT_EQ(platform::ini::GetProfileString(folder / "user.INI", "Properties", "md_tsFlowMaxDeltaY", ""),
+                      "0.75");
+        }
     }
     // Arguments the member does not take are refused, not ignored.
     EXPECT_EQ(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {1.0, 2.0}).status, pd::kDispBadParamCount);
@@ -463,7 +509,8 @@ TEST_F(SiftxDispatch, OnErrorReachesTheSinkWithBothArgumentsByReference) {
         {"open failure", missing, 0, 1, 5, "changed", "-2 " + openText},
         // The page range: lErr reaches the result, sErr is a copy.
         {"page range", folder / "three.pdf", 4, 1, 5, "Pagyx: Invalid arguments", "-9 Pagyx: Invalid arguments"},
-        {"conversion", folder / "three.pdf", 0, 3, 5, "changed", "-11 Pagyx: Failed to convert"},
+        {"conversion", folder / "three.pdf", 0, 3, 5, "changed",
+         "-11 Pagyx: Failed to convert: TargetFileType 3 is neither 1 (text) nor 2 (HTML)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

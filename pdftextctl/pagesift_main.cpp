@@ -114,13 +114,17 @@ std::string Parse(int argc, char** argv, Options& options) {
             if (!WholeNumber(value, number)) return "--" + name + " needs a whole number of 32 bits";
             (name == "first" ? options.first : options.last) = number;
         } else if (name == "type") {
-            if (!WholeNumber(value, options.type)) return "--type needs a whole number";
+            // Any other type converts nothing: a mistake of the command line, not of the document.
+            if (!WholeNumber(value, options.type) || (options.type != 1 && options.type != 2))
+                return "--type needs 1 (text) or 2 (HTML)";
         } else if (name == "page-break") {
             options.pageBreak = value;
         } else if (name == "ignore-protect") {
             options.ignoreProtect = value;
         } else if (pdftextctl::Siftx::ThresholdNamed(name, which)) {
             if (!pdftextctl::Siftx::ParseNumberForLocale(value, threshold)) return "--" + name + " needs a number";
+            if (!pdftextctl::Siftx::IsStorableThreshold(threshold))
+                return "--" + name + " needs a number the settings file can keep";
             options.thresholds.emplace_back(which, threshold);
         } else {
             return "unknown option --" + name;

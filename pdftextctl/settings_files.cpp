@@ -130,6 +130,19 @@ std::string Siftx::DoubleToStringForLocale(double value) {
     return written;
 }
 
+bool Siftx::IsStorableThreshold(double value) {
+    double back = 0;
+    return std::isfinite(value) && ParseNumberForLocale(DoubleToStringForLocale(value), back) && std::isfinite(back);
+}
+
+bool Siftx::SetThreshold(Threshold which, double value) {
+    // A value the file cannot hold would be saved as another one (NaN as 0) and change the layout
+    // of every later run.
+    if (!IsStorableThreshold(value)) return false;
+    thresholds_[static_cast<std::size_t>(which)] = value;
+    return true;
+}
+
 namespace {
 
 // The key lies beside the root settings file, which stays put while user settings files come and go.
@@ -215,8 +228,10 @@ bool Siftx::ReadSettingsFromStateFile() {
         const ThresholdInfo& info = InfoOf(which);
         const std::string value =
             get(("md_" + std::string(info.name)).c_str(), DoubleToStringForLocale(info.defaultValue).c_str());
-        // A hand-edited value that is no number keeps the threshold usable instead of making it 0.
-        SetThreshold(which, ParseEitherSeparator(value).value_or(info.defaultValue));
+        // A hand-edited value that is no number, or none the file could keep, keeps the threshold
+        // usable instead of making it 0.
+        if (!SetThreshold(which, ParseEitherSeparator(value).value_or(info.defaultValue)))
+            SetThreshold(which, info.defaultValue);
     }
     if (!anyValue) {
         RestoreDefaultTextSettings();

@@ -159,11 +159,12 @@ TEST_F(SettingsFilesTest, KeysAreReadWithTheirRulesAndDefaults) {
          [](const Siftx& c) { EXPECT_EQ(c.PageBreakString(), ""); }},
         {"a clear password is read as it stands", "msPasswordUser=plain pw\r\n",
          [](const Siftx& c) { EXPECT_EQ(c.PasswordUser(), "plain pw"); }},
-        {"a threshold that is no number keeps its default",
-         "md_tsLineMinDeltaX=abc\r\nmd_tsBlockMaxSpacing=1,234.5\r\n",
+        {"a threshold that is no number, or none the file could keep, keeps its default",
+         "md_tsLineMinDeltaX=abc\r\nmd_tsBlockMaxSpacing=1,234.5\r\nmd_tsFlowMaxDeltaY=1.7976931348623157e308\r\n",
          [](const Siftx& c) {
              EXPECT_EQ(c.GetThreshold(Threshold::tsLineMinDeltaX), -0.5);
              EXPECT_EQ(c.GetThreshold(Threshold::tsBlockMaxSpacing), 2.0);
+             EXPECT_EQ(c.GetThreshold(Threshold::tsFlowMaxDeltaY), 1.0);
          }},
         {"a comma decimal reads under a point locale", "md_tsWordMinSpaceWidth=0,25\r\n",
          [](const Siftx& c) { EXPECT_EQ(c.GetThreshold(Threshold::tsWordMinSpaceWidth), 0.25); }},

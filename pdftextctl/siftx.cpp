@@ -239,24 +239,36 @@ long Siftx::ConvertPDFToFile() {
         return result;
     }
     std::int32_t converted = 0;
+    std::string cause;
     // A blank name would be a file named by blanks in the current folder, and converting onto the
     // input would destroy the document being read: both are refused.
-    if (!IsBlankPath(outputFile_) && !SameFile(inputFile_, outputFile_)) {
+    if (IsBlankPath(outputFile_)) {
+        cause = "no output file is named";
+    } else if (SameFile(inputFile_, outputFile_)) {
+        cause = "the output file is the PDF being read";
+    } else if (targetFileType_ != 1 && targetFileType_ != 2) {
+        cause = "TargetFileType " + std::to_string(targetFileType_) + " is neither 1 (text) nor 2 (HTML)";
+    } else {
         // The library counts pages in 32 bits; a page number beyond that stays out of range
         // instead of wrapping round to a page that exists.
         const auto first = static_cast<std::int32_t>(std::clamp<long>(firstPage_, INT32_MIN, INT32_MAX));
         const auto last = static_cast<std::int32_t>(std::clamp<long>(lastPage_, INT32_MIN, INT32_MAX));
-        if (targetFileType_ == 1) {
-            converted = library_->ConvertPDFToTextFile(first, last, document.handle(), outputFile_);
-        } else if (targetFileType_ == 2) {
-            converted = library_->ConvertPDFToHTMLFile(first, last, document.handle(), outputFile_);
+        converted = targetFileType_ == 1 ? library_->ConvertPDFToTextFile(first, last, document.handle(), outputFile_)
+                                         : library_->ConvertPDFToHTMLFile(first, last, document.handle(), outputFile_);
+        if (const long lastOfRange = lastPage_ < 1 ? pages : lastPage_; converted == 0 && firstPage_ > lastOfRange) {
+            // Named as the host gave it, not as cut to the library's 32 bits.
+            cause = "page " + std::to_string(firstPage_) + " is past the last page, " + std::to_string(lastOfRange);
+        } else if (converted == 0) {
+            cause = library_->ConvertFailure();
         }
     }
     if (converted != 0) {
         document.Close();
         return 0;
     }
+    // The fixed text first, so a host that looks for it still finds it; then why, as far as known.
     errorString_ = kFailedToConvert;
+    if (!cause.empty()) errorString_ += ": " + cause;
     result = -11;
     RaiseOnError(onError_, eventSink_, result, errorString_);
     document.Close();

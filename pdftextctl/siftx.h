@@ -7,7 +7,9 @@
 // not be opened (library status 1 to 5); -9 "Pagyx: Invalid arguments" (FirstPage below 0 or
 // LastPage past the end; or, with the cause after it and before the PDF is opened, a path,
 // password or page-break string that holds a NUL character, which would cut it short); -11
-// "Pagyx: Failed to convert". Every failure but a blank input also
+// "Pagyx: Failed to convert", then ": " and the cause where it is known (what the system said when
+// the output could not be written, or the value refused: the output path, TargetFileType, the
+// first page, a page that cannot be read). Every failure but a blank input also
 // sets ErrorString and raises the OnError handler. A successful call leaves ErrorString alone.
 // A PDF is open only inside one call: every OpenPDF is followed by exactly one ClosePDF.
 //
@@ -146,9 +148,12 @@ public:
     bool LogFileEnable() const { return logFileEnable_; }
     // Stores the flag and sets the library's quiet flag to 0, whatever the flag.
     void SetLogFileEnable(bool bLogOn);
-    // The thresholds: plain field access, no range check.
+    // The thresholds: no range check, but only a value the settings file can keep and read back (no
+    // NaN, infinity or number whose written text reads back as none); false for any other, which
+    // leaves the threshold as it was.
     double GetThreshold(Threshold which) const { return thresholds_[static_cast<std::size_t>(which)]; }
-    void SetThreshold(Threshold which, double value) { thresholds_[static_cast<std::size_t>(which)] = value; }
+    bool SetThreshold(Threshold which, double value);
+    static bool IsStorableThreshold(double value);
     // The threshold whose property name is name (exact spelling); false when there is none.
     static bool ThresholdNamed(std::string_view name, Threshold& which);
 

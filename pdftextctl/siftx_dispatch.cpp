@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -46,9 +45,7 @@ std::optional<double> StorableThreshold(const pd::Variant& value, std::string_vi
         return std::nullopt;
     }
     if (converted) number = *converted;
-    double back = 0;
-    if (!std::isfinite(number) || !Siftx::ParseNumberForLocale(Siftx::DoubleToStringForLocale(number), back) ||
-        !std::isfinite(back)) {
+    if (!Siftx::IsStorableThreshold(number)) {
         failure = {pd::kDispOverflow, {}, std::string(name) + " takes only a number the settings file can keep"};
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -223,15 +224,17 @@ TEST_F(SiftxTest, TheTargetTypeAndTheOutputPathChooseTheConversionOrRefuseIt) {
         std::string output;
         long result;
         const char* conversion;  // the one conversion call expected, or "" for none
+        std::string cause;       // after "Pagyx: Failed to convert: "
     } cases[] = {
-        {"text", 1, folder / "out.txt", 0, "ConvertPDFToTextFile"},
-        {"HTML", 2, folder / "out.htm", 0, "ConvertPDFToHTMLFile"},
-        {"type 3", 3, folder / "out.txt", -11, ""},
-        {"type 0", 0, folder / "out.txt", -11, ""},
-        {"blank output", 1, " ", -11, ""},
-        {"empty output", 1, "", -11, ""},
-        {"output is the input", 1, folder / "in.pdf", -11, ""},
-        {"output names the input another way", 1, folder / "./in.pdf", -11, ""},
+        {"text", 1, folder / "out.txt", 0, "ConvertPDFToTextFile", ""},
+        {"HTML", 2, folder / "out.htm", 0, "ConvertPDFToHTMLFile", ""},
+        {"type 3", 3, folder / "out.txt", -11, "", "TargetFileType 3 is neither 1 (text) nor 2 (HTML)"},
+        {"type 0", 0, folder / "out.txt", -11, "", "TargetFileType 0 is neither 1 (text) nor 2 (HTML)"},
+        {"blank output", 1, " ", -11, "", "no output file is named"},
+        {"empty output", 1, "", -11, "", "no output file is named"},
+        {"output is the input", 1, folder / "in.pdf", -11, "", "the output file is the PDF being read"},
+        {"output names the input another way", 1, folder / "./in.pdf", -11, "",
+         "the output file is the PDF being read"},
     };
     testsupport::WriteFile(folder / "in.pdf", "%PDF-1.4\n");
     for (const Case& c : cases) {
@@ -248,16 +251,27 @@ TEST_F(SiftxTest, TheTargetTypeAndTheOutputPathChooseTheConversionOrRefuseIt) {
             EXPECT_EQ(library->CallsTo(c.conversion).size(), 1u);
         }
         if (c.result == -11) {
-            EXPECT_EQ(control->ErrorString(), "Pagyx: Failed to convert");
+            const std::string text = "Pagyx: Failed to convert: " + c.cause;
+            EXPECT_EQ(control->ErrorString(), text);
             ASSERT_GE(library->calls.size(), 2u);
-            EXPECT_EQ(library->calls[library->calls.size() - 2], "OnError(-11,Pagyx: Failed to convert)");
+            EXPECT_EQ(library->calls[library->calls.size() - 2], "OnError(-11," + text + ")");
             EXPECT_EQ(library->calls.back(), "ClosePDF(7)");
         }
     }
-    library->calls.clear();
+    // A conversion the library fails: its cause follows the text; a first page past the end is
+    // named as the host gave it, not as cut to the library's 32 bits.
     library->convertResult = 0;
+    library->convertFailure = "No space left on device";
     auto control = Recorded();
     EXPECT_EQ(control->ConvertPDFToFile(), -11);
+    EXPECT_EQ(control->ErrorString(), "Pagyx: Failed to convert: No space left on device");
+    control->SetFirstPage(std::numeric_limits<long>::max());
+    EXPECT_EQ(control->ConvertPDFToFile(), -11);
+    EXPECT_EQ(control->ErrorString(), "Pagyx: Failed to convert: page 9223372036854775807 is past the last page, 3");
+    library->convertFailure.clear();
+    control->SetFirstPage(0);
+    EXPECT_EQ(control->ConvertPDFToFile(), -11);
+    EXPECT_EQ(control->ErrorString(), "Pagyx: Failed to convert");
 }
 
 TEST_F(SiftxTest, TheHandlerCanChangeTheResultAndTheErrorTextExceptTheCopiedRangeText) {
@@ -296,7 +310,7 @@ TEST_F(SiftxTest, ASuccessLeavesTheLastFailuresText) {
     EXPECT_EQ(control->ConvertPDFToFile(), -11);
     control->SetTargetFileType(1);
     EXPECT_EQ(control->ConvertPDFToFile(), 0);
-    EXPECT_EQ(control->ErrorString(), "Pagyx: Failed to convert");
+    EXPECT_EQ(control->ErrorString(), "Pagyx: Failed to convert: TargetFileType 3 is neither 1 (text) nor 2 (HTML)");
 }
 
 TEST_F(SiftxTest, GetNumberOfPagesOpensCountsAndClosesWithoutSettings) {

@@ -1,5 +1,6 @@
 #include "pdftextctl/text_library.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/pdftext/pdftext.h"
@@ -49,6 +50,13 @@ public:
     std::int32_t ConvertPDFToHTMLFile(std::int32_t firstPage, std::int32_t lastPage, std::int32_t& handle,
                                       const std::string& outputPath) override {
         return ::ConvertPDFToHTMLFile(firstPage, lastPage, &handle, outputPath.c_str());
+    }
+    std::string ConvertFailure() override {
+        std::string failure(static_cast<std::size_t>(std::max(::GetConvertFailure(nullptr, 0), 0)), '\0');
+        if (!failure.empty()) {
+            ::GetConvertFailure(failure.data(), static_cast<std::int32_t>(failure.size() + 1));
+        }
+        return failure;
     }
     void ClosePDF(std::int32_t& handle) override { ::ClosePDF(&handle); }
     void SetPageBreakString(const std::string& text) override { ::SetPageBreakString(text.c_str()); }

@@ -24,6 +24,8 @@ public:
                                               const std::string& outputPath) = 0;
     virtual std::int32_t ConvertPDFToHTMLFile(std::int32_t firstPage, std::int32_t lastPage, std::int32_t& handle,
                                               const std::string& outputPath) = 0;
+    // Why the last conversion on this thread failed, as GetConvertFailure gives it; empty when unknown.
+    virtual std::string ConvertFailure() = 0;
     virtual void ClosePDF(std::int32_t& handle) = 0;
     virtual void SetPageBreakString(const std::string& text) = 0;
     virtual void SetErrQuiet(std::int32_t quiet) = 0;

@@ -15,6 +15,7 @@ public:
     std::int32_t openStatus = 0;
     std::int32_t pageCount = 3;
     std::int32_t convertResult = 1;
+    std::string convertFailure;  // what ConvertFailure answers (not recorded among the calls)
 
     // One line per call: the function's name and its arguments, such as "OpenPDF(/a.pdf,-1,u,o)",
     // "SetlineMaxSubscriptDeltaX(0.2)", "ConvertPDFToTextFile(0,0,7,/out.txt)", "ClosePDF(7)".
@@ -41,6 +42,7 @@ public:
         calls.push_back("ConvertPDFToHTMLFile(" + Range(firstPage, lastPage, handle) + "," + outputPath + ")");
         return convertResult;
     }
+    std::string ConvertFailure() override { return convertFailure; }
     void ClosePDF(std::int32_t& handle) override {
         calls.push_back("ClosePDF(" + std::to_string(handle) + ")");
         handle = 0;

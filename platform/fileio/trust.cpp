@@ -323,30 +323,55 @@ std::string CacheHome() {
     return cache;
 }
 
-int CreatePrivateFolders(const std::string& folder) {
-    if (!IsUsablePath(folder)) return EINVAL;
-    // Parents first, each made by us alone: create_directories would give every level the umask's
-    // bits, and a group or the world could then swap what the folder holds.
+namespace {
+
+// Makes folder and its missing parents, each private to the user (0700: no umask gives the group
+// or others a bit, and a group or the world could otherwise swap what the folder holds); folders
+// there already are left as they are.
+int MakeMissingLevels(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string level = folder.substr(0, slash);
         if (!level.empty() && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return errno;
         if (slash == std::string::npos) break;
     }
+    return 0;
+}
+
+// 0 when folder, traced from "/", is not shared; kNotPrivate when it is, or lies behind a link
+// another user may have left; else the errno of the walk.
+int NotShared(const std::string& folder) {
     FolderStanding standing;
     if (const int error = TraceFolder(folder, standing)) return error == kForeignLink ? kNotPrivate : error;
     return standing.shared ? kNotPrivate : 0;
+}
+
+}  // namespace
+
+int CreatePrivateFolders(const std::string& folder) {
+    if (!IsUsablePath(folder)) return EINVAL;
+    if (const int error = MakeMissingLevels(folder)) return error;
+    return NotShared(folder);
 }
 
 int MakePrivateFolder(const std::string& folder) {
     if (!IsUsablePath(folder)) return EINVAL;
     std::string plain = folder;
     while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
-    if (const int error = CreatePrivateFolders(FolderOf(plain))) return error;
+    const std::string parent = FolderOf(plain);
+    if (const int error = MakeMissingLevels(parent)) return error;
+    // Never made through a link another user may have left on the way.
+    FolderStanding way;
+    if (const int error = TraceFolder(parent, way)) return error == kForeignLink ? kNotPrivate : error;
     if (::mkdir(plain.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    // lstat: a link there is refused, never followed to whatever folder it names.
     struct stat st {};
     if (::lstat(plain.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) return kNotPrivate;
-    return 0;
+    // The set-group-ID bit a folder inherits from its parent gives nobody access: only the access bits
+    // count.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0777) != 0700) return kNotPrivate;
+    // Ours alone, and nobody else may have swapped it in: a folder of ours in a sticky folder such
+    // as /tmp is kept by it, one in a folder others may write is not.
+    return NotShared(plain);
 }
 
 }  // namespace platform::fileio

@@ -709,8 +709,10 @@ bool Office::Impl::TakeProfile(std::string& errorText) {
             profileLock = std::move(fd);
             return true;
         }
-        slotError = folderError;
+        // A slot someone else made first is an attack on every slot: said at once, never skipped.
         profile.clear();
+        errorText = "cannot use " + slotPath + " for the office profile: " + fileio::ErrorText(folderError);
+        return false;
     }
     errorText = slotError != 0 ? "cannot use " + slotPath + " for the office profile: " + fileio::ErrorText(slotError)
                                : "no office profile is free below " + settings.profileFolder.string();

@@ -1,5 +1,6 @@
 #include "platform/pdftext/document.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -327,24 +328,41 @@ int Document::open(const std::string& path, bool ignoreProtect, const char* user
 int Document::pageCount() const { return impl_->pages; }
 
 bool Document::convert(std::int32_t firstPage, std::int32_t lastPage, bool html, const std::string& outputPath,
-                       const ConvertOptions& options) {
+                       const ConvertOptions& options, std::string& failure) {
     std::lock_guard lock(impl_->mutex);
     impl_->context->EchoToStderr(!options.quiet);
     const std::int32_t pages = impl_->pages;
     const std::int32_t first = firstPage < 1 ? 1 : firstPage;
     const std::int32_t last = lastPage < 1 || lastPage > pages ? pages : lastPage;
-    if (first > last) return false;
-    if (isBlank(outputPath) || sameFile(impl_->path, outputPath)) return false;
+    failure.clear();
+    auto fail = [&](std::string cause) {
+        failure = std::move(cause);
+        return false;
+    };
+    auto systemFailure = [&](int error) { return fail(std::strerror(error)); };
+    if (first > last) return fail("page " + std::to_string(first) + " is past the last page, " + std::to_string(last));
+    if (isBlank(outputPath)) return fail("no output file is named");
+    if (sameFile(impl_->path, outputPath)) return fail("the output file is the PDF being read");
 
-    auto file = OutputFile::create(outputPath);
-    if (!file) return false;
+    int error = 0;
+    auto file = OutputFile::create(outputPath, error);
+    if (!file) {
+        // Replacing a device or a FIFO would replace the node itself, so the file layer refuses it
+        // before the system is asked (EINVAL, which would say nothing here).
+        std::error_code ec;
+        const auto status = std::filesystem::status(outputPath, ec);
+        if (error == EINVAL && !ec && !std::filesystem::is_regular_file(status) &&
+            !std::filesystem::is_directory(status))
+            return fail("the output file is a device or a FIFO, not a regular file");
+        return systemFailure(error);
+    }
     std::string buffer;
     buffer.reserve(2 * kWriteChunk);
     if (html) appendHtmlHead(buffer, impl_->title());
     std::vector<Glyph> glyphs;
     for (std::int32_t p = first; p <= last; ++p) {
         glyphs.clear();
-        if (!impl_->extractPage(p - 1, glyphs)) return false;
+        if (!impl_->extractPage(p - 1, glyphs)) return fail("page " + std::to_string(p) + " cannot be read");
         const PageLayout layout = layoutPage(glyphs, options.thresholds);
         if (html)
             appendPageHtml(buffer, layout, glyphs, p);
@@ -352,12 +370,14 @@ bool Document::convert(std::int32_t firstPage, std::int32_t lastPage, bool html,
             appendPageText(buffer, layout, glyphs);
         buffer += options.pageBreak;
         if (buffer.size() >= kWriteChunk) {
-            if (!file->write(buffer)) return false;
+            if (const int written = file->write(buffer); written != 0) return systemFailure(written);
             buffer.clear();
         }
     }
     if (html) appendHtmlTail(buffer);
-    return file->write(buffer) && file->commit();
+    if (const int written = file->write(buffer); written != 0) return systemFailure(written);
+    if (const int committed = file->commit(); committed != 0) return systemFailure(committed);
+    return true;
 }
 
 }  // namespace platform::pdftext

@@ -35,10 +35,11 @@ public:
 
     // Page range, output checks and atomic write as ConvertPDFToTextFile
     // documents them; false on any failure, also when MuPDF reported
-    // problems reading a page (its text was lost to damage). Calls on one document are
+    // problems reading a page (its text was lost to damage), with its cause in
+    // `failure` (as GetConvertFailure gives it). Calls on one document are
     // serialised.
     bool convert(std::int32_t firstPage, std::int32_t lastPage, bool html, const std::string& outputPath,
-                 const ConvertOptions& options);
+                 const ConvertOptions& options, std::string& failure);
 
 private:
     struct Impl;

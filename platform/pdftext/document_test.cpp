@@ -51,7 +51,8 @@ TEST(PdfTextDocument, APageNeedingMoreThanTheMemoryBudgetFailsCleanly) {
     {
         std::unique_ptr<platform::pdftext::Document> doc;
         ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, budget, doc), 0);
-        EXPECT_FALSE(doc->convert(1, 1, false, dir / "out.txt", options));
+        std::string failure;
+        EXPECT_FALSE(doc->convert(1, 1, false, dir / "out.txt", options, failure));
         EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
     }
     EXPECT_EQ(budget.InUse(), 0u);
@@ -63,7 +64,8 @@ TEST(PdfTextDocument, APageNeedingMoreThanTheMemoryBudgetFailsCleanly) {
 #endif
     std::unique_ptr<platform::pdftext::Document> doc;
     ASSERT_EQ(platform::pdftext::Document::open(dir / "long.pdf", true, "", "", true, doc), 0);
-    EXPECT_TRUE(doc->convert(1, 1, false, dir / "out.txt", options));
+    std::string failure;
+    EXPECT_TRUE(doc->convert(1, 1, false, dir / "out.txt", options, failure));
     EXPECT_GT(std::filesystem::file_size(dir / "out.txt"), 100000u);
 }
 

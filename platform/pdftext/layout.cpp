@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <tuple>
 
@@ -500,6 +501,15 @@ LineWords wordsOf(const LineBox& line, const std::vector<Frag>& frags, const Thr
 // text, their line ends as ragged as a word is long.
 constexpr std::size_t kRunningTextMinWords = 4;
 
+constexpr std::uint32_t kNoLine = std::numeric_limits<std::uint32_t>::max();
+
+// Which lines are running text, and which line each of them wraps into.
+struct RunningText {
+    std::vector<bool> prose;
+    std::vector<std::uint32_t> wrapsInto;    // the next line of its paragraph, or kNoLine
+    std::vector<std::uint32_t> wrappedFrom;  // the line that wraps into it, or kNoLine
+};
+
 // Running text shows in how its lines end: a line of several words breaks
 // where the next line's first word would not have fitted before the right
 // edge of the text. Lines of a table column end wherever their cell's text
@@ -507,7 +517,16 @@ constexpr std::size_t kRunningTextMinWords = 4;
 // either side of each wrap as running text; lines the block took in beyond
 // them (the cells of a table column right under a paragraph) stay unmarked.
 void markRunningText(const Box& block, const std::vector<LineBox>& lines, const std::vector<Frag>& frags,
-                     const Thresholds& t, std::vector<bool>& prose) {
+                     const Thresholds& t, RunningText& text) {
+    // The text's right edge: where its lines end at most, one line aside. A wider line (a full-width
+    // line above two columns, taken into the left one) would hide every wrap below it.
+    double edge = -kMaxCoordinate, widest = -kMaxCoordinate;
+    for (std::uint32_t li : block.items) {
+        const double x1 = lines[li].x1;
+        edge = std::max(edge, std::min(widest, x1));
+        widest = std::max(widest, x1);
+    }
+    if (block.items.size() < 3) edge = widest;
     std::vector<bool> wrapAfter(block.items.size(), false);
     std::size_t wraps = 0;
     for (std::size_t i = 1; i < block.items.size(); ++i) {
@@ -515,15 +534,19 @@ void markRunningText(const Box& block, const std::vector<LineBox>& lines, const 
         const LineBox& b = lines[block.items[i]];
         const double firstWord = wordsOf(b, frags, t).firstWordEnd - b.x0;
         const double fs = std::max(a.size, b.size);
-        if (wordsOf(a, frags, t).count >= kRunningTextMinWords &&
-            a.x1 + t.wordMinSpaceWidth * fs + firstWord > block.x1) {
+        if (wordsOf(a, frags, t).count >= kRunningTextMinWords && a.x1 + t.wordMinSpaceWidth * fs + firstWord > edge) {
             wrapAfter[i - 1] = true;
             ++wraps;
         }
     }
     if (wraps * 2 <= block.items.size() - 1) return;
-    for (std::size_t i = 0; i < block.items.size(); ++i)
-        if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) prose[block.items[i]] = true;
+    for (std::size_t i = 0; i < block.items.size(); ++i) {
+        if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) text.prose[block.items[i]] = true;
+        if (wrapAfter[i]) {
+            text.wrapsInto[block.items[i]] = block.items[i + 1];
+            text.wrappedFrom[block.items[i + 1]] = block.items[i];
+        }
+    }
 }
 
 // Rows of a table are lines on distinct baselines (farther apart than
@@ -531,22 +554,29 @@ void markRunningText(const Box& block, const std::vector<LineBox>& lines, const 
 // pitch: a single-spaced table of a manual is read row by row as a person
 // reads it. Columns of running text never form one: their lines are not cells.
 // Fewer aligned rows than this prove nothing: two columns of text may line
-// up by chance for a line or two.
+// up by chance for a line or two. Two rows do when a cell of the first wraps
+// and the columns line up again after it: text columns have a line on every
+// baseline.
 constexpr std::size_t kTableMinRows = 3;
 
-// A table: its rows top to bottom, each row's cells (lines) left to right.
-using Table = std::vector<std::vector<std::uint32_t>>;
+// A cell: its lines top to bottom, more than one where its text wraps.
+using Cell = std::vector<std::uint32_t>;
+// A table: its rows top to bottom, each row's cells left to right.
+using Table = std::vector<std::vector<Cell>>;
 
-// Finds borderless tables: at least kTableMinRows successive rows, each of
-// two or more cells (lines that are not running text) side by side on one baseline,
-// close enough to stack in one block. Such text is
-// read row by row, where the block and flow stages would read it column by
-// column. Marks the lines it takes in `taken`.
+// Finds borderless tables: successive rows, each of two or more cells side by
+// side on one baseline, close enough to stack in one block. Such text is read
+// row by row, where the block and flow stages would read it column by column.
+// A cell is a line that is not running text, or one that starts a paragraph
+// in a row that has such a line (a label beside its description); the lines
+// a cell wraps into stand alone on their baselines under it and belong to it.
+// Marks the lines it takes in `taken`.
 std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vector<Box>& blocks, const Thresholds& t,
                               const std::vector<Frag>& frags, std::vector<bool>& taken) {
-    std::vector<bool> prose(lines.size(), false);
+    RunningText text{std::vector<bool>(lines.size(), false), std::vector<std::uint32_t>(lines.size(), kNoLine),
+                     std::vector<std::uint32_t>(lines.size(), kNoLine)};
     for (const Box& block : blocks)
-        if (block.items.size() > 1) markRunningText(block, lines, frags, t, prose);
+        if (block.items.size() > 1) markRunningText(block, lines, frags, t, text);
 
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < lines.size(); ++i)
@@ -557,8 +587,6 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
     struct Row {
         std::vector<std::uint32_t> lines;  // left to right
         double base = 0, size = 0;
-        double x0 = 0, x1 = 0;  // span of the cells
-        std::size_t cells = 0;  // lines that are not running text
     };
     std::vector<Row> rows;
     for (std::size_t i = 0; i < order.size();) {
@@ -569,13 +597,8 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         for (; j < order.size() && (j == i || lines[order[j]].base - head.base <=
                                                   t.lineMaxBaselineDelta * std::max(head.size, lines[order[j]].size));
              ++j) {
-            const std::uint32_t li = order[j];
-            row.lines.push_back(li);
-            row.size = std::max(row.size, lines[li].size);
-            if (prose[li]) continue;
-            row.x0 = row.cells ? std::min(row.x0, lines[li].x0) : lines[li].x0;
-            row.x1 = row.cells ? std::max(row.x1, lines[li].x1) : lines[li].x1;
-            ++row.cells;
+            row.lines.push_back(order[j]);
+            row.size = std::max(row.size, lines[order[j]].size);
         }
         std::sort(row.lines.begin(), row.lines.end(),
                   [&](std::uint32_t a, std::uint32_t b) { return lines[a].x0 < lines[b].x0; });
@@ -583,35 +606,146 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         i = j;
     }
 
-    std::vector<Table> tables;
-    auto follows = [&](const Row& above, const Row& below) {
+    // Lines of the table being gathered; a paragraph that started in it may go on in it.
+    std::vector<bool> member(lines.size(), false);
+    auto cellsOf = [&](const Row& row) {
+        std::vector<std::uint32_t> cells;
+        bool plain = false;
+        for (std::uint32_t li : row.lines) {
+            if (!text.prose[li]) {
+                plain = true;
+                cells.push_back(li);
+            } else if (text.wrappedFrom[li] == kNoLine || member[text.wrappedFrom[li]]) {
+                cells.push_back(li);
+            }
+        }
+        if (!plain) cells.clear();
+        return cells;
+    };
+    auto pitchFits = [&](const Row& above, const Row& below) {
         const double fs = std::max(above.size, below.size);
         const double pitch = below.base - above.base;
-        return pitch > t.lineMaxBaselineDelta * fs && pitch <= t.blkMaxSpacing * fs &&
-               overlapX(above.x0, above.x1, below.x0, below.x1);
+        return pitch > t.lineMaxBaselineDelta * fs && pitch <= t.blkMaxSpacing * fs;
     };
+
+    // A row as gathered: a full row's cells, or the one line of a row that only continues a cell
+    // of the last full row.
+    struct Gathered {
+        std::size_t row;
+        std::vector<Cell> cells;       // empty for a row that only continues cells above
+        std::uint32_t line = kNoLine;  // a continuing row's line
+        std::size_t cell = 0;          // and the cell of the last full row it goes on
+    };
+    std::vector<Table> tables;
     for (std::size_t r = 0; r < rows.size();) {
+        std::vector<std::uint32_t> cells = cellsOf(rows[r]);
+        if (cells.size() < 2) {
+            ++r;
+            continue;
+        }
+        std::vector<Gathered> gathered;
+        std::vector<std::uint32_t> members;
+        double x0 = 0, x1 = 0;
+        auto take = [&](std::uint32_t li) {
+            x0 = members.empty() ? lines[li].x0 : std::min(x0, lines[li].x0);
+            x1 = members.empty() ? lines[li].x1 : std::max(x1, lines[li].x1);
+            member[li] = true;
+            members.push_back(li);
+        };
+        auto addFull = [&](std::size_t k, const std::vector<std::uint32_t>& rowCells) {
+            gathered.push_back({k, {}});
+            for (std::uint32_t li : rowCells) {
+                gathered.back().cells.push_back({li});
+                take(li);
+            }
+        };
+        addFull(r, cells);
+        std::size_t lastFull = 0;
         std::size_t end = r + 1;
-        if (rows[r].cells >= 2)
-            while (end < rows.size() && rows[end].cells >= 2 && follows(rows[end - 1], rows[end])) ++end;
-        if (rows[r].cells < 2 || end - r < kTableMinRows) {
+        for (; end < rows.size() && pitchFits(rows[gathered.back().row], rows[end]); ++end) {
+            const Row& row = rows[end];
+            cells = cellsOf(row);
+            if (cells.size() >= 2) {
+                if (!overlapX(lines[cells.front()].x0, lines[cells.back()].x1, x0, x1)) break;
+                addFull(end, cells);
+                lastFull = gathered.size() - 1;
+                continue;
+            }
+            // A cell that wraps: the row holds one line of the table's width, under that cell
+            // alone and of its size.
+            std::uint32_t only = kNoLine;
+            std::size_t within = 0;
+            for (std::uint32_t li : row.lines) {
+                if (!overlapX(lines[li].x0, lines[li].x1, x0, x1)) continue;
+                only = li;
+                ++within;
+            }
+            if (within != 1) break;
+            const std::vector<Cell>& above = gathered[lastFull].cells;
+            const LineBox& l = lines[only];
+            std::size_t under = above.size();
+            for (std::size_t k = 0; k < above.size(); ++k) {
+                const LineBox& c = lines[above[k].front()];
+                if (!overlapX(l.x0, l.x1, c.x0, c.x1)) continue;
+                const bool clear = (k == 0 || lines[above[k - 1].front()].x1 <= l.x0) &&
+                                   (k + 1 == above.size() || l.x1 <= lines[above[k + 1].front()].x0);
+                if (clear && ratio(l.size, c.size) <= t.blkMaxFontSizeRatio) under = k;
+                break;
+            }
+            if (under == above.size()) break;
+            // While one cell wraps the others stay silent; lines of several columns between two rows
+            // are text columns out of step.
+            if (gathered.back().cells.empty() && gathered.back().cell != under) break;
+            gathered.push_back({end, {}, only, under});
+            take(only);
+        }
+        // Below the last full row, only the lines its paragraphs wrap into belong to it.
+        std::vector<std::uint32_t> cellEnds;
+        for (const Cell& cell : gathered[lastFull].cells) cellEnds.push_back(cell.front());
+        std::size_t kept = lastFull + 1;
+        for (; kept < gathered.size(); ++kept) {
+            std::uint32_t& cellEnd = cellEnds[gathered[kept].cell];
+            if (text.wrapsInto[cellEnd] != gathered[kept].line) break;
+            cellEnd = gathered[kept].line;
+        }
+        gathered.resize(kept);
+        std::size_t fullRows = 0;
+        bool wrapsBetween = false;
+        for (std::size_t g = 0; g < gathered.size(); ++g) {
+            if (!gathered[g].cells.empty())
+                ++fullRows;
+            else if (g < lastFull)
+                wrapsBetween = true;
+        }
+        for (std::uint32_t li : members) member[li] = false;
+        if (fullRows < kTableMinRows && !(fullRows >= 2 && wrapsBetween)) {
             r = end;
             continue;
         }
-        double x0 = rows[r].x0, x1 = rows[r].x1;
-        for (std::size_t k = r; k < end; ++k) {
-            x0 = std::min(x0, rows[k].x0);
-            x1 = std::max(x1, rows[k].x1);
-        }
         // The first cell under a paragraph ends one of its wraps and counts as
         // running text; within the table's width it is a cell all the same.
+        x0 = lines[gathered.front().cells.front().front()].x0;
+        x1 = lines[gathered.front().cells.front().front()].x1;
+        for (const Gathered& g : gathered) {
+            for (const Cell& cell : g.cells) {
+                x0 = std::min(x0, lines[cell.front()].x0);
+                x1 = std::max(x1, lines[cell.front()].x1);
+            }
+        }
         Table table;
-        for (std::size_t k = r; k < end; ++k) {
+        for (std::size_t g = 0; g < gathered.size(); ++g) {
+            if (gathered[g].cells.empty()) continue;
             table.emplace_back();
-            for (std::uint32_t li : rows[k].lines) {
+            for (std::uint32_t li : rows[gathered[g].row].lines) {
                 if (lines[li].x0 < x0 || lines[li].x1 > x1) continue;
-                table.back().push_back(li);
+                table.back().push_back({li});
                 taken[li] = true;
+                // The lines this cell wraps into.
+                for (std::size_t h = g + 1; h < gathered.size() && gathered[h].cells.empty(); ++h) {
+                    if (gathered[g].cells[gathered[h].cell].front() != li) continue;
+                    table.back().back().push_back(gathered[h].line);
+                    taken[gathered[h].line] = true;
+                }
             }
         }
         tables.push_back(std::move(table));
@@ -738,14 +872,17 @@ void layoutFrame(const std::vector<FrameGlyph>& gs, const Thresholds& t, PageLay
     // Each table is one flow, each of its cells a block.
     for (const Table& table : tables) {
         flows.emplace_back();
-        flows.back().size = lines[table.front().front()].size;
+        flows.back().size = lines[table.front().front().front()].size;
         for (const auto& row : table) {
-            for (std::uint32_t li : row) {
-                const LineBox& l = lines[li];
+            for (const Cell& cell : row) {
                 blocks.emplace_back();
-                blocks.back().size = l.size;
-                blocks.back().add(li, l.x0, l.x1, l.top, l.bot);
-                flows.back().add(sizeOf(blocks) - 1, l.x0, l.x1, l.top, l.bot);
+                blocks.back().size = lines[cell.front()].size;
+                for (std::uint32_t li : cell) {
+                    const LineBox& l = lines[li];
+                    blocks.back().add(li, l.x0, l.x1, l.top, l.bot);
+                }
+                const Box& b = blocks.back();
+                flows.back().add(sizeOf(blocks) - 1, b.x0, b.x1, b.top, b.bot);
             }
         }
     }

@@ -277,6 +277,50 @@ TEST(LayoutOrder, BorderlessTableIsReadRowByRowButTextColumnsColumnByColumn) {
               "table of results/a1/a two||b one/b2||c1/c2||after the table, under all its columns");
 }
 
+TEST(LayoutOrder, ARowStaysARowWhenOneOfItsCellsWraps) {
+    // Labels beside their descriptions, as a CV sets them: a description of running text wraps onto
+    // lines of its own, an address onto a second line; the labels line up with each first line.
+    const struct {
+        const char* name;
+        std::vector<TextRun> runs;
+        const char* expected;
+    } cases[] = {
+        {"two rows, the first wrapping",
+         {{"Experience", 0, 84},
+          {"2008 - now", 0, 100},
+          {"aa bb cc dd ee ff gg hh", 70, 100},
+          {"ii jj kk", 70, 112},
+          {"2004 - 2006", 0, 124},
+          {"ll mm nn oo pp qq rr ss", 70, 124},
+          {"tt uu vv ww xx yy zz aa", 70, 136},
+          {"end.", 70, 148}},
+         "Experience||2008 - now|aa bb cc dd ee ff gg hh/ii jj kk|2004 - 2006|"
+         "ll mm nn oo pp qq rr ss/tt uu vv ww xx yy zz aa/end."},
+        {"an address on two lines",
+         {{"Name", 0, 100},
+          {"Joe", 70, 100},
+          {"Address", 0, 112},
+          {"42 Main Street", 70, 112},
+          {"258348 Anytown", 70, 124},
+          {"Phone", 0, 136},
+          {"3208", 70, 136}},
+         "Name|Joe|Address|42 Main Street/258348 Anytown|Phone|3208"},
+        // Lines of both columns between two aligned rows: text columns out of step, not a wrap.
+        {"columns out of step",
+         {{"aa bb", 0, 100},
+          {"cc dd", 70, 100},
+          {"ee ff", 70, 109},
+          {"gg hh", 0, 115},
+          {"ii jj", 0, 124},
+          {"kk ll", 70, 124}},
+         "aa bb/gg hh/ii jj||cc dd/ee ff/kk ll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(glyphsOf(c.runs)), c.expected);
+    }
+}
+
 TEST(LayoutOrder, DrawingOrderDoesNotMatter) {
     auto forward = glyphsOf({{"one", 0, 100}, {"two", 20, 100}, {"next", 0, 112}});
     auto backward = forward;

@@ -1,6 +1,10 @@
 #include "platform/pdftext/pdftext.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -15,6 +19,8 @@ namespace {
 // Callers set these just before the conversion they steer; keeping them per
 // thread lets two threads convert with different settings.
 thread_local ConvertOptions tlsOptions;
+// Why this thread's last conversion failed; empty after a success.
+thread_local std::string tlsConvertFailure;
 
 // Handles are never reused within a process, so a stale copy of a closed
 // handle can never reach another document.
@@ -39,11 +45,23 @@ std::shared_ptr<Document> find(const std::int32_t* handle) {
 
 std::int32_t convert(std::int32_t firstPage, std::int32_t lastPage, std::int32_t* handle, const char* outputPath,
                      bool html) {
+    tlsConvertFailure.clear();
     try {
         auto document = find(handle);
-        if (!document || !outputPath) return 0;
-        return document->convert(firstPage, lastPage, html, outputPath, tlsOptions) ? 1 : 0;
+        if (!document) {
+            tlsConvertFailure = "no open document has this handle";
+            return 0;
+        }
+        if (!outputPath) {
+            tlsConvertFailure = "no output file is named";
+            return 0;
+        }
+        return document->convert(firstPage, lastPage, html, outputPath, tlsOptions, tlsConvertFailure) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        tlsConvertFailure = std::strerror(ENOMEM);
+        return 0;
     } catch (...) {
+        tlsConvertFailure = "the conversion stopped on an unexpected error";
         return 0;
     }
 }
@@ -89,6 +107,19 @@ LOOMFOLD_PDFTEXT_API int32_t ConvertPDFToTextFile(int32_t firstPage, int32_t las
 LOOMFOLD_PDFTEXT_API int32_t ConvertPDFToHTMLFile(int32_t firstPage, int32_t lastPage, int32_t* handle,
                                                   const char* outputPath) {
     return convert(firstPage, lastPage, handle, outputPath, true);
+}
+
+LOOMFOLD_PDFTEXT_API int32_t GetConvertFailure(char* buffer, int32_t size) {
+    const std::string& failure = tlsConvertFailure;
+    if (buffer && size > 0) {
+        std::size_t kept = std::min(failure.size(), static_cast<std::size_t>(size) - 1);
+        // Never half a UTF-8 character: the system's texts may be in the user's language.
+        if (kept < failure.size())
+            while (kept > 0 && (static_cast<unsigned char>(failure[kept]) & 0xC0) == 0x80) --kept;
+        std::memcpy(buffer, failure.data(), kept);
+        buffer[kept] = '\0';
+    }
+    return static_cast<int32_t>(std::min<std::size_t>(failure.size(), INT32_MAX));
 }
 
 LOOMFOLD_PDFTEXT_API void ClosePDF(int32_t* handle) {

@@ -3,9 +3,9 @@
  * A plain C interface: strings are NUL-terminated UTF-8, integers 32-bit, the
  * document handle an int32_t that the caller owns and passes by address.
  * The library keeps no pointer to any string passed in and hands out no
- * memory, so there is nothing for the caller to free and no buffer size to
- * agree on. No call throws or aborts the caller on bad input: every failure
- * is a return value.
+ * memory, so there is nothing for the caller to free; the one call that gives
+ * a text copies it into a buffer of the size its caller names. No call throws
+ * or aborts the caller on bad input: every failure is a return value.
  *
  * Settings (page-break string, quiet flag, the 22 layout thresholds) are kept
  * per thread: a setter changes what later conversions on the same thread use.
@@ -60,6 +60,16 @@ int32_t ConvertPDFToTextFile(int32_t firstPage, int32_t lastPage, int32_t* handl
  * Everything taken from the PDF is escaped; the output holds no script, link
  * or style taken from the PDF. */
 int32_t ConvertPDFToHTMLFile(int32_t firstPage, int32_t lastPage, int32_t* handle, const char* outputPath);
+
+/* Why this thread's last ConvertPDFToTextFile or ConvertPDFToHTMLFile
+ * failed, in a few words: what the system said when the output file could
+ * not be made or written ("No space left on device", "Is a directory",
+ * "No such file or directory"), or what was refused ("page 4 cannot be read",
+ * "page 5 is past the last page, 3", "the output file is the PDF being
+ * read"); empty after a success. Copies as much of it as fits, with a NUL,
+ * into `buffer` of `size` bytes (nothing when `buffer` is NULL or `size` is
+ * below 1) and returns its whole length in bytes. */
+int32_t GetConvertFailure(char* buffer, int32_t size);
 
 /* Closes the document and sets `*handle` to 0. Does nothing for NULL, 0, an
  * unknown handle or one already closed. */

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -261,16 +262,20 @@ TEST_F(PdfTextTest, FailedConversionLeavesNoFileBehind) {
         fs::path input;
         int first, last;
         std::string output;
+        const char* failure;  // as GetConvertFailure gives it
     } cases[] = {
-        {"output is the input", in, 0, 0, in.string()},
-        {"output is the input by another name", in, 0, 0, (dir / "." / "three.pdf").string()},
-        {"blank output path", in, 0, 0, " "},
-        {"empty output path", in, 0, 0, ""},
-        {"folder missing", in, 0, 0, (dir / "no" / "out.txt").string()},
-        {"below a regular file", in, 0, 0, (dir / "plain-file" / "out.txt").string()},
-        {"output is a folder", in, 0, 0, dir.string()},
-        {"first after last, existing target", in, 3, 2, (dir / "keep.txt").string()},
-        {"a page fails after the first, existing target", broken, 0, 0, (dir / "keep.txt").string()},
+        {"output is the input", in, 0, 0, in.string(), "the output file is the PDF being read"},
+        {"output is the input by another name", in, 0, 0, (dir / "." / "three.pdf").string(),
+         "the output file is the PDF being read"},
+        {"blank output path", in, 0, 0, " ", "no output file is named"},
+        {"empty output path", in, 0, 0, "", "no output file is named"},
+        {"folder missing", in, 0, 0, (dir / "no" / "out.txt").string(), "No such file or directory"},
+        {"below a regular file", in, 0, 0, (dir / "plain-file" / "out.txt").string(), "Not a directory"},
+        {"output is a folder", in, 0, 0, dir.string(), "Is a directory"},
+        {"output is a device", in, 0, 0, "/dev/full", "the output file is a device or a FIFO, not a regular file"},
+        {"first after last, existing target", in, 3, 2, (dir / "keep.txt").string(), "page 3 is past the last page, 2"},
+        {"a page fails after the first, existing target", broken, 0, 0, (dir / "keep.txt").string(),
+         "page 2 cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,12 +286,24 @@ TEST_F(PdfTextTest, FailedConversionLeavesNoFileBehind) {
                                     : ConvertPDFToTextFile(c.first, c.last, &h, c.output.c_str());
             ClosePDF(&h);
             EXPECT_EQ(ok, 0);
+            char failure[256] = "unchanged";
+            EXPECT_EQ(GetConvertFailure(failure, sizeof failure), static_cast<int32_t>(std::strlen(c.failure)));
+            EXPECT_STREQ(failure, c.failure);
             EXPECT_EQ(filesInDir(), before);
             EXPECT_EQ(readFile(dir / "keep.txt"), "previous content");
             EXPECT_EQ(readFile(in), inputBytes);
         }
     }
     EXPECT_FALSE(fs::exists(" "));
+
+    // A buffer too small takes what fits; a success leaves nothing to tell.
+    char cut[5] = "xxxx";
+    EXPECT_EQ(GetConvertFailure(cut, sizeof cut), 21);
+    EXPECT_STREQ(cut, "page");
+    EXPECT_EQ(GetConvertFailure(nullptr, 0), 21);
+    EXPECT_EQ(convertText(in, dir / "out.txt"), "one\n\ntwo\n\nthree\n\n");
+    EXPECT_EQ(GetConvertFailure(cut, sizeof cut), 0);
+    EXPECT_STREQ(cut, "");
 }
 
 TEST_F(PdfTextTest, AFifoAsInputFailsAtOnce) {
@@ -659,30 +676,45 @@ LayoutOrder wordsInLayoutOrder(const fs::path& in, const fs::path& dir, int page
 
 TEST_F(PdfTextTest, OfficeTemplatesReadInLayoutOrder) {
     if (!haveTool("soffice") || !haveTool("pdftotext")) GTEST_SKIP() << "soffice or pdftotext missing";
-    // A CV whose table of two columns has its cells on shared baselines, and a résumé whose sidebar
-    // beside the main text is read apart from it (pdftotext -layout interleaves the two).
+    // A CV whose table of labels and descriptions has its cells on shared baselines, some
+    // descriptions wrapping onto lines of their own, and a résumé whose sidebar beside the main
+    // text is read apart from it (pdftotext -layout interleaves the two). Each is saved in the
+    // office's formats first: every import lays the page out a little differently.
+    const char* const templates[][2] = {{"cv", "personal/CV.ott"}, {"resume", "personal/Resume1page.ott"}};
     const struct {
-        const char* name;
-        const char* path;
+        const char* document;
         double floor;
-    } templates[] = {{"cv", "personal/CV.ott", 0.83}, {"resume", "personal/Resume1page.ott", 0.63}};
-    std::vector<std::string> args{"soffice",    "-env:UserInstallation=file://" + (dir / "profile").string(),
-                                  "--headless", "--convert-to",
-                                  "pdf",        "--outdir",
-                                  dir.string()};
-    for (const auto& t : templates) {
-        const fs::path copy = dir / (std::string(t.name) + ".ott");
-        fs::copy_file(fs::path("/usr/lib/libreoffice/share/template/common") / t.path, copy);
-        args.push_back(copy.string());
+    } documents[] = {
+        {"cv-odt", 0.95},     {"cv-doc", 0.95},     {"cv-rtf", 0.95},     {"cv-docx", 0.95},
+        {"resume-odt", 0.63}, {"resume-doc", 0.53}, {"resume-rtf", 0.54}, {"resume-docx", 0.54},
+    };
+    const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
+    std::vector<std::string> sources;
+    for (const auto& [name, path] : templates) {
+        sources.push_back((dir / (std::string(name) + ".ott")).string());
+        fs::copy_file(fs::path("/usr/lib/libreoffice/share/template/common") / path, sources.back());
     }
-    ASSERT_TRUE(run(args));
-    for (const auto& t : templates) {
-        SCOPED_TRACE(t.name);
-        const LayoutOrder order = wordsInLayoutOrder(dir / (std::string(t.name) + ".pdf"), dir, 10);
+    std::vector<std::string> toPdf{"soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", dir.string()};
+    for (const std::string format : {"odt", "doc", "rtf", "docx"}) {
+        const fs::path out = dir / format;
+        std::vector<std::string> args{"soffice", profile,    "--headless", "--convert-to",
+                                      format,    "--outdir", out.string()};
+        args.insert(args.end(), sources.begin(), sources.end());
+        ASSERT_TRUE(run(args)) << format;
+        for (const auto& [name, path] : templates) {
+            const fs::path saved = dir / (std::string(name) + "-" + format + "." + format);
+            fs::rename(out / (std::string(name) + "." + format), saved);
+            toPdf.push_back(saved.string());
+        }
+    }
+    ASSERT_TRUE(run(toPdf));
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.document);
+        const LayoutOrder order = wordsInLayoutOrder(dir / (std::string(d.document) + ".pdf"), dir, 10);
         const double share =
             static_cast<double>(order.same) / static_cast<double>(std::max<std::size_t>(order.total, 1));
-        std::printf("%s: %zu of %zu words in layout order (%.3f)\n", t.name, order.same, order.total, share);
-        EXPECT_GE(share, t.floor);
+        std::printf("%s: %zu of %zu words in layout order (%.3f)\n", d.document, order.same, order.total, share);
+        EXPECT_GE(share, d.floor);
     }
 }
 
