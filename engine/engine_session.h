@@ -70,6 +70,9 @@ struct EngineSession {
     // controls; the hidden window of command-line and automation runs with the stored settings.
     std::int32_t cbAddPageBrake = 0;
     std::int32_t cbPlacePathAtTopOfEachFile = 0;
+    // Why the special process in progress could not write its output, as the system or the office
+    // said it ("" when nothing more is known): told after the failure's own text.
+    std::string sSpecialProcessCause{};
     // Keeps value for box when it is one of those two; any other box is left to its owner.
     void SetAppendCheckBox(foundation::SettingsCheckBox box, int value) {
         switch (box) {

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -76,9 +78,25 @@ std::int32_t LoadInput(EngineSession& session, jobs::clsConversionOptions& item)
 
 std::int32_t SaveOutput(EngineSession& session, jobs::clsConversionOptions& item, TXTextControl& control) {
     std::string text;
-    return session.textControls.SaveDocumentFromTextControl(item.sTargetFile, item.lTargetFileType, control, text) == 0
-               ? 0
-               : SpecialProcessOutputFailed;
+    if (session.textControls.SaveDocumentFromTextControl(item.sTargetFile, item.lTargetFileType, control, text) == 0)
+        return 0;
+    // The control's own words, which name the system's reason; the wrapper's text around them
+    // would only repeat the failure.
+    session.sSpecialProcessCause = sLastTXError.empty() ? text : sLastTXError;
+    return SpecialProcessOutputFailed;
+}
+
+// What the system said when a text library or a write here failed (errorNumber an errno value).
+void KeepSystemCause(EngineSession& session, int errorNumber) {
+    if (errorNumber != 0) session.sSpecialProcessCause = std::string(std::strerror(errorNumber)) + ".";
+}
+
+// A text library's result, with the system's reason for a file it could not write.
+std::int32_t TextLibraryResult(EngineSession& session, const std::function<std::int32_t()>& call) {
+    errno = 0;
+    const std::int32_t result = call();
+    if (result == SpecialProcessOutputFailed) KeepSystemCause(session, errno);
+    return result;
 }
 
 // ---- UTF-16 text files ------------------------------------------------------------------------
@@ -172,8 +190,10 @@ bool HoldsOtherThan(std::string_view text, std::string_view blanks) {
     return text.find_first_not_of(blanks) != std::string_view::npos;
 }
 
-std::int32_t WriteUnicodeText(const std::string& target, const std::string& utf8) {
-    return platform::fileio::ReplaceFile(target, Utf8ToUtf16File(utf8)) == 0 ? 0 : SpecialProcessOutputFailed;
+std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target, const std::string& utf8) {
+    const int error = platform::fileio::ReplaceFile(target, Utf8ToUtf16File(utf8));
+    KeepSystemCause(session, error);
+    return error == 0 ? 0 : SpecialProcessOutputFailed;
 }
 
 std::int32_t RemoveEmptyLinesFromUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
@@ -191,7 +211,7 @@ std::int32_t RemoveEmptyLinesFromUnicodeText(EngineSession& session, jobs::clsCo
     std::string out = JoinLines(kept, text.lineEnd.empty() ? "\r\n" : text.lineEnd);
     if (!kept.empty() && !lastKept) out += text.lineEnd;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
-    return WriteUnicodeText(item.sTargetFile, out);
+    return WriteUnicodeText(session, item.sTargetFile, out);
 }
 
 std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
@@ -225,7 +245,7 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
     output += appended;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
-    return WriteUnicodeText(item.sTargetFile, output);
+    return WriteUnicodeText(session, item.sTargetFile, output);
 }
 
 }  // namespace
@@ -257,8 +277,10 @@ std::string DecodeCharacterCodes(const std::string& text) {
 std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& item) {
     if (foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) return SpecialProcessSameFile;
     if (item.lOriginalFileType == jobs::FileTypeText) {
-        return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(), session.cbAddPageBrake,
-                                           session.cbPlacePathAtTopOfEachFile);
+        return TextLibraryResult(session, [&] {
+            return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(),
+                                               session.cbAddPageBrake, session.cbPlacePathAtTopOfEachFile);
+        });
     }
     if (IsUnicodeTextItem(item)) return AppendUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
@@ -270,16 +292,24 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     }
     TXTextControl& input = session.textControls.TXTextControl1();
     TXTextControl& output = session.textControls.TXTextControlOutput();
-    if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
+    const bool newTarget = !foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile));
+    if (newTarget) {
         // An empty document of the output's type to append to; if it cannot be written, the load
         // below says so.
         output.ResetContents();
-        output.Save(item.sTargetFile, 0, item.lTargetFileType);
+        lLastTXError = 0;
+        sLastTXError.clear();
+        const auto raised = output.Save(item.sTargetFile, 0, item.lTargetFileType);
+        // Why it could not be written is what the failed load below is told with.
+        session.sSpecialProcessCause = raised ? raised.Description : sLastTXError;
     }
     std::int32_t outputFormat = item.lTargetFileType;
     std::string loadText;
     if (session.textControls.LoadDocumentIntoTextControl(item.sTargetFile, outputFormat, output, loadText) != 0)
         return SpecialProcessOutputFailed;
+    // What a new output read back holds is the empty document it was written from, or less: a web
+    // page comes back with an empty paragraph that would stand before the input's text.
+    if (newTarget) output.ResetContents();
 
     // The output's path line ends with one paragraph break; the input's goes above it in the output.
     const bool pathLines = session.cbPlacePathAtTopOfEachFile == 1;
@@ -290,7 +320,8 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
     ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
     const bool pageBreak = session.cbAddPageBrake == 1 && !output.Text().empty();
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
-    if (output.AppendDocument(input, pathLines ? item.sOriginalFile : std::string(), pageBreak))
+    // A new output is the first input's document: its page set-up, headers and footers with it.
+    if (output.AppendDocument(input, pathLines ? item.sOriginalFile : std::string(), pageBreak, newTarget))
         return SpecialProcessOutputFailed;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
     return SaveOutput(session, item, output);
@@ -298,7 +329,9 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
 
 std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions& item) {
     if (item.lOriginalFileType == jobs::FileTypeText)
-        return ::DeleteEmptyLinesFromTextFile(item.sOriginalFile.c_str(), item.sTargetFile.c_str());
+        return TextLibraryResult(session, [&] {
+            return ::DeleteEmptyLinesFromTextFile(item.sOriginalFile.c_str(), item.sTargetFile.c_str());
+        });
     if (IsUnicodeTextItem(item)) return RemoveEmptyLinesFromUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 

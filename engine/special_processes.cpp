@@ -68,7 +68,9 @@ std::string GetSpecialProcessMessage(EngineSession& session, const jobs::clsConv
     foundation::Host& host = session.host;
     switch (item.lErr) {
         case SpecialProcessSucceeded: return host.Translate("Successfully Processed.");
-        case SpecialProcessOutputFailed: return host.Translate(kOutputFailedText) + item.sTargetFile + ")";
+        case SpecialProcessOutputFailed:
+            return host.Translate(kOutputFailedText) + item.sTargetFile + ")" +
+                   (session.sSpecialProcessCause.empty() ? "" : " " + session.sSpecialProcessCause);
         case SpecialProcessInputFailed:
             return host.Translate(" Unable to open input file. Check file format. Could be a sharing violation: (") +
                    item.sOriginalFile + ")";
@@ -137,6 +139,10 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
             foundation::SetFileTimes(foundation::ExactPath(item.sTargetFile), created, accessed, written, true);
     };
 
+    // The operation's own failure where no output exists after it: its text follows the missing
+    // output's, so a broken input is named as the cause.
+    std::int32_t failure = 0;
+    session.sSpecialProcessCause.clear();
     switch (item.lSpecialProcess) {
         case jobs::SpecialProcessReloadJobFile: {
             RunJobWindow window(session);
@@ -151,13 +157,17 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
         }
         case jobs::SpecialProcessAppend:
             item.lErr = AppendDocument(session, item);
-            if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)))
+            if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
+                failure = item.lErr;
                 item.lErr = SpecialProcessNoOutput;
+            }
             break;
         case jobs::SpecialProcessRemoveEmptyLines:
             item.lErr = RemoveEmptyLines(session, item);
-            if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)))
+            if (!foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
+                failure = item.lErr;
                 item.lErr = SpecialProcessNoOutput;
+            }
             break;
         case jobs::SpecialProcessSearchAndReplace:
             item.lErr = SearchAndReplaceItem(session, item);
@@ -180,6 +190,12 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
     // A library's -1 is this file's failure, not the row steps' "stop the run".
     if (mayRemoveInput && item.lErr == -1) item.lErr = SpecialProcessOutputFailed;
     item.sErr = GetSpecialProcessMessage(session, item);
+    if (failure != 0 && failure != SpecialProcessNoOutput) {
+        item.lErr = failure == -1 ? SpecialProcessOutputFailed : failure;
+        const std::string cause = GetSpecialProcessMessage(session, item);
+        item.lErr = SpecialProcessNoOutput;
+        if (!cause.empty()) item.sErr += (cause.front() == ' ' ? "" : " ") + cause;
+    }
     if (item.lErr != 0) return item.lErr;
 
     if (keepTimes) putTimes();

@@ -126,10 +126,20 @@ TEST_F(SpecialProcessesOfficeTest, AnOutputThatNamesItselfGetsNoSecondHeader) {
 
 TEST_F(SpecialProcessesOfficeTest, AnInputThatCannotBeLoadedFails) {
     WriteFile(folder / "broken.docx", "not a document at all");
-    // No output afterwards: that is what the user hears about.
+    // No output afterwards: that is what the user hears about first, then why.
     auto item = Item(50, folder / "broken.docx", 13, folder / "all.docx", 13);
     EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
-    EXPECT_EQ(item.sErr, "Unable to create output File.");
+    EXPECT_EQ(item.sErr,
+              "Unable to create output File. Unable to open input file. Check file format. Could be a "
+              "sharing violation: (" +
+                  folder / "broken.docx" + ")");
+    // Alike when the empty lines of a broken input were to be removed.
+    item = Item(55, folder / "broken.docx", 13, folder / "clean.docx", 13);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
+    EXPECT_EQ(item.sErr,
+              "Unable to create output File. Unable to open input file. Check file format. Could be a "
+              "sharing violation: (" +
+                  folder / "broken.docx" + ")");
     EXPECT_FALSE(fs::exists(folder / "all.docx"));
 
     // An output that exists stays as it was, and the input is named.
@@ -142,6 +152,57 @@ TEST_F(SpecialProcessesOfficeTest, AnInputThatCannotBeLoadedFails) {
     EXPECT_EQ(item.sErr, " Unable to open input file. Check file format. Could be a sharing violation: (" +
                              folder / "broken.docx" + ")");
     EXPECT_EQ(testsupport::ReadFile(folder / "all.rtf"), before);
+}
+
+// An output that cannot be written says so in the usual words, then why, as the system or the
+// office said it; and nothing of it is left behind: on a full disk and below a regular file, for
+// documents and text files, appended to or cleared of empty lines.
+TEST_F(SpecialProcessesOfficeTest, AnOutputThatCannotBeWrittenSaysWhy) {
+    platform::textcontrol::TXTextControl oracle;
+    const std::string document =
+        testsupport::MakeFromTemplate(oracle, folder.path(), testsupport::TemplateDocuments()[0], {13, "docx"});
+    ASSERT_FALSE(document.empty());
+    std::string lines;
+    for (int line = 0; line < 4000; ++line) lines += "line " + std::to_string(line) + "\r\n\r\n";
+    WriteFile(folder / "long.txt", lines);
+    WriteFile(folder / "plain", "a regular file");
+
+    const std::string full = folder / "full";
+    fs::create_directories(full);
+    const testsupport::SmallFileSystem disk(full, "256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here: " << disk.Why();
+    // Room for names, none for data.
+    testsupport::RunTool("cat /dev/zero > '" + full + "/filler' 2>/dev/null");
+
+    const std::string cannotSave =
+        "Unable to open or save to output file.  Could be a sharing violation, or invalid "
+        "file type: (";
+    struct Case {
+        std::int32_t process;
+        std::string input;
+        std::int32_t type;
+        std::string target;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {55, document, 13, full + "/clean.docx", "No space left on device"},
+        {50, document, 13, full + "/all.docx", "No space left on device"},
+        {55, folder / "long.txt", 1, full + "/clean.txt", "No space left on device"},
+        {50, folder / "long.txt", 1, full + "/all.txt", "No space left on device"},
+        {55, document, 13, folder / "plain/clean.docx", "Not a directory"},
+        {55, folder / "long.txt", 1, folder / "plain/clean.txt", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.process) + " to " + c.target);
+        auto item = Item(c.process, c.input, c.type, c.target, c.type);
+        EXPECT_NE(PerformSpecializedItem(workbench.session, item), 0);
+        // Without an output the missing output is told first, and then the failed save.
+        const std::string said = item.lErr == -7 ? "Unable to create output File. " + cannotSave : cannotSave;
+        EXPECT_EQ(item.sErr.rfind(said + c.target + ") ", 0), 0u) << item.sErr;
+        EXPECT_NE(item.sErr.find(c.cause), std::string::npos) << item.sErr;
+        EXPECT_FALSE(fs::exists(c.target));
+    }
+    EXPECT_EQ(testsupport::FolderNames(full), std::vector<std::string>{"filler"});
 }
 
 TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesIntoADocumentThroughTheControl) {
@@ -282,6 +343,35 @@ TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceInTemplateDocumentsChangesThe
             ASSERT_GT(Occurrences(ReplacedEverywhere(before, c.find, "\x01", c.caseSensitive), "\x01"), 0u);
             EXPECT_EQ(replaced(c.find, c.replacement),
                       ReplacedEverywhere(before, c.find, c.replacement, c.caseSensitive));
+        }
+    }
+}
+
+// A placeholder's text (the fax's "Enter your text here", the letter's sender lines) is replaced as
+// any other text, whether the format keeps it as text, as a placeholder field or, as RTF does, as a
+// macro button; the rest of the document stays as it was.
+TEST_F(SpecialProcessesOfficeTest, SearchAndReplaceReachesPlaceholdersInEveryFormat) {
+    const std::vector<std::pair<testsupport::TemplateDocument, const char*>> cases = {
+        {{"fax", "wizard/fax/pri-bottle_f.ott"}, "Enter"},
+        {{"letter", "officorr/Modern_business_letter_serif.ott"}, "Sender's name"},
+    };
+    platform::textcontrol::TXTextControl oracle;
+    for (const auto& format : testsupport::kTemplateFormats) {
+        for (const auto& [document, find] : cases) {
+            SCOPED_TRACE(std::string(document.name) + "." + format.extension);
+            const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), document, format);
+            ASSERT_FALSE(input.empty());
+            const auto replaced = [&](const std::string& what) {
+                const std::string target = folder / (std::string("replaced.") + format.extension);
+                auto item = Item(56, input, format.format, target, format.format);
+                item.sFindString = what;
+                item.sReplaceString = "REPLACED";
+                EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+                return testsupport::ExportedText(oracle, target, format.format, folder.path());
+            };
+            const std::string before = replaced("text found nowhere");
+            ASSERT_GT(Occurrences(before, find), 0u);
+            EXPECT_EQ(replaced(find), ReplacedEverywhere(before, find, "REPLACED", true));
         }
     }
 }
@@ -716,6 +806,78 @@ TEST_F(SpecialProcessesOfficeTest, AppendedTemplateDocumentsArriveWhole) {
                       TextLines((pathLine ? target + "\n" + input + "\n" : "") + text));
         }
     }
+}
+
+// A document with a frame of its own text, fields that show its own properties (the title, a
+// custom property, which a Word 97 file keeps such fields in) and a date fixed when it was written.
+constexpr const char* kFramedFodt = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:dc="http://purl.org/dc/elements/1.1/"
+ xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:meta><dc:title>Quarterly figures</dc:title><meta:user-defined meta:name="Client">Lindenhof Garden</meta:user-defined></office:meta>
+<office:body><office:text>
+<text:p>Report for <text:user-defined text:name="Client">Lindenhof Garden</text:user-defined></text:p>
+<text:p><draw:frame draw:name="Note" text:anchor-type="paragraph" svg:width="6cm" svg:height="2cm"><draw:text-box><text:p>Framed remark</text:p></draw:text-box></draw:frame>Title: <text:title>Quarterly figures</text:title></text:p>
+<text:p>Written <text:date text:fixed="true" text:date-value="2004-03-10">03/10/04</text:date></text:p>
+</office:text></office:body></office:document>)";
+
+// Appended alone onto a new output of its own format, a document shows what it showed: its frames
+// (those of its headers too), fields that show its own properties and fixed dates. Reports keep
+// their groups' names in fields of custom properties, one puts a frame in its first page's header,
+// the fax has a fixed date.
+TEST_F(SpecialProcessesOfficeTest, AppendBringsFramesAndTheTextOfTheDocumentsOwnFields) {
+    WriteFile(folder / "framed.fodt", kFramedFodt);
+    platform::textcontrol::TXTextControl oracle;
+    const std::vector<testsupport::TemplateDocument> templates = {{"report-07", "wizard/report/stl-07.ott"},
+                                                                  {"groups", "wizard/report/cnt-01.ott"},
+                                                                  {"fax", "wizard/fax/pri-bottle_f.ott"}};
+    for (const auto& format : testsupport::kTemplateFormats) {
+        std::vector<std::string> inputs;
+        for (const auto& document : templates)
+            inputs.push_back(testsupport::MakeFromTemplate(oracle, folder.path(), document, format));
+        inputs.push_back(folder / (std::string("framed.") + format.extension));
+        ASSERT_FALSE(oracle.Load(folder / "framed.fodt", 0, 10));
+        ASSERT_FALSE(oracle.Save(inputs.back(), 0, format.format));
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(input);
+            ASSERT_FALSE(input.empty());
+            const auto text = TextLines(testsupport::ExportedText(oracle, input, format.format, folder.path()));
+            const std::string target = folder / (std::string("appended.") + format.extension);
+            fs::remove(target);
+            auto item = Item(50, input, format.format, target, format.format);
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+            EXPECT_EQ(TextLines(testsupport::ExportedText(oracle, target, format.format, folder.path())), text);
+        }
+    }
+}
+
+// A web page appended onto a new web page starts it: no empty paragraph and no page break before
+// it unless asked for.
+TEST_F(SpecialProcessesOfficeTest, AWebPageAppendedOntoANewOneStartsItWithoutABreak) {
+    platform::textcontrol::TXTextControl oracle;
+    const std::string input =
+        testsupport::MakeFromTemplate(oracle, folder.path(), {"agenda", "wizard/agenda/aw-1simple.ott"}, {4, "html"});
+    ASSERT_FALSE(input.empty());
+    const auto pages = PagesOf(input, 4);
+    const std::string target = folder / "all.html";
+    auto item = Item(50, input, 4, target, 4);
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+    EXPECT_EQ(Occurrences(testsupport::ReadFile(target), "page-break-before"), 0u);
+    EXPECT_EQ(TextOf(target, 4).substr(0, 20), TextOf(input, 4).substr(0, 20));
+    const auto lines = [](const std::vector<std::string>& pages) {
+        std::string text;
+        for (const auto& page : pages) text += page + "\n";
+        return TextLines(text);
+    };
+    const auto appended = PagesOf(target, 4);
+    EXPECT_FALSE(appended.empty() || appended.front().empty());
+
+    EXPECT_EQ(lines(appended), lines(pages));
 }
 
 // Template documents appended one after another with "Add a Page Break": each later one starts a

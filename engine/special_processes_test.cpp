@@ -476,7 +476,11 @@ TEST_F(SpecialProcessesTest, UnicodeTextAppendsWithPathHeadersAndPageBreaks) {
 TEST_F(SpecialProcessesTest, AFailureThatLeavesNoOutputSaysSo) {
     auto item = Item(55, folder / "missing.txt", folder / "out.txt");
     EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
-    EXPECT_EQ(item.sErr, "Unable to create output File.");
+    // Then why: the input could not be opened.
+    EXPECT_EQ(item.sErr,
+              "Unable to create output File. Unable to open input file. Check file format. Could be a "
+              "sharing violation: (" +
+                  folder / "missing.txt" + ")");
 }
 
 // ---- Around the operations: moves, deletes, time stamps -----------------------------------------

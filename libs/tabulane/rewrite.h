@@ -20,10 +20,27 @@ struct RewriteRules {
     bool keepSourceLineEnds = false;
 };
 
+// Puts back, when it goes, the errno value of a failure: callers read errno to tell why, and the
+// clean-up of what was abandoned (and the checks on the way) may leave another value there.
+class FailureErrno {
+public:
+    ~FailureErrno() {
+        if (value_ != 0) errno = value_;
+    }
+    int keep(int code, int value = errno) {
+        value_ = value;
+        return code;
+    }
+
+private:
+    int value_ = 0;
+};
+
 // body(TextReader&, TextWriter&) returns 0, or a result code that abandons the rewrite with the
-// target untouched.
+// target untouched. On a failure to write, errno holds the system's reason when the call returns.
 template <class Body>
 int rewriteFile(const char* sourceFile, const char* targetFile, RewriteRules rules, Body&& body) {
+    FailureErrno failure;  // first made, last gone
     const std::string source(text(sourceFile));
     const std::string target(text(targetFile));
     if (rules.emptyTargetFirst && target.empty()) return kOutputFailed;
@@ -40,14 +57,15 @@ int rewriteFile(const char* sourceFile, const char* targetFile, RewriteRules rul
     platform::fileio::AtomicReplacement replacement;
     // A folder at the target is where the rename gives up: the operation answers as it does then.
     if (const int error = replacement.Open(target, options))
-        return error == EISDIR ? rules.renameFailure : kOutputFailed;
+        return failure.keep(error == EISDIR ? rules.renameFailure : kOutputFailed, error);
     TextReader reader(in.Get());
     TextWriter writer(replacement.Fd(), !rules.keepSourceLineEnds || writesCrLf(LineEnds::None, lineEndsOf(in.Get())));
     if (int code = body(reader, writer); code != kOk) return code;
     if (reader.failed()) return kInputFailed;
-    if (!writer.finish()) return kOutputFailed;
+    if (!writer.finish()) return failure.keep(kOutputFailed);
     in.Reset();
-    return replacement.Commit() == 0 ? kOk : rules.renameFailure;
+    const int error = replacement.Commit();
+    return error == 0 ? kOk : failure.keep(rules.renameFailure, error);
 }
 
 // The usual body: step(std::string& piece, TextWriter&) for every piece of at most 31998

@@ -16,11 +16,15 @@ using namespace tabulane;
 namespace {
 
 // A target opened for appending (created when missing) that can be cut back to its former length,
-// so that a failed append leaves no half of itself behind.
+// so that a failed append leaves no half of itself behind, and no empty file where there was none.
 class AppendTarget {
 public:
     bool open(const std::string& path) {
-        fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+        if (!fd_.IsOpen() && errno == ENOENT) {
+            fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666));
+            if (fd_.IsOpen()) created_ = path;
+        }
         struct stat st {};
         if (!fd_.IsOpen() || ::fstat(fd_.Get(), &st) != 0) return false;
         regular_ = S_ISREG(st.st_mode);
@@ -33,14 +37,20 @@ public:
         return size_ > 0 && ::pread(fd_.Get(), &last, 1, size_ - 1) == 1 && last != '\n';
     }
     int fail(int code) {
-        if (regular_ && ::ftruncate(fd_.Get(), size_) != 0) {
+        // What the system said stays for the caller: the clean-up below must not replace it.
+        const int cause = errno;
+        if (!created_.empty()) {
+            ::unlink(created_.c_str());
+        } else if (regular_ && ::ftruncate(fd_.Get(), size_) != 0) {
             // Nothing more can be done: the result code already reports the failure.
         }
+        errno = cause;
         return code;
     }
 
 private:
     UniqueFd fd_;
+    std::string created_;  // the target's path when this open made it
     bool regular_ = false;
     off_t size_ = 0;
 };
@@ -70,12 +80,12 @@ int plainAppend(const std::string& source, const std::string& target, bool pageB
     if (!out.open(target)) return kOutputFailed;
     UniqueFd in;
     switch (openSource(source, in)) {
-        case SourceState::Missing: return missingSourceResult;
-        case SourceState::Unreadable: return kInputFailed;
+        case SourceState::Missing: return missingSourceResult == kOk ? kOk : out.fail(missingSourceResult);
+        case SourceState::Unreadable: return out.fail(kInputFailed);
         case SourceState::Open: break;
     }
     // Appending a file to itself would never reach the end of its source.
-    if (sameFile(in.Get(), target)) return kInputFailed;
+    if (sameFile(in.Get(), target)) return out.fail(kInputFailed);
     return appendInPlace(out, pageBreak, {}, in.Get());
 }
 
@@ -170,8 +180,8 @@ int32_t ConcatenateTwoUnicodeTextFiles(const char* sSourceFile, const char* sTar
         AppendTarget out;
         if (!out.open(target)) return kOutputFailed;
         UniqueFd in;
-        if (openSource(std::string(text(sSourceFile)), in) != SourceState::Open) return kInputFailed;
-        if (sameFile(in.Get(), target)) return kInputFailed;
+        if (openSource(std::string(text(sSourceFile)), in) != SourceState::Open) return out.fail(kInputFailed);
+        if (sameFile(in.Get(), target)) return out.fail(kInputFailed);
         return appendUnicode(in.Get(), out);
     });
 }

@@ -135,6 +135,18 @@ TEST(TabulaneAppend, WriteFailurePartWayLeavesTargetAsItWas) {
     }
     EXPECT_EQ(ReadFile(target), "keep\n");
     EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 2u);
+
+    // A target the append would have made is not left behind empty.
+    const std::string fresh = dir / "fresh.txt";
+    {
+        FileSizeLimit limit(100000);
+        EXPECT_EQ(ConcatenateTwoTextFilesEx(source.c_str(), fresh.c_str(), 0, 0), -2);
+        EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), fresh.c_str()), -2);
+    }
+    // Nor when its source cannot be read.
+    EXPECT_EQ(ConcatenateTwoUnicodeTextFiles((dir / "missing").c_str(), fresh.c_str()), -3);
+    EXPECT_EQ(ConcatenateTwoTextFiles((dir / "missing").c_str(), fresh.c_str()), -3);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 TEST(TabulaneAppend, PathHeaderSequenceOntoMissingTarget) {

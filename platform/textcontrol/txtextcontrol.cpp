@@ -22,6 +22,10 @@
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/XStyleLoader.hpp>
+#include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppu/unotype.hxx>
@@ -324,13 +328,58 @@ void ReplaceKeepingLook(const Reference<css::text::XTextCursor>& range, const OU
 }
 }  // namespace
 
+namespace {
+
+// Turns the placeholder fields that runs reach into (a text shown to be typed over, a macro button
+// among them) into the text they show, as typing over one does; whether a Word or RTF file keeps such a text as a field
+// or as plain text is its writer's choice, and the text is the same. False when there were none.
+bool TypeOverPlaceholders(const Reference<css::text::XTextDocument>& doc,
+                          const std::vector<Reference<css::text::XTextCursor>>& runs) {
+    std::vector<Reference<css::text::XTextField>> reached;
+    const auto fields =
+        Reference<css::text::XTextFieldsSupplier>(doc, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
+    while (fields->hasMoreElements()) {
+        const Reference<css::text::XTextField> field(fields->nextElement(), UNO_QUERY);
+        const Reference<css::lang::XServiceInfo> kind(field, UNO_QUERY);
+        // Word writes its placeholders as macro buttons: a text to click and type over.
+        if (!field.is() || !kind.is() ||
+            !(kind->supportsService("com.sun.star.text.textfield.JumpEdit") ||
+              kind->supportsService("com.sun.star.text.textfield.Macro")))
+            continue;
+        const auto anchor = field->getAnchor();
+        for (const auto& run : runs) {
+            if (anchor->getText() != run->getText()) continue;
+            const Reference<css::text::XTextRangeCompare> order(run->getText(), UNO_QUERY_THROW);
+            // The field starts at or before the run's end and ends at or after its start.
+            if (order->compareRegionStarts(anchor, run->getEnd()) >= 0 &&
+                order->compareRegionEnds(run->getStart(), anchor) >= 0) {
+                reached.push_back(field);
+                break;
+            }
+        }
+    }
+    for (const auto& field : reached) {
+        const auto anchor = field->getAnchor();
+        OUString shown = anchor->getString();
+        if (shown.isEmpty()) shown = field->getPresentation(false);
+        anchor->getText()->insertString(anchor, shown, true);
+    }
+    return !reached.empty();
+}
+
+}  // namespace
+
 TXRaisedError TXTextControl::SetSelText(const std::string& text) {
     auto& m = *impl_;
     const OUString replacement = WithParagraphBreaks(text);
     bool cutsField = false;
     auto raised = m.Run(
         [&](const Reference<css::text::XTextDocument>& doc) {
-            const auto runs = m.SelectionRuns(doc, &cutsField);
+            auto runs = m.SelectionRuns(doc, &cutsField);
+            if (cutsField && TypeOverPlaceholders(doc, runs)) {
+                m.textMap.valid = false;
+                runs = m.SelectionRuns(doc, &cutsField);
+            }
             if (cutsField) return;
             // A change within one paragraph that makes no new one is measured again there; any
             // other makes the whole map again.
@@ -498,9 +547,44 @@ bool IsBareEmptyParagraph(const Any& element) {
     return !section.is() && HoldsTextOnly(paragraph);
 }
 
+// The page style element (a paragraph or a table) starts, into name; name stays as it was when
+// it starts none.
+void PageStyleOf(const Any& element, OUString& name) {
+    const Reference<css::beans::XPropertySet> properties(element, UNO_QUERY);
+    if (properties.is()) properties->getPropertyValue("PageDescName") >>= name;
+}
+
+// Replaces the fields of doc that show what only this document knows by the text they show: its
+// own properties (title, author, the custom ones a Word file keeps its document variables in) and
+// dates fixed when it was written. In another document such a field would show that document's
+// properties, mostly nothing, or a date a Word file does not keep fixed.
+void FreezeDocumentOwnFields(const Reference<css::text::XTextDocument>& doc) {
+    std::vector<Reference<css::text::XTextField>> frozen;
+    const auto fields =
+        Reference<css::text::XTextFieldsSupplier>(doc, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
+    while (fields->hasMoreElements()) {
+        const Reference<css::text::XTextField> field(fields->nextElement(), UNO_QUERY);
+        const Reference<css::lang::XServiceInfo> kind(field, UNO_QUERY);
+        if (!field.is() || !kind.is()) continue;
+        bool fixed = false;
+        if (kind->supportsService("com.sun.star.text.textfield.DateTime"))
+            Reference<css::beans::XPropertySet>(field, UNO_QUERY_THROW)->getPropertyValue("IsFixed") >>= fixed;
+        bool ownProperty = false;
+        for (const OUString& service : kind->getSupportedServiceNames())
+            ownProperty = ownProperty || service.startsWith("com.sun.star.text.textfield.docinfo.");
+        if (fixed || ownProperty) frozen.push_back(field);
+    }
+    for (const auto& field : frozen) {
+        const OUString shown = field->getPresentation(false);
+        const auto anchor = field->getAnchor();
+        anchor->getText()->insertString(anchor, shown, true);
+    }
+}
+
 }  // namespace
 
-TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak) {
+TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak,
+                                            bool takeStyles) {
     auto& m = *impl_;
     auto& from = *source.impl_;
     // The source in the office's own format, where this control's office can read it: a copy
@@ -510,9 +594,13 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
     if (written.Path().empty()) return {kCannotWriteFile, "Cannot write a temporary file: no folder for the office"};
     const auto args = Props({Prop("FilterName", A(OUString::createFromAscii(detail::SaveFilter(8)->filterName)))});
     std::size_t sourceElements = 0;
+    OUString startPageStyle;  // the page style source's first paragraph or table starts, if any
     if (auto raised = from.Run(
             [&](const Reference<css::text::XTextDocument>& doc) {
-                sourceElements = ElementsOf(doc->getText()).size();
+                const auto elements = ElementsOf(doc->getText());
+                sourceElements = elements.size();
+                PageStyleOf(elements.front(), startPageStyle);
+                FreezeDocumentOwnFields(doc);
                 // A text file's carriage returns that stayed inside its paragraphs would be
                 // written as blanks.
                 const Reference<css::util::XReplaceable> replaceable(doc, UNO_QUERY_THROW);
@@ -538,6 +626,14 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
     }
     m.selStart = m.selLength = 0;
     return m.Run([&](const Reference<css::text::XTextDocument>& doc) {
+        // The document's page styles then carry the source's headers and footers, with the frames
+        // anchored in them, and its first page takes the source's first page style.
+        if (takeStyles) {
+            Reference<css::style::XStyleLoader>(
+                Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies(),
+                UNO_QUERY_THROW)
+                ->loadStylesFromURL(FileUrl(file), Props({Prop("OverwriteStyles", A(true))}));
+        }
         const auto body = doc->getText();
         const auto end = body->createTextCursor();
         const Reference<css::text::XTextRange> at(end.get());
@@ -567,6 +663,20 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
         if (extra > 0 && elements.size() > into + 1 && IsBareEmptyParagraph(elements.back()) &&
             !Reference<css::text::XTextTable>(elements[elements.size() - 2], UNO_QUERY).is()) {
             Reference<css::lang::XComponent>(elements.back(), UNO_QUERY_THROW)->dispose();
+        }
+        // The page style source starts with belongs where a page starts anyway: at the start of
+        // the document or at the break asked for, never between the heading and the text, and
+        // it makes no break of its own.
+        OUString startsNow;
+        PageStyleOf(elements[first], startsNow);
+        if (!startPageStyle.isEmpty() && !(first == 0 && into == first && startsNow == startPageStyle)) {
+            for (const std::size_t added : {first, into}) {
+                const Reference<css::beans::XPropertyState> state(elements[added], UNO_QUERY);
+                if (state.is()) state->setPropertyToDefault("PageDescName");
+            }
+            if (first == 0 || pageBreak)
+                Reference<css::beans::XPropertySet>(elements[first], UNO_QUERY_THROW)
+                    ->setPropertyValue("PageDescName", Any(startPageStyle));
         }
         if (pageBreak) {
             Reference<css::beans::XPropertySet>(elements[first], UNO_QUERY_THROW)

@@ -143,6 +143,8 @@ public:
     std::string SelText() const;
     // A field is replaced only as a whole: a selection that ends within the text a field shows
     // (the text of an input field excepted) raises 380 and changes nothing; SetRTFSelText alike.
+    // SetSelText first turns a placeholder field (a text to be typed over) that the selection
+    // reaches into into the text it shows.
     // A line feed, a carriage return or the two together in text end a paragraph. The text takes
     // the character formatting of the first character it replaces.
     TXRaisedError SetSelText(const std::string& text);
@@ -152,11 +154,15 @@ public:
     TXRaisedError SetRTFSelText(const std::string& rtf);
     // Puts the whole document of source after the end of this text: its tables (one that starts it
     // among them), frames, pictures, fields and lists, as the office's own format holds them;
-    // headers, footers and page set-up stay this document's. It starts a paragraph of its own,
+    // headers, footers and page set-up stay this document's unless takeStyles. It starts a paragraph of its own,
     // after heading (when not empty) in a plain paragraph of its own; with pageBreak the first of
     // these starts a new page. source keeps its document but for carriage returns within its
-    // paragraphs (left there by a text file's line ends), which go.
-    TXRaisedError AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak);
+    // paragraphs (left there by a text file's line ends), which go, and its fields that show its
+    // own document properties or a fixed date, which become the text they show. With takeStyles
+    // (for a new document that starts with source) this document takes source's styles, page
+    // styles with their headers, footers and frames among them, before the text comes over.
+    TXRaisedError AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak,
+                                 bool takeStyles = false);
     // Removes the empty paragraphs of the main text, those of its table cells among them: a
     // paragraph of nothing but spaces, tabs and line breaks (the last one of the text: spaces and
     // line breaks) that holds nothing else, no field, mark, note or anchored object. Headers,

@@ -643,18 +643,25 @@ TEST_F(TextControlTest, SelectionOfTemplateDocumentsFollowsTheirText) {
     expected.replace(expected.find("Yours sincerely"), 15, "Regards");
     EXPECT_EQ(control->Text(), expected);
 
-    // RTF makes them fields, which are replaced as a whole or not at all.
+    // RTF makes them placeholder fields: a change in part types over the placeholder, which then
+    // holds the text it showed, changed as in DOCX; one replaced whole goes whole.
     const std::string rtfLetter = make("letter", 2);
     ASSERT_FALSE(control->Load(rtfLetter, 0, 5));
     const std::string fields = control->Text();
     select("city");
-    EXPECT_EQ(control->SetSelText("town").Number, tc::kErrorInvalidValue);
-    EXPECT_EQ(control->Text(), fields);
+    ASSERT_FALSE(control->SetSelText("town"));
     select("address city");
     ASSERT_FALSE(control->SetSelText("Dublin"));
     expected = fields;
+    expected.replace(expected.find("city"), 4, "town");
     expected.replace(expected.find("address city"), 12, "Dublin");
     EXPECT_EQ(control->Text(), expected);
+    // Any other field is replaced as a whole or not at all: the date.
+    const std::string dated = control->Text();
+    const std::string year = dated.substr(dated.find("20", dated.find("Dublin")), 4);
+    select(year);
+    EXPECT_EQ(control->SetSelText("1999").Number, tc::kErrorInvalidValue);
+    EXPECT_EQ(control->Text(), dated);
 }
 
 // Reading the text and formatting all of it, as every document's page overrides do, place no
