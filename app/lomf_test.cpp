@@ -472,8 +472,21 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
         {{"/8yes"}, "/8yes (0 or 1)"},
         {{"/1abc"}, "/1abc (pages such as 1-3,5, or *)"},
         {{"/13-"}, "/13- (pages"},
-        {{"/1 1,,2"}, "/11,,2 (pages"},
+        // A value as the user typed it, blank and all.
+        {{"/1 1,,2"}, "/1 1,,2 (pages"},
+        {{"/5 0"}, "/5 0 (a resolution"},
+        {{"/5150.5"}, "/5150.5 (a resolution"},
+        {{"/M1.5"}, "/M1.5 (1 or 2)"},
         {{"/Imissing.INI"}, "The settings file named by /I does not exist: " + work + "/missing.INI"},
+        {{"/I" + work}, "The settings file named by /I is not a file (a folder): " + work},
+        {{"/J/dev/null"}, "The conversion job file named by /J is not a file (a device): /dev/null"},
+        {{"/Q"}, "Unknown command line switch: /Q"},
+        {{"/q 1"}, "Unknown command line switch: /q 1"},
+        // Of two, one would be taken silently: a type from one /S or /T and the file from the other.
+        {{"/Sb.txt"}, "A switch given more than once: /Sa.pdf /Sb.txt"},
+        {{"/Tout/b.pdf"}, "A switch given more than once: /Tout/a.png /Tout/b.pdf"},
+        {{"/5 30", "/5 40"}, "A switch given more than once: /5 30 /5 40"},
+        {{"/Zfirst", "/zsecond"}, "A switch given more than once: /Z /z"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = convert;
@@ -484,6 +497,7 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("Missing required or invalid command line argument(s)"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(work + "/out")) << run.err;
+        EXPECT_EQ(run.err.find("second"), std::string::npos) << "a password was shown: " << run.err;
     }
     for (const std::string job : {"empty.zqw", "junk.zqw", "document.zqw"}) {
         SCOPED_TRACE(job);
@@ -496,8 +510,8 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
         EXPECT_EQ(log.find("Conversion Successful"), std::string::npos) << log;
     }
     // What the values may be still runs.
-    const LomfRun good =
-        Run({"/Sa.pdf", "/Tout/a.png", "/F12", "/C8", "/M2", "/4 90", "/5 30", "/6 0", "/7 0", "/8 0", "/1 2-1", "/P"});
+    const LomfRun good = Run({"/Sa.pdf", "/Tout/a.png", "/F12", "/C8.0", "/M2", "/4 90", "/5 30", "/6 0", "/7 0",
+                              "/8 0", "/1 2-1", "/V", "/v", "/P"});
     EXPECT_EQ(good.exitCode, 0) << good.err;
     EXPECT_EQ(testsupport::FolderNames(work + "/out"), (std::vector<std::string>{"a-00001.png", "a-00002.png"}));
 }
@@ -676,6 +690,16 @@ TEST_F(AutomationService, EmptyCommandIsRefusedWithOnErrorAndEndsWhenTheClientLe
         << run.out;
     EXPECT_NE(run.out.find("command=-Embedding\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out;
+}
+
+// The caller has no log to look into: OnError names the switch, as the command line's log does.
+TEST_F(AutomationService, ARefusedCommandSaysWhichSwitchInOnError) {
+    const LomfRun run = Call("call", {"/S" + work + "/a.pdf /T" + work + "/out/a.png /5150.5"});
+    EXPECT_NE(run.out.find("result=-3\n"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("onerror=-3|Invalid or missing required command line argument(s): Invalid value of a "
+                           "command line switch: /5150.5 (a resolution of 1 dpi or more)\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(AutomationService, EachCallStartsWithAnEmptyLogAndReleaseEndsTheService) {
