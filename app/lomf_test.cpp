@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/lomf_runner.h"
 #include "testsupport/test_pdf.h"
@@ -447,19 +448,15 @@ TEST_F(Lomf, LogThatIsAFifoIsPassedOverAndTheLinesGoToStderr) {
     EXPECT_NE(ReadFile(work + "/ok.log").find("Conversion Successful"), std::string::npos);
 }
 
-// A switch value or job file the run cannot read refuses the command line (253 with /P), saying
-// which and what it should be, instead of running on a default or converting nothing as a success.
-TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
-    fs::copy_file(kPdf, work + "/a.pdf");
-    WriteFile(work + "/empty.zqw", "");
-    WriteFile(work + "/junk.zqw", "nothing a job holds\r\nnor this\r\n");
-    fs::copy_file(kPdf, work + "/document.zqw");
-    const std::vector<std::string> convert = {"/Sa.pdf", "/Tout/a.png", "/P"};
-    struct Case {
-        std::vector<std::string> extra;
-        std::string said;
-    };
-    const std::vector<Case> cases = {
+// A command line that would convert, and what each switch added to it makes the log say when it
+// refuses the command line instead.
+const std::vector<std::string> kConvert = {"/Sa.pdf", "/Tout/a.png", "/P"};
+struct Refusal {
+    std::vector<std::string> extra;
+    std::string said;
+};
+std::vector<Refusal> Refusals(const std::string& work) {
+    return {
         {{"/F77"}, "/F77 (an input type"},
         {{"/Fpdf"}, "/Fpdf (an input type"},
         {{"/Cjpeg"}, "/Cjpeg (an output type"},
@@ -488,8 +485,27 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
         {{"/5 30", "/5 40"}, "A switch given more than once: /5 30 /5 40"},
         {{"/Zfirst", "/zsecond"}, "A switch given more than once: /Z /z"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = convert;
+}
+
+// Inputs whose failures say their cause: a PDF with an open password and a job asking for -72 dpi.
+void MakeFailingInputs(const std::string& work) {
+    WriteFile(work + "/plain.pdf", pdfraster_testing::MakePdf(1));
+    ASSERT_TRUE(pdfraster_testing::EncryptPdf(work + "/plain.pdf", work + "/locked.pdf", "secret", "owner"));
+    WriteFile(work + "/dpi.zqw", "*^0^FALSE^75^-72^0^0^0^\t\t1\tC\t" + work + "/plain.pdf\t12\tPDF\t" + work +
+                                     "/out/dpi.png\t8\tpng\t\t\r\n");
+}
+const std::vector<std::vector<std::string>> kFailingCommandLines = {
+    {"/Slocked.pdf", "/Tout/locked.png"}, {"/Jdpi.zqw"}, {"/Splain.pdf"}};
+
+// A switch value or job file the run cannot read refuses the command line (253 with /P), saying
+// which and what it should be, instead of running on a default or converting nothing as a success.
+TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
+    fs::copy_file(kPdf, work + "/a.pdf");
+    WriteFile(work + "/empty.zqw", "");
+    WriteFile(work + "/junk.zqw", "nothing a job holds\r\nnor this\r\n");
+    fs::copy_file(kPdf, work + "/document.zqw");
+    for (const Refusal& c : Refusals(work)) {
+        std::vector<std::string> args = kConvert;
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         SCOPED_TRACE(c.extra.front());
         const LomfRun run = Run(args);
@@ -519,22 +535,19 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
 // A failure's text says what the run knows of its cause after the text itself, and names the
 // input once.
 TEST_F(Lomf, FailureTextsSayTheirCause) {
-    WriteFile(work + "/plain.pdf", pdfraster_testing::MakePdf(1));
-    ASSERT_TRUE(pdfraster_testing::EncryptPdf(work + "/plain.pdf", work + "/locked.pdf", "secret", "owner"));
-    WriteFile(work + "/dpi.zqw", "*^0^FALSE^75^-72^0^0^0^\t\t1\tC\t" + work + "/plain.pdf\t12\tPDF\t" + work +
-                                     "/out/dpi.png\t8\tpng\t\t\r\n");
+    MakeFailingInputs(work);
+    const std::vector<std::string> said = {
+        "Job # 1  Unable to open the input file. The PDF needs a password to be opened. - " + work + "/locked.pdf\n",
+        "Job # 1  Unable to save output file. The resolution must be 1 dpi or more. - " + work + "/plain.pdf\n",
+        "Output File\n\ndoes not exist.\nNo output was named: name it with /T, or save beside the input with /G.\n",
+    };
+    ASSERT_EQ(said.size(), kFailingCommandLines.size());
     struct Case {
         std::vector<std::string> args;
         std::string said;
     };
-    const std::vector<Case> cases = {
-        {{"/Slocked.pdf", "/Tout/locked.png"},
-         "Job # 1  Unable to open the input file. The PDF needs a password to be opened. - " + work + "/locked.pdf\n"},
-        {{"/Jdpi.zqw"},
-         "Job # 1  Unable to save output file. The resolution must be 1 dpi or more. - " + work + "/plain.pdf\n"},
-        {{"/Splain.pdf"},
-         "Output File\n\ndoes not exist.\nNo output was named: name it with /T, or save beside the input with /G.\n"},
-    };
+    std::vector<Case> cases;
+    for (std::size_t i = 0; i < said.size(); ++i) cases.push_back({kFailingCommandLines[i], said[i]});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         std::vector<std::string> args = c.args;
@@ -669,6 +682,43 @@ TEST_F(Lomf, FailuresJobFileIsNotWrittenThroughAnotherUsersLinkInASharedFolder) 
     EXPECT_TRUE(fs::is_symlink(shared + "/x-failed.zqw"));
     EXPECT_EQ(testsupport::FolderNames(shared), std::vector<std::string>{"x-failed.zqw"});
     EXPECT_NE(ReadFile(work + "/run.log").find("Unable to create file"), std::string::npos);
+}
+
+// A German run says its refusals and failures in German, from the shipped file: a text it lacked
+// would be logged in English and appended to the user's copy.
+TEST_F(Lomf, AGermanRunFindsEveryTextInTheShippedFile) {
+    ASSERT_EQ(Run({"/?"}).exitCode, 0);  // the first start copies the language files
+    ASSERT_TRUE(platform::ini::WriteProfileString(Settings() + "/Lomf_SearchHistory.INI", "Language", "Language_Code",
+                                                  "German"));
+    const std::string copy = Settings() + "/Languages/German-'Loomfold'.txt";
+    const std::string shipped = ReadFile(copy);
+    ASSERT_FALSE(shipped.empty());
+
+    fs::copy_file(kPdf, work + "/a.pdf");
+    WriteFile(work + "/empty.zqw", "");
+    MakeFailingInputs(work);
+    std::vector<std::vector<std::string>> commandLines = kFailingCommandLines;
+    for (const Refusal& refusal : Refusals(work)) {
+        commandLines.push_back(kConvert);
+        commandLines.back().insert(commandLines.back().end(), refusal.extra.begin(), refusal.extra.end());
+    }
+    commandLines.push_back({"/Jempty.zqw"});
+    // A found name that would read back as a pattern is left out of the failed tasks' job.
+    WriteFile(work + "/in/br*ken.pdf", "not a PDF");
+    commandLines.push_back({"/S", "in/*.pdf", "/T", "out/*.png", "/B", "failed.zqw"});
+    std::string said;
+    for (std::vector<std::string> args : commandLines) {
+        args.push_back("/P");
+        const LomfRun run = Run(args);
+        EXPECT_NE(run.exitCode, 0) << run.err;
+        said += run.err;
+    }
+    const std::string after = ReadFile(copy);
+    EXPECT_EQ(after.substr(std::min(shipped.size(), after.size())), "") << "texts the German file lacks";
+    for (const char* english : {"Unknown command line switch", "A switch given more than once", "Invalid value",
+                                "Left out of the job file", "The PDF needs a password", "1 dpi or more"}) {
+        EXPECT_EQ(said.find(english), std::string::npos) << english << " in\n" << said;
+    }
 }
 
 // The automation service on a private session bus that starts lomf from the build tree.
