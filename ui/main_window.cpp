@@ -173,6 +173,15 @@ int HeadingWidth(const QHeaderView& header, int col) {
     return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
 }
 
+// The width the task numbers need to show whole ("1000", not "1..."): the last task's number (the row
+// above the placeholder) is the widest, with the margins a cell's text gets on either side.
+int NumberColumnWidth(const QTableView& view, const jobs::Grid& grid) {
+    if (grid.Rows() < 3) return 0;
+    const QString widest = QString::fromStdString(grid.TextMatrix(grid.Rows() - 2, jobs::TaskColumnNumber));
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return view.fontMetrics().horizontalAdvance(widest) + 2 * margin + 1;
+}
+
 }  // namespace
 
 frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
@@ -940,7 +949,8 @@ void frmMain::LayOutColumns(QTableView* view, jobs::Grid& grid) {
         header->setSectionHidden(col, twips <= 0);
         if (twips <= 0) continue;
         // A narrow column keeps its heading readable in every language ("Do" is "Aktion" in German).
-        const int width = std::max(TwipsToPixels(twips), HeadingWidth(*header, col));
+        int width = std::max(TwipsToPixels(twips), HeadingWidth(*header, col));
+        if (col == jobs::TaskColumnNumber) width = std::max(width, NumberColumnWidth(*view, grid));
         header->resizeSection(col, width);
         used += width;
         last = col;
