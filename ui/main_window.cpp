@@ -16,7 +16,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
-#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -164,14 +163,9 @@ QPixmap ProgressPicture(int image) {
     return picture;
 }
 
-// The width a column needs to show its heading whole, as the header's style draws it.
-int HeadingWidth(const QHeaderView& header, int col) {
-    QStyleOptionHeader option;
-    option.initFrom(&header);
-    option.section = col;
-    option.text = header.model()->headerData(col, header.orientation()).toString();
-    return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
-}
+// The width a column needs to show its heading whole, as the header draws it: in the heading's own
+// (bold) font, which the header's font would measure short.
+int HeadingWidth(const QHeaderView& header, int col) { return header.sectionSizeHint(col); }
 
 // The width the task numbers need to show whole ("1000", not "1..."): the last task's number (the row
 // above the placeholder) is the widest, with the margins a cell's text gets on either side.
