@@ -34,6 +34,7 @@
 #include "platform/protect/protect.h"
 #include "platform/shell/shell.h"
 #include "platform/text/ascii_case.h"
+#include "platform/fileio/trust.h"
 
 namespace app {
 namespace {
@@ -173,7 +174,7 @@ foundation::Host& VerboseHost() {
 void ReportUnwritableLog(jobs::clsConversionOptions& item, int error) {
     std::fprintf(stderr, "%s\n",
                  foundation::EscapeControlCharacters(Translate("Unable to write the log file") + ": " + item.sLogFile +
-                                                     ": " + std::strerror(error))
+                                                     ": " + platform::fileio::ErrorText(error))
                      .c_str());
     item.bVerbose = true;
 }
