@@ -90,7 +90,10 @@ int clsLoomfold::DoCommandLine(const QString& sCommand, QString& sCommandOut) {
     if (result == CommandLineRunFailed) {
         Q_EMIT OnError(result, QString::fromStdString(sLastCommandLineError));
     } else if (result == CommandLineBadArguments) {
-        Q_EMIT OnError(result, QString::fromLatin1(kInvalidArgumentsEvent));
+        // Which switch, as the command line's log says it; the caller has no log to look into.
+        std::string why = kInvalidArgumentsEvent;
+        if (!sLastCommandLineError.empty()) why += ": " + sLastCommandLineError;
+        Q_EMIT OnError(result, QString::fromStdString(why));
     }
     return result;
 }

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string_view>
 
 #include "app/main_window_state.h"
 #include "app/program_state.h"
@@ -42,6 +44,9 @@ constexpr std::size_t kImageOptionFields = 20;
 std::string processArguments;
 std::vector<std::string> processArgumentList;
 ShowMainWindowFunction showMainWindow = nullptr;
+// What refused the last command line ParseCommandLine read, for the runner to hand on; "" when it
+// was not refused or nothing named the reason.
+std::string parseRefusal;
 
 // Passwords given by /Z and /W stay for the rest of the process, also across a re-read of the
 // settings (/I), and never reach a file.
@@ -101,20 +106,24 @@ bool ReadsAsPages(const std::string& value) {
 // What a switch's value must be when it cannot be used as given, else "". Such a value would
 // otherwise leave its default in place, or convert nothing, and the run would still succeed.
 std::string SwitchValueProblem(char letter, const std::string& value) {
-    const std::optional<std::int32_t> whole = jobs::ReadLong(value);
+    // A fraction is refused, not rounded: "/5150.5" would run at 150 dpi, which nobody typed.
+    const std::optional<double> number = jobs::ReadCellNumber(value);
+    const std::optional<std::int32_t> whole =
+        number && *number == std::nearbyint(*number) ? jobs::ReadLong(value) : std::nullopt;
     const auto within = [&](std::int32_t low, std::int32_t high) { return whole && *whole >= low && *whole <= high; };
+    const bool fraction = number && !whole;
     constexpr std::int32_t kMost = 2147483647;
     switch (letter) {
         case 'F': {
             const std::optional<std::int32_t> type = ReadNumber(value);
             const std::vector<std::int32_t> types = InputTypes();
-            if (type && std::find(types.begin(), types.end(), *type) != types.end()) return "";
+            if (!fraction && type && std::find(types.begin(), types.end(), *type) != types.end()) return "";
             return Translate("an input type") + ": " + InputTypesText();
         }
-        case 'C': return ReadNumber(value) ? "" : Translate("an output type number");
+        case 'C': return !fraction && ReadNumber(value) ? "" : Translate("an output type number");
         case 'M': {
             const std::optional<std::int32_t> method = ReadNumber(value);
-            return method && (*method == 1 || *method == 2) ? "" : Translate("1 or 2");
+            return !fraction && method && (*method == 1 || *method == 2) ? "" : Translate("1 or 2");
         }
         case '1': return ReadsAsPages(value) ? "" : Translate("pages such as 1-3,5, or *");
         case '4': return within(0, 100) ? "" : Translate("a quality from 0 to 100");
@@ -122,6 +131,26 @@ std::string SwitchValueProblem(char letter, const std::string& value) {
         case '6':
         case '7': return within(0, kMost) ? "" : Translate("a number of pixels, 0 or more");
         case '8': return within(0, 1) ? "" : Translate("0 or 1");
+        default: return "";
+    }
+}
+
+// The switches the grammar knows. One that carries a value may stand only once: of two, one would
+// be taken silently, and a /S or /T path would not even go with its own type.
+constexpr std::string_view kValueSwitches = "SFTCMLIBJZW123456789";
+constexpr std::string_view kFlagSwitches = "VRGPO?";
+
+// What a path names when it is there and is no regular file, in words; "" for a file, a link to
+// one, or nothing there.
+std::string NotAFileKind(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    switch (status.type()) {
+        case std::filesystem::file_type::directory: return Translate("a folder");
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block: return Translate("a device");
+        case std::filesystem::file_type::fifo: return Translate("a pipe");
+        case std::filesystem::file_type::socket: return Translate("a socket");
         default: return "";
     }
 }
@@ -327,6 +356,7 @@ std::string ResolveCommandLinePath(const std::string& value, bool bInput) {
 
 bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item) {
     std::array<std::string, kImageOptionFields> fields{"*", "0", "FALSE", "75", "100", "0", "0", "0"};
+    parseRefusal.clear();
 
     if (Trim(text).empty() || HoldsAutomationSwitch(text)) {
         bCommandLineMode = false;
@@ -347,6 +377,8 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
 
     // Switch values that cannot be used, each with what it should be: they refuse the command line.
     std::vector<std::string> refusals;
+    // Each switch with a value as it was first typed; a password's switch by its letter alone.
+    std::map<char, std::string> given;
     const std::int32_t tokens = CountCommandLineTokens(text);
     for (std::int32_t n = 2; n <= tokens; ++n) {
         try {
@@ -354,8 +386,20 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
             const std::string value = GetCommandLineToken(n, text, letter);
             if (letter.empty()) continue;
             const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+            const std::string typed = GetCommandLineTokenText(n, text);
+            if (kValueSwitches.find(upper) == std::string_view::npos &&
+                kFlagSwitches.find(upper) == std::string_view::npos) {
+                refusals.push_back(Translate("Unknown command line switch") + ": " + typed);
+                continue;
+            }
+            if (kValueSwitches.find(upper) != std::string_view::npos) {
+                const std::string shown = upper == 'Z' || upper == 'W' ? "/" + letter : typed;
+                if (const auto [first, isFirst] = given.emplace(upper, shown); !isFirst) {
+                    refusals.push_back(Translate("A switch given more than once") + ": " + first->second + " " + shown);
+                }
+            }
             if (const std::string expected = SwitchValueProblem(upper, value); !expected.empty()) {
-                refusals.push_back(Translate("Invalid value of a command line switch") + ": /" + letter + value + " (" +
+                refusals.push_back(Translate("Invalid value of a command line switch") + ": " + typed + " (" +
                                    expected + ")");
             }
             switch (upper) {
@@ -445,6 +489,14 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     if (!item.sIniFileOverride.empty() &&
         !std::filesystem::exists(std::filesystem::symlink_status(item.sIniFileOverride, noSuchFile))) {
         refusals.push_back(Translate("The settings file named by /I does not exist") + ": " + item.sIniFileOverride);
+    } else if (std::filesystem::is_directory(item.sIniFileOverride, noSuchFile)) {
+        // A folder would be read as an empty settings file: the run would go on with every default.
+        refusals.push_back(Translate("The settings file named by /I is not a file") + " (" + Translate("a folder") +
+                           "): " + item.sIniFileOverride);
+    }
+    if (const std::string kind = NotAFileKind(item.sCLBatchJobFile); !item.sCLBatchJobFile.empty() && !kind.empty()) {
+        refusals.push_back(Translate("The conversion job file named by /J is not a file") + " (" + kind +
+                           "): " + item.sCLBatchJobFile);
     }
     // A refused command line leaves no trace but its log: validation would make output folders.
     if (refusals.empty()) {
@@ -466,12 +518,14 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     }
     if (!refusals.empty()) {
         for (const std::string& refusal : refusals) LogLine(item, refusal, true);
+        parseRefusal = refusals.front();
         return false;
     }
     if (item.lErr == 0) return true;
     // Without a log file a refusal would reach nobody: its lines go to stderr, as with /V.
     if (item.sLogFile.empty()) item.bVerbose = true;
     jobs::ReportValidationErrorCommandLine(item, VerboseHost());
+    parseRefusal = item.sErr;
     return false;
 }
 
@@ -491,6 +545,7 @@ std::int32_t RunCommandLine(std::string& text) {
             }
             if (!Trim(text).empty()) {
                 LogLine(item, Translate(kMissingArguments), true);
+                sLastCommandLineError = parseRefusal;
                 return CommandLineBadArguments;
             }
             ShowTheWindow("");
@@ -528,7 +583,8 @@ std::int32_t RunCommandLine(std::string& text) {
             } else if (const std::string problem = UnrunnableJobProblem(window.workbench.fgToDo); !problem.empty()) {
                 window.host.SetRunning(false);
                 window.host.sLogFile.clear();
-                LogLine(item, Translate(problem) + ": " + item.sCLBatchJobFile, true);
+                sLastCommandLineError = Translate(problem) + ": " + item.sCLBatchJobFile;
+                LogLine(item, sLastCommandLineError, true);
                 LogLine(item, Translate(kMissingArguments), true);
                 return CommandLineBadArguments;
             } else if (!window.workbench.loop.ConversionJobBegin()) {

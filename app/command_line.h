@@ -6,8 +6,10 @@
 // Grammar. A "/" starts a switch at the start of the text or after white space; anywhere else it
 // belongs to the value (so "/S/home/ann/in/*.docx" gives /S the value "/home/ann/in/*.docx"). The
 // first character after the "/" is the switch letter (any case), the rest of the text up to the next
-// switch, trimmed of blanks, is its value. Text before the first switch is never read; a switch
-// written twice keeps its last value; an unknown letter is ignored.
+// switch, trimmed of blanks, is its value. Text before the first switch is never read. The command
+// line is refused (-3) for an unknown letter, a switch with a value written twice (/V, /R, /G, /P
+// and /O may repeat), a value its switch cannot take (a fraction for a number among them), an /I
+// that is missing or a folder, and a /J that is there but no file.
 //
 // Nothing here throws; every failure ends in a result code and, where a run has a log, a log line.
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <optional>
 
 namespace app {
 namespace {
@@ -41,26 +42,40 @@ std::int32_t CountCommandLineTokens(std::string_view text) {
     return count;
 }
 
-std::string GetCommandLineToken(std::int32_t n, std::string_view text, std::string& letter) {
-    letter.clear();
+namespace {
+
+// Token n as it stands in text, after its "/" (token 1: from the start); none beyond the last.
+std::optional<std::string_view> RawToken(std::int32_t n, std::string_view text) {
     std::int32_t current = 1;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const bool end = i == text.size() || StartsSwitch(text, i);
         if (!end) continue;
-        if (current == n) {
-            const std::string_view token = text.substr(start, i - start);
-            if (n == 1) return Trim(token);
-            const std::string trimmed = Trim(token);
-            // A blank right after the "/" gives no letter.
-            if (token.empty() || IsBlank(token.front())) return {};
-            letter = std::string(1, trimmed.front());
-            return Trim(std::string_view(trimmed).substr(1));
-        }
+        if (current == n) return text.substr(start, i - start);
         ++current;
         start = i + 1;
     }
-    return {};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string GetCommandLineToken(std::int32_t n, std::string_view text, std::string& letter) {
+    letter.clear();
+    const std::optional<std::string_view> token = RawToken(n, text);
+    if (!token) return {};
+    if (n == 1) return Trim(*token);
+    const std::string trimmed = Trim(*token);
+    // A blank right after the "/" gives no letter.
+    if (token->empty() || IsBlank(token->front())) return {};
+    letter = std::string(1, trimmed.front());
+    return Trim(std::string_view(trimmed).substr(1));
+}
+
+std::string GetCommandLineTokenText(std::int32_t n, std::string_view text) {
+    const std::optional<std::string_view> token = RawToken(n, text);
+    if (!token || n < 2) return {};
+    return "/" + Trim(*token);
 }
 
 }  // namespace app

@@ -15,6 +15,9 @@ std::int32_t CountCommandLineTokens(std::string_view text);
 // The value of token n (1 is the text before the first switch) with its letter in letter; an empty
 // token, or one beyond the last, gives an empty letter and value.
 std::string GetCommandLineToken(std::int32_t n, std::string_view text, std::string& letter);
+// Switch n (2 or more) as the user typed it, "/" and blanks inside included ("/5 0"), for texts that
+// name it; "" for token 1 or one beyond the last.
+std::string GetCommandLineTokenText(std::int32_t n, std::string_view text);
 
 // The argument the session bus starts the automation service with (its .service file's Exec).
 inline constexpr std::string_view kAutomationSwitch = "-Embedding";

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ini/ini.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/lomf_runner.h"
 #include "testsupport/test_pdf.h"
@@ -447,19 +448,15 @@ TEST_F(Lomf, LogThatIsAFifoIsPassedOverAndTheLinesGoToStderr) {
     EXPECT_NE(ReadFile(work + "/ok.log").find("Conversion Successful"), std::string::npos);
 }
 
-// A switch value or job file the run cannot read refuses the command line (253 with /P), saying
-// which and what it should be, instead of running on a default or converting nothing as a success.
-TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
-    fs::copy_file(kPdf, work + "/a.pdf");
-    WriteFile(work + "/empty.zqw", "");
-    WriteFile(work + "/junk.zqw", "nothing a job holds\r\nnor this\r\n");
-    fs::copy_file(kPdf, work + "/document.zqw");
-    const std::vector<std::string> convert = {"/Sa.pdf", "/Tout/a.png", "/P"};
-    struct Case {
-        std::vector<std::string> extra;
-        std::string said;
-    };
-    const std::vector<Case> cases = {
+// A command line that would convert, and what each switch added to it makes the log say when it
+// refuses the command line instead.
+const std::vector<std::string> kConvert = {"/Sa.pdf", "/Tout/a.png", "/P"};
+struct Refusal {
+    std::vector<std::string> extra;
+    std::string said;
+};
+std::vector<Refusal> Refusals(const std::string& work) {
+    return {
         {{"/F77"}, "/F77 (an input type"},
         {{"/Fpdf"}, "/Fpdf (an input type"},
         {{"/Cjpeg"}, "/Cjpeg (an output type"},
@@ -472,11 +469,43 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
         {{"/8yes"}, "/8yes (0 or 1)"},
         {{"/1abc"}, "/1abc (pages such as 1-3,5, or *)"},
         {{"/13-"}, "/13- (pages"},
-        {{"/1 1,,2"}, "/11,,2 (pages"},
+        // A value as the user typed it, blank and all.
+        {{"/1 1,,2"}, "/1 1,,2 (pages"},
+        {{"/5 0"}, "/5 0 (a resolution"},
+        {{"/5150.5"}, "/5150.5 (a resolution"},
+        {{"/M1.5"}, "/M1.5 (1 or 2)"},
         {{"/Imissing.INI"}, "The settings file named by /I does not exist: " + work + "/missing.INI"},
+        {{"/I" + work}, "The settings file named by /I is not a file (a folder): " + work},
+        {{"/J/dev/null"}, "The conversion job file named by /J is not a file (a device): /dev/null"},
+        {{"/Q"}, "Unknown command line switch: /Q"},
+        {{"/q 1"}, "Unknown command line switch: /q 1"},
+        // Of two, one would be taken silently: a type from one /S or /T and the file from the other.
+        {{"/Sb.txt"}, "A switch given more than once: /Sa.pdf /Sb.txt"},
+        {{"/Tout/b.pdf"}, "A switch given more than once: /Tout/a.png /Tout/b.pdf"},
+        {{"/5 30", "/5 40"}, "A switch given more than once: /5 30 /5 40"},
+        {{"/Zfirst", "/zsecond"}, "A switch given more than once: /Z /z"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = convert;
+}
+
+// Inputs whose failures say their cause: a PDF with an open password and a job asking for -72 dpi.
+void MakeFailingInputs(const std::string& work) {
+    WriteFile(work + "/plain.pdf", pdfraster_testing::MakePdf(1));
+    ASSERT_TRUE(pdfraster_testing::EncryptPdf(work + "/plain.pdf", work + "/locked.pdf", "secret", "owner"));
+    WriteFile(work + "/dpi.zqw", "*^0^FALSE^75^-72^0^0^0^\t\t1\tC\t" + work + "/plain.pdf\t12\tPDF\t" + work +
+                                     "/out/dpi.png\t8\tpng\t\t\r\n");
+}
+const std::vector<std::vector<std::string>> kFailingCommandLines = {
+    {"/Slocked.pdf", "/Tout/locked.png"}, {"/Jdpi.zqw"}, {"/Splain.pdf"}};
+
+// A switch value or job file the run cannot read refuses the command line (253 with /P), saying
+// which and what it should be, instead of running on a default or converting nothing as a success.
+TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
+    fs::copy_file(kPdf, work + "/a.pdf");
+    WriteFile(work + "/empty.zqw", "");
+    WriteFile(work + "/junk.zqw", "nothing a job holds\r\nnor this\r\n");
+    fs::copy_file(kPdf, work + "/document.zqw");
+    for (const Refusal& c : Refusals(work)) {
+        std::vector<std::string> args = kConvert;
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         SCOPED_TRACE(c.extra.front());
         const LomfRun run = Run(args);
@@ -484,6 +513,7 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("Missing required or invalid command line argument(s)"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(work + "/out")) << run.err;
+        EXPECT_EQ(run.err.find("second"), std::string::npos) << "a password was shown: " << run.err;
     }
     for (const std::string job : {"empty.zqw", "junk.zqw", "document.zqw"}) {
         SCOPED_TRACE(job);
@@ -496,8 +526,8 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
         EXPECT_EQ(log.find("Conversion Successful"), std::string::npos) << log;
     }
     // What the values may be still runs.
-    const LomfRun good =
-        Run({"/Sa.pdf", "/Tout/a.png", "/F12", "/C8", "/M2", "/4 90", "/5 30", "/6 0", "/7 0", "/8 0", "/1 2-1", "/P"});
+    const LomfRun good = Run({"/Sa.pdf", "/Tout/a.png", "/F12", "/C8.0", "/M2", "/4 90", "/5 30", "/6 0", "/7 0",
+                              "/8 0", "/1 2-1", "/V", "/v", "/P"});
     EXPECT_EQ(good.exitCode, 0) << good.err;
     EXPECT_EQ(testsupport::FolderNames(work + "/out"), (std::vector<std::string>{"a-00001.png", "a-00002.png"}));
 }
@@ -505,22 +535,19 @@ TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
 // A failure's text says what the run knows of its cause after the text itself, and names the
 // input once.
 TEST_F(Lomf, FailureTextsSayTheirCause) {
-    WriteFile(work + "/plain.pdf", pdfraster_testing::MakePdf(1));
-    ASSERT_TRUE(pdfraster_testing::EncryptPdf(work + "/plain.pdf", work + "/locked.pdf", "secret", "owner"));
-    WriteFile(work + "/dpi.zqw", "*^0^FALSE^75^-72^0^0^0^\t\t1\tC\t" + work + "/plain.pdf\t12\tPDF\t" + work +
-                                     "/out/dpi.png\t8\tpng\t\t\r\n");
+    MakeFailingInputs(work);
+    const std::vector<std::string> said = {
+        "Job # 1  Unable to open the input file. The PDF needs a password to be opened. - " + work + "/locked.pdf\n",
+        "Job # 1  Unable to save output file. The resolution must be 1 dpi or more. - " + work + "/plain.pdf\n",
+        "Output File\n\ndoes not exist.\nNo output was named: name it with /T, or save beside the input with /G.\n",
+    };
+    ASSERT_EQ(said.size(), kFailingCommandLines.size());
     struct Case {
         std::vector<std::string> args;
         std::string said;
     };
-    const std::vector<Case> cases = {
-        {{"/Slocked.pdf", "/Tout/locked.png"},
-         "Job # 1  Unable to open the input file. The PDF needs a password to be opened. - " + work + "/locked.pdf\n"},
-        {{"/Jdpi.zqw"},
-         "Job # 1  Unable to save output file. The resolution must be 1 dpi or more. - " + work + "/plain.pdf\n"},
-        {{"/Splain.pdf"},
-         "Output File\n\ndoes not exist.\nNo output was named: name it with /T, or save beside the input with /G.\n"},
-    };
+    std::vector<Case> cases;
+    for (std::size_t i = 0; i < said.size(); ++i) cases.push_back({kFailingCommandLines[i], said[i]});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         std::vector<std::string> args = c.args;
@@ -657,6 +684,43 @@ TEST_F(Lomf, FailuresJobFileIsNotWrittenThroughAnotherUsersLinkInASharedFolder) 
     EXPECT_NE(ReadFile(work + "/run.log").find("Unable to create file"), std::string::npos);
 }
 
+// A German run says its refusals and failures in German, from the shipped file: a text it lacked
+// would be logged in English and appended to the user's copy.
+TEST_F(Lomf, AGermanRunFindsEveryTextInTheShippedFile) {
+    ASSERT_EQ(Run({"/?"}).exitCode, 0);  // the first start copies the language files
+    ASSERT_TRUE(platform::ini::WriteProfileString(Settings() + "/Lomf_SearchHistory.INI", "Language", "Language_Code",
+                                                  "German"));
+    const std::string copy = Settings() + "/Languages/German-'Loomfold'.txt";
+    const std::string shipped = ReadFile(copy);
+    ASSERT_FALSE(shipped.empty());
+
+    fs::copy_file(kPdf, work + "/a.pdf");
+    WriteFile(work + "/empty.zqw", "");
+    MakeFailingInputs(work);
+    std::vector<std::vector<std::string>> commandLines = kFailingCommandLines;
+    for (const Refusal& refusal : Refusals(work)) {
+        commandLines.push_back(kConvert);
+        commandLines.back().insert(commandLines.back().end(), refusal.extra.begin(), refusal.extra.end());
+    }
+    commandLines.push_back({"/Jempty.zqw"});
+    // A found name that would read back as a pattern is left out of the failed tasks' job.
+    WriteFile(work + "/in/br*ken.pdf", "not a PDF");
+    commandLines.push_back({"/S", "in/*.pdf", "/T", "out/*.png", "/B", "failed.zqw"});
+    std::string said;
+    for (std::vector<std::string> args : commandLines) {
+        args.push_back("/P");
+        const LomfRun run = Run(args);
+        EXPECT_NE(run.exitCode, 0) << run.err;
+        said += run.err;
+    }
+    const std::string after = ReadFile(copy);
+    EXPECT_EQ(after.substr(std::min(shipped.size(), after.size())), "") << "texts the German file lacks";
+    for (const char* english : {"Unknown command line switch", "A switch given more than once", "Invalid value",
+                                "Left out of the job file", "The PDF needs a password", "1 dpi or more"}) {
+        EXPECT_EQ(said.find(english), std::string::npos) << english << " in\n" << said;
+    }
+}
+
 // The automation service on a private session bus that starts lomf from the build tree.
 class AutomationService : public Lomf {
 protected:
@@ -676,6 +740,16 @@ TEST_F(AutomationService, EmptyCommandIsRefusedWithOnErrorAndEndsWhenTheClientLe
         << run.out;
     EXPECT_NE(run.out.find("command=-Embedding\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ended=1"), std::string::npos) << run.out;
+}
+
+// The caller has no log to look into: OnError names the switch, as the command line's log does.
+TEST_F(AutomationService, ARefusedCommandSaysWhichSwitchInOnError) {
+    const LomfRun run = Call("call", {"/S" + work + "/a.pdf /T" + work + "/out/a.png /5150.5"});
+    EXPECT_NE(run.out.find("result=-3\n"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("onerror=-3|Invalid or missing required command line argument(s): Invalid value of a "
+                           "command line switch: /5150.5 (a resolution of 1 dpi or more)\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(AutomationService, EachCallStartsWithAnEmptyLogAndReleaseEndsTheService) {

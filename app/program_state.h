@@ -39,7 +39,8 @@ using foundation::sLanguageName;
 // Extensions of the extra Word save formats, keyed by the format code as decimal text (kept by the
 // type catalogues, which look codes up there).
 using jobs::clnWordConvertTypeExtensions;
-// Error text of the last runner call that ended with -4.
+// Error text of the last runner call that ended with -4 (its first failure) or -3 (what refused the
+// command line; "" when nothing names it).
 extern std::string sLastCommandLineError;
 // The result of this command-line run becomes the process's exit code (/P).
 extern bool gbPostErrorLevel;

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "foundation/translator.h"
 #include "foundation/utilities_detail.h"
 #include "platform/fileio/fileio.h"
 #include "platform/fileio/trust.h"
@@ -103,12 +104,12 @@ bool OpenForListing(int parentFd, const char* name, std::string folder, std::vec
     return true;
 }
 
-constexpr const char* kTextForeignLink = "Skipped: a link another user may have left below a shared folder: ";
+constexpr const char* kTextForeignLink = "Skipped: a link another user may have left below a shared folder";
 constexpr const char* kTextForeignFolderLink =
-    "Skipped: a folder link that leads through a link another user may have left below a shared folder: ";
+    "Skipped: a folder link that leads through a link another user may have left below a shared folder";
 constexpr const char* kTextHardLink =
     "Skipped: a file below a shared folder with more than one name (another user may have given a file of "
-    "ours that name): ";
+    "ours that name)";
 
 }  // namespace
 
@@ -305,6 +306,7 @@ void CFileSearch::Search() {
     }
 }
 
-void CFileSearch::Skip(const char* why, const std::string& path) { skipped_.push_back(why + path); }
+// The path stays out of the text looked up: one translation serves every path.
+void CFileSearch::Skip(const char* why, const std::string& path) { skipped_.push_back(Translate(why) + ": " + path); }
 
 }  // namespace foundation

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/folders.h"
+#include "foundation/translator.h"
 #include "foundation/utilities.h"
 #include "platform/fileio/fileio.h"
 #include "platform/text/encoding.h"
@@ -257,9 +258,11 @@ bool IsPartOfLongJob(const Grid& grid) {
 bool FitsInJobRow(std::string_view cell) { return cell.find_first_of("\t\r\n") == std::string_view::npos; }
 
 std::string LeftOutOfJobFileText(const std::string& input) {
-    return "Left out of the job file: the item would not read back as itself (a tab, a line break, a \"\\\", a "
-           "%NAME% token, a space at an end or bytes that are not UTF-8): " +
-           input;
+    return foundation::Translate(
+               "Left out of the job file: the item would not read back as itself (a tab, a line break, a \"\\\", a "
+               "%NAME% token, a \"*\" or \"?\" in a name that would read as a pattern, a space at an end or bytes that "
+               "are not UTF-8)") +
+           ": " + input;
 }
 
 JobFileWrite WriteJobGridToFile(const std::string& path, const Grid& grid, std::vector<std::string>* leftOut) {

@@ -393,9 +393,13 @@ TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
     ASSERT_EQ(WriteLogGridAsJobFile(folder / "log.ZQW", log, &leftOut), JobFileWrite::Written);
     EXPECT_EQ(leftOut, expected);
     EXPECT_EQ(testsupport::ReadFile(folder / "log.ZQW"), "\t\t1\tC\t/in/good.pdf\t12\tPDF\t/out/*.jpg\t1\t\r\n");
-    EXPECT_EQ(LeftOutOfJobFileText("x"),
-              "Left out of the job file: the item would not read back as itself (a tab, a line break, a \"\\\", a "
-              "%NAME% token, a space at an end or bytes that are not UTF-8): x");
+    // Each reason a row is left out is named, a name that would read as a pattern among them.
+    const std::string text = LeftOutOfJobFileText("x");
+    for (const char* reason : {"a tab", "a line break", "\"\\\"", "%NAME%", "\"*\" or \"?\"", "a space", "UTF-8"}) {
+        EXPECT_NE(text.find(reason), std::string::npos) << reason << " in " << text;
+    }
+    EXPECT_TRUE(text.starts_with("Left out of the job file: ")) << text;
+    EXPECT_TRUE(text.ends_with("): x")) << text;
 }
 
 // The paths a run logged hold "/" alone and no folder token; a found name may hold what reading the

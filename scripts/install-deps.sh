@@ -8,6 +8,8 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ git clang-format
   googletest libgtest-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6test6
+  # Qt's own texts (file dialogs, standard buttons) in the languages the program ships
+  qt6-translations-l10n
   # office engine and its C++ SDK. Not the -nogui build: it ships no UI description files, and
   # the office aborts when it lays out a document with comments in a view without them.
   libreoffice-writer libreoffice-dev

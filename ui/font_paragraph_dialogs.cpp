@@ -113,7 +113,7 @@ frmParagraph::frmParagraph(FormattingState& state, std::int16_t glnMeasurement, 
     : QDialog(owner), state_(state), twipsPerUnit_(glnMeasurement == 1 ? 1440.0 : 567.0) {
     setObjectName(QStringLiteral("frmParagraph"));
     SetUpOptionDialog(*this, QStringLiteral("Paragraph"));
-    const QString unit = glnMeasurement == 1 ? QStringLiteral(" inch") : QStringLiteral(" cm");
+    const QString unit = glnMeasurement == 1 ? " " + Q(foundation::Translate("inch")) : QStringLiteral(" cm");
 
     auto length = [this, &unit](const char* name, std::int32_t twips, double minimum) {
         auto* box = Named(new QDoubleSpinBox, name);

@@ -593,6 +593,30 @@ private slots:
         frame.close();
     }
 
+    // The task numbers show whole at the end of a long job, not cut to "1...", and a narrow column's
+    // longer heading (German "Aktion" for "Do") shows whole in its bold face.
+    void theNumberColumnAndTheHeadingsShowWhole() {
+        ui::FrameWindow frame({ini, false});
+        frame.ShowFromSettings();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        ui::frmMain& main = frame.Main();
+        main.workbench.fgToDo.SetTextMatrix(0, jobs::TaskColumnAction, "Aktion");
+        for (int n = 1; n <= 1000; ++n)
+            jobs::AddItemToGrid(PdfToJpeg("/in/" + std::to_string(n) + ".pdf", "/out/*.jpg"), main.workbench.fgToDo);
+        main.workbench.fgToDo.SetRow(1);
+        frame.resize(frame.size() + QSize(1, 0));  // the columns are laid out again
+        Settle();
+        QTableView* view = main.fgToDoView;
+        view->scrollToBottom();
+        Settle();
+        const QAbstractItemView* items = view;
+        QHeaderView* header = view->horizontalHeader();
+        QVERIFY(header->sectionSize(jobs::TaskColumnNumber) >= items->sizeHintForColumn(jobs::TaskColumnNumber));
+        QVERIFY(header->sectionSize(jobs::TaskColumnAction) >= header->sectionSizeHint(jobs::TaskColumnAction));
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
+    }
+
     void aUsersColumnWidthIsKeptAndTheStretchingColumnsGiveWay() {
         const std::string key = foundation::ColumnWidthKey(foundation::SettingsGrid::fgToDo, jobs::TaskColumnNumber);
         {

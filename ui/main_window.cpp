@@ -16,7 +16,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
-#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -164,13 +163,17 @@ QPixmap ProgressPicture(int image) {
     return picture;
 }
 
-// The width a column needs to show its heading whole, as the header's style draws it.
-int HeadingWidth(const QHeaderView& header, int col) {
-    QStyleOptionHeader option;
-    option.initFrom(&header);
-    option.section = col;
-    option.text = header.model()->headerData(col, header.orientation()).toString();
-    return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header).width();
+// The width a column needs to show its heading whole, as the header draws it: in the heading's own
+// (bold) font, which the header's font would measure short.
+int HeadingWidth(const QHeaderView& header, int col) { return header.sectionSizeHint(col); }
+
+// The width the task numbers need to show whole ("1000", not "1..."): the last task's number (the row
+// above the placeholder) is the widest, with the margins a cell's text gets on either side.
+int NumberColumnWidth(const QTableView& view, const jobs::Grid& grid) {
+    if (grid.Rows() < 3) return 0;
+    const QString widest = QString::fromStdString(grid.TextMatrix(grid.Rows() - 2, jobs::TaskColumnNumber));
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return view.fontMetrics().horizontalAdvance(widest) + 2 * margin + 1;
 }
 
 }  // namespace
@@ -940,7 +943,8 @@ void frmMain::LayOutColumns(QTableView* view, jobs::Grid& grid) {
         header->setSectionHidden(col, twips <= 0);
         if (twips <= 0) continue;
         // A narrow column keeps its heading readable in every language ("Do" is "Aktion" in German).
-        const int width = std::max(TwipsToPixels(twips), HeadingWidth(*header, col));
+        int width = std::max(TwipsToPixels(twips), HeadingWidth(*header, col));
+        if (col == jobs::TaskColumnNumber) width = std::max(width, NumberColumnWidth(*view, grid));
         header->resizeSection(col, width);
         used += width;
         last = col;

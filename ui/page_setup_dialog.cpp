@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "engine/text_control_wrapper.h"
+#include "foundation/translator.h"
 #include "ui/dialog_rules.h"
 #include "widgets/dialog_support.h"
 #include "widgets/named.h"
@@ -185,7 +186,8 @@ void frmQDLPageDlg::Load() {
     TranslateForm(this);
     const foundation::MainSettings& s = frmMother.settings;
     const std::int16_t unit = s.glnMeasurement;
-    for (QLabel* label : lblMeasurement) label->setText(unit == 1 ? QStringLiteral("inch") : QStringLiteral("cm"));
+    const QString unitName = unit == 1 ? QString::fromStdString(foundation::Translate("inch")) : QStringLiteral("cm");
+    for (QLabel* label : lblMeasurement) label->setText(unitName);
     cboPaperSize->clear();
     for (const PaperSize& paper : kPaperSizes) cboPaperSize->addItem(QString::fromLatin1(paper.name));
     auto show = [unit](QLineEdit* edit, std::int32_t twips) {

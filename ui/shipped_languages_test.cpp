@@ -10,12 +10,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -132,6 +135,8 @@ public:
                 Add(button->text(), w);
             } else if (auto* frame = qobject_cast<QGroupBox*>(w)) {
                 Add(frame->title(), w);
+            } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
+                Add(spin->suffix().trimmed(), w);
             } else if (auto* list = qobject_cast<QComboBox*>(w); list != nullptr && IsListOfCaptions(*list)) {
                 for (int i = 0; i < list->count(); ++i) Add(list->itemText(i), w);
             } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
@@ -221,17 +226,46 @@ QStringList MnemonicClashes(QWidget* window) {
     return clashes;
 }
 
+// The English texts of Qt's own dialogs that one shows (the file dialog's labels, buttons and
+// column headings, the font chooser's "Any" writing system). Qt translates them from its own
+// files, loaded beside ours.
+QStringList QtEnglishTexts(QWidget* dialog) {
+    static const QStringList english{"Look in:", "File &name:", "Files of type:", "&Open",   "&Save",
+                                     "Open",     "Save",        "Cancel",         "&Cancel", "Size",
+                                     "Type",     "Kind",        "Date Modified",  "Any"};
+    QStringList shown;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog)) continue;
+        QStringList texts;
+        if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+        if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            for (int i = 0; i < header->count(); ++i)
+                texts << header->model()->headerData(i, header->orientation()).toString();
+        }
+        if (auto* list = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+        }
+        for (const QString& text : texts) {
+            if (english.contains(text)) shown << dialog->windowTitle() + ": \"" + text + "\"";
+        }
+    }
+    return shown;
+}
+
 // Reads every modal window that comes up (a message box, a dialog run with exec()) and closes it,
-// so no step can wait in a modal loop.
+// so no step can wait in a modal loop. Of a file dialog, only the title and filters are ours: its
+// other texts are Qt's, those still English are collected in qtEnglish.
 class ModalCloser {
 public:
-    ModalCloser(ShownTexts& texts, std::set<QString>& clashes) {
+    ModalCloser(ShownTexts& texts, std::set<QString>& clashes, QStringList& qtEnglish) {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [&texts, &clashes] {
+        QObject::connect(&timer_, &QTimer::timeout, [&texts, &clashes, &qtEnglish] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr || !modal->isVisible()) return;
-            // The file dialogs are Qt's own: only the title and filters they are given are ours.
-            if (qobject_cast<QFileDialog*>(modal) == nullptr) {
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                qtEnglish << QtEnglishTexts(files);
+            } else {
                 texts.Window(modal);
                 for (const QString& clash : MnemonicClashes(modal)) clashes.insert(clash);
             }
@@ -284,13 +318,26 @@ private slots:
         Watchdog watchdog;
         ShownTexts shown;
         std::set<QString> clashes;
-        ModalCloser closer(shown, clashes);
+        QStringList qtEnglish;
+        ModalCloser closer(shown, clashes, qtEnglish);
+        // The decimal point of the language's numbers.
+        QChar point = QLatin1Char('.');
+        for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
+            const auto candidate = static_cast<QLocale::Language>(l);
+            if (QLocale::languageToString(candidate) == language) point = QLocale(candidate).decimalPoint().at(0);
+        }
+        QStringList numbers;
         const auto look = [&](const char* step, QWidget& window, bool withTitle = true) {
             watchdog.Step(step);
             window.show();
             Settle();
             shown.Window(&window, withTitle);
             for (const QString& clash : MnemonicClashes(&window)) clashes.insert(clash);
+            for (QFontDialog* chooser : window.findChildren<QFontDialog*>()) qtEnglish << QtEnglishTexts(chooser);
+            for (QDoubleSpinBox* box : window.findChildren<QDoubleSpinBox*>()) {
+                const QString text = box->text().remove(box->suffix());
+                if (!text.contains(point)) numbers << box->objectName() + ": \"" + text + "\"";
+            }
         };
 
         // The main window on every row of both demo jobs, in both views, on each tab, with its menus.
@@ -401,6 +448,16 @@ private slots:
         if (!learned.empty()) {
             std::fprintf(stderr, "texts looked up that the %s file lacks:\n%s", qPrintable(language), learned.c_str());
             QFAIL("the windows look up texts the language file lacks (listed above)");
+        }
+        if (!numbers.isEmpty()) {
+            std::fprintf(stderr, "numbers shown without the decimal point of %s:\n%s\n", qPrintable(language),
+                         qPrintable(numbers.join("\n")));
+            QFAIL("numbers are shown in another language's way (listed above)");
+        }
+        if (!english && !qtEnglish.isEmpty()) {
+            std::fprintf(stderr, "Qt's texts shown in English in %s:\n%s\n", qPrintable(language),
+                         qPrintable(qtEnglish.join("\n")));
+            QFAIL("the file dialogs show Qt's own texts in English (listed above)");
         }
         const QStringList uncovered = english ? QStringList() : shown.Uncovered();
         if (!uncovered.isEmpty()) {

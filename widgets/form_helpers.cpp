@@ -88,6 +88,12 @@ QWidget* OwnerWindow() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && qobject_cast<QMainWindow*>(top) != nullptr) return top;
     }
+    // Before the frame (the splash, the language window): a box without an owner would be a window
+    // of its own, which a window manager may minimise alone, its modal loop then out of sight.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop) return top;
+    }
     return nullptr;
 }
 

@@ -31,7 +31,8 @@ void PlaceFormInWorkArea(QWidget& form);
 
 // The window a new dialog or box belongs to, so that it is centred on it: the modal dialog open,
 // else the active window, else the first visible main window (with no window manager nothing is
-// active); nullptr when the program shows no window.
+// active), else any window shown (a splash, the language window); nullptr when the program shows
+// no window.
 QWidget* OwnerWindow();
 
 // Shows or hides every control of the form whose container (parent widget) has the container's

@@ -7,10 +7,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,9 +24,12 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTranslator>
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "foundation/translator.h"
 
@@ -35,10 +41,11 @@ constexpr char kTranslatedProperty[] = "loomfoldTranslated";
 constexpr char kTitleTranslatedProperty[] = "loomfoldTitleTranslated";
 constexpr char kToolTipTranslatedProperty[] = "loomfoldToolTipTranslated";
 
-QString Tr(const QString& text) {
-    const std::string english = text.toStdString();
+QString Tr(const QString& shown) {
+    const QString source = EnglishOfQtText(shown);
+    const std::string english = source.toStdString();
     const std::string translated = foundation::Translate(english);
-    return translated == english ? text : QString::fromStdString(translated);
+    return translated == english ? source : QString::fromStdString(translated);
 }
 
 // The text Qt shows as an action's tool tip when none was set: its text without "&" and "...".
@@ -49,6 +56,19 @@ QString DefaultActionToolTip(QString text) {
     }
     return text.trimmed();
 }
+
+// The texts our windows take from Qt, by Qt's context: the standard buttons and the font chooser's
+// captions.
+struct QtText {
+    const char* context;
+    const char* english;
+};
+constexpr QtText kQtTexts[] = {
+    {"QPlatformTheme", "OK"},      {"QPlatformTheme", "Cancel"}, {"QPlatformTheme", "&Yes"},
+    {"QPlatformTheme", "&No"},     {"QFontDialog", "&Font"},     {"QFontDialog", "Font st&yle"},
+    {"QFontDialog", "&Size"},      {"QFontDialog", "Effects"},   {"QFontDialog", "Stri&keout"},
+    {"QFontDialog", "&Underline"}, {"QFontDialog", "Sample"},    {"QFontDialog", "Wr&iting System"},
+};
 
 // Walks a window's controls once each. An action shared by a menu and a tool bar must be translated
 // once only: translating the translation would teach the language file German as English.
@@ -226,6 +246,13 @@ private:
 
 }  // namespace
 
+QString EnglishOfQtText(const QString& text) {
+    for (const QtText& qt : kQtTexts) {
+        if (QCoreApplication::translate(qt.context, qt.english) == text) return QString::fromLatin1(qt.english);
+    }
+    return text;
+}
+
 bool IsTaggedTranslateFalse(const QObject* object) {
     return object != nullptr && object->property(kTagProperty).toString() == kTranslateFalse;
 }
@@ -254,8 +281,38 @@ QString GetControlFontName(const QString& currentFace) {
     return {};
 }
 
+void InstallQtTranslations() {
+    // The language the installed translator is for; "" while none is installed.
+    static std::string installedFor;
+    static std::unique_ptr<QTranslator> qtTexts;
+    if (QCoreApplication::instance() == nullptr || installedFor == foundation::sLanguageName) return;
+    if (qtTexts != nullptr) QCoreApplication::removeTranslator(qtTexts.get());
+    qtTexts.reset();
+    QLocale::setDefault(QLocale::system());
+    installedFor = foundation::sLanguageName;
+    // Our language files are named by the language's English name, as Qt names its languages.
+    const QString name = QString::fromStdString(installedFor);
+    for (int language = QLocale::AnyLanguage + 1; language <= QLocale::LastLanguage; ++language) {
+        const auto candidate = static_cast<QLocale::Language>(language);
+        if (candidate == QLocale::English || QLocale::languageToString(candidate).compare(name, Qt::CaseInsensitive))
+            continue;
+        // The windows' numbers follow the language as well ("0,50", not "0.50"), the way the
+        // user's own locale writes them when it is of that language.
+        const QLocale system = QLocale::system();
+        QLocale::setDefault(system.language() == candidate ? system : QLocale(candidate));
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QLocale(candidate), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            qtTexts = std::move(translator);
+        }
+        break;
+    }
+}
+
 void TranslateForm(QWidget* frm) {
     if (frm == nullptr) return;
+    InstallQtTranslations();
     FormTranslator().Window(frm);
 }
 

@@ -24,6 +24,18 @@ bool IsTaggedTranslateFalse(const QObject* object);
 // applies the font rules to every control. Every window calls it with itself while it loads.
 void TranslateForm(QWidget* frm);
 
+// Installs Qt's own translations of the current language (the file dialogs' labels, buttons and
+// headings, the standard buttons) beside ours, in place of those of an earlier language, and makes
+// the language's number format the windows' default; for English, or a language Qt does not know,
+// Qt's texts stay English and numbers follow the user's locale. Nothing without an application.
+// TranslateForm calls it, so every window opened after the language is known has them.
+void InstallQtTranslations();
+
+// The English source of a text Qt gave one of our controls (a standard button, a caption of the font
+// chooser), whatever Qt's translation made of it; any other text unchanged. Our dictionary is keyed
+// by English, and Qt's words need not be ours (nor keep our Alt+letter keys apart).
+QString EnglishOfQtText(const QString& text);
+
 // The face a control gets under the font rules, or "" to keep its own: the language's font when one
 // is chosen; "MS UI Gothic" for a translated program on a Japanese locale when it is installed; a
 // replacement for a missing "Tahoma" ("MS Sans Serif", else "Microsoft Sans Serif", else

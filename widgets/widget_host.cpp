@@ -10,6 +10,7 @@
 
 #include "foundation/translator.h"
 #include "widgets/form_helpers.h"
+#include "widgets/translate_form.h"
 
 namespace ui {
 namespace {
@@ -59,7 +60,7 @@ foundation::BoxAnswer WidgetHost::ShowMessageBox(const std::string& text, const 
     }
     // Windows draws a box's buttons in the system's language; here they follow the program's.
     for (QAbstractButton* button : box.buttons())
-        button->setText(QString::fromStdString(Translate(button->text().toStdString())));
+        button->setText(QString::fromStdString(Translate(EnglishOfQtText(button->text()).toStdString())));
     // A Yes/No box has no Cancel: Esc must still close it, as the "No" it would be on Windows.
     if (buttons == foundation::BoxButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     switch (box.exec()) {

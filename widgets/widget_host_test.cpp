@@ -52,6 +52,30 @@ private slots:
         QCOMPARE(host.ShowMessageBox("Failed", "Error", BoxButtons::OkCancel, BoxIcon::Critical), BoxAnswer::Ok);
     }
 
+    // A box without an owner is a window of its own, which a window manager may minimise alone,
+    // leaving its modal loop out of sight. With any window shown (the splash, the language window
+    // before the frame, none of them active) the box is that window's dialog.
+    void boxesBelongToAWindowShownEvenWhenNoneIsActive() {
+        QWidget splash;
+        splash.setAttribute(Qt::WA_ShowWithoutActivating);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        // The offscreen platform activates every window shown; a desktop need not.
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(QApplication::activeWindow() == nullptr);
+        ui::WidgetHost host;
+        QWidget* owner = nullptr;
+        Qt::WindowType type = Qt::Widget;
+        WhenTheBoxShows([&](QMessageBox* box) {
+            owner = box->parentWidget();
+            type = box->windowType();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(host.ShowMessageBox("Starting", "", BoxButtons::Ok, BoxIcon::None), BoxAnswer::Ok);
+        QCOMPARE(owner, &splash);
+        QCOMPARE(type, Qt::Dialog);
+    }
+
     // Esc must never read as agreement: Cancel where the box has one, else No or OK.
     void escapeAnswersCancelOrNo() {
         ui::WidgetHost host;
