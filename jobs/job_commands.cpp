@@ -179,8 +179,11 @@ bool ConversionJobCommands::ConversionJobSaveLogAs() {
 bool ConversionJobCommands::CheckToSaveFileBeforeErasing() {
     if (p_.window.IsCommandLineMode() || !bAskToSaveZQWFileBeforeExit) return true;
     if (IsUntitled() && p_.fgToDo.Rows() - 2 <= 1) return true;
+    // Cancel (Escape, the close box) keeps the job and stops the command that asked: with Yes and
+    // No alone, a key meant to back out would throw the changes away.
     const BoxAnswer answer = p_.window.ShowMessageBox(Translate("Save Conversion Job") + "?", Translate("Save"),
-                                                      BoxButtons::YesNo, BoxIcon::None);
+                                                      BoxButtons::YesNoCancel, BoxIcon::None);
+    if (answer == BoxAnswer::Cancel) return false;
     return answer != BoxAnswer::Yes || ConversionJobSave();
 }
 

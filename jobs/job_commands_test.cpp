@@ -249,7 +249,7 @@ TEST_F(JobCommandsTest, TheSaveQuestionComesOnlyForAChangedJobWorthKeeping) {
         EXPECT_EQ(!window.shown.empty(), c.asked) << c.name;
         if (c.asked) {
             EXPECT_EQ(window.shown[0].title, "Save");
-            EXPECT_EQ(window.shown[0].buttons, BoxButtons::YesNo);
+            EXPECT_EQ(window.shown[0].buttons, BoxButtons::YesNoCancel);
         }
     }
 }
@@ -272,6 +272,18 @@ TEST_F(JobCommandsTest, YesToTheSaveQuestionThenACancelledSaveStopsNewAndOpen) {
     EXPECT_EQ(commands.sConversionJobFile, "*");
     EXPECT_EQ(window.caption, "*");
     EXPECT_TRUE(foundation::IsExistingFile(folder / "kept.ZQW"));
+}
+
+TEST_F(JobCommandsTest, CancelInTheSaveQuestionLeavesTheJobAsItWas) {
+    AddItems(2);
+    const std::string other = Job("other.ZQW", 1);
+    window.answers = {BoxAnswer::Cancel, BoxAnswer::Cancel};
+    EXPECT_FALSE(commands.ConversionJobNew());
+    EXPECT_FALSE(commands.ConversionJobOpen(other));
+    EXPECT_EQ(fgToDo.Rows(), 4);
+    EXPECT_EQ(commands.sConversionJobFile, "*");
+    EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
+    EXPECT_TRUE(window.pickerCalls.empty());
 }
 
 TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakARow) {
