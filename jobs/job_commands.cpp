@@ -188,7 +188,6 @@ bool ConversionJobCommands::CheckToSaveFileBeforeErasing() {
 }
 
 bool ConversionJobCommands::AddFileToConvertGUI() {
-    bAskToSaveZQWFileBeforeExit = true;
     std::string description;
     try {
         clsConversionOptions item;
@@ -199,6 +198,9 @@ bool ConversionJobCommands::AddFileToConvertGUI() {
         if (item.lErr != 0 && !p_.editor.ReportValidationErrorGUI(item) && item.lErr != 0) return false;
         switch (AddItemToGrid(item, p_.fgToDo)) {
             case AddItemResult::Added:
+                // Only a row that was added changes the job: a refused item would otherwise ask to
+                // save a job nobody changed.
+                bAskToSaveZQWFileBeforeExit = true;
                 p_.window.ClearCurrentActionItemDirty();
                 p_.window.FocusJobGrid();
                 p_.window.UpdateMRUs();

@@ -290,17 +290,20 @@ TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakAR
     editor.lValidationResult = -2;
     EXPECT_FALSE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 2);
-    EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
+    EXPECT_FALSE(commands.bAskToSaveZQWFileBeforeExit) << "a refused item leaves the job unchanged";
 
     editor.bLetInvalidItemPass = true;
     EXPECT_TRUE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 3);
     EXPECT_EQ(window.dirtyClears, 1);
+    EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
+    commands.bAskToSaveZQWFileBeforeExit = false;
 
     editor.lValidationResult = 0;
     editor.item.sTargetFile = "/out/a\tb/*.jpg";
     EXPECT_FALSE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 3);
+    EXPECT_FALSE(commands.bAskToSaveZQWFileBeforeExit);
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemTextHoldsLineBreak);
     EXPECT_EQ(window.shown[0].title, "Error");
