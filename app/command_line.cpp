@@ -32,6 +32,7 @@
 #include "platform/protect/protect.h"
 #include "platform/shell/shell.h"
 #include "platform/text/ascii_case.h"
+#include "platform/fileio/trust.h"
 
 namespace app {
 namespace {
@@ -135,7 +136,7 @@ foundation::Host& VerboseHost() {
 void ReportUnwritableLog(jobs::clsConversionOptions& item, int error) {
     std::fprintf(stderr, "%s\n",
                  foundation::EscapeControlCharacters(Translate("Unable to write the log file") + ": " + item.sLogFile +
-                                                     ": " + std::strerror(error))
+                                                     ": " + platform::fileio::ErrorText(error))
                      .c_str());
     item.bVerbose = true;
 }

@@ -24,6 +24,7 @@ public:
                                          foundation::BoxButtons buttons, foundation::BoxIcon icon) override;
     // The log file of the run in progress; "" for none.
     std::string sLogFile;
+    std::string RunLogFile() const override { return sLogFile; }
 
     // jobs::JobWindow
     void SetCaption(const std::string&) override {}

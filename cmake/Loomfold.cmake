@@ -47,17 +47,41 @@ function(loomfold_add_tests name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_file}")
 endfunction()
 
-# Tests that drive the real office run as one CTest test per executable, one such test at a time:
-# each executable shares a warm office across its cases (starting one costs seconds), and two
-# offices at once would only fight over the machine's cores.
+# Tests that drive the real office run one CTest test per GoogleTest suite of the executable, one
+# such test at a time: a suite shares a warm office across its cases (starting one costs seconds),
+# two offices at once would only fight over the machine's cores, and a test per suite stays well
+# inside its time limit on a busy machine where a whole program would not. The build lists the
+# program's suites (office_suites.cmake); each test runs its suite alone with a filter on the full
+# suite name, so no suite's filter takes another whose name ends the same. The suites of one
+# program share its private home, where the office profiles stay warm between them.
 function(loomfold_add_office_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} loomfold_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE LOOMFOLD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600 LABELS office)
-  loomfold_test_home(${name})
+  set(_suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(
+    TARGET ${name} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${name}>" -D "OUTPUT=${_suites}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/office_suites.cmake"
+    BYPRODUCTS "${_suites}"
+    VERBATIM)
+  loomfold_test_environment(${name} _environment)
+  set(_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_office_tests.cmake")
+  # A program not built yet shows as one test that cannot run, rather than as no test at all.
+  file(GENERATE OUTPUT "${_file}" CONTENT
+"if(EXISTS \"${_suites}\")
+  include(\"${_suites}\")
+  foreach(_suite IN LISTS loomfold_office_suites)
+    add_test(\"${name}.\${_suite}\" \"$<TARGET_FILE:${name}>\" \"--gtest_filter=\${_suite}.*\")
+    set_tests_properties(\"${name}.\${_suite}\" PROPERTIES RUN_SERIAL TRUE TIMEOUT 600 LABELS office
+                         ENVIRONMENT_MODIFICATION \"${_environment}\")
+  endforeach()
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_file}")
 endfunction()
 
 # loomfold_test_home(<test>)

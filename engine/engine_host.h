@@ -55,6 +55,10 @@ public:
     // Flashes the frame's taskbar button once.
     virtual void FlashTaskbarButton() {}
 
+    // The log file of the run in progress (a command line's /L), for lines beside the log grid; ""
+    // where the log grid alone is the run's log.
+    virtual std::string RunLogFile() const { return {}; }
+
     // The scheduler window's timer runs (bSchedularEnabled).
     virtual bool IsSchedulerArmed() const { return false; }
     // Disables the scheduler's timer and resets its window (ResetSchedulerForm).

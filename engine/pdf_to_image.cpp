@@ -23,6 +23,7 @@
 #include "platform/pdfraster/pdfraster.h"
 #include "platform/shell/casefold.h"
 #include "platform/text/trim.h"
+#include "platform/fileio/trust.h"
 
 namespace engine {
 namespace {
@@ -103,7 +104,7 @@ bool PageUnreadable(std::int32_t result) {
 std::string WriteFailureCause(std::int32_t result, std::int32_t lResolution, int systemError = 0) {
     if (result == pdf::PdfRasterBadArgument && lResolution < 1)
         return foundation::Translate("The resolution must be 1 dpi or more.");
-    if (systemError != 0) return std::string(std::strerror(systemError)) + ".";
+    if (systemError != 0) return platform::fileio::ErrorText(systemError) + ".";
     return "";
 }
 

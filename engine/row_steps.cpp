@@ -102,8 +102,10 @@ void ShowElapsed(EngineSession& session) {
 // and one log row, also for a mask that matched no file (a row that did nothing has not passed).
 bool ListInputFiles(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& block,
                     std::vector<std::string>& files) {
+    std::vector<std::string> skipped;
     const bool listed = jobs::ExpandWildcardToFileList(session.host, block, block.sOriginalFile, files, true,
-                                                       session.settings.bContinueFileListingOnError);
+                                                       session.settings.bContinueFileListingOnError, skipped);
+    for (const std::string& line : skipped) LogSkippedFile(session, lJobNumber, block, line);
     if (listed && !files.empty()) return true;
     // The lister explains its own failures; an empty list is ours to explain.
     if (listed) block.sErr = session.host.Translate(kNoInputFileMatches) + ": " + block.sOriginalFile;

@@ -5,6 +5,7 @@
 #include "engine/item_routing.h"
 #include "engine/row_steps.h"
 #include "foundation/folders.h"
+#include "foundation/utilities.h"
 #include "jobs/type_catalogues.h"
 
 namespace engine {
@@ -95,6 +96,27 @@ void LogExitCode(EngineSession& session, long lJobNumber, const jobs::clsConvers
         "",
         "+",
         session.host.Translate("Exit Code: ") + std::to_string(item.lCommandLineExitCode),
+    };
+    AppendLogRow(session.fgLog, cells);
+}
+
+void LogSkippedFile(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item,
+                    const std::string& line) {
+    const std::string logFile = item.sLogFile.empty() ? session.host.RunLogFile() : item.sLogFile;
+    if (!logFile.empty()) foundation::LogMessage(session.host, line, logFile, false);
+    const std::string cells[jobs::kLogGridColumns] = {
+        item.sExtraParams,
+        TaskLetters(session, lJobNumber),
+        std::to_string(lJobNumber),
+        item.sActionToDo,
+        item.sOriginalFile,
+        std::to_string(item.lOriginalFileType),
+        "",
+        item.sTargetFile,
+        std::to_string(item.lTargetFileType),
+        "",
+        "",
+        line,
     };
     AppendLogRow(session.fgLog, cells);
 }

@@ -3,6 +3,8 @@
 #include "engine/run_loop.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -164,6 +166,30 @@ TEST_F(RunLoopTest, AMaskMatchingNoFileFailsItsRowWithALogRow) {
     ASSERT_EQ(LogRows(), 1);
     EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("No input file matches"), std::string::npos);
     EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find(dir / "in/*.pdf"), std::string::npos);
+}
+
+// A file the listing leaves out as another user's is a log row, as the window and the scheduler
+// show the run's log, and fails nothing: the row passes with what it could convert.
+TEST_F(RunLoopTest, AFileSkippedAsAnotherUsersIsALogRowThatFailsNothing) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the link is nobody's, which only root can make";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    Pdf("in/good.pdf");
+    const std::string secret = Pdf("secret/only.pdf");
+    fs::permissions(dir / "in", fs::perms(01777));
+    const std::string link = dir / "in/link.pdf";
+    fs::create_symlink(secret, link);
+    ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    AddRow(ConversionItem(dir / "in/*.pdf", jobs::FileTypePdf, dir / "out/*.jpg", jobs::ImageTypeJpeg));
+
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnPass), "");
+    EXPECT_EQ(LogCell(1, jobs::LogColumnMessage),
+              "Skipped: a link another user may have left below a shared folder: " + link);
+    EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"good.jpg"});
 }
 
 TEST_F(RunLoopTest, TargetsAreNamedFromThePattern) {

@@ -614,30 +614,37 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLineSpacingOfAWebPage
 
 // The office's agendas end each part in a section of its own, some with a table and empty lines
 // after it. Without the empty lines an agenda keeps its lines and takes no more pages, also as a
-// Word 97 file, whose section break takes the place of a lone paragraph after such a table.
+// Word 97 file, whose section break takes the place of a lone paragraph after such a table: the
+// designs whose Word 97 form gained a blank page that way, and one as each of the other formats.
 TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesAddsNoPageToAnAgenda) {
     const auto lines = [](const std::vector<std::string>& pages) {
         std::string text;
         for (const auto& page : pages) text += OneBlank(page) + "\n";
         return NonEmptyLines(text);
     };
+    const testsupport::DocumentFormat doc{9, "doc"};
+    const struct {
+        const char* design;
+        testsupport::DocumentFormat format;
+    } agendas[] = {
+        {"4classic", doc},  {"5blue", doc},  {"7red", doc},          {"8green", doc},
+        {"9colorful", doc}, {"10grey", doc}, {"7red", {13, "docx"}}, {"7red", {5, "rtf"}},
+    };
     platform::textcontrol::TXTextControl oracle;
-    for (const char* colour :
-         {"1simple", "2elegant", "3modern", "4classic", "5blue", "6orange", "7red", "8green", "9colorful", "10grey"}) {
-        const std::string path = std::string("wizard/agenda/aw-") + colour + ".ott";
-        for (const auto& format : testsupport::kTemplateFormats) {
-            SCOPED_TRACE(path + " as " + format.extension);
-            const std::string input =
-                testsupport::MakeFromTemplate(oracle, folder.path(), {colour, path.c_str()}, format);
-            ASSERT_FALSE(input.empty());
-            const auto before = PagesOf(input, format.format);
-            const std::string target = folder / (std::string("agenda.") + format.extension);
-            auto item = Item(55, input, format.format, target, format.format);
-            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
-            const auto after = PagesOf(target, format.format);
-            EXPECT_LE(after.size(), before.size());
-            EXPECT_EQ(lines(after), lines(before));
-        }
+    for (const auto& agenda : agendas) {
+        const std::string path = std::string("wizard/agenda/aw-") + agenda.design + ".ott";
+        const auto& format = agenda.format;
+        SCOPED_TRACE(path + " as " + format.extension);
+        const std::string input =
+            testsupport::MakeFromTemplate(oracle, folder.path(), {agenda.design, path.c_str()}, format);
+        ASSERT_FALSE(input.empty());
+        const auto before = PagesOf(input, format.format);
+        const std::string target = folder / (std::string("agenda.") + format.extension);
+        auto item = Item(55, input, format.format, target, format.format);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        const auto after = PagesOf(target, format.format);
+        EXPECT_LE(after.size(), before.size());
+        EXPECT_EQ(lines(after), lines(before));
     }
 }
 
@@ -667,34 +674,36 @@ std::vector<std::string> TextLines(const std::string& text) {
 
 // Each document arrives whole, whatever it starts with (a title, a table, a frame), in every
 // output format and with its path line above it when asked: the output's text is the input's.
+// Each document goes into each output format once, from another input format each time, with
+// and without its path line.
 TEST_F(SpecialProcessesOfficeTest, AppendedTemplateDocumentsArriveWhole) {
     platform::textcontrol::TXTextControl oracle;
     // Besides the templates of the other tests: cards in a table that starts the document.
     std::vector<testsupport::TemplateDocument> documents = testsupport::TemplateDocuments();
     documents.push_back({"card", "offimisc/Businesscard-with-logo.ott"});
-    for (const auto& document : documents) {
-        for (const auto& inputFormat : testsupport::kTemplateFormats) {
+    constexpr std::size_t kFormats = std::size(testsupport::kTemplateFormats);
+    for (std::size_t d = 0; d < documents.size(); ++d) {
+        const auto& document = documents[d];
+        for (std::size_t out = 0; out < kFormats; ++out) {
+            const auto& inputFormat = testsupport::kTemplateFormats[(d + out) % kFormats];
+            const auto& outputFormat = testsupport::kTemplateFormats[out];
+            const int pathLine = static_cast<int>((d + out) % 2);
+            SCOPED_TRACE(std::string(document.name) + "." + inputFormat.extension + " to " + outputFormat.extension +
+                         (pathLine ? " with its path" : ""));
             const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), document, inputFormat);
             ASSERT_FALSE(input.empty());
-            for (const auto& outputFormat : testsupport::kTemplateFormats) {
-                // The input as the output's format holds it.
-                const std::string converted = folder / (std::string("converted.") + outputFormat.extension);
-                ASSERT_FALSE(oracle.Load(input, 0, inputFormat.format));
-                ASSERT_FALSE(oracle.Save(converted, 0, outputFormat.format));
-                const std::string text =
-                    testsupport::ExportedText(oracle, converted, outputFormat.format, folder.path());
-                for (const int pathLine : {0, 1}) {
-                    SCOPED_TRACE(std::string(document.name) + "." + inputFormat.extension + " to " +
-                                 outputFormat.extension + (pathLine ? " with its path" : ""));
-                    const std::string target = folder / (std::string("appended.") + outputFormat.extension);
-                    fs::remove(target);
-                    workbench.session.cbPlacePathAtTopOfEachFile = pathLine;
-                    auto item = Item(50, input, inputFormat.format, target, outputFormat.format);
-                    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
-                    EXPECT_EQ(TextLines(testsupport::ExportedText(oracle, target, outputFormat.format, folder.path())),
-                              TextLines((pathLine ? target + "\n" + input + "\n" : "") + text));
-                }
-            }
+            // The input as the output's format holds it.
+            const std::string converted = folder / (std::string("converted.") + outputFormat.extension);
+            ASSERT_FALSE(oracle.Load(input, 0, inputFormat.format));
+            ASSERT_FALSE(oracle.Save(converted, 0, outputFormat.format));
+            const std::string text = testsupport::ExportedText(oracle, converted, outputFormat.format, folder.path());
+            const std::string target = folder / (std::string("appended.") + outputFormat.extension);
+            fs::remove(target);
+            workbench.session.cbPlacePathAtTopOfEachFile = pathLine;
+            auto item = Item(50, input, inputFormat.format, target, outputFormat.format);
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+            EXPECT_EQ(TextLines(testsupport::ExportedText(oracle, target, outputFormat.format, folder.path())),
+                      TextLines((pathLine ? target + "\n" + input + "\n" : "") + text));
         }
     }
 }

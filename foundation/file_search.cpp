@@ -17,6 +17,7 @@
 
 #include "foundation/utilities_detail.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/trust.h"
 #include "platform/shell/shell.h"
 
 namespace foundation {
@@ -39,6 +40,7 @@ constexpr ErrnoMapping kErrnoToWindows[] = {
     {ENETUNREACH, 59}, {ETIMEDOUT, 59},    {EINVAL, 123}, {ENAMETOOLONG, 206}, {EIO, 1117},     {ELOOP, 1921},
 };
 constexpr std::int32_t kGeneralFailure = 31;
+constexpr std::int32_t kAccessDenied = 5;
 
 // Texts of their own for the failures users meet most; every other number gets the system's text.
 struct FixedText {
@@ -69,8 +71,8 @@ struct OpenFolder {
 
 constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Opens the folder (following links) for listing, with the standing standingOf gives its stat;
-// sets errno and returns false on failure.
+// Opens the folder (following links) for listing, with the standing standingOf gives its stat and
+// its descriptor; sets errno and returns false on failure.
 template <typename StandingOf>
 bool OpenForListing(int parentFd, const char* name, std::string folder, std::vector<OpenFolder>& stack,
                     StandingOf standingOf) {
@@ -97,7 +99,7 @@ bool OpenForListing(int parentFd, const char* name, std::string folder, std::vec
         return false;
     }
     stack.push_back(
-        OpenFolder{std::unique_ptr<DIR, DirCloser>(dir), std::move(folder), st.st_dev, st.st_ino, standingOf(st)});
+        OpenFolder{std::unique_ptr<DIR, DirCloser>(dir), std::move(folder), st.st_dev, st.st_ino, standingOf(st, fd)});
     return true;
 }
 
@@ -211,14 +213,15 @@ void CFileSearch::Search() {
     }
     fileio::FolderStanding start;
     if (const int error = fileio::TraceFolder(folder_, start)) {
-        if (error == EACCES) {
-            SetSystemError(EACCES);
+        if (error == fileio::kForeignLink) {
+            // Access refused, by us rather than the system: the text says so.
+            SetError(kAccessDenied, fileio::ErrorText(error));
             return;
         }
         // Whatever the walk could not see is taken as others' (the listing reports its own error).
         start.shared = start.fromOthers = true;
     }
-    if (!OpenForListing(AT_FDCWD, folder_.c_str(), folder_, stack, [&](const struct stat&) { return start; })) {
+    if (!OpenForListing(AT_FDCWD, folder_.c_str(), folder_, stack, [&](const struct stat&, int) { return start; })) {
         SetSystemError(errno);
         return;
     }
@@ -268,13 +271,13 @@ void CFileSearch::Search() {
             // Through a folder link, every link on its way counts as well, and what it leads to
             // stays shared where the link lay in a shared folder.
             fileio::FolderStanding traced;
-            if (isLink && fileio::TraceFolder(path, traced) == EACCES) {
+            if (isLink && fileio::TraceFolder(path, traced) == fileio::kForeignLink) {
                 Skip(kTextForeignFolderLink, path);
                 continue;
             }
             const fileio::FolderStanding& parent = current.standing;
-            const auto standingOf = [&](const struct stat& folder) {
-                fileio::FolderStanding standing = fileio::EnterFolder(parent, folder, isLink);
+            const auto standingOf = [&](const struct stat& folder, int fd) {
+                fileio::FolderStanding standing = fileio::EnterFolder(parent, folder, path, isLink, fd);
                 standing.shared = standing.shared || traced.shared;
                 standing.fromOthers = standing.fromOthers || traced.fromOthers;
                 return standing;

@@ -1,6 +1,9 @@
 #include "foundation/file_search.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -240,6 +243,39 @@ TEST_F(FileSearchTest, UnreadableFolderStopsFurtherFoldersUnlessAskedToContinue)
 
     const std::string lockedRoot = SearchUnprivileged(root_ + "/locked/*.doc", true, root_);
     EXPECT_EQ(lockedRoot, "5|Access Denied.|");
+}
+
+// A folder link whose way from "/" the system will not let us walk (a folder above the one we
+// search, made unsearchable once we were in it) is no link of another user: what it leads to is
+// listed, and no line blames another user for it.
+TEST_F(FileSearchTest, AFolderLinkWhoseWayTheSystemRefusesIsNotTakenForAnotherUsersLink) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to drop to nobody";
+    Touch("gate/docs/top.doc");
+    Touch("gate/docs/inner/i.doc");
+    fs::create_directory_symlink("inner", fs::path(root_) / "gate/docs/via");
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+        if (!entry.is_symlink()) {
+            ASSERT_EQ(::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+    }
+    temp_.OpenToNobody();
+    const std::string docs = root_ + "/gate/docs";
+    const std::string gate = root_ + "/gate";
+    const std::optional<std::string> report = testsupport::ReportAsNobody([&] {
+        if (::chdir(docs.c_str()) != 0 || ::chmod(gate.c_str(), 0) != 0) return std::string("cannot set up");
+        CFileSearch search;
+        search.BuildFileList("./*.doc", true, true);
+        ::chmod(gate.c_str(), 0755);
+        std::string out;
+        for (const auto& line : search.Skipped()) out += line + ";";
+        for (const auto& f : search.Files()) {
+            if (f.Filename.ends_with("via/i.doc")) out += "via;";
+        }
+        return out;
+    });
+    EXPECT_EQ(report.value_or("child failed"), "via;");
 }
 
 }  // namespace

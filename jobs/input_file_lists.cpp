@@ -23,11 +23,12 @@ private:
 }  // namespace
 
 bool ExpandWildcardToFileList(foundation::Host& host, clsConversionOptions& coItem, const std::string& sMask,
-                              std::vector<std::string>& clnFiles, bool bSort, bool bContinueFileListingOnError) {
+                              std::vector<std::string>& clnFiles, bool bSort, bool bContinueFileListingOnError,
+                              std::vector<std::string>& skipped) {
     const BusyPointer busy(host);
     foundation::CFileSearch search;
     const std::int32_t result = search.BuildFileList(sMask, coItem.bDoSubFolders, bContinueFileListingOnError);
-    for (const std::string& line : search.Skipped()) foundation::LogMessage(host, line, coItem.sLogFile, false);
+    skipped.insert(skipped.end(), search.Skipped().begin(), search.Skipped().end());
     if (result == 0 || bContinueFileListingOnError) {
         for (const foundation::CFile& file : search.Files()) clnFiles.push_back(file.Filename);
     }

@@ -15,9 +15,11 @@ namespace jobs {
 // bContinueFileListingOnError is set. Returns False, with "An error occured while searching for
 // files: <number> : <description>" in the item's sErr, when the search failed and clnFiles is empty;
 // True otherwise, also when nothing matched. Each entry the search left out as another user's (a
-// link or a hard-linked file below a shared folder) gets a line in the item's log. host shows the busy pointer while
-// the search runs (a folder tree on a slow share can take a while) and restores it before the answer.
+// link or a hard-linked file below a shared folder) gets a line in skipped, for the run's log. host
+// shows the busy pointer while the search runs (a folder tree on a slow share can take a while) and
+// restores it before the answer.
 bool ExpandWildcardToFileList(foundation::Host& host, clsConversionOptions& coItem, const std::string& sMask,
-                              std::vector<std::string>& clnFiles, bool bSort, bool bContinueFileListingOnError);
+                              std::vector<std::string>& clnFiles, bool bSort, bool bContinueFileListingOnError,
+                              std::vector<std::string>& skipped);
 
 }  // namespace jobs

@@ -41,17 +41,18 @@ TEST_F(InputFileListsTest, ListsMatchesSortedWithoutRegardToCase) {
 
     clsConversionOptions item;
     std::vector<std::string> files;
-    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.doc", files, true, true));
+    std::vector<std::string> skipped;
+    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.doc", files, true, true, skipped));
     EXPECT_EQ(Relative(files), (std::vector<std::string>{"A.DOC", "b.doc", "c.Doc"}));
 
     item.bDoSubFolders = true;
     files.clear();
-    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.doc", files, true, false));
+    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.doc", files, true, false, skipped));
     EXPECT_EQ(Relative(files), (std::vector<std::string>{"A.DOC", "b.doc", "c.Doc", "sub/a2.doc"}));
     EXPECT_EQ(item.sErr, "");
 
     files.clear();
-    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.pdf", files, true, false));
+    EXPECT_TRUE(ExpandWildcardToFileList(host_, item, temp_ / "*.pdf", files, true, false, skipped));
     EXPECT_TRUE(files.empty());
 }
 
@@ -64,7 +65,8 @@ TEST_F(InputFileListsTest, BusyPointerShowsWhileTheMaskIsSearched) {
         host_.busyCalls.clear();
         clsConversionOptions item;
         std::vector<std::string> files;
-        ExpandWildcardToFileList(host_, item, mask, files, true, false);
+        std::vector<std::string> skipped;
+        ExpandWildcardToFileList(host_, item, mask, files, true, false, skipped);
         EXPECT_EQ(host_.busyCalls, (std::vector<bool>{true, false}));
         EXPECT_FALSE(host_.busy);
     }
@@ -73,7 +75,8 @@ TEST_F(InputFileListsTest, BusyPointerShowsWhileTheMaskIsSearched) {
 TEST_F(InputFileListsTest, FailedSearchWithNothingFoundGivesTheErrorText) {
     clsConversionOptions item;
     std::vector<std::string> files;
-    EXPECT_FALSE(ExpandWildcardToFileList(host_, item, temp_ / "missing/*.doc", files, true, true));
+    std::vector<std::string> skipped;
+    EXPECT_FALSE(ExpandWildcardToFileList(host_, item, temp_ / "missing/*.doc", files, true, true, skipped));
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(item.sErr, "An error occured while searching for files: 3 : Path Not Found.");
 }
@@ -85,10 +88,11 @@ std::string ExpandUnprivileged(const std::string& mask, bool continueOnError, co
         clsConversionOptions item;
         item.bDoSubFolders = true;
         std::vector<std::string> files;
+        std::vector<std::string> skipped;
         foundation::HeadlessHost host;
         std::string out =
-            std::string(ExpandWildcardToFileList(host, item, mask, files, true, continueOnError) ? "T" : "F") + "|" +
-            item.sErr + "|";
+            std::string(ExpandWildcardToFileList(host, item, mask, files, true, continueOnError, skipped) ? "T" : "F") +
+            "|" + item.sErr + "|";
         for (const std::string& f : files) out += f.substr(root.size() + 1) + ";";
         return out;
     });

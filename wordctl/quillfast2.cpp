@@ -19,6 +19,7 @@
 #include "platform/text/trim.h"
 #include "wordctl/word_app.h"
 #include "wordctl/word_facts.h"
+#include "platform/fileio/trust.h"
 
 namespace wordctl {
 
@@ -228,7 +229,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         platform::fileio::StagingFolder folder;
         if (const int error = folder.Create(path.parent_path().string(), "." + name + ".zqw")) {
             return {detail::kWordErrSaveFailed,
-                    "Cannot write in " + path.parent_path().string() + ": " + std::strerror(error)};
+                    "Cannot write in " + path.parent_path().string() + ": " + platform::fileio::ErrorText(error)};
         }
         const std::string staged = folder / name;
         if (auto error = word->SaveAs(staged, format, outputPassword)) {
@@ -251,7 +252,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         options.atLink = platform::fileio::AtLink::Replace;
         platform::office::GiveUsualMode(staged);
         if (const int error = folder.Install(staged, path.string(), options)) {
-            return {detail::kWordErrSaveFailed, "Cannot replace " + target + ": " + std::strerror(error)};
+            return {detail::kWordErrSaveFailed, "Cannot replace " + target + ": " + platform::fileio::ErrorText(error)};
         }
         if (!sameFile) return word->Close();
         return {};
@@ -319,7 +320,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         const std::string testPath = folderError == 0 ? folder / "Delme.DOC" : std::string();
         if (folderError != 0) {
             failed({detail::kWordErrSaveFailed,
-                    std::string("Cannot make a temporary file: ") + std::strerror(folderError)});
+                    std::string("Cannot make a temporary file: ") + platform::fileio::ErrorText(folderError)});
         } else if (auto error = word->SaveAs(testPath, 17, {})) {
             failed(error);
         }

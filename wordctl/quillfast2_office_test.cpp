@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -456,6 +457,16 @@ private:
     std::vector<platform::fileio::UniqueFd> held_;
 };
 
+// Points the cache folder below a regular file while it lives: no profile folder can be made.
+class CacheFolderImpossible {
+public:
+    CacheFolderImpossible() { WriteFile(temp_ / "file", ""); }
+
+private:
+    TempFolder temp_;
+    testsupport::ScopedEnv cache_{"XDG_CACHE_HOME", temp_ / "file/cache"};
+};
+
 // Kills every office program this process starts while it lives.
 class EveryOfficeKilled {
 public:
@@ -486,6 +497,8 @@ TEST(Quillfast2Lifecycle, AStartThatFailedForAPassingCauseIsTriedAgainAtTheNextC
     } cases[] = {
         {"the office killed while it starts", [] { return std::make_shared<EveryOfficeKilled>(); }, "ended"},
         {"every profile slot taken", [] { return std::make_shared<EveryProfileSlotTaken>(); }, "no office profile"},
+        {"the cache folder impossible to make", [] { return std::make_shared<CacheFolderImpossible>(); },
+         std::strerror(ENOTDIR)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cause);

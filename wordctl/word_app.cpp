@@ -47,7 +47,11 @@ office::OfficeSettings Settings(std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-std::filesystem::path WordProfileFolder() { return office::DefaultProfileFolder().parent_path() / "word-profile"; }
+std::filesystem::path WordProfileFolder() {
+    // No cache folder known: the office layer refuses the empty folder with its reason.
+    const std::filesystem::path profiles = office::DefaultProfileFolder();
+    return profiles.empty() ? profiles : profiles.parent_path() / "word-profile";
+}
 
 struct WordApp::Impl {
     explicit Impl(std::chrono::milliseconds timeout) : document(Settings(timeout)) {}

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fileio/path_parts.h"
+#include "platform/fileio/trust.h"
+
 namespace platform::fileio {
 
 namespace {
@@ -180,135 +183,9 @@ int WriteAll(int fd, std::string_view data) {
     return 0;
 }
 
-namespace {
-
-bool IsUsablePath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
-bool MayUseInSharedFolder(const std::string& path, const struct stat& info) {
-    struct stat folder {};
-    if (::stat(FolderOf(path).c_str(), &folder) != 0) return false;
-    constexpr mode_t shared = S_ISVTX | S_IWOTH;
-    if ((folder.st_mode & shared) != shared) return true;
-    return info.st_uid == ::geteuid() || info.st_uid == folder.st_uid;
-}
-
-namespace {
-
-bool OursOrRoots(uid_t owner) { return owner == ::geteuid() || owner == 0; }
-
-bool OthersMayFill(const struct stat& folder) {
-    if (!OursOrRoots(folder.st_uid)) return true;
-    if ((folder.st_mode & S_IWOTH) != 0) return true;
-    return (folder.st_mode & S_IWGRP) != 0 && folder.st_gid != ::getegid();
-}
-
-}  // namespace
-
-FolderStanding EnterFolder(const FolderStanding& parent, const struct stat& child, bool throughLink) {
-    // In a sticky folder of ours or root's, nobody else may rename or remove a folder of ours.
-    const bool keptByStickyFolder =
-        (parent.info.st_mode & S_ISVTX) != 0 && OursOrRoots(parent.info.st_uid) && OursOrRoots(child.st_uid);
-    FolderStanding standing;
-    standing.info = child;
-    standing.fromOthers = parent.fromOthers || (parent.shared && (throughLink || !keptByStickyFolder));
-    standing.shared = standing.fromOthers || OthersMayFill(child);
-    return standing;
-}
-
-bool MayFollowLink(const FolderStanding& folder, const struct stat& link) {
-    return !folder.shared || OursOrRoots(link.st_uid);
-}
-
-bool MayUseFile(const FolderStanding& folder, const struct stat& file) {
-    return !folder.shared || !S_ISREG(file.st_mode) || file.st_nlink <= 1;
-}
-
-namespace {
-
-// Reads the link at path: 0 and its text, or an errno value.
-int ReadLink(const std::string& path, const struct stat& info, std::string& text) {
-    std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return errno;
-    if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
-    text.assign(buffer.data(), static_cast<std::size_t>(length));
-    return 0;
-}
-
-}  // namespace
-
-int TraceFolder(const std::string& folder, FolderStanding& standing) {
-    if (!IsUsablePath(folder)) return EINVAL;
-    std::string start = folder;
-    if (start.front() != '/') {
-        std::error_code error;
-        start = std::filesystem::current_path(error).string() + "/" + start;
-        if (error) return error.value();
-    }
-    // The names still to walk, the next one last; the folders walked, each with its standing.
-    std::vector<std::string> names;
-    const auto push = [&names](const std::string& path) {
-        std::vector<std::string> parts;
-        for (std::size_t at = 0; at <= path.size();) {
-            const std::size_t slash = std::min(path.find('/', at), path.size());
-            if (slash > at) parts.push_back(path.substr(at, slash - at));
-            at = slash + 1;
-        }
-        names.insert(names.end(), parts.rbegin(), parts.rend());
-    };
-    struct Walked {
-        std::string path;
-        FolderStanding standing;
-    };
-    std::vector<Walked> walked(1);
-    walked[0].path = "/";
-    if (::stat("/", &walked[0].standing.info) != 0) return errno;
-    walked[0].standing.shared = OthersMayFill(walked[0].standing.info);
-    bool throughSharedLink = false;
-    push(start);
-    for (int hops = 0; !names.empty();) {
-        const std::string name = std::move(names.back());
-        names.pop_back();
-        if (name == ".") continue;
-        if (name == "..") {
-            if (walked.size() > 1) walked.pop_back();
-            continue;
-        }
-        const Walked& here = walked.back();
-        const std::string path = (here.path == "/" ? "" : here.path) + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return errno;
-        if (S_ISLNK(st.st_mode)) {
-            if (!MayFollowLink(here.standing, st)) return EACCES;
-            if (++hops > 40) return ELOOP;
-            std::string text;
-            if (const int error = ReadLink(path, st, text)) return error;
-            // Everything reached through a link in a shared folder stays shared, wherever it lies.
-            throughSharedLink = throughSharedLink || here.standing.shared;
-            if (!text.empty() && text.front() == '/') walked.resize(1);
-            push(text);
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-        FolderStanding next = EnterFolder(here.standing, st, throughSharedLink);
-        walked.push_back(Walked{path, next});
-    }
-    standing = walked.back().standing;
-    return 0;
-}
+using detail::FolderOf;
+using detail::IsUsablePath;
+using detail::NameOf;
 
 namespace {
 
@@ -330,7 +207,7 @@ int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, s
         if (!S_ISLNK(st.st_mode)) break;
         if (atLink == AtLink::Replace) return 0;
         if (hops == 40) return ELOOP;
-        if (!MayFollowLink(folder, st)) return EACCES;
+        if (!MayFollowLink(folder, st)) return kForeignLink;
         // Followed by hand: a link may name a file not made yet, and that file is the one created.
         std::string named;
         if (const int error = ReadLink(target, st, named)) return error;
@@ -345,7 +222,8 @@ int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, s
     // Another user's file in a shared folder is theirs to keep: writing to it is writing to a file
     // they may have opened already (and keep writing to), as the kernel's fs.protected_regular says.
     // A second name there may be one they gave to a file of ours.
-    if (!MayUseInSharedFolder(target, st) || !MayUseFile(folder, st)) return EACCES;
+    if (!MayUseInSharedFolder(target, st)) return kTheirFile;
+    if (!MayUseFile(folder, st)) return kSecondName;
     existing = st;
     return 0;
 }
@@ -482,7 +360,7 @@ int StagingFolder::Create(const std::string& parent, const std::string& stem) {
     // a mask over this folder's parent never lists what the writers are still busy with.
     const std::string hidden = stem.empty() || stem.front() != '.' ? "." + stem : stem;
     // Never made through a link another user may have left on the way to parent.
-    if (FolderStanding standing; TraceFolder(parent, standing) == EACCES) return EACCES;
+    if (FolderStanding standing; TraceFolder(parent, standing) == kForeignLink) return kForeignLink;
     std::string pattern = parent + (parent.back() == '/' ? "" : "/") + hidden.substr(0, 200) + ".XXXXXX";
     const Making making;
     if (Ending()) return EINTR;
@@ -546,20 +424,6 @@ int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode) {
     if (current < 0 || ::fcntl(opened.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) return errno;
     fd = std::move(opened);
     return 0;
-}
-
-int CreatePrivateFolders(const std::string& folder) {
-    if (!IsUsablePath(folder)) return EINVAL;
-    // Parents first, each made by us alone: create_directories would give every level the umask's
-    // bits, and a group or the world could then swap what the folder holds.
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string level = folder.substr(0, slash);
-        if (!level.empty() && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-        if (slash == std::string::npos) break;
-    }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info, OpenLinks links) {

@@ -12,19 +12,18 @@
 //   content). The temporary file carries the final bits from its creation, so a private file is
 //   never readable by others while it is written.
 // - In a sticky folder that everyone may write (/tmp), another user's file is not replaced: it
-//   is refused with EACCES unless we or the folder's owner own it, as the kernel's
+//   is refused (kTheirFile) unless we or the folder's owner own it, as the kernel's
 //   fs.protected_regular refuses it to a shell redirection, whatever that setting is here.
 // - A link at the target is written through by default: the file it names is replaced and the
 //   link stays. A caller writing outputs may ask for the link itself to be replaced instead.
 //   Links are followed by hand (a link may name a file not made yet), so the kernel's guard for
 //   shared folders is applied here: in a sticky folder that everyone may write (/tmp), a link is
-//   followed only when it is ours or the folder's owner's; any other is refused with EACCES, as
+//   followed only when it is ours or the folder's owner's; any other is refused (kForeignLink), as
 //   the kernel refuses it to a shell redirection.
-// - Below a folder that another user owns or others may write to, a link or a second name (a hard
-//   link) may have been put there by someone else, whatever it names: a link is followed there
-//   only when it is ours or root's, on every folder of the way to the target too, and a file with
-//   more than one name is never replaced or appended to (EACCES). Our own folders in /tmp are ours:
-//   a sticky folder keeps others from swapping what is ours in it.
+// - Below a shared folder (trust.h says which are), a link or a second name (a hard link) may have
+//   been put there by someone else, whatever it names: a link is followed there only when it is
+//   ours or root's, on every folder of the way to the target too (kForeignLink), and a file with
+//   more than one name is never replaced or appended to (kSecondName).
 // - Durable: when asked, the file's data is flushed to disk before the rename and the folder after
 //   it, so the new content survives a power loss once the call returns. Each caller says which it
 //   wants and why; flushing costs tens of milliseconds on a busy disk.
@@ -32,9 +31,9 @@
 //   at once. Opening for appending (logs) never blocks either, follows links by the rule above
 //   and appends to regular files only.
 //
-// Calls return 0 or an errno value (EISDIR for a folder where a file was wanted, EINVAL for
-// something that is not a regular file, EACCES for a link the rule refuses, EIO for a write that
-// stopped short); none throws.
+// Calls return 0, an errno value (EISDIR for a folder where a file was wanted, EINVAL for
+// something that is not a regular file, EIO for a write that stopped short) or one of trust.h's
+// refusals (kForeignLink, kSecondName); ErrorText tells them apart for a person. None throws.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -42,6 +41,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/fileio/trust.h"
 
 namespace platform::fileio {
 
@@ -158,43 +159,6 @@ private:
     std::string path_;
 };
 
-// The rule of the kernel's fs.protected_symlinks and fs.protected_regular, applied by hand for
-// machines that run with them off: in a sticky folder that everyone may write, a link is followed,
-// and a file written, only when we or the folder's owner own it (info is path's lstat). Without it,
-// another user's link in /tmp would steer our reads and writes onto any file we may reach.
-bool MayUseInSharedFolder(const std::string& path, const struct stat& info);
-
-// ---- What another user may have put in place -------------------------------------------------
-//
-// A folder is "shared" when what it holds may come from another user: it is another user's (not
-// ours, not root's), others may write to it (a group other than ours counts as others), or it lies
-// below a shared folder other than as a folder of ours or root's in a sticky folder of ours or
-// root's (as our own folders in /tmp do: nobody else may rename or remove them).
-
-// The standing of one folder, found by walking to it from "/".
-struct FolderStanding {
-    bool shared = false;      // what the folder holds may come from another user
-    bool fromOthers = false;  // the folder itself may have been put or swapped there by another user
-    struct stat info {};      // the folder's own stat
-};
-
-// The standing of the folder child (its stat) found in parent; throughLink when it was reached
-// through a link in parent, and then everything below counts as shared whoever owns it.
-FolderStanding EnterFolder(const FolderStanding& parent, const struct stat& child, bool throughLink = false);
-
-// Whether a link (its lstat) found in a folder of the standing given may be followed: a link of
-// ours or root's always; another user's only in a folder that is not shared.
-bool MayFollowLink(const FolderStanding& folder, const struct stat& link);
-
-// Whether a regular file (its stat) found in a folder of the standing given may be read or written
-// as the file it names: in a shared folder only with a single name, as a second name may be a hard
-// link another user made to a file of ours (or a system file).
-bool MayUseFile(const FolderStanding& folder, const struct stat& file);
-
-// Walks to folder from "/", following links by MayFollowLink: 0 and its standing, or an errno value
-// (EACCES for a link that may not be followed, ENOTDIR, ENOENT, ELOOP ...).
-int TraceFolder(const std::string& folder, FolderStanding& standing);
-
 // What a listing found at a path: the file's device and inode, and whether its name was a link
 // (one the listing was allowed to follow). Opening the path later with OpenRegularFile then opens
 // that file or nothing: no link is followed where the listing found none, and a file of another
@@ -202,19 +166,16 @@ int TraceFolder(const std::string& folder, FolderStanding& standing);
 void RecordListedFile(const std::string& path, const struct stat& info, bool throughLink);
 
 // The file a write-through replacement of path lands on: path itself, or the file its links name
-// (which need not exist yet). 0, or an errno value: EACCES for a link that may not be followed,
+// (which need not exist yet). 0, or an error: kForeignLink for a link that may not be followed,
 // EISDIR for a folder, EINVAL for something that is not a regular file.
 int ResolveWriteTarget(const std::string& path, std::string& target);
 
 // Opens path for appending, created with mode (less the umask) when missing: 0 and fd set, or an
-// errno value (EISDIR for a folder, EINVAL for a FIFO, device or socket, EACCES for a link that
-// may not be followed). Never waits for a reader of a FIFO.
+// error (EISDIR for a folder, EINVAL for a FIFO, device or socket, kForeignLink for a link that
+// may not be followed, kSecondName for a file with a second name below a shared folder). Never waits for a reader of a
+// FIFO.
 int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode = 0666);
 
-// Creates folder and its missing parents, each private to the user (0700: no umask gives the
-// group or others a bit); folders there already are left as they are. 0 when folder exists afterwards, else an errno
-// value.
-int CreatePrivateFolders(const std::string& folder);
 // For a process ending on a signal (an interrupted run): removes every temporary file of an
 // AtomicReplacement and every StagingFolder not yet committed or removed, whichever thread made it.
 // From then on opening a replacement or creating a staging folder fails with EINTR, so nothing new

@@ -258,7 +258,7 @@ TEST(ReplaceFile, AnotherUsersFileInASharedStickyFolderIsNotReplaced) {
         bool fileIsNobodys;
         int error;
     } cases[] = {
-        {"theirs-in-sticky", 01777, false, true, EACCES},
+        {"theirs-in-sticky", 01777, false, true, fio::kTheirFile},
         {"ours-in-sticky", 01777, false, false, 0},
         {"folder-owners-in-sticky", 01777, true, true, 0},
         {"theirs-in-plain", 0777, false, true, 0},
@@ -379,11 +379,11 @@ TEST(ReplaceFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
         int error;  // of every write-through call
     };
     const Case cases[] = {
-        {"theirs-in-shared-sticky", 01777, false, true, EACCES},
+        {"theirs-in-shared-sticky", 01777, false, true, fio::kForeignLink},
         {"ours-in-shared-sticky", 01777, false, false, 0},
         // A folder another user owns, or one others may write to, may hold their links too.
-        {"theirs-in-their-own-sticky", 01777, true, true, EACCES},
-        {"theirs-in-shared-not-sticky", 0777, false, true, EACCES},
+        {"theirs-in-their-own-sticky", 01777, true, true, fio::kForeignLink},
+        {"theirs-in-shared-not-sticky", 0777, false, true, fio::kForeignLink},
         {"theirs-in-sticky-not-shared", 01775, false, true, 0},
     };
     for (const Case& c : cases) {
@@ -461,9 +461,9 @@ TEST(ReplaceFile, NothingIsWrittenThroughLinksOrHardLinksBelowASharedFolder) {
         std::string target;
         int error;
     } cases[] = {
-        {theirs + "/dir/out.log", EACCES},
-        {theirs + "/dir/private.log", EACCES},
-        {shared + "/run.log", EACCES},
+        {theirs + "/dir/out.log", fio::kForeignLink},
+        {theirs + "/dir/private.log", fio::kForeignLink},
+        {shared + "/run.log", fio::kSecondName},
         {ours + "/dir/out.log", 0},
         {ours + "/run.log", 0},
     };

@@ -12,6 +12,7 @@
 #include "platform/imagefile/codecs.h"
 #include "platform/imagefile/staged_file.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/trust.h"
 
 namespace platform::imagefile {
 
@@ -111,7 +112,8 @@ FilePtr OpenForReading(const std::string& path, std::string& error) {
     fileio::UniqueFd fd;
     const int failure = fileio::OpenRegularFile(path, fd);
     if (failure != 0) {
-        error = "Cannot open " + path + ": " + (failure == EINVAL ? "not a regular file" : std::strerror(failure));
+        error = "Cannot open " + path + ": " +
+                (failure == EINVAL ? std::string("not a regular file") : platform::fileio::ErrorText(failure));
         return nullptr;
     }
     FilePtr file(::fdopen(fd.Get(), "rb"));

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/imagefile/codecs.h"
+#include "platform/fileio/trust.h"
 
 namespace platform::imagefile::detail {
 
@@ -21,7 +22,7 @@ bool StagedFile::Create(const std::string& target, std::string& error) {
     }
     if (const int failure = folder_.Create(folder, ".imagefile")) {
         SystemWriteError() = failure;
-        error = "Cannot create a temporary file in " + folder + ": " + std::strerror(failure);
+        error = "Cannot create a temporary file in " + folder + ": " + platform::fileio::ErrorText(failure);
         return false;
     }
     target_ = target;
@@ -42,7 +43,7 @@ bool StagedFile::Commit(std::string& error) {
     options.atLink = fileio::AtLink::Replace;
     if (const int failure = folder_.Install(path_, target_, options)) {
         SystemWriteError() = failure;
-        error = "Cannot put the image in place as " + target_ + ": " + std::strerror(failure);
+        error = "Cannot put the image in place as " + target_ + ": " + platform::fileio::ErrorText(failure);
         Discard();
         return false;
     }

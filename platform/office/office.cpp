@@ -249,32 +249,8 @@ bool IsUtf8(std::string_view bytes) {
             RTL_TEXTTOUNICODE_FLAGS_INVALID_ERROR);
 }
 
-// A home folder: the folder of all of them, root's, one directly in /home, ours, or its owner's.
-bool IsHomeFolder(const std::filesystem::path& folder, const struct stat& info) {
-    if (folder == "/home" || folder == "/root" || folder.parent_path() == "/home") return true;
-    const auto same = [&info](const char* other) {
-        struct stat seen {};
-        return other != nullptr && other[0] == '/' && ::stat(other, &seen) == 0 && seen.st_dev == info.st_dev &&
-               seen.st_ino == info.st_ino;
-    };
-    if (same(std::getenv("HOME"))) return true;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    return ::getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-           same(found->pw_dir);
-}
-
-// Whether the office may see folder (read only) with every file in it: only a folder of ours (or
-// root's) that nobody else may write, and not a home folder or `/`. Another user leaves what they
-// like where they may write, a hard link to a file of ours too, and a home folder or `/` holds far
-// more than the documents in it.
 bool MayShowFolder(const std::string& folder) {
-    if (folder.empty() || folder[0] != '/' || folder == "/") return false;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    if ((info.st_uid != ::geteuid() && info.st_uid != 0) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
-    return !IsHomeFolder(std::filesystem::path(folder).lexically_normal(), info);
+    return fileio::ViewForOffice(folder) == fileio::OfficeView::FolderReadOnly;
 }
 
 // Where LibreOffice puts the fonts it takes from the documents it loads, below a profile. It
@@ -449,15 +425,8 @@ private:
 }  // namespace
 
 std::filesystem::path DefaultProfileFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    std::filesystem::path base;
-    if (cache != nullptr && cache[0] == '/') {
-        base = cache;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr && home[0] != '\0' ? home : "/tmp") / ".cache";
-    }
-    return base / "loomfold" / "office-profile";
+    const std::string cache = fileio::CacheHome();
+    return cache.empty() ? std::filesystem::path() : std::filesystem::path(cache) / "loomfold" / "office-profile";
 }
 
 struct Office::Impl {
@@ -695,25 +664,58 @@ bool Office::Impl::LaunchArguments(const std::string& pipe, std::string& program
 
 bool Office::Impl::TakeProfile(std::string& errorText) {
     if (profileLock.IsOpen()) return true;
-    // Every level made here is private, whatever the umask: a profile others may write could run
-    // their macros and extensions in our office.
-    fileio::CreatePrivateFolders(settings.profileFolder.string());
-    ::chmod(settings.profileFolder.c_str(), 0700);
+    if (settings.profileFolder.empty()) {
+        errorText = "no folder for the office profile: " + fileio::ErrorText(fileio::kNoPrivateHome);
+        return false;
+    }
+    // Every level made here is private, whatever the umask, and one found there must be ours
+    // alone: a profile others may write could run their macros and extensions in our office, and
+    // its lock and temporary files would be theirs to read.
+    if (const int error = fileio::MakePrivateFolder(settings.profileFolder.string())) {
+        errorText =
+            "cannot use " + settings.profileFolder.string() + " for the office profile: " + fileio::ErrorText(error);
+        return false;
+    }
     // Two offices on one profile would hand their work to each other: each of ours takes a slot
     // that no other office of this user holds at the moment.
+    int slotError = 0;
+    std::string slotPath;
     for (int slot = 0; slot < kProfileSlots; ++slot) {
         const auto lockPath = settings.profileFolder / ("slot" + std::to_string(slot) + ".lock");
         fileio::UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.IsOpen()) continue;
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+        if (!fd.IsOpen()) {
+            slotError = errno;
+            slotPath = lockPath.string();
+            continue;
+        }
+        struct stat lockInfo {};
+        if (::fstat(fd.Get(), &lockInfo) != 0 || !S_ISREG(lockInfo.st_mode) || lockInfo.st_uid != ::geteuid()) {
+            slotError = fileio::kNotPrivate;
+            slotPath = lockPath.string();
+            continue;
+        }
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        profile = settings.profileFolder / ("slot" + std::to_string(slot));
+        // Made before the office starts: the sandbox binds them.
+        int folderError = 0;
+        for (const auto& folder : {profile, Exchange(), PrivateTmp()}) {
+            folderError = fileio::MakePrivateFolder(folder.string());
+            if (folderError != 0) {
+                slotPath = folder.string();
+                break;
+            }
+        }
+        if (folderError == 0) {
             profileLock = std::move(fd);
-            profile = settings.profileFolder / ("slot" + std::to_string(slot));
-            // Made before the office starts: the sandbox binds them.
-            for (const auto& folder : {profile, Exchange(), PrivateTmp()}) ::mkdir(folder.c_str(), 0700);
             return true;
         }
+        // A slot someone else made first is an attack on every slot: said at once, never skipped.
+        profile.clear();
+        errorText = "cannot use " + slotPath + " for the office profile: " + fileio::ErrorText(folderError);
+        return false;
     }
-    errorText = "no office profile is free below " + settings.profileFolder.string();
+    errorText = slotError != 0 ? "cannot use " + slotPath + " for the office profile: " + fileio::ErrorText(slotError)
+                               : "no office profile is free below " + settings.profileFolder.string();
     return false;
 }
 

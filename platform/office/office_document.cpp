@@ -38,6 +38,7 @@
 #include "platform/fileio/fileio.h"
 #include "platform/office/html_confine.h"
 #include "platform/office/office_uno.h"
+#include "platform/fileio/trust.h"
 
 namespace platform::office {
 
@@ -323,7 +324,7 @@ int OfficeDocument::StoreTo(const std::string& path, const DocumentStore& store,
         errorText);
     if (code != 0) return code;
     if (const int error = output.MoveTo(std::filesystem::absolute(std::filesystem::path(path)).string())) {
-        errorText = "Cannot write " + path + ": " + std::strerror(error);
+        errorText = "Cannot write " + path + ": " + platform::fileio::ErrorText(error);
         return kOfficeFailed;
     }
     return 0;

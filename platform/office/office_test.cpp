@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -273,6 +274,67 @@ TEST(OfficeProfile, FoldersMadeForItArePrivateWhateverTheUmask) {
         struct stat st {};
         ASSERT_EQ(::stat((temp / folder).c_str(), &st), 0) << folder;
         EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+}
+
+// Without HOME or XDG_CACHE_HOME (a system service, cron, env -i) the profiles go to the home folder
+// the password database gives us, never to /tmp. A profile folder, or a slot in it, that another
+// user made first, or a link there, is refused with a text naming it: never taken, never chmod'ed.
+TEST(OfficeProfile, AFolderSomeoneElseMadeFirstIsRefusedNeverTaken) {
+    {
+        testsupport::ScopedEnv home("HOME", std::nullopt);
+        testsupport::ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+        const passwd* us = ::getpwuid(::getuid());
+        ASSERT_NE(us, nullptr);
+        EXPECT_EQ(po::DefaultProfileFolder(), std::filesystem::path(us->pw_dir) / ".cache/loomfold/office-profile");
+    }
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the planted folders are nobody's, which needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    testsupport::TempFolder temp;
+    temp.OpenToNobody();
+    const std::string elsewhere = temp / "elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 02775), 0);
+    const auto plantTheirs = [&](const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    };
+    struct Case {
+        const char* name;
+        std::string planted;  // what nobody made, relative to the profile folder
+        bool link;            // a link to another folder of ours rather than their folder
+    } cases[] = {
+        {"their-profile-folder", "", false},
+        {"a-link-as-profile-folder", "", true},
+        {"their-slot", "slot0", false},
+        {"their-exchange-folder", "slot0.io", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string profiles = temp / c.name + "/office-profile";
+        std::filesystem::create_directories(temp / c.name);
+        const std::string planted = c.planted.empty() ? profiles : profiles + "/" + c.planted;
+        if (!c.planted.empty()) {
+            ASSERT_EQ(::mkdir(profiles.c_str(), 0700), 0);
+        }
+        if (c.link) {
+            std::filesystem::create_directory_symlink(elsewhere, planted);
+        } else {
+            plantTheirs(planted);
+        }
+        po::OfficeSettings settings;
+        settings.programFolder = temp / "no-office-here";
+        settings.profileFolder = profiles;
+        std::string error;
+        EXPECT_FALSE(po::Office(settings).Start(error));
+        EXPECT_NE(error.find("cannot use " + planted), std::string::npos) << error;
+        EXPECT_NE(error.find("not ours alone"), std::string::npos) << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(planted.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.link ? 02775u : 0777u);
+        EXPECT_EQ(testsupport::FolderNames(planted), std::vector<std::string>{});
     }
 }
 

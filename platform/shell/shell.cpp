@@ -1,10 +1,10 @@
 #include "platform/shell/shell.h"
 
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/trust.h"
 #include "platform/shell/casefold.h"
 #include "platform/text/trim.h"
 
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,16 +223,7 @@ std::string TempFolder() {
 
 std::string HomeFolder() {
     try {
-        std::string home = AbsoluteFromEnv("HOME");
-        if (home.empty()) {
-            std::vector<char> buffer(16384);
-            passwd entry{};
-            passwd* found = nullptr;
-            if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-                found->pw_dir != nullptr && found->pw_dir[0] == '/')
-                home = found->pw_dir;
-        }
-        return WithoutTrailingSlash(home);
+        return platform::fileio::HomeFolder();
     } catch (...) {
         return {};
     }

@@ -30,6 +30,7 @@
 #include "platform/fileio/fileio.h"
 #include "platform/shell/encoding.h"
 #include "platform/textcontrol/txtextcontrol_impl.h"
+#include "platform/fileio/trust.h"
 
 namespace platform::textcontrol {
 
@@ -440,7 +441,8 @@ TXRaisedError TXTextControl::SetRTFSelText(const std::string& rtf) {
     const std::string endedFile = folder / "paragraph.rtf";
     if (error == 0 && close != std::string::npos)
         error = WriteNewFile(endedFile, rtf.substr(0, close) + "\\par" + rtf.substr(close));
-    if (error != 0) return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
+    if (error != 0)
+        return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + platform::fileio::ErrorText(error)};
     bool cutsField = false;
     auto raised = m.Run(
         [&](const Reference<css::text::XTextDocument>& doc) {
@@ -531,7 +533,8 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
         int error = moved.Create(m.office.ExchangeFolder(), ".loomfold-office");
         if (error == 0) error = written.MoveTo(moved / "appended.odt");
         if (error != 0)
-            return {kCannotWriteFile, std::string("Cannot write a temporary file: ") + std::strerror(error)};
+            return {kCannotWriteFile,
+                    std::string("Cannot write a temporary file: ") + platform::fileio::ErrorText(error)};
         file = moved / "appended.odt";
     }
     m.selStart = m.selLength = 0;

@@ -29,6 +29,7 @@
 #include "platform/office/html_confine.h"
 #include "platform/shell/encoding.h"
 #include "platform/textcontrol/txtextcontrol_impl.h"
+#include "platform/fileio/trust.h"
 
 namespace platform::textcontrol {
 
@@ -90,7 +91,8 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     fileio::UniqueFd file;
     struct stat info {};
     if (const int error = fileio::OpenRegularFile(fileName, file, &info)) {
-        const std::string reason = error == EINVAL || error == EISDIR ? "not a regular file" : std::strerror(error);
+        const std::string reason =
+            error == EINVAL || error == EISDIR ? std::string("not a regular file") : platform::fileio::ErrorText(error);
         return {kCannotOpenFile, "Cannot open " + fileName + ": " + reason};
     }
     std::string head(512, '\0');
@@ -213,7 +215,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     fileio::StagingFolder folder;
     if (const int error = folder.Create(target.parent_path().string(), "." + target.filename().string())) {
         m.RaiseEvent(kCannotWriteFile,
-                     "Cannot write in " + target.parent_path().string() + ": " + std::strerror(error));
+                     "Cannot write in " + target.parent_path().string() + ": " + platform::fileio::ErrorText(error));
         return {};
     }
     std::string written = folder / (std::string("out.") + filter->extension);
@@ -232,7 +234,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
 
     if (filter->text && curSelection) {
         if (const int error = WriteNewFile(written, TextFileBytes(SelText(), filter->unicode))) {
-            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
             return {};
         }
     } else {
@@ -264,7 +266,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
             return {};
         }
         if (const int moved = output.MoveTo(written)) {
-            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(moved));
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(moved));
             return {};
         }
         if (protect) {
@@ -287,7 +289,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
         }
         const std::string sheet = folder / "out.css";
         if (const int error = WriteNewFile(sheet, detail::StyleSheetOfHtml(html))) {
-            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+            m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
             return {};
         }
         std::error_code ignored;
@@ -300,7 +302,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     options.atLink = fileio::AtLink::Replace;
     office::GiveUsualMode(written);
     if (const int error = folder.Install(written, target.string(), options)) {
-        m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + std::strerror(error));
+        m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -386,6 +387,68 @@ TEST_F(ForeignFiles, FilesWithASecondNameInTheSharedFolderAreNeitherReadNorWritt
     for (const std::string& more : {"/L" + drop + "/logs/run.log", std::string("/P")}) args.push_back(more);
     const LomfRun logged = Run(args);
     EXPECT_EQ(ReadFile(secret + "/our.log"), "ours\r\n") << logged.err;
+    // The refusal says it is ours and why: no "Permission denied" that reads like the system's.
+    const std::string ours = "refused: a file with more than one name below a folder others can write";
+    EXPECT_NE(logged.err.find(ours), std::string::npos) << logged.err;
+    EXPECT_EQ(logged.err.find(std::strerror(EACCES)), std::string::npos) << logged.err;
+
+    // An output whose name another user gave to a file of ours is refused the same way.
+    WriteFile(secret + "/our.jpg", "ours");
+    {
+        const KernelSetting hardLinks("protected_hardlinks", "0");
+        ASSERT_EQ(testsupport::RunAsNobody([&] {
+                      return ::link((secret + "/our.jpg").c_str(), (drop + "/logs/theirs.jpg").c_str()) == 0 ? 0 : 1;
+                  }),
+                  0);
+    }
+    args = {"/S" + drop + "/theirs*.pdf", "/T" + drop + "/logs/*.jpg", "/C1", "/L", "out.log", "/P"};
+    Run(args);
+    EXPECT_EQ(ReadFile(secret + "/our.jpg"), "ours");
+    EXPECT_NE(Log("out.log").find(ours), std::string::npos) << Log("out.log");
+    EXPECT_EQ(Log("out.log").find(std::strerror(EACCES)), std::string::npos) << Log("out.log");
+}
+
+// The lines telling which files the listing skipped reach the run's log whoever names the input:
+// the command line's own item (/S) or a row of a job (/J), for another user's link and for a
+// second name alike.
+TEST_F(ForeignFiles, EverySkippedFileIsNamedInTheLogOfAJobRunToo) {
+    const std::string secret = work + "/secret";
+    WriteFile(secret + "/only.pdf", hostile::OnePage());
+    WriteFile(secret + "/named.pdf", hostile::OnePage());
+    fs::permissions(secret, fs::perms(0700));
+    {
+        const KernelSetting hardLinks("protected_hardlinks", "0");
+        if (!hardLinks.IsSet()) GTEST_SKIP() << "fs.protected_hardlinks cannot be turned off here";
+        ASSERT_EQ(::chmod(secret.c_str(), 0755), 0);
+        ASSERT_EQ(testsupport::RunAsNobody([&] {
+                      const bool made = ::symlink((secret + "/only.pdf").c_str(), (drop + "/link.pdf").c_str()) == 0 &&
+                                        ::link((secret + "/named.pdf").c_str(), (drop + "/hard.pdf").c_str()) == 0;
+                      return made ? 0 : 1;
+                  }),
+                  0);
+        ASSERT_EQ(::chmod(secret.c_str(), 0700), 0);
+    }
+    Plant("theirs.pdf", hostile::OnePage());
+    WriteFile(work + "/job.zqw", "*^0^FALSE^75^20^0^0^0^\t\t1\tC\t" + drop + "/*.pdf\t12\tX\t" + work +
+                                     "/out/*.jpg\t1\tX\t\t\r\n\t\t*\t\t\t\t\t\t\t\t\r\n");
+    const std::string lines[] = {
+        "Skipped: a link another user may have left below a shared folder: " + drop + "/link.pdf",
+        "Skipped: a file below a shared folder with more than one name (another user may have given a file of ours "
+        "that name): " +
+            drop + "/hard.pdf",
+    };
+    const std::vector<std::string> runs[] = {
+        {"/S" + drop + "/*.pdf", "/T" + work + "/out/*.jpg", "/C1", "/L", "single.log", "/P"},
+        {"/J" + work + "/job.zqw", "/L", "job.log", "/P"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.front());
+        const std::string name = args.front().starts_with("/J") ? "job.log" : "single.log";
+        const LomfRun run = Run(args);
+        const std::string log = Log(name);
+        for (const std::string& line : lines) EXPECT_NE(log.find(line), std::string::npos) << log << run.err;
+        EXPECT_EQ(testsupport::FolderNames(work + "/out"), std::vector<std::string>{"theirs.jpg"}) << log;
+    }
 }
 
 // A file another user swaps after the listing, for a link to a file of ours or for another file,

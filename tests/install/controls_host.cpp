@@ -91,8 +91,8 @@ std::string Text(const pd::InvokeResult& result) {
 void SinksThatTakeTheArguments(const std::string& folder) {
     const std::string missing = folder + "/missing.pdf";
     const std::string siftxText = "Pagyx\\OpenPDF: File is invalid or could not open\n  " + missing;
-    // The office is installed but cannot take a profile: the text names that cause.
-    const std::string wordText = "Unable to create Word Application: no office profile is free below ";
+    // The office is installed but its profile folder cannot be made: the text names that cause.
+    const std::string wordText = "Unable to create Word Application: cannot use ";
     for (Taking taking : {Taking::Queue, Taking::Clear, Taking::Retype}) {
         const std::string what = NameOf(taking);
         std::vector<pd::Variant> none;
