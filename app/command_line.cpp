@@ -94,15 +94,6 @@ std::string InputTypesText() {
     return text;
 }
 
-bool ReadsAsPages(const std::string& value) {
-    if (value.find('*') != std::string::npos) return true;
-    std::string pages;
-    for (const char c : value) {
-        if (c != ' ' && c != '\t') pages += c;
-    }
-    return jobs::ParseRangeString(pages) == jobs::RangeStringClean;
-}
-
 // What a switch's value must be when it cannot be used as given, else "". Such a value would
 // otherwise leave its default in place, or convert nothing, and the run would still succeed.
 std::string SwitchValueProblem(char letter, const std::string& value) {
@@ -125,7 +116,7 @@ std::string SwitchValueProblem(char letter, const std::string& value) {
             const std::optional<std::int32_t> method = ReadNumber(value);
             return !fraction && method && (*method == 1 || *method == 2) ? "" : Translate("1 or 2");
         }
-        case '1': return ReadsAsPages(value) ? "" : Translate("pages such as 1-3,5, or *");
+        case '1': return jobs::ReadsAsPages(value) ? "" : Translate("pages such as 1-3,5, or *");
         case '4': return within(0, 100) ? "" : Translate("a quality from 0 to 100");
         case '5': return within(1, kMost) ? "" : Translate("a resolution of 1 dpi or more");
         case '6':

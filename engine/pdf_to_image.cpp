@@ -358,6 +358,7 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
     // A text left from an earlier step would otherwise stand beside a success.
     item.sErr.clear();
     filesWritten.clear();
+    skippedExisting_ = false;
     std::string folder = foundation::GetParentFolderPath(foundation::ExactPath(item.sTargetFile));
     if (folder.empty() && !item.sTargetFile.empty() && item.sTargetFile.front() != '/') folder = ".";
     if (!foundation::FolderExists(foundation::ExactPath(folder))) {
@@ -394,6 +395,15 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
                        options.lQuality);
     }
 
+    // A page list naming no page of this document ("abc", or "7-9" for a two-page file) ends the
+    // walk before its first page. With nothing written and nothing left alone, the file was not
+    // converted, and its row must not read as converted. (A pause is no such case: the next run
+    // goes on from there.)
+    if (item.lErr == 0 && filesWritten.empty() && !skippedExisting_ && host_.bRunning()) {
+        SetResult(item, PdfPageCannotSaveOutput);
+        AddCause(item.sErr, host_.Translate(kNoPageToConvert) + ": " + options.sPages);
+    }
+
     ClosePdf();
     CleanUpTemporaryFilesThatTheDLLLeavesBehind();
     return item.lErr;
@@ -427,7 +437,10 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
     }
     // Any other text (letters alone) leaves first and count at 0, which the rasteriser refuses:
     // the item fails with its text instead of writing something nobody asked for.
-    if (bSkipProcessedFiles && foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) return;
+    if (bSkipProcessedFiles && foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
+        skippedExisting_ = true;
+        return;
+    }
     // Pages past the end are left out, as the page-by-page path stops at the last page; a range
     // lying wholly past the end selects nothing and writes nothing.
     if (first >= 1 && count >= 1) {
@@ -525,6 +538,7 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                 pool ? staging / (std::to_string(job.position) + "-" + fs::path(name).filename().string()) : name;
             if (bSkipProcessedFiles && foundation::IsExistingFile(foundation::ExactPath(name))) {
                 job.skipped = job.finished = true;
+                skippedExisting_ = true;
             } else if (page < 1 || page > lPageCount) {
                 job.pastEnd = true;
                 walkEnds = true;

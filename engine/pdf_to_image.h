@@ -18,6 +18,7 @@ namespace engine {
 // Results of the rasterising step and of SaveImageAs.
 enum PdfPageResultCodes : std::int32_t {
     PdfPageDone = 0,                    // also after "Pause", or when a page number passes the last page
+                                        // after at least one page was written or left alone
     PdfPageOutputFolderMissing = -100,  // "Output folder does not exist"
     PdfPageCannotOpenInput = -10,       // "Unable to open the input file."
     PdfPageCannotSaveOutput = -13,      // "Unable to save output file." (a page or the multi-page TIFF)
@@ -26,6 +27,9 @@ enum PdfPageResultCodes : std::int32_t {
     PdfPageInvalidOutputType = -102,    // "Invalid output file type" (SaveImageAs only)
     PdfPageCannotConvert = -103,        // "Unable to convert" (SaveImageAs only)
 };
+
+// The cause beside -13 when the page list names no page of the document (the list follows).
+inline constexpr char kNoPageToConvert[] = "None of the pages to convert is in the document";
 
 // The file of one page when two or more pages are written: the target's folder, its base name, "-",
 // the page number with at least five digits, and "." and the target's extension when it has one
@@ -115,6 +119,8 @@ private:
     std::int32_t lPDFHandle_ = 0;
     std::set<std::string> notedTemporaryNames_;
     platform::imagefile::ImageFile imageFile1_;
+    // The document's walk left a page file alone because it existed (bSkipProcessedFiles).
+    bool skippedExisting_ = false;
 };
 
 }  // namespace engine

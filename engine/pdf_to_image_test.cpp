@@ -164,6 +164,37 @@ TEST_F(PdfToImage, PagesPastTheEndStopTheLoopWithoutAnError) {
     EXPECT_EQ(host.Panel(engine::StatusPanelElapsed).size(), 3u);
 }
 
+// A page list that names no page of the document writes nothing, and the file fails naming the
+// list, so its row never reads as converted; pages left alone because they exist are no failure.
+TEST_F(PdfToImage, APageListNamingNoPageOfTheDocumentFailsTheFile) {
+    const struct {
+        const char* pages;
+        bool skipExisting;
+        bool fails;
+    } cases[] = {
+        {"abc", false, true}, {"7-9", false, true}, {"9-7", false, true},
+        {"6", false, true},   {"5", false, false},  {"2", true, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        testsupport::WriteFile(dir / "out/a.jpg", "kept");
+        step.bSkipProcessedFiles = c.skipExisting;
+        auto item = Item(5, "out/a.jpg", 1, std::string(c.pages) + "^0^FALSE^75^36^0^0^0^");
+        const std::int32_t result = step.PerformConversionItemPDFtoImageDLL(item);
+        if (c.fails) {
+            EXPECT_EQ(result, engine::PdfPageCannotSaveOutput) << c.pages;
+            EXPECT_EQ(item.sErr,
+                      std::string("Unable to save output file. ") + engine::kNoPageToConvert + ": " + c.pages);
+        } else {
+            EXPECT_EQ(result, 0) << c.pages;
+            EXPECT_EQ(item.sErr, "") << c.pages;
+        }
+        EXPECT_EQ(testsupport::ReadFile(dir / "out/a.jpg") != "kept", !c.fails && !c.skipExisting) << c.pages;
+    }
+    step.bSkipProcessedFiles = false;
+}
+
 TEST_F(PdfToImage, OneTiffHoldsThePagesItsTextSelects) {
     struct Case {
         const char* pages;
@@ -455,7 +486,8 @@ TEST_F(PdfToImage, PagesThatLostContentToDamageFailAloneAndTheItemNamesThem) {
 }
 
 TEST_F(PdfToImage, ATiffRangePastTheEndTakesThePagesThatExist) {
-    // As page by page: the pages that exist are written, and a range wholly past the end writes nothing.
+    // As page by page: the pages that exist are written, and a range wholly past the end writes
+    // nothing and fails the file, naming the list.
     struct Case {
         const char* pages;
         const char* expectedSizes;  // one line per page, "" for no file
@@ -471,12 +503,16 @@ TEST_F(PdfToImage, ATiffRangePastTheEndTakesThePagesThatExist) {
     for (const Case& c : cases) {
         fs::remove_all(dir / "out");
         auto item = Item(10, "out/all.tif", 3, std::string(c.pages) + "^0^FALSE^75^18^0^0^1^");
-        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0) << c.pages;
-        EXPECT_EQ(item.sErr, "") << c.pages;
+        const std::int32_t result = step.PerformConversionItemPDFtoImageDLL(item);
         if (c.firstPage == 0) {
+            EXPECT_EQ(result, engine::PdfPageCannotSaveOutput) << c.pages;
+            EXPECT_EQ(item.sErr,
+                      std::string("Unable to save output file. ") + engine::kNoPageToConvert + ": " + c.pages);
             EXPECT_TRUE(OutputNames().empty()) << c.pages;
             continue;
         }
+        EXPECT_EQ(result, 0) << c.pages;
+        EXPECT_EQ(item.sErr, "") << c.pages;
         EXPECT_EQ(RunText("identify -format '%w %h\\n' '" + dir / "out/all.tif" + "'"), c.expectedSizes) << c.pages;
         EXPECT_EQ(PageShown(dir / "out/all.tif"), c.firstPage) << c.pages;
     }

@@ -243,6 +243,10 @@ bool RunLoop::ConversionJobBegin() {
 
 bool RunLoop::bCheckToUpdateDirtyConversionItem() {
     if (bSchedularEnabled() || session_.host.bRunning()) return true;
+    return OfferDirtyConversionItem();
+}
+
+bool RunLoop::OfferDirtyConversionItem() {
     const jobs::Grid& fgToDo = session_.fgToDo;
     const long row = fgToDo.Row();
     const bool onItem =

@@ -74,8 +74,14 @@ public:
     // going on, the editor's changes were not stored, or there is nothing valid to run.
     bool ConversionJobBegin();
 
-    // Offers to store the editor's changes; False means the run must not start.
+    // Offers to store the editor's changes; False means the run must not start. True at once while
+    // the scheduler is armed or a run goes on (nobody is asked then), else OfferDirtyConversionItem.
     bool bCheckToUpdateDirtyConversionItem();
+    // The question itself, whatever runs: an edit in the editor on an item row is offered to that
+    // row ("Update Conversion Item", Yes / No / Cancel; with one item, Yes unasked). Yes stores it
+    // and returns whether it was stored; No, and nothing to offer, clear the edit flag and return
+    // True; Cancel returns False and keeps the edit.
+    bool OfferDirtyConversionItem();
     // True means the run must not start.
     bool bCheckToZeroConversionItems();
 

@@ -131,6 +131,15 @@ void ParseImageOptions(std::string_view sRecord, std::string& sPages, std::int32
     lSingleFile = fields.lSingleFile;
 }
 
+bool ReadsAsPages(std::string_view text) {
+    if (text.find('*') != std::string_view::npos) return true;
+    std::string pages;
+    for (const char c : text) {
+        if (c != ' ' && c != '\t') pages += c;
+    }
+    return ParseRangeString(pages) == RangeStringClean;
+}
+
 std::string BuildImageOptions(std::string_view sPages, std::int32_t lCompression, bool bAppend,
                               std::string_view sQuality, std::int32_t lResolution, std::int32_t lWidth,
                               std::int32_t lHeight, std::int32_t lSingleFile) {

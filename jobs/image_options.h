@@ -66,6 +66,12 @@ inline constexpr std::size_t kMaxPagesInRangeList = 1000000;
 // would otherwise spend its time writing megabytes of numbers for every input).
 std::int32_t ParseRangeString(std::string& text, std::size_t pageCap = kMaxPagesInRangeList);
 
+// True when text names pages a run can use: "*" anywhere (every page), or a list ParseRangeString
+// reads whole once blanks and tabs are left out ("1-3, 5"). Empty text, letters ("abc") and
+// entries it would drop ("5-", "1,,2") are refused. Everything that takes a page list from a person
+// (the command line's switch, the image options dialog) asks this one question.
+bool ReadsAsPages(std::string_view text);
+
 // The numbers of one entry joined by ",": "9-5" gives "5,6,7,8,9", "4" gives "4". "" for an unusable
 // entry. At most pageCap numbers, the smallest.
 std::string ExpandRange(std::string_view entry, std::size_t pageCap = kMaxPagesInRangeList);

@@ -179,13 +179,15 @@ bool ConversionJobCommands::ConversionJobSaveLogAs() {
 bool ConversionJobCommands::CheckToSaveFileBeforeErasing() {
     if (p_.window.IsCommandLineMode() || !bAskToSaveZQWFileBeforeExit) return true;
     if (IsUntitled() && p_.fgToDo.Rows() - 2 <= 1) return true;
+    // Cancel (Escape, the close box) keeps the job and stops the command that asked: with Yes and
+    // No alone, a key meant to back out would throw the changes away.
     const BoxAnswer answer = p_.window.ShowMessageBox(Translate("Save Conversion Job") + "?", Translate("Save"),
-                                                      BoxButtons::YesNo, BoxIcon::None);
+                                                      BoxButtons::YesNoCancel, BoxIcon::None);
+    if (answer == BoxAnswer::Cancel) return false;
     return answer != BoxAnswer::Yes || ConversionJobSave();
 }
 
 bool ConversionJobCommands::AddFileToConvertGUI() {
-    bAskToSaveZQWFileBeforeExit = true;
     std::string description;
     try {
         clsConversionOptions item;
@@ -196,6 +198,9 @@ bool ConversionJobCommands::AddFileToConvertGUI() {
         if (item.lErr != 0 && !p_.editor.ReportValidationErrorGUI(item) && item.lErr != 0) return false;
         switch (AddItemToGrid(item, p_.fgToDo)) {
             case AddItemResult::Added:
+                // Only a row that was added changes the job: a refused item would otherwise ask to
+                // save a job nobody changed.
+                bAskToSaveZQWFileBeforeExit = true;
                 p_.window.ClearCurrentActionItemDirty();
                 p_.window.FocusJobGrid();
                 p_.window.UpdateMRUs();

@@ -6,7 +6,8 @@
 //
 // A command that cannot do its work says so to the user and leaves the job as it was: a failed or
 // refused save keeps the changed flag and the old file, an open of a missing file changes nothing,
-// and a "Save Conversion Job?" answered Yes whose save then fails stops the command that asked.
+// and a "Save Conversion Job?" answered Cancel, or Yes whose save then fails, stops the command
+// that asked.
 // No call throws.
 #include <string>
 
@@ -63,11 +64,13 @@ public:
     // file. A name without an extension gets ".ZQW"; an existing file is replaced only after a Yes
     // (No asks for another name). True when written.
     bool ConversionJobSaveAs();
-    // Starts a new untitled job, after offering to save a changed one. False when that save failed.
+    // Starts a new untitled job, after offering to save a changed one. False when the offer was
+    // cancelled or its save failed.
     bool ConversionJobNew();
     // Asks for a file and writes the log's failed items to it as a job. True when written.
     bool ConversionJobSaveLogAs();
-    // Offers to save a changed job before it is replaced. True when the caller may go on.
+    // Offers to save a changed job before it is replaced ("Save Conversion Job?", Yes / No /
+    // Cancel). True when the caller may go on: No, or Yes and the job was saved.
     bool CheckToSaveFileBeforeErasing();
 
     // Adds the edited item, validated, as a new row of the job grid. True when it became a row.

@@ -249,7 +249,7 @@ TEST_F(JobCommandsTest, TheSaveQuestionComesOnlyForAChangedJobWorthKeeping) {
         EXPECT_EQ(!window.shown.empty(), c.asked) << c.name;
         if (c.asked) {
             EXPECT_EQ(window.shown[0].title, "Save");
-            EXPECT_EQ(window.shown[0].buttons, BoxButtons::YesNo);
+            EXPECT_EQ(window.shown[0].buttons, BoxButtons::YesNoCancel);
         }
     }
 }
@@ -274,21 +274,36 @@ TEST_F(JobCommandsTest, YesToTheSaveQuestionThenACancelledSaveStopsNewAndOpen) {
     EXPECT_TRUE(foundation::IsExistingFile(folder / "kept.ZQW"));
 }
 
+TEST_F(JobCommandsTest, CancelInTheSaveQuestionLeavesTheJobAsItWas) {
+    AddItems(2);
+    const std::string other = Job("other.ZQW", 1);
+    window.answers = {BoxAnswer::Cancel, BoxAnswer::Cancel};
+    EXPECT_FALSE(commands.ConversionJobNew());
+    EXPECT_FALSE(commands.ConversionJobOpen(other));
+    EXPECT_EQ(fgToDo.Rows(), 4);
+    EXPECT_EQ(commands.sConversionJobFile, "*");
+    EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
+    EXPECT_TRUE(window.pickerCalls.empty());
+}
+
 TEST_F(JobCommandsTest, AddingTheEditedItemValidatesItAndRefusesTextsThatBreakARow) {
     editor.lValidationResult = -2;
     EXPECT_FALSE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 2);
-    EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
+    EXPECT_FALSE(commands.bAskToSaveZQWFileBeforeExit) << "a refused item leaves the job unchanged";
 
     editor.bLetInvalidItemPass = true;
     EXPECT_TRUE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 3);
     EXPECT_EQ(window.dirtyClears, 1);
+    EXPECT_TRUE(commands.bAskToSaveZQWFileBeforeExit);
+    commands.bAskToSaveZQWFileBeforeExit = false;
 
     editor.lValidationResult = 0;
     editor.item.sTargetFile = "/out/a\tb/*.jpg";
     EXPECT_FALSE(commands.AddFileToConvertGUI());
     EXPECT_EQ(fgToDo.Rows(), 3);
+    EXPECT_FALSE(commands.bAskToSaveZQWFileBeforeExit);
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, std::string("AddFileToConvertGUIErr: Unable to add\r\r") + kItemTextHoldsLineBreak);
     EXPECT_EQ(window.shown[0].title, "Error");

@@ -190,6 +190,13 @@ void SchedulerTiming::Tick() {
     bInTick_ = false;
 }
 
+void SchedulerTiming::ShowTimeRemaining() {
+    if (!bArmed_) return;
+    const Seconds now = NowSeconds();
+    const Seconds target = blnTimeBased_ ? dtTimeBasedTarget_ : dtCalendarTarget_;
+    if (target > now) RaiseTimeRemaining(target, now);
+}
+
 bool SchedulerTiming::Run() {
     const unsigned generation = generation_;
     if (RunTheJobEvent) RunTheJobEvent(strRunJobFile_);

@@ -107,6 +107,9 @@ public:
 
     // The tick: once a second while armed. Does nothing when not armed or re-entered.
     void Tick();
+    // Raises DisplayTimeRemainingEvent for the time left to the next target, when one lies ahead:
+    // after a tick whose run was skipped, the countdown replaces "the job runs" at once.
+    void ShowTimeRemaining();
 
     // Set when the window loads; cleared by the first weekly target computed.
     bool blnFirstWeeklyTarget = true;

@@ -194,12 +194,29 @@ void frmConversionOptions::cmdDone_Click() {
     QString pages = txtTiffPagesToDo->text();
     pages.remove(QLatin1Char('^'));
     txtTiffPagesToDo->setText(pages);
+    // What a run could not use is refused here, as the command line refuses it, instead of being
+    // stored as a record that converts nothing (pages "abc") or silently becomes another value (a
+    // width too large for a number becoming 0, "autosize"). Blank keeps its documented meaning:
+    // every page, the default resolution, autosize.
+    foundation::Host& host = frmMother.host;
+    const auto refuse = [this, &host](QLineEdit* box, const char* text) {
+        host.ShowMessageBox(host.Translate(text), "", foundation::BoxButtons::Ok, foundation::BoxIcon::Exclamation);
+        SSTab1->setCurrentIndex(0);
+        box->setFocus();
+        box->selectAll();
+    };
+    if (!pages.trimmed().isEmpty() && !jobs::ReadsAsPages(S(pages))) return refuse(txtTiffPagesToDo, kPagesNotReadable);
     std::int32_t resolution = 100;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!ReadWholeNumber(S(txtResolution->text()), resolution)) resolution = 100;
-    if (!ReadWholeNumber(S(txtWidth->text()), width)) width = 0;
-    if (!ReadWholeNumber(S(txtHeight->text()), height)) height = 0;
+    const auto read = [](QLineEdit* box, std::int32_t& value, std::int32_t least) {
+        const std::string text = S(box->text().trimmed());
+        return text.empty() || (ReadWholeNumber(text, value) && value >= least);
+    };
+    // A resolution of 0 stands for the run's default, as an empty record gives it.
+    if (!read(txtResolution, resolution, 0)) return refuse(txtResolution, kResolutionNotReadable);
+    if (!read(txtWidth, width, 0)) return refuse(txtWidth, kSizeNotReadable);
+    if (!read(txtHeight, height, 0)) return refuse(txtHeight, kSizeNotReadable);
     const std::int32_t singleFile = rbSingleFile[1]->isChecked() ? 1 : 0;
     const bool append = cbTiffAppendTo->isChecked();
     const std::int32_t quality = HScrollValue->value();

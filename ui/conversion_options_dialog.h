@@ -2,7 +2,9 @@
 // frmConversionOptions, "Conversion Options": the image options record of one conversion item
 // (jobs/image_options.h). The caller sets sDataTransfer, calls Setup, shows the dialog and reads
 // sDataTransfer back: Apply replaces it with the rebuilt record (and hands the quality to the
-// main window's imaging control), Cancel and Esc leave it as it was. From here the user reaches
+// main window's imaging control), Cancel and Esc leave it as it was. Apply refuses, with a box
+// and the dialog left open, pages that do not read as a page list and a resolution, width or
+// height that is not a whole number in its range. From here the user reaches
 // the document formatting dialog and the program options.
 #include <QDialog>
 
@@ -20,6 +22,14 @@ class QScrollBar;
 class QTabWidget;
 
 namespace ui {
+
+// Why Apply refused a value (shown translated).
+inline constexpr char kPagesNotReadable[] =
+    "The pages to convert cannot be read. Use page numbers and ranges such as 4,7-10, or * or blank for all pages.";
+inline constexpr char kResolutionNotReadable[] =
+    "The resolution must be a whole number of dpi, 0 or more (0 for the default).";
+inline constexpr char kSizeNotReadable[] =
+    "Width and height must be whole numbers of pixels, 0 or more (0 for autosize).";
 
 class frmConversionOptions : public QDialog {
     Q_OBJECT

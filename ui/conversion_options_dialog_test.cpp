@@ -72,28 +72,49 @@ private slots:
         QCOMPARE(ApplyUntouched(""), std::string("^0^FALSE^0^0^0^0^0^"));
     }
 
-    void applyCleansWhatIsTyped() {
+    // What a run can use is stored cleaned; what it cannot is refused with a box, the dialog kept
+    // open on the record as it was. Blank keeps its meaning: every page, the default, autosize.
+    void applyCleansWhatIsTypedAndRefusesWhatARunCannotUse() {
         struct Case {
             const char* pages;
             const char* resolution;
             const char* width;
             const char* height;
-            const char* expected;
+            const char* expected;  // the record, or the refusal's text
         };
         const Case cases[] = {
             {"2^5", "150", "10", "20", "25^0^FALSE^75^150^10^20^0^"},
-            {"1", "abc", "", "x", "1^0^FALSE^75^100^0^0^0^"},
-            {"*", " 96.4 ", "-5", "7.5", "*^0^FALSE^75^96^-5^8^0^"},
-            {"1", "99999999999", "0", "0", "1^0^FALSE^75^100^0^0^0^"},
+            {"1", "", "", "", "1^0^FALSE^75^100^0^0^0^"},
+            {"*", " 96.4 ", "0", "7.5", "*^0^FALSE^75^96^0^8^0^"},
+            {"", "0", "0", "0", "^0^FALSE^75^0^0^0^0^"},
+            {"7-3, 9", "150", "0", "0", "7-3, 9^0^FALSE^75^150^0^0^0^"},
+            {"abc", "150", "0", "0", ui::kPagesNotReadable},
+            {"5-", "150", "0", "0", ui::kPagesNotReadable},
+            {"1,,2", "150", "0", "0", ui::kPagesNotReadable},
+            {"1", "abc", "0", "0", ui::kResolutionNotReadable},
+            {"1", "99999999999", "0", "0", ui::kResolutionNotReadable},
+            {"1", "-96", "0", "0", ui::kResolutionNotReadable},
+            {"1", "150", "99999999999999", "0", ui::kSizeNotReadable},
+            {"1", "150", "-5", "0", ui::kSizeNotReadable},
+            {"1", "150", "0", "x", ui::kSizeNotReadable},
         };
         for (const Case& c : cases) {
-            auto d = Open("1^0^FALSE^75^100^0^0^0^");
+            const std::string record = "1^0^FALSE^75^100^0^0^0^";
+            auto d = Open(record);
+            f->host.shown.clear();
             d->txtTiffPagesToDo->setText(QString::fromLatin1(c.pages));
             d->txtResolution->setText(QString::fromLatin1(c.resolution));
             d->txtWidth->setText(QString::fromLatin1(c.width));
             d->txtHeight->setText(QString::fromLatin1(c.height));
             d->cmdDone->click();
-            QCOMPARE(d->sDataTransfer, std::string(c.expected));
+            const bool refused = !f->host.shown.empty();
+            if (refused) {
+                QCOMPARE(f->host.Texts(), std::vector<std::string>{c.expected});
+                QCOMPARE(d->sDataTransfer, record);
+                QVERIFY2(d->isVisible() && d->result() != QDialog::Accepted, c.pages);
+            } else {
+                QCOMPARE(d->sDataTransfer, std::string(c.expected));
+            }
             QCOMPARE(d->txtTiffPagesToDo->text().contains(QLatin1Char('^')), false);
         }
     }

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,6 +67,13 @@ frmFont::frmFont(FormattingState& state, QWidget* owner) : QDialog(owner), state
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     QFont current(Q(state.FontName));
+    // A stored font this machine lacks (the default "Courier New" on a fresh system) is drawn in the
+    // font put in its place: the chooser shows that one rather than its own first entry, and OK
+    // keeps the stored name unless the user picks another.
+    if (!QFontDatabase::hasFamily(current.family())) {
+        standIn_ = QFontInfo(current).family();
+        current.setFamily(standIn_);
+    }
     // A size the chooser does not offer (the settings' default of 1 point) was never chosen: the
     // chooser starts at a fresh control's size instead.
     const std::int32_t size = state.Get("FontSize");
@@ -91,7 +100,7 @@ void frmFont::ShowColor() {
 
 void frmFont::Apply() {
     const QFont font = fontChooser->currentFont();
-    state_.FontName = S(font.family());
+    if (standIn_.isEmpty() || font.family() != standIn_) state_.FontName = S(font.family());
     // A size typed below the chooser's list would not be applied to the documents.
     if (font.pointSize() > 0) state_.Set("FontSize", std::max(font.pointSize(), engine::kSmallestChosenFontSize));
     state_.Set("FontBold", font.bold() ? 1 : 0);

@@ -40,6 +40,8 @@ private:
     void ShowColor();
 
     FormattingState& state_;
+    // The installed font shown in place of a stored one the machine lacks; empty when it has it.
+    QString standIn_;
 };
 
 // Shows frmFont modally; True when the user chose OK.

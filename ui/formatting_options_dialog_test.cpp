@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QFontInfo>
 #include <QtTest>
 
 #include <functional>
@@ -106,19 +107,26 @@ private slots:
     }
 
     // The stored default size (1 point) is none the chooser offers: it opens at a readable size.
+    // The stored default face opens as the face the run draws it with (itself, or the font this
+    // machine puts in its place), and OK without another choice keeps the stored name.
     void theFontChooserOpensAtAReadableSizeOverTheStoredDefault() {
         QCOMPARE(f->settings.lQDLFontSize, 1);
+        QCOMPARE(f->settings.sQDLFontName, std::string("Courier New"));
         auto d = Open();
         d->cbChangeFontSettings->click();
         int shown = 0;
-        WhenShown<ui::frmFont>([&shown](ui::frmFont* font) {
+        QString family;
+        WhenShown<ui::frmFont>([&shown, &family](ui::frmFont* font) {
             shown = font->fontChooser->currentFont().pointSize();
+            family = font->fontChooser->currentFont().family();
             font->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
         d->cmdChangeFontSettings->click();
         d->cmdApply->click();
         QCOMPARE(shown, 12);
         QCOMPARE(f->settings.lQDLFontSize, 12);
+        QCOMPARE(family, QFontInfo(QFont(QStringLiteral("Courier New"))).family());
+        QCOMPARE(f->settings.sQDLFontName, std::string("Courier New"));
     }
 
     void theFontAndParagraphDialogsReachTheSettings() {

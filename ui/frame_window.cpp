@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -142,15 +143,16 @@ void FrameWindow::KeepRowsWhole() {
     main_->setMinimumSize(0, 0);
     ensurePolished();
     ForgetCachedMeasures(*this);
-    // The editor's page scrolls; measured whole, it gives the size that shows everything at once.
-    QScrollArea& page = *main_->editorPage;
-    page.setMinimumSize(page.widget()->minimumSizeHint());
+    // The editor scrolls; measured whole, it gives the size that shows everything at once.
+    QScrollArea& page = *main_->editorScroll;
+    // With room for its scroll bar: an editor cut short must not lose width to it as well.
+    page.setMinimumSize(page.widget()->minimumSizeHint() + QSize(page.verticalScrollBar()->sizeHint().width(), 0));
     // The total counts the menu bar too, which the layout's own minimum leaves out.
     const QSize needed = layout()->totalMinimumSize();
     page.setMinimumSize(0, 0);
     main_->setMinimumSize(kept);
     // Never more than the work area holds with the caption and border (a small screen at a large
-    // scale): there the editor's page scrolls.
+    // scale): there the editor scrolls.
     QSize room = needed;
     if (const QScreen* on = screen()) {
         const QMargins frame = FrameMargins();

@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -177,14 +179,14 @@ private slots:
         {
             ui::FrameWindow frame({ini, false});
             frame.ShowFromSettings();
-            frame.resize(700, 580);
+            frame.resize(700, 640);
             QVERIFY(frame.close());
         }
         QCOMPARE(Key(ini, "frmMainMDI", "Width"), std::string("10500"));
-        QCOMPARE(Key(ini, "frmMainMDI", "Height"), std::string("8700"));
+        QCOMPARE(Key(ini, "frmMainMDI", "Height"), std::string("9600"));
         ui::FrameWindow again({ini, false});
         again.ShowFromSettings();
-        QCOMPARE(again.size(), QSize(700, 580));
+        QCOMPARE(again.size(), QSize(700, 640));
         again.close();
     }
 
@@ -745,6 +747,76 @@ private slots:
             main.Commands().bAskToSaveZQWFileBeforeExit = false;
             frame.close();
         }
+    }
+
+    // On a small screen at 150% the job grid keeps three whole rows in sight, at the frame's
+    // first size and at its smallest, and takes the height the frame gains; the editor above it
+    // takes no more height than it needs and scrolls, upright only.
+    void theJobGridKeepsItsRowsInSightOnASmallScaledScreen_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("screenName");
+        for (const char* language : {"English", "German"})
+            for (const char* screen : {"small at 150%", "smaller at 150%"})
+                QTest::addRow("%s, %s", language, screen) << QString(language) << QString(screen);
+    }
+
+    void theJobGridKeepsItsRowsInSightOnASmallScaledScreen() {
+        QFETCH(QString, language);
+        QFETCH(QString, screenName);
+        QScreen* small = nullptr;
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->name() == screenName) small = screen;
+        QVERIFY(small != nullptr);
+        platform::ini::WriteProfileString(ini, "frmMainMDI", "Left", std::to_string((small->geometry().x() + 20) * 15));
+        const std::string data = folder / ("data" + std::to_string(round));
+        std::filesystem::create_directories(data);
+        std::filesystem::copy(std::string(LOOMFOLD_DATA_DIR) + "/Languages", data + "/Languages");
+        platform::ini::WriteProfileString(ini, "Language", "Language_Code", language.toStdString());
+        foundation::ResetTranslatorForTesting();
+        foundation::SetTranslatorEnvironment({ini, data, false, false});
+        foundation::InitializeTranslator();
+        std::string text;
+        for (int n = 1; n <= 10; ++n)
+            text += "*^0^FALSE^75^100^0^0^0^\t\t1\tC\t" + folder / "in/*.docx" + "\t13\tDOCX\t" + folder / "out/*.jpg" +
+                    "\t1\tjpg\t\t\r\n";
+        const std::string job = folder / ("job" + std::to_string(round) + ".ZQW");
+        testsupport::WriteFile(job, text + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+
+        ui::FrameWindow frame({ini, false});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        main.OpenJob(job);
+        Settle();
+        QCOMPARE(frame.screen(), small);
+        const QTableView& view = *main.fgToDoView;
+        const auto wholeRows = [&view] {
+            int whole = 0;
+            for (int row = 0; row < view.model()->rowCount(); ++row) {
+                const QRect at = view.visualRect(view.model()->index(row, jobs::TaskColumnInput));
+                if (at.top() >= 0 && at.bottom() < view.viewport()->height()) ++whole;
+            }
+            return whole;
+        };
+        const QScrollArea& editor = *main.editorScroll;
+        for (const char* size : {"first", "smallest"}) {
+            if (std::string(size) == "smallest") {
+                frame.resize(1, 1);
+                Settle();
+            }
+            QVERIFY2(wholeRows() >= 3, qPrintable(QString("%1 size: %2 rows").arg(size).arg(wholeRows())));
+            QVERIFY2(!editor.horizontalScrollBar()->isVisible(), size);
+            QVERIFY2(editor.height() <= editor.widget()->sizeHint().height(), size);
+        }
+        const int gridHeight = view.height();
+        const int editorHeight = editor.height();
+        frame.resize(frame.width(), frame.height() + 2 * editor.widget()->sizeHint().height());
+        Settle();
+        QCOMPARE(editor.height(), editor.widget()->sizeHint().height());
+        QVERIFY(!editor.verticalScrollBar()->isVisible());
+        QCOMPARE(view.height(),
+                 gridHeight + 2 * editor.widget()->sizeHint().height() - (editor.height() - editorHeight));
+        main.Commands().bAskToSaveZQWFileBeforeExit = false;
+        frame.close();
     }
 
     void aStoredFrameComesBackWholeOnItsScreen_data() {

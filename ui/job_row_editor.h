@@ -7,8 +7,9 @@
 // Seam with the main window: construct it with the item editor, the two grid models and the job
 // commands' changed flag (ConversionJobCommands::bAskToSaveZQWFileBeforeExit); connect the job
 // grid view's cell entry and exit, its double click and key release, the log grid's cell entry,
-// and the two buttons to the handlers below; set the hooks to the run loop (its
-// bCheckToUpdateDirtyConversionItem, ConversionJobPause) and the job commands (JobGridKeyUp). The
+// and the two buttons to the handlers below; set the hooks to the window's guard of the pending
+// edit (frmMain::OfferPendingEdit), the run loop's ConversionJobPause and the job commands
+// (JobGridKeyUp). The
 // constructor connects the Convert panel's image-options button to ConversionJobUpdate.
 // fgToDo_LeaveCell must run while the grid model's current row is still the row being left (the
 // offer to store the edit writes into the current row): fgToDo_ChangeRow keeps that order.
@@ -36,8 +37,8 @@ class JobRowEditor {
 public:
     JobRowEditor(ItemEditor& editor, jobs::Grid& fgToDo, jobs::Grid& fgLog, bool& bAskToSaveZQWFileBeforeExit);
 
-    // Offers to store the edited item before the row is left (the run loop's
-    // bCheckToUpdateDirtyConversionItem); False keeps the row: Cancel, or an update that failed.
+    // Offers to store the edited item before the row is left (the window's one guard of the
+    // pending edit); False keeps the row: Cancel, or an update that failed.
     std::function<bool()> checkToUpdateDirtyConversionItem;
     // The run loop's ConversionJobPause.
     std::function<void()> conversionJobPause;

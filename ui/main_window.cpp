@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
@@ -162,6 +163,17 @@ QPixmap ProgressPicture(int image) {
     }
     return picture;
 }
+
+// Asks for the height that shows the editor whole and never takes more: the job grid below gets
+// the rest. (A plain scroll area caps its wish at a few dozen lines of text and pads what it gets.)
+class EditorScrollArea : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        QSize wanted = widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+        if (verticalScrollBar()->isVisible()) wanted.rwidth() += verticalScrollBar()->width();
+        return wanted;
+    }
+};
 
 // The width a column needs to show its heading whole, as the header draws it: in the heading's own
 // (bold) font, which the header's font would measure short.
@@ -338,6 +350,7 @@ void frmMain::BuildMenus() {
     connect(mnuFile, &QMenu::triggered, this, [this](QAction* chosen) {
         const QVariant index = chosen->property("Index");
         if (chosen->parent() == mnuMRU && index.isValid()) {
+            if (!OfferPendingEdit()) return;
             const std::string before = commands_->sConversionJobFile;
             commands_->mnuMRU_Click(index.toInt());
             if (commands_->sConversionJobFile != before) ClearFinishedRun();
@@ -531,7 +544,7 @@ void frmMain::BuildPages() {
     ts->setTabPosition(QTabWidget::South);
     ts->setDocumentMode(true);
 
-    auto* page0 = new QWidget;
+    auto* page0 = new QWidget(this);
     page0->setObjectName("frameCF");
     page0->setAutoFillBackground(true);
     QPalette white = page0->palette();
@@ -598,14 +611,38 @@ void frmMain::BuildPages() {
     toDoLayout->setContentsMargins(1, 1, 1, 1);
     fgToDoView = MakeGridView(fgToDoModel, "fgToDo");
     fgToDoView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(fgToDoView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { mnuPopup->popup(fgToDoView->viewport()->mapToGlobal(at)); });
+    connect(fgToDoView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // The press that asked for the menu moved to the row under it first: where the user kept
+        // the edit on its row instead, the menu would act on a row that was not clicked.
+        if (const int clicked = fgToDoView->rowAt(at.y()); clicked >= 0 && clicked + 1 != workbench.fgToDo.Row())
+            return;
+        mnuPopup->popup(fgToDoView->viewport()->mapToGlobal(at));
+    });
     toDoLayout->addWidget(fgToDoView);
+
+    // The job grid keeps three rows in sight and takes the height to spare; where the frame is too
+    // short for the editor as well (a small screen at a large scale), the editor scrolls instead.
+    fgToDoView->setMinimumHeight(fgToDoView->horizontalHeader()->sizeHint().height() +
+                                 3 * fgToDoView->verticalHeader()->defaultSectionSize() + 2 * fgToDoView->frameWidth() +
+                                 fgToDoView->horizontalScrollBar()->sizeHint().height());
+    auto* editorPart = new QWidget;
+    editorPart->setObjectName("editorPart");
+    auto* editorPartLayout = new QVBoxLayout(editorPart);
+    editorPartLayout->setContentsMargins(0, 0, 0, 0);
+    editorPartLayout->addWidget(frameSelectAction);
+    editorPartLayout->addWidget(editorHost_);
+    editorScroll = new EditorScrollArea;
+    editorScroll->setObjectName("editorScroll");
+    editorScroll->setFrameShape(QFrame::NoFrame);
+    editorScroll->setWidgetResizable(true);
+    editorScroll->setWidget(editorPart);
+    editorScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    editorScroll->viewport()->setAutoFillBackground(false);
+    editorPart->setAutoFillBackground(false);
 
     auto* page0Layout = new QVBoxLayout(page0);
     page0Layout->setContentsMargins(6, 4, 6, 6);
-    page0Layout->addWidget(frameSelectAction);
-    page0Layout->addWidget(editorHost_);
+    page0Layout->addWidget(editorScroll);
     page0Layout->addLayout(buttons);
     page0Layout->addWidget(frameToDo, 1);
 
@@ -616,14 +653,8 @@ void frmMain::BuildPages() {
     fgLogView = MakeGridView(fgLogModel, "fgLog");
     page1Layout->addWidget(fgLogView);
 
-    editorPage = new QScrollArea;
-    editorPage->setObjectName("editorPage");
-    editorPage->setFrameShape(QFrame::NoFrame);
-    editorPage->setWidgetResizable(true);
-    editorPage->setWidget(page0);
-
     QStyle* style = QApplication::style();
-    ts->addTab(editorPage, style->standardIcon(QStyle::SP_FileDialogDetailedView), "Select Files/Folders");
+    ts->addTab(page0, style->standardIcon(QStyle::SP_FileDialogDetailedView), "Select Files/Folders");
     ts->addTab(page1, style->standardIcon(QStyle::SP_FileDialogContentsView), "Log");
     connect(ts, &QTabWidget::currentChanged, this, [this](int index) {
         UpdateMenuToolbar();
@@ -656,7 +687,7 @@ void frmMain::Load() {
     // or an edit still in the editor, stays shown and the run is skipped.
     frmSched_->ReasonToSkipRun = [this] {
         const bool changedJob = commands_->bAskToSaveZQWFileBeforeExit && workbench.fgToDo.Rows() > 2;
-        if (!changedJob && !bCurrentActionItemDirtyFlag) return std::string();
+        if (!changedJob && OfferPendingEdit(PendingEditAsk::NobodyThere)) return std::string();
         return Translate(kScheduledRunSkippedForUnsavedJob);
     };
     frmSched_->DisplayTimeRemainingEvent = [this](long days, long hours, long minutes, long seconds) {
@@ -704,7 +735,7 @@ void frmMain::SetTabOrder() {
 bool frmMain::QueryUnload() {
     if (options_.bCommandLineMode) return true;
     // An edit still in the editor goes to its row first, so the save that follows holds it.
-    const bool go = workbench.loop.bCheckToUpdateDirtyConversionItem() && commands_->CheckToSaveFileBeforeErasing();
+    const bool go = OfferPendingEdit() && commands_->CheckToSaveFileBeforeErasing();
     UpdateMenuToolbar();
     return go;
 }
@@ -720,18 +751,30 @@ void frmMain::Unload() {
 
 // ---- commands ------------------------------------------------------------------------------------
 
+bool frmMain::OfferPendingEdit(PendingEditAsk ask) {
+    // A question nobody can answer never agrees to drop the edit.
+    if (ask == PendingEditAsk::NobodyThere) return !bCurrentActionItemDirtyFlag;
+    // Asked whether or not a run or a schedule is armed: the person is here and the edit is theirs.
+    return workbench.loop.OfferDirtyConversionItem();
+}
+
 void frmMain::StartConversionJob() {
+    if (!OfferPendingEdit()) return;
     workbench.loop.ConversionJobBegin();
     UpdateMenuToolbar();
     emit runEnded();
 }
 
 void frmMain::NewJob() {
-    if (commands_->ConversionJobNew()) ClearFinishedRun();
+    if (OfferPendingEdit() && commands_->ConversionJobNew()) ClearFinishedRun();
     UpdateMenuToolbar();
 }
 
 void frmMain::OpenJob(const std::string& path) {
+    if (!OfferPendingEdit()) {
+        UpdateMenuToolbar();
+        return;
+    }
     const std::string before = commands_->sConversionJobFile;
     const bool opened = commands_->ConversionJobOpen(path);
     // A job read only in part is shown too, untitled.
@@ -787,7 +830,12 @@ void frmMain::UpdateMenuToolbar() {
     // Every command that can make another row current (open, new, delete, a run's end, a
     // scheduled run) ends here: the editor follows the current row before its commands are set.
     if (editor_ && !adding_) editor_->ShowCurrentRow();
-    ApplyCommandState(ComputeCommandState(CommandSnapshot()), commands);
+    const CommandStateSnapshot snapshot = CommandSnapshot();
+    // An edit typed during a run could go nowhere (Add, Update, New and Open wait for the run's
+    // end) and the run's end loads its last row: the editor takes none until then.
+    editorHost_->setEnabled(!snapshot.bRunning);
+    rbActionToDo[0]->parentWidget()->setEnabled(!snapshot.bRunning);
+    ApplyCommandState(ComputeCommandState(snapshot), commands);
 }
 
 bool frmMain::AddFileToConvertGUI() {

@@ -162,6 +162,16 @@ public:
     // row ("Update Conversion Item"), then a changed job is offered a save. False when the close
     // must not go on: Cancel in the first, or a save that did not happen after Yes.
     bool QueryUnload();
+    // Whether a person is there to answer the pending-edit question.
+    enum class PendingEditAsk { ThePerson, NobodyThere };
+    // The one guard of the editor's content: every command that replaces or reloads what the
+    // editor shows asks here first (New, Open, a recent job, a job named at the start, a row change
+    // by click, key or context menu, Begin, the scheduler's run, the close). An edit still in the
+    // editor is offered to its row ("Update Conversion Item", Yes / No / Cancel). True when the
+    // command may go on: the edit stored, let go, or none pending. False when it must not: Cancel,
+    // an update that was refused, or an edit with nobody there to ask. During a run the editor
+    // takes no edits (Add, Update, New and Open wait for its end), so its end has none to drop.
+    bool OfferPendingEdit(PendingEditAsk ask = PendingEditAsk::ThePerson);
     // The close steps of the main window: the scheduler window unloaded (hook), Word released, the
     // settings and recent lists saved. The frame asks QueryUnload first.
     void Unload();
@@ -221,9 +231,10 @@ public:
     QAction* mnuMRU = nullptr;  // element 0, the hidden template of the recent files
     QToolBar* tbMain = nullptr;
     QTabWidget* ts = nullptr;
-    // The page "Select Files/Folders" (the editor and the job grid): it scrolls where the frame is
-    // too short to show it whole (a small screen at a large scale).
-    QScrollArea* editorPage = nullptr;
+    // The action choice and the editor on the page "Select Files/Folders": they scroll where the
+    // frame is too short to show them whole above the job grid's rows (a small screen at a large
+    // scale).
+    QScrollArea* editorScroll = nullptr;
     QTableView* fgToDoView = nullptr;
     QTableView* fgLogView = nullptr;
     GridTableModel* fgToDoModel = nullptr;

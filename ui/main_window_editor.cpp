@@ -67,9 +67,7 @@ MainWindowItemEditor::MainWindowItemEditor(frmMain& window, EditorPickers& picke
 
     rows_ = std::make_unique<JobRowEditor>(*editor_, window.workbench.fgToDo, window.workbench.fgLog,
                                            window.Commands().bAskToSaveZQWFileBeforeExit);
-    rows_->checkToUpdateDirtyConversionItem = [&window] {
-        return window.workbench.loop.bCheckToUpdateDirtyConversionItem();
-    };
+    rows_->checkToUpdateDirtyConversionItem = [&window] { return window.OfferPendingEdit(); };
     rows_->conversionJobPause = [&window] { window.ConversionJobPause(); };
     rows_->jobGridKeyUp = [&window](int keyCode, int shift) {
         window.Commands().JobGridKeyUp(keyCode, shift);

@@ -1,7 +1,8 @@
 #pragma once
 // PathLabel: a label for a path or a path-led text, such as the status bar's current-file panel.
 // A text wider than the label is cut in the middle with "...", so the start of the folder and the
-// file name both show; the tool tip then holds the whole text. text() is always the whole text.
+// file name both show; where a reason leads the path ("reason: /path"), only the path is cut while
+// the reason fits. The tool tip then holds the whole text. text() is always the whole text.
 // Its width is its layout's to decide: the text never widens it.
 #include <QLabel>
 

@@ -386,7 +386,12 @@ void frmScheduler::ConnectControls() {
     connect(cmdStartTimer, &QPushButton::clicked, this, [this] { cmdStartTimer_Click(); });
     connect(cmdEndTimer, &QPushButton::clicked, this, [this] { StopScheduler(); });
     connect(cmdDone, &QPushButton::clicked, this, [this] { hide(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { timing_.Tick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        runSkipped_ = false;
+        timing_.Tick();
+        // The tick said the job runs before it knew the run would be skipped.
+        if (runSkipped_) timing_.ShowTimeRemaining();
+    });
 }
 
 void frmScheduler::Form_Load() {
@@ -829,6 +834,7 @@ bool frmScheduler::RaiseRunTheJob(const std::string& strTimerFile) {
 }
 
 void frmScheduler::ReportSkippedRun(const std::string& text) {
+    runSkipped_ = true;
     host_.SetStatusPanelText(foundation::StatusPanelCurrentFile, text);
     std::cerr << "Loomfold scheduler: " << foundation::EscapeControlCharacters(text) << '\n';
 }

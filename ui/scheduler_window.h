@@ -196,6 +196,8 @@ private:
     std::string sIniFile_;
     std::unique_ptr<foundation::clsMRU> clsScheduleMRU;
     jobs::SchedulerTiming timing_;
+    // The tick in hand skipped its run (ReportSkippedRun).
+    bool runSkipped_ = false;
     jobs::CalendarSchedule schedule_;
     std::string strScheduledJobFile;
     std::string strDayOfMonth;

@@ -187,6 +187,8 @@ void SpecialPanel::BuildProcessFrames() {
     txtCommandLineWaitTimeInSeconds = Named(new QLineEdit(frameCommandLine), "txtCommandLineWaitTimeInSeconds");
     txtCommandLineWaitTimeInSeconds->setProperty(kTagProperty, kTranslateFalse);
     auto* label16 = Caption(frameCommandLine, "Label16", "(Seconds) Use -1 to wait forever");
+    // The two long captions break into lines rather than widen the editor past a small screen.
+    for (QLabel* longCaption : {label19, label16}) longCaption->setWordWrap(true);
     {
         auto* grid = new QGridLayout(frameCommandLine);
         grid->addWidget(label14, 0, 0);

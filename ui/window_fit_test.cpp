@@ -298,6 +298,18 @@ private slots:
         QVERIFY2(shown.contains(QChar(0x2026)) && shown.endsWith("Board.docx") && shown.startsWith("%APPDATA%"),
                  qPrintable(shown));
         QVERIFY(panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width());
+
+        // A reason ahead of its path stays whole where the panel holds it: the path gives way.
+        frame.resize(1250, frame.height());
+        const std::string skipped = std::string(ui::kScheduledRunSkippedForUnsavedJob) + ": /home/ann/" +
+                                    std::string(80, 'j') + "/jobs/sched.ZQW";
+        main.SetStatusPanelText(foundation::StatusPanelCurrentFile, skipped);
+        Settle();
+        const QString reasonFirst = panel->ShownText();
+        QVERIFY2(reasonFirst.startsWith(QString(ui::kScheduledRunSkippedForUnsavedJob) + ": /home/") &&
+                     reasonFirst.contains(QChar(0x2026)) && reasonFirst.endsWith("sched.ZQW"),
+                 qPrintable(reasonFirst));
+        QVERIFY(panel->fontMetrics().horizontalAdvance(reasonFirst) <= panel->contentsRect().width());
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         frame.close();
     }

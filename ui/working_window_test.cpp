@@ -904,6 +904,8 @@ private slots:
         QVERIFY(main.IsSchedulerArmed());
         QTRY_COMPARE_WITH_TIMEOUT(main.StatusPanelText(foundation::StatusPanelCurrentFile), skipped, kEventWait);
         QVERIFY(Rows(main.workbench.fgToDo) == shownJob);
+        // The tick that skipped the run shows the countdown again, not a job that runs.
+        QVERIFY2(!frame.windowTitle().contains("Job is Running"), qPrintable(frame.windowTitle()));
 
         // Saved, the job is safe; an edit left in the editor still holds the run back.
         ChooseFile(folder / "unsaved/shown.ZQW");
