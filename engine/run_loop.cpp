@@ -83,7 +83,9 @@ void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConver
     AppendLogRow(session.fgLog, cells);
 }
 
-void LogExitCode(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item) {
+// A log row of an item that names no extensions: a launched program's exit code, a file skipped.
+void LogItemLine(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item,
+                 const std::string& pass, const std::string& line) {
     const std::string cells[jobs::kLogGridColumns] = {
         item.sExtraParams,
         TaskLetters(session, lJobNumber),
@@ -95,31 +97,22 @@ void LogExitCode(EngineSession& session, long lJobNumber, const jobs::clsConvers
         item.sTargetFile,
         std::to_string(item.lTargetFileType),
         "",
-        "+",
-        session.host.Translate("Exit Code: ") + std::to_string(item.lCommandLineExitCode),
+        pass,
+        line,
     };
     AppendLogRow(session.fgLog, cells);
+}
+
+void LogExitCode(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item) {
+    LogItemLine(session, lJobNumber, item, "+",
+                session.host.Translate("Exit Code: ") + std::to_string(item.lCommandLineExitCode));
 }
 
 void LogSkippedFile(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item,
                     const std::string& line) {
     const std::string logFile = item.sLogFile.empty() ? session.host.RunLogFile() : item.sLogFile;
     if (!logFile.empty()) foundation::LogMessage(session.host, line, logFile, false);
-    const std::string cells[jobs::kLogGridColumns] = {
-        item.sExtraParams,
-        TaskLetters(session, lJobNumber),
-        std::to_string(lJobNumber),
-        item.sActionToDo,
-        item.sOriginalFile,
-        std::to_string(item.lOriginalFileType),
-        "",
-        item.sTargetFile,
-        std::to_string(item.lTargetFileType),
-        "",
-        "",
-        line,
-    };
-    AppendLogRow(session.fgLog, cells);
+    LogItemLine(session, lJobNumber, item, "", line);
 }
 
 long FindStartPoint(jobs::Grid& grid) {
