@@ -78,7 +78,11 @@ protected:
     Workbench workbench{host};
 };
 
-TEST_F(SpecialProcessesOfficeTest, AppendToANewDocxWithPathHeadersAndPageBreaks) {
+// Each process gets a suite of its own, so each stays a short test of its own on a busy machine.
+class AppendOfficeTest : public SpecialProcessesOfficeTest {};
+class RemoveEmptyLinesOfficeTest : public SpecialProcessesOfficeTest {};
+
+TEST_F(AppendOfficeTest, AppendToANewDocxWithPathHeadersAndPageBreaks) {
     WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
     WriteFile(folder / "two.rtf", Rtf("\\pard Second input text\\par"));
     const std::string target = folder / "out/all.docx";
@@ -96,7 +100,7 @@ TEST_F(SpecialProcessesOfficeTest, AppendToANewDocxWithPathHeadersAndPageBreaks)
     EXPECT_EQ(pages[2], folder / "two.rtf" + "\nSecond input text");
 }
 
-TEST_F(SpecialProcessesOfficeTest, APageBreakSeparatesInputsButNeverLeadsAnEmptyOutput) {
+TEST_F(AppendOfficeTest, APageBreakSeparatesInputsButNeverLeadsAnEmptyOutput) {
     WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
     WriteFile(folder / "two.rtf", Rtf("\\pard Second input text\\par"));
     const std::string target = folder / "all.rtf";
@@ -111,7 +115,7 @@ TEST_F(SpecialProcessesOfficeTest, APageBreakSeparatesInputsButNeverLeadsAnEmpty
     EXPECT_EQ(pages[1], "Second input text");
 }
 
-TEST_F(SpecialProcessesOfficeTest, AnOutputThatNamesItselfGetsNoSecondHeader) {
+TEST_F(AppendOfficeTest, AnOutputThatNamesItselfGetsNoSecondHeader) {
     const std::string target = folder / "all.docx";
     WriteFile(folder / "one.rtf", Rtf("\\pard First input text\\par"));
     workbench.session.cbPlacePathAtTopOfEachFile = 1;
@@ -224,7 +228,7 @@ TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesIntoADocumentThroughTheControl
     EXPECT_EQ(withoutCr(TextOf(folder / "all.docx", 13)), "one\n\ntwo");
 }
 
-TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheOthersWithTheirFormatting) {
+TEST_F(RemoveEmptyLinesOfficeTest, RemoveEmptyLinesKeepsTheOthersWithTheirFormatting) {
     WriteFile(folder / "in.rtf", Rtf("\\pard one\\par\n\\pard \\par\n\\pard \\par\n\\pard \\tab \\tab\\par\n"
                                      "\\pard {\\b bold} two\\par\n\\pard three"));
     auto item = Item(55, folder / "in.rtf", 5, folder / "out.rtf", 5);
@@ -478,7 +482,7 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
     return lines;
 }
 
-TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesFromTemplateDocumentsKeepsEveryOtherLine) {
+TEST_F(RemoveEmptyLinesOfficeTest, RemoveEmptyLinesFromTemplateDocumentsKeepsEveryOtherLine) {
     platform::textcontrol::TXTextControl oracle;
     for (const auto& format : testsupport::kTemplateFormats) {
         for (const auto& document : testsupport::TemplateDocuments()) {
@@ -541,7 +545,7 @@ std::vector<LookedLine> LookedLines(platform::textcontrol::TXTextControl& contro
 // A title or heading is bold and large by its paragraph style, not by formatting set on its text:
 // the line keeps that look in the document without the empty lines, each line stays a paragraph
 // of its own, and no line's look runs on into the next.
-TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLookThatHeadingsTakeFromTheirStyle) {
+TEST_F(RemoveEmptyLinesOfficeTest, RemoveEmptyLinesKeepsTheLookThatHeadingsTakeFromTheirStyle) {
     platform::textcontrol::TXTextControl oracle;
     // A centred heading by its style, a line that ends in bold, and a right-aligned smaller line.
     WriteFile(folder / "styled.rtf", Rtf("{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\b\\fs36 Heading 1;}}\n"
@@ -626,7 +630,7 @@ std::string OneBlank(const std::string& text) {
 
 // The output is the input without its empty lines, and every other thing of it stays: the page
 // set-up, header and footer with their field, the list's numbering, both tables with every cell.
-TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesLeavesTheRestOfTheDocumentAsItWas) {
+TEST_F(RemoveEmptyLinesOfficeTest, RemoveEmptyLinesLeavesTheRestOfTheDocumentAsItWas) {
     WriteFile(folder / "report.fodt", kReportFodt);
     platform::textcontrol::TXTextControl oracle;
     for (const auto& format : testsupport::kTemplateFormats) {
@@ -682,7 +686,7 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesLeavesTheRestOfTheDocumentAsI
 
 // A web page keeps its own line spacing: none where it sets none, and what its style sheet or a
 // paragraph sets where it does.
-TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLineSpacingOfAWebPage) {
+TEST_F(RemoveEmptyLinesOfficeTest, RemoveEmptyLinesKeepsTheLineSpacingOfAWebPage) {
     struct Case {
         const char* name;
         const char* head;
@@ -715,7 +719,7 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesKeepsTheLineSpacingOfAWebPage
 // after it. Without the empty lines an agenda keeps its lines and takes no more pages, also as a
 // Word 97 file, whose section break takes the place of a lone paragraph after such a table: the
 // designs whose Word 97 form gained a blank page that way, and one as each of the other formats.
-TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesAddsNoPageToAnAgenda) {
+TEST_F(RemoveEmptyLinesOfficeTest, RemoveEmptyLinesAddsNoPageToAnAgenda) {
     const auto lines = [](const std::vector<std::string>& pages) {
         std::string text;
         for (const auto& page : pages) text += OneBlank(page) + "\n";
@@ -748,7 +752,7 @@ TEST_F(SpecialProcessesOfficeTest, RemoveEmptyLinesAddsNoPageToAnAgenda) {
 }
 
 // The whole input goes over, its tables with it.
-TEST_F(SpecialProcessesOfficeTest, AppendATemplateDocumentWithATable) {
+TEST_F(AppendOfficeTest, AppendATemplateDocumentWithATable) {
     platform::textcontrol::TXTextControl oracle;
     const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), testsupport::TemplateDocuments()[0],
                                                             testsupport::kTemplateFormats[0]);
@@ -776,7 +780,7 @@ std::vector<std::string> TextLines(const std::string& text) {
 // Each document goes into each output format once, from another input format each time, with
 // and without its path line; the turn of the formats brings the letter, the resume and the cards
 // each once from RTF, whose frames, lists and leading tables went missing in other outputs.
-TEST_F(SpecialProcessesOfficeTest, AppendedTemplateDocumentsArriveWhole) {
+TEST_F(AppendOfficeTest, AppendedTemplateDocumentsArriveWhole) {
     platform::textcontrol::TXTextControl oracle;
     // Besides the templates of the other tests: cards in a table that starts the document.
     std::vector<testsupport::TemplateDocument> documents = testsupport::TemplateDocuments();
@@ -830,7 +834,7 @@ constexpr const char* kFramedFodt = R"(<?xml version="1.0" encoding="UTF-8"?>
 // (those of its headers too), fields that show its own properties and fixed dates. Reports keep
 // their groups' names in fields of custom properties, one puts a frame in its first page's header,
 // the fax has a fixed date.
-TEST_F(SpecialProcessesOfficeTest, AppendBringsFramesAndTheTextOfTheDocumentsOwnFields) {
+TEST_F(AppendOfficeTest, AppendBringsFramesAndTheTextOfTheDocumentsOwnFields) {
     WriteFile(folder / "framed.fodt", kFramedFodt);
     platform::textcontrol::TXTextControl oracle;
     const std::vector<testsupport::TemplateDocument> templates = {{"report-07", "wizard/report/stl-07.ott"},
@@ -858,7 +862,7 @@ TEST_F(SpecialProcessesOfficeTest, AppendBringsFramesAndTheTextOfTheDocumentsOwn
 
 // A web page appended onto a new web page starts it: no empty paragraph and no page break before
 // it unless asked for.
-TEST_F(SpecialProcessesOfficeTest, AWebPageAppendedOntoANewOneStartsItWithoutABreak) {
+TEST_F(AppendOfficeTest, AWebPageAppendedOntoANewOneStartsItWithoutABreak) {
     platform::textcontrol::TXTextControl oracle;
     const std::string input =
         testsupport::MakeFromTemplate(oracle, folder.path(), {"agenda", "wizard/agenda/aw-1simple.ott"}, {4, "html"});
@@ -882,7 +886,7 @@ TEST_F(SpecialProcessesOfficeTest, AWebPageAppendedOntoANewOneStartsItWithoutABr
 
 // Template documents appended one after another with "Add a Page Break": each later one starts a
 // page of its own, and nothing but the break comes between them, in every output format.
-TEST_F(SpecialProcessesOfficeTest, APageBreakAloneGoesBeforeEachAppendedTemplateDocument) {
+TEST_F(AppendOfficeTest, APageBreakAloneGoesBeforeEachAppendedTemplateDocument) {
     platform::textcontrol::TXTextControl oracle;
     const auto& documents = testsupport::TemplateDocuments();
     std::vector<std::string> inputs;
