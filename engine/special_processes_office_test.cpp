@@ -841,10 +841,18 @@ TEST_F(SpecialProcessesOfficeTest, AppendBringsFramesAndTheTextOfTheDocumentsOwn
     const std::vector<testsupport::TemplateDocument> templates = {{"report-07", "wizard/report/stl-07.ott"},
                                                                   {"groups", "wizard/report/cnt-01.ott"},
                                                                   {"fax", "wizard/fax/pri-bottle_f.ott"}};
+    const std::vector<testsupport::TemplateDocument> framesAtATitle = {{"report-03", "wizard/report/stl-03.ott"},
+                                                                       {"report-05", "wizard/report/stl-05.ott"}};
     for (const auto& format : testsupport::kTemplateFormats) {
         std::vector<std::string> inputs;
         for (const auto& document : templates)
             inputs.push_back(testsupport::MakeFromTemplate(oracle, folder.path(), document, format));
+        // Read from RTF, these reports anchor their header's frame at the character of its title
+        // field.
+        if (format.format == 5) {
+            for (const auto& document : framesAtATitle)
+                inputs.push_back(testsupport::MakeFromTemplate(oracle, folder.path(), document, format));
+        }
         inputs.push_back(folder / (std::string("framed.") + format.extension));
         ASSERT_FALSE(oracle.Load(folder / "framed.fodt", 0, 10));
         ASSERT_FALSE(oracle.Save(inputs.back(), 0, format.format));
