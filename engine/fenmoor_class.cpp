@@ -1,6 +1,7 @@
 #include "engine/fenmoor_class.h"
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
@@ -38,6 +39,7 @@ std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::str
     ::MultiLine(bMultiLine);
     ::BeginningOfLine(!bBeginningOfLine);
     ::EndOfLine(!bEndOfLine);
+    errno = 0;
     // In place, the library itself leaves a file it refuses as it was.
     if (foundation::IsSameFile(sFileIn, sFileOut))
         return ::SearchAndReplaceRegEx(sFileOut.c_str(), sFindString.c_str(), ReplaceWith.c_str());
@@ -47,23 +49,36 @@ std::int32_t clsFenmoor::SearchAndReplace(foundation::Host& host, const std::str
     // once the run succeeded. A refused row leaves an earlier output as it was.
     const std::filesystem::path out(sFileOut);
     platform::fileio::StagingFolder staging;
-    if (staging.Create(out.parent_path().empty() ? "." : out.parent_path().string(), out.filename().string()) != 0)
-        return -1;
-    const std::string staged = staging / out.filename().string();
-    long errNumber = 0;
-    if (!foundation::CopyFileClearingReadOnly(host, foundation::ExactPath(sFileIn), foundation::ExactPath(staged),
-                                              errNumber))
-        return -1;
-    const std::int32_t result = ::SearchAndReplaceRegEx(staged.c_str(), sFindString.c_str(), ReplaceWith.c_str());
-    stagedCopy_ = staged;
-    stagedFor_ = sFileOut;
-    if (result != 0) return result;
-    // The copy replaces the old output in one step (read-only or not), so there is nothing to delete
-    // first, and a failed copy leaves the old output whole.
-    if (!foundation::CopyFileClearingReadOnly(host, foundation::ExactPath(staged), foundation::ExactPath(sFileOut),
-                                              errNumber))
-        return -1;
-    return 0;
+    int error = 0;
+    const std::int32_t result = [&]() -> std::int32_t {
+        error = staging.Create(out.parent_path().empty() ? "." : out.parent_path().string(), out.filename().string());
+        if (error != 0) return -1;
+        const std::string staged = staging / out.filename().string();
+        long errNumber = 0;
+        if (!foundation::CopyFileClearingReadOnly(host, foundation::ExactPath(sFileIn), foundation::ExactPath(staged),
+                                                  errNumber)) {
+            error = errno;
+            return -1;
+        }
+        errno = 0;
+        const std::int32_t library = ::SearchAndReplaceRegEx(staged.c_str(), sFindString.c_str(), ReplaceWith.c_str());
+        error = errno;
+        stagedCopy_ = staged;
+        stagedFor_ = sFileOut;
+        if (library != 0) return library;
+        // The copy replaces the old output in one step (read-only or not), so there is nothing to
+        // delete first, and a failed copy leaves the old output whole.
+        if (!foundation::CopyFileClearingReadOnly(host, foundation::ExactPath(staged), foundation::ExactPath(sFileOut),
+                                                  errNumber)) {
+            error = errno;
+            return -1;
+        }
+        return 0;
+    }();
+    // Removing the copy may leave its own errno behind: the reason of the failure goes last.
+    staging.Remove();
+    errno = result == -1 ? error : 0;
+    return result;
 }
 
 std::string clsFenmoor::SearchAndReplaceErrorString(foundation::Host& host, std::int32_t lErrorCode) const {

@@ -36,7 +36,8 @@ public:
     // ignoring the case of every letter. The library's result: 0 (also with no match), 1 to 16 an
     // expression that does not compile or a text the file's encoding cannot hold (16, "bad
     // argument"), -4 a file that cannot be read, -1 the rewritten file could not be put in place;
-    // -1 when a copy failed. On any result but 0 the output is left as it was.
+    // -1 when a copy failed. On any result but 0 the output is left as it was. After -1 errno holds
+    // the system's reason (ENOSPC for a full disk, ENOTDIR for a path below a file), 0 when there was none.
     std::int32_t SearchAndReplace(foundation::Host& host, const std::string& sFileIn, const std::string& sFileOut,
                                   const std::string& sFindString, const std::string& ReplaceWith);
 

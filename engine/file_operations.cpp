@@ -359,6 +359,8 @@ std::int32_t SearchAndReplaceTextFile(EngineSession& session, jobs::clsConversio
     fenmoor.bDoSubFolders = false;
     const std::int32_t result =
         fenmoor.SearchAndReplace(session.host, item.sOriginalFile, item.sTargetFile, find, replacement);
+    // The library's -1: the output could not be written, and the system said why.
+    if (result == -1) KeepSystemCause(session, errno);
     if (item.bFenmGenerateReportWhenDone && result == 0)
         fenmoor.SaveDataToTabFile(session.host, session.settings.sFenmReportFileName);
     return result;

@@ -160,7 +160,8 @@ TEST_F(SpecialProcessesOfficeTest, AnInputThatCannotBeLoadedFails) {
 
 // An output that cannot be written says so in the usual words, then why, as the system or the
 // office said it; and nothing of it is left behind: on a full disk and below a regular file, for
-// documents and text files, appended to or cleared of empty lines.
+// documents and text files, appended to or cleared of empty lines, and text files searched and
+// replaced.
 TEST_F(SpecialProcessesOfficeTest, AnOutputThatCannotBeWrittenSaysWhy) {
     platform::textcontrol::TXTextControl oracle;
     const std::string document =
@@ -195,10 +196,14 @@ TEST_F(SpecialProcessesOfficeTest, AnOutputThatCannotBeWrittenSaysWhy) {
         {50, folder / "long.txt", 1, full + "/all.txt", "No space left on device"},
         {55, document, 13, folder / "plain/clean.docx", "Not a directory"},
         {55, folder / "long.txt", 1, folder / "plain/clean.txt", "Not a directory"},
+        {56, folder / "long.txt", 1, full + "/replaced.txt", "No space left on device"},
+        {56, folder / "long.txt", 1, folder / "plain/replaced.txt", "Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.process) + " to " + c.target);
         auto item = Item(c.process, c.input, c.type, c.target, c.type);
+        item.sFindString = "line";
+        item.sReplaceString = "row";
         EXPECT_NE(PerformSpecializedItem(workbench.session, item), 0);
         // Without an output the missing output is told first, and then the failed save.
         const std::string said = item.lErr == -7 ? "Unable to create output File. " + cannotSave : cannotSave;
@@ -840,10 +845,18 @@ TEST_F(AppendOfficeTest, AppendBringsFramesAndTheTextOfTheDocumentsOwnFields) {
     const std::vector<testsupport::TemplateDocument> templates = {{"report-07", "wizard/report/stl-07.ott"},
                                                                   {"groups", "wizard/report/cnt-01.ott"},
                                                                   {"fax", "wizard/fax/pri-bottle_f.ott"}};
+    const std::vector<testsupport::TemplateDocument> framesAtATitle = {{"report-03", "wizard/report/stl-03.ott"},
+                                                                       {"report-05", "wizard/report/stl-05.ott"}};
     for (const auto& format : testsupport::kTemplateFormats) {
         std::vector<std::string> inputs;
         for (const auto& document : templates)
             inputs.push_back(testsupport::MakeFromTemplate(oracle, folder.path(), document, format));
+        // Read from RTF, these reports anchor their header's frame at the character of its title
+        // field.
+        if (format.format == 5) {
+            for (const auto& document : framesAtATitle)
+                inputs.push_back(testsupport::MakeFromTemplate(oracle, folder.path(), document, format));
+        }
         inputs.push_back(folder / (std::string("framed.") + format.extension));
         ASSERT_FALSE(oracle.Load(folder / "framed.fodt", 0, 10));
         ASSERT_FALSE(oracle.Save(inputs.back(), 0, format.format));

@@ -195,7 +195,7 @@ TEST_F(SpecialProcessesTest, SearchAndReplaceFailuresAreThisFilesOwn) {
     EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -2);
     EXPECT_EQ(item.sErr,
               "Unable to open or save to output file.  Could be a sharing violation, or invalid file type: (" +
-                  folder / "plain/out.txt" + ")");
+                  folder / "plain/out.txt" + ") Not a directory.");
 
     item = Item(56, folder / "in.txt", folder / "out.txt");
     item.sFindString = "(";

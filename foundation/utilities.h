@@ -92,7 +92,8 @@ int SetFileTimes(const PathText& file, DateValue created, DateValue accessed, Da
 // Copies source over target (replaced through a temporary file and a rename, keeping the source's
 // permission bits, without set-id bits, and its times). A read-only target is replaced too and stays read-only. Lets
 // host's pending window events run first. True on success; on failure errNumber receives the run-time error number (52
-// bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not found).
+// bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not found) and errno the
+// system's own reason.
 bool CopyFileClearingReadOnly(Host& host, const PathText& source, const PathText& target, long& errNumber);
 
 // Waits between two delete attempts; the default sleeps 1000 ms.

@@ -110,6 +110,7 @@ bool CopyFileClearingReadOnly(Host& host, const PathText& source, const PathText
         struct stat info {};
         const bool sourceMissing = error == ENOENT && !HasNul(from) && ::stat(from.c_str(), &info) != 0;
         errNumber = (error == ENOENT && !sourceMissing) ? 76 : detail::RunTimeErrorFromErrno(error);
+        errno = error;
         return false;
     }
     if (targetWasReadOnly) ::chmod(to.c_str(), old.st_mode & 07777);

@@ -556,8 +556,8 @@ void PageStyleOf(const Any& element, OUString& name) {
 
 // Replaces the fields of doc that show what only this document knows by the text they show: its
 // own properties (title, author, the custom ones a Word file keeps its document variables in) and
-// dates fixed when it was written. In another document such a field would show that document's
-// properties, mostly nothing, or a date a Word file does not keep fixed.
+// fields fixed when it was written (a date, an author). In another document such a field would
+// show that document's properties, mostly nothing, or a value a Word file does not keep fixed.
 void FreezeDocumentOwnFields(const Reference<css::text::XTextDocument>& doc) {
     std::vector<Reference<css::text::XTextField>> frozen;
     const auto fields =
@@ -567,17 +567,23 @@ void FreezeDocumentOwnFields(const Reference<css::text::XTextDocument>& doc) {
         const Reference<css::lang::XServiceInfo> kind(field, UNO_QUERY);
         if (!field.is() || !kind.is()) continue;
         bool fixed = false;
-        if (kind->supportsService("com.sun.star.text.textfield.DateTime"))
-            Reference<css::beans::XPropertySet>(field, UNO_QUERY_THROW)->getPropertyValue("IsFixed") >>= fixed;
+        const Reference<css::beans::XPropertySet> properties(field, UNO_QUERY);
+        if (properties.is() && properties->getPropertySetInfo()->hasPropertyByName("IsFixed"))
+            properties->getPropertyValue("IsFixed") >>= fixed;
         bool ownProperty = false;
         for (const OUString& service : kind->getSupportedServiceNames())
             ownProperty = ownProperty || service.startsWith("com.sun.star.text.textfield.docinfo.");
         if (fixed || ownProperty) frozen.push_back(field);
     }
+    // The text goes in after the field and the field goes alone: replacing the field's range would
+    // take with it a frame anchored at that character (a report's header frame beside its title).
     for (const auto& field : frozen) {
         const OUString shown = field->getPresentation(false);
         const auto anchor = field->getAnchor();
-        anchor->getText()->insertString(anchor, shown, true);
+        const Reference<css::text::XTextRange> after(anchor->getText()->createTextCursorByRange(anchor->getEnd()),
+                                                     UNO_QUERY_THROW);
+        anchor->getText()->insertString(after, shown, false);
+        field->dispose();
     }
 }
 
