@@ -4,6 +4,7 @@
 // and job file row stays one line and one row.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,13 @@ bool PlantAsNobody(const std::string& path, const std::string& bytes, mode_t mod
 // in fs.protected_symlinks and fs.protected_hardlinks; what the program does must not.
 class KernelSetting {
 public:
-    KernelSetting(const std::string& name, const std::string& value) : path_("/proc/sys/fs/" + name) {
+    // The setting is the whole machine's, and CTest runs these tests in parallel processes: one
+    // test putting the old value back in the middle of another's change would fail the other. A
+    // lock held for the change's whole life lets one test at a time change it.
+    KernelSetting(const std::string& name, const std::string& value)
+        : path_("/proc/sys/fs/" + name),
+          lock_(::open("/run/loomfold-tests-kernel-setting.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
         old_ = ReadFile(path_);
         if (old_.empty()) return;
         std::ofstream(path_) << value;
@@ -53,6 +60,7 @@ public:
     }
     ~KernelSetting() {
         if (!old_.empty()) std::ofstream(path_) << old_;
+        if (lock_ >= 0) ::close(lock_);
     }
     KernelSetting(const KernelSetting&) = delete;
     KernelSetting& operator=(const KernelSetting&) = delete;
@@ -60,6 +68,7 @@ public:
 
 private:
     std::string path_;
+    int lock_;
     std::string old_;
     bool set_ = false;
 };
