@@ -260,6 +260,12 @@ void CFileSearch::Search() {
             isFolder = haveStat && S_ISDIR(st.st_mode);
             isFile = haveStat && S_ISREG(st.st_mode);
         }
+        // The kernel's fs.protected_symlinks may refuse to follow such a link before we are asked:
+        // what it leads to is then unknown, and its name alone tells whether the user listed it.
+        if (!mayFollow && !haveStat) {
+            if ((platform::shell::PathMatchSpec(name, mask_) ? 1 : 0) == matchValue_) Skip(kTextForeignLink, path);
+            continue;
+        }
 
         if (isFolder) {
             // Folders beginning with "." hold tool data (version control, caches), never documents.
