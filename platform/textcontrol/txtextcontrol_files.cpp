@@ -54,24 +54,26 @@ std::string TextFileBytes(const std::string& utf8, bool unicode) {
 
 // A web page read into a text document takes the office's paragraph styles, whose body text has a
 // line spacing of 115%: a page that never asked for it would keep it in every paragraph it is
-// saved with, and take more room. The styles go back to single spacing, which a page has unless
-// it says otherwise.
+// saved with, and take more room. That style goes back to single spacing, which a page has unless
+// it says otherwise; the styles that follow it inherit the change. Only the body text style carries
+// that spacing of its own (the others take it from it), and asking each of the office's hundred
+// styles would cost a round trip to the office per question, on every page loaded.
 void DropTemplateLineSpacing(const Reference<css::text::XTextDocument>& doc) {
+    static const OUString kBodyText = "Text body";
     const auto styles = Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)
                             ->getStyleFamilies()
                             ->getByName("ParagraphStyles");
     Reference<css::container::XNameAccess> paragraphStyles(styles, UNO_QUERY_THROW);
-    for (const OUString& name : paragraphStyles->getElementNames()) {
-        Reference<css::beans::XPropertyState> state(paragraphStyles->getByName(name), UNO_QUERY);
-        Reference<css::beans::XPropertySet> style(state, UNO_QUERY);
-        if (!state.is() || !style.is() ||
-            state->getPropertyState("ParaLineSpacing") != css::beans::PropertyState_DIRECT_VALUE)
-            continue;
-        css::style::LineSpacing spacing;
-        style->getPropertyValue("ParaLineSpacing") >>= spacing;
-        if (spacing.Mode == css::style::LineSpacingMode::PROP && spacing.Height == 115)
-            state->setPropertyToDefault("ParaLineSpacing");
-    }
+    if (!paragraphStyles->hasByName(kBodyText)) return;
+    Reference<css::beans::XPropertyState> state(paragraphStyles->getByName(kBodyText), UNO_QUERY);
+    Reference<css::beans::XPropertySet> style(state, UNO_QUERY);
+    if (!state.is() || !style.is() ||
+        state->getPropertyState("ParaLineSpacing") != css::beans::PropertyState_DIRECT_VALUE)
+        return;
+    css::style::LineSpacing spacing;
+    style->getPropertyValue("ParaLineSpacing") >>= spacing;
+    if (spacing.Mode == css::style::LineSpacingMode::PROP && spacing.Height == 115)
+        state->setPropertyToDefault("ParaLineSpacing");
 }
 
 }  // namespace
