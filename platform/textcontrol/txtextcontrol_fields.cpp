@@ -84,7 +84,8 @@ void TXTextControl::Impl::CollectFields(const Reference<css::text::XTextDocument
     auto [at, added] = known.partTexts.try_emplace(property);
     auto& texts = at->second;
     if (added) {
-        for (auto& style : PageStyles(doc)) {
+        if (!known.pageStyles) known.pageStyles = PageStyles(doc);
+        for (auto& style : *known.pageStyles) {
             Reference<css::text::XText> text;
             try {
                 style->getPropertyValue(OUString::createFromAscii(property)) >>= text;

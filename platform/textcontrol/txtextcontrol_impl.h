@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -268,9 +269,9 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     // document since, so the walk that follows the selection need not collect them again.
     bool fieldsFresh = false;
     // What the field members found out about the document's fields: each field with its anchor and
-    // whether that lies in the main text, and the texts of each header or footer part. Walking
-    // the five parts one after another reads them once, not once per part; any call but a field
-    // member's drops them.
+    // whether that lies in the main text, the page styles in use and the texts of each header or
+    // footer part. Walking the five parts one after another reads them once, not once per part;
+    // any call but a field member's drops them.
     struct DocumentFields {
         struct Field {
             Reference<css::text::XTextField> field;
@@ -279,6 +280,7 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
         };
         bool known = false;
         std::vector<Field> all;
+        std::optional<std::vector<Reference<css::beans::XPropertySet>>> pageStyles;
         std::map<std::string, std::vector<Reference<css::text::XText>>> partTexts;
     };
     DocumentFields documentFields;
