@@ -206,8 +206,14 @@ struct RenderAhead::Shared {
     std::vector<std::size_t> busyWith;
     std::map<std::size_t, Rendered> results;
     std::vector<std::thread> threads;
-    // The main office could not be started: the main thread renders ahead no further.
+    // The main office could not be started: it renders ahead no further.
     bool mainNoOffice = false;
+    // The main office's own thread: in its loop, busy with a file, or stopped for the rest of the
+    // row because the main thread renders with that office itself from now on.
+    bool mainRunning = false;
+    bool mainBusy = false;
+    bool mainStopped = false;
+    std::thread mainThread;
 
     bool MayStart(std::size_t index) const { return index <= current || (!halted && index < current + window); }
 
@@ -270,10 +276,60 @@ struct RenderAhead::Shared {
         }
     }
 
-    // The main thread waits for a file: it renders the next one itself when every worker is busy
-    // (an idle worker takes the next one as soon as it wakes, and the main thread has the pages of
-    // the files before to rasterise).
-    bool MainMayStart() const { return !mainNoOffice && !ending && idle == 0 && next < files.size() && MayStart(next); }
+    // The main office takes the next file when every worker is busy (an idle worker takes it as
+    // soon as it wakes).
+    bool MainMayStart() const {
+        return !mainNoOffice && !mainStopped && !ending && idle == 0 && next < files.size() && MayStart(next);
+    }
+
+    // The main office's thread: it renders files as a worker does while the main thread
+    // rasterises the pages of the files before, so neither waits for the other.
+    void MainWork(OfficePool::Worker& mainOffice) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return ending || mainStopped || mainNoOffice || MainMayStart(); });
+            if (ending || mainStopped || mainNoOffice) break;
+            const std::size_t candidate = next;
+            lock.unlock();
+            // A document the main thread's controls hold keeps the main office on its folder; a
+            // file of another folder would be read from a copy there: it waits for a worker.
+            std::error_code noPath;
+            const auto folder = std::filesystem::absolute(files[candidate], noPath).parent_path();
+            const bool seen = mainOffice.office.SeesFolder(folder.string());
+            lock.lock();
+            if (!seen) {
+                changed.wait(lock, [&] { return ending || mainStopped || next != candidate; });
+                continue;
+            }
+            if (next != candidate || !MainMayStart()) continue;
+            const std::size_t index = next++;
+            mainBusy = true;
+            lock.unlock();
+            Rendered rendered = RenderCaught(mainOffice, index);
+            // Holding no document, the main office follows the main thread's own files.
+            mainOffice.converter.TXTextControl1().ResetContents();
+            lock.lock();
+            mainBusy = false;
+            mainNoOffice = rendered.noOffice;
+            if (ending || index < current) {
+                Drop(rendered);
+            } else {
+                results[index] = std::move(rendered);
+            }
+            changed.notify_all();
+        }
+        mainRunning = false;
+        changed.notify_all();
+    }
+
+    // The main thread is about to render with the main office itself: the office's thread takes
+    // no further file, and the one it renders is finished first.
+    void StopMain() {
+        std::unique_lock lock(mutex);
+        mainStopped = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !mainBusy; });
+    }
 
     void Work(OfficePool::Worker& worker, std::size_t slot) {
         std::unique_lock lock(mutex);
@@ -283,6 +339,9 @@ struct RenderAhead::Shared {
             const std::size_t index = next++;
             busyWith[slot] = index;
             --idle;
+            // The main thread waiting for a file renders the next one itself once every worker is
+            // busy: it learns so now, not at its next look.
+            changed.notify_all();
             lock.unlock();
             Rendered rendered = RenderCaught(worker, index);
             lock.lock();
@@ -309,16 +368,19 @@ struct RenderAhead::Shared {
         std::unique_lock lock(mutex);
         ending = true;
         changed.notify_all();
-        while (running > 0) {
+        // The main office is the session's: a file it renders is finished, not killed, as when the
+        // main thread rendered it itself.
+        while (running > 0 || mainRunning) {
             for (std::size_t slot = 0; slot < busyWith.size(); ++slot) {
                 if (busyWith[slot] < files.size()) pool.workers[slot]->office.KillProcess();
             }
-            changed.wait_for(lock, kEndPoll, [&] { return running == 0; });
+            changed.wait_for(lock, kEndPoll, [&] { return running == 0 && !mainRunning; });
         }
         for (auto& [index, rendered] : results) Drop(rendered);
         results.clear();
         lock.unlock();
         for (std::thread& thread : threads) thread.join();
+        if (mainThread.joinable()) mainThread.join();
     }
 };
 
@@ -369,13 +431,17 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
             OfficePool::Worker& worker = *pool.workers[slot];
             state.threads.emplace_back([&state, &worker, slot] { state.Work(worker, slot); });
         }
+        OfficePool::Worker& mainOffice = *pool.mainOffice;
+        state.mainRunning = true;
+        state.mainThread = std::thread([&state, &mainOffice] { state.MainWork(mainOffice); });
     } catch (const std::exception&) {
-        // A thread the system will not start (its limit of threads, its memory): the workers
+        // A thread the system will not start (its limit of threads, its memory): the threads
         // started end and the main thread renders the row itself; the folder goes with shared.
         {
             const std::lock_guard lock(state.mutex);
             state.running -= static_cast<int>(workers - state.threads.size());
             state.idle -= static_cast<int>(workers - state.threads.size());
+            if (!state.mainThread.joinable()) state.mainRunning = false;
         }
         state.End(pool);
         return;
@@ -418,6 +484,13 @@ bool RenderAhead::Reformatted() {
 }
 
 bool RenderAhead::Take(jobs::clsConversionOptions& item) {
+    if (TakeRendered(item)) return true;
+    // The caller renders the file with the main office itself.
+    if (shared_) shared_->StopMain();
+    return false;
+}
+
+bool RenderAhead::TakeRendered(jobs::clsConversionOptions& item) {
     if (!shared_ || stale_) return false;
     Shared& state = *shared_;
     foundation::Host& host = session_.host;
@@ -427,15 +500,23 @@ bool RenderAhead::Take(jobs::clsConversionOptions& item) {
         std::unique_lock lock(state.mutex);
         const std::size_t index = state.current;
         if (index >= state.files.size() || state.files[index] != item.sOriginalFile) return false;
-        for (;;) {
+        for (bool lastLook = false;;) {
             const auto found = state.results.find(index);
             if (found != state.results.end()) {
                 rendered = std::move(found->second);
                 state.results.erase(found);
                 break;
             }
-            // Nobody is left to render it (every worker's office failed to start).
-            if (state.running == 0) return false;
+            // Every worker's office failed to start: the main thread renders from here on, once
+            // the main office has finished the file it renders (which may be this one).
+            if (lastLook) return false;
+            if (state.running == 0) {
+                lock.unlock();
+                state.StopMain();
+                lock.lock();
+                lastLook = true;
+                continue;
+            }
             lock.unlock();
             host.LetPendingEventsRun();
             const bool paused = !host.bRunning();
@@ -446,30 +527,8 @@ bool RenderAhead::Take(jobs::clsConversionOptions& item) {
                 state.halted = true;
                 state.changed.notify_all();
             }
-            OfficePool::Worker& mainOffice = *session_.officePool->mainOffice;
-            bool mainMayStart = state.MainMayStart();
-            if (mainMayStart) {
-                // A document the main thread's controls hold keeps the main office on its folder;
-                // a file of another folder would be read from a copy there: it waits for a worker.
-                std::error_code noPath;
-                const auto folder = std::filesystem::absolute(state.files[state.next], noPath).parent_path();
-                mainMayStart = mainOffice.office.SeesFolder(folder.string());
-            }
-            if (mainMayStart) {
-                const std::size_t ahead = state.next++;
-                lock.unlock();
-                Rendered own = state.RenderCaught(mainOffice, ahead);
-                // Holding no document, the main office follows the main thread's own files.
-                mainOffice.converter.TXTextControl1().ResetContents();
-                lock.lock();
-                state.mainNoOffice = own.noOffice;
-                state.results[ahead] = std::move(own);
-                state.changed.notify_all();
-                continue;
-            }
-            state.changed.wait_for(lock, kWaitPoll, [&] {
-                return state.results.count(index) != 0 || state.running == 0 || (mainMayStart && state.MainMayStart());
-            });
+            state.changed.wait_for(lock, kWaitPoll,
+                                   [&] { return state.results.count(index) != 0 || state.running == 0; });
         }
     }
     if (rendered.noOffice) return false;

@@ -8,11 +8,14 @@
 // own rendering gives, so log rows, pass marks, status texts, result codes and the file options
 // stay as they are, in file order.
 //
-// The main office renders too: while the main thread waits for a file's PDF and every worker is
-// busy, it renders the next file of the same queue itself, through controls of its own on the main
-// office and with a host like a worker's (no events run, texts translated when the file is taken),
-// and stores it as a worker would. So the main thread's own controls, events and texts between
-// files are as before, and the row's files still come out in file order.
+// The main office renders too: when every worker is busy, a thread of the row renders the next
+// file of the same queue on it, through controls of its own on the main office and with a host
+// like a worker's (no events run, texts translated when the file is taken), and stores it as a
+// worker would, while the main thread rasterises the files before. So the main thread's own
+// controls, events and texts between files are as before, and the row's files still come out in
+// file order. Before the main thread renders a file itself (one not rendered ahead), that thread
+// finishes the file it renders and takes no further one in the row; at the row's end a file it
+// renders is finished, not killed: the main office is the session's.
 //
 // Only the main thread touches the window, the grids, the log, the run flag and pending events:
 // the worker threads render through controls of their own, each bound to an office of its own
@@ -82,14 +85,16 @@ public:
     // sTargetFile the temporary PDF to fill: waits for it in file order (pending events run
     // meanwhile, and a pause they bring starts no further document), then moves the PDF to
     // sTargetFile with lErr 0 and sErr "", or sets the failure's lErr and sErr (texts translated
-    // now, naming sTargetFile). While it waits and every worker is busy it renders the next file
-    // of the queue on the main office. False when the file was not rendered ahead: the caller
-    // renders it.
+    // now, naming sTargetFile). False when the file was not rendered ahead: the caller renders it,
+    // and the main office renders nothing further ahead in this row.
     bool Take(jobs::clsConversionOptions& item);
 
     struct Shared;
 
 private:
+    // Take, but for the main office's thread, which the main thread stops when it renders the file
+    // itself.
+    bool TakeRendered(jobs::clsConversionOptions& item);
     // True once the main thread's formatting settings differ from the workers'.
     bool Reformatted();
 

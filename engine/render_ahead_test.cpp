@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -62,9 +63,10 @@ protected:
         block.lOriginalFileType = 13;
         block.lTargetFileType = 1;
         for (int n = 1; n <= 6; ++n) files.push_back(dir / ("f" + std::to_string(n) + ".docx"));
-        run.workbench.session.beforeRendering = [this](const std::string& input, platform::office::Office&) {
+        run.workbench.session.beforeRendering = [this](const std::string& input, platform::office::Office& office) {
             std::unique_lock lock(guard);
             started.push_back(input);
+            if (&office == &run.workbench.session.textControls.Office()) onMainOffice.push_back(input);
             changed.notify_all();
             changed.wait(lock, [&] { return started.size() > held || released; });
             throw std::runtime_error("no memory left for " + input);
@@ -91,6 +93,8 @@ protected:
     std::mutex guard;
     std::condition_variable changed;
     std::vector<std::string> started;
+    // Those the main office rendered.
+    std::vector<std::string> onMainOffice;
     bool released = false;
 };
 
@@ -117,16 +121,16 @@ TEST_F(RenderAheadWorkers, AThrowingRenderingFailsItsDocumentAsACrashedOfficesLo
 }
 
 TEST_F(RenderAheadWorkers, NoWorkerStartsAFileTheLoopHasPassed) {
-    // Two workers beside the main office.
+    // Two workers beside the main office, which takes the third file once both are busy.
     const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "3");
-    held = 2;
+    held = 3;
     engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
     ASSERT_TRUE(ahead.Active());
     {
         std::unique_lock lock(guard);
         changed.wait(lock, [&] { return started.size() == held; });
     }
-    // The loop goes past the third to fifth files (skipped, say) while both workers are busy.
+    // The loop goes past the fourth and fifth files (skipped, say) while all three offices are busy.
     ahead.Reach(6);
     Release();
     jobs::clsConversionOptions item;
@@ -134,7 +138,51 @@ TEST_F(RenderAheadWorkers, NoWorkerStartsAFileTheLoopHasPassed) {
     item.sTargetFile = dir / "tmppp123.pdf";
     ASSERT_TRUE(ahead.Take(item));
     EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
-    EXPECT_EQ(Started(), (std::set<std::string>{files[0], files[1], files[5]}));
+    EXPECT_EQ(Started(), (std::set<std::string>{files[0], files[1], files[2], files[5]}));
+}
+
+// The main office renders ahead on a thread of its own while the main thread goes on; before the
+// main thread renders a file with that office itself, the file the office renders is finished and
+// no further one starts there.
+TEST_F(RenderAheadWorkers, TheMainOfficeFinishesItsFileAndStopsBeforeTheMainThreadRendersWithIt) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "2");
+    held = 2;
+    engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
+    ASSERT_TRUE(ahead.Active());
+    {
+        std::unique_lock lock(guard);
+        changed.wait(lock, [&] { return started.size() == held; });
+        // The worker took the first file; the main office, with the main thread nowhere near a
+        // Take, the second.
+        EXPECT_EQ(onMainOffice, std::vector<std::string>{files[1]});
+    }
+    // A file not rendered ahead: the caller will render it with the main office, which is busy.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Release();
+    });
+    jobs::clsConversionOptions other;
+    other.sOriginalFile = dir / "elsewhere.docx";
+    other.sTargetFile = dir / "tmppp123.pdf";
+    EXPECT_FALSE(ahead.Take(other));
+    {
+        // Returned only once the main office's file was let go.
+        const std::lock_guard lock(guard);
+        EXPECT_TRUE(released);
+    }
+    releaser.join();
+    for (std::size_t position = 1; position <= files.size(); ++position) {
+        SCOPED_TRACE(position);
+        ahead.Reach(position);
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = files[position - 1];
+        item.sTargetFile = dir / "tmppp123.pdf";
+        ASSERT_TRUE(ahead.Take(item));
+        EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
+    }
+    const std::lock_guard lock(guard);
+    EXPECT_EQ(onMainOffice, std::vector<std::string>{files[1]});
+    EXPECT_EQ(started.size(), files.size());
 }
 
 TEST_F(RenderAheadWorkers, AColdPoolWhoseOfficeCannotStartItsThreadLeavesTheRowToTheMainThread) {
