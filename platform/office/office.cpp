@@ -622,6 +622,9 @@ bool Office::Impl::LaunchArguments(const std::string& pipe, std::string& program
                                                  "--nodefault",
                                                  "--nolockcheck",
                                                  "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
+                                                 // No safe-mode backup of the profile packed at every
+                                                 // exit: the profile is ours and set up at each start.
+                                                 "-env:SecureUserConfig=false",
                                                  "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
     sandboxed = !SandboxTurnedOff();
     if (!sandboxed) {
