@@ -290,6 +290,8 @@ struct RenderAhead::Shared {
             changed.wait(lock, [&] { return ending || mainStopped || mainNoOffice || MainMayStart(); });
             if (ending || mainStopped || mainNoOffice) break;
             const std::size_t candidate = next;
+            // Busy from here: the look at the main thread's controls below counts too.
+            mainBusy = true;
             lock.unlock();
             // A document the main thread's controls hold keeps the main office on its folder; a
             // file of another folder would be read from a copy there: it waits for a worker.
@@ -297,13 +299,13 @@ struct RenderAhead::Shared {
             const auto folder = std::filesystem::absolute(files[candidate], noPath).parent_path();
             const bool seen = mainOffice.office.SeesFolder(folder.string());
             lock.lock();
-            if (!seen) {
-                changed.wait(lock, [&] { return ending || mainStopped || next != candidate; });
+            if (!seen || next != candidate || !MainMayStart()) {
+                mainBusy = false;
+                changed.notify_all();
+                if (!seen) changed.wait(lock, [&] { return ending || mainStopped || next != candidate; });
                 continue;
             }
-            if (next != candidate || !MainMayStart()) continue;
             const std::size_t index = next++;
-            mainBusy = true;
             lock.unlock();
             Rendered rendered = RenderCaught(mainOffice, index);
             // Holding no document, the main office follows the main thread's own files.
