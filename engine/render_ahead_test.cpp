@@ -73,6 +73,32 @@ protected:
         };
     }
 
+    // What the row's loop hands Take for a file.
+    jobs::clsConversionOptions Item(const std::string& file) const {
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = file;
+        item.sTargetFile = dir / "tmppp123.pdf";
+        return item;
+    }
+
+    // The row's loop comes to the file at position and takes it: its rendering threw.
+    void TakeThrown(engine::RenderAhead& ahead, std::size_t position) {
+        SCOPED_TRACE(position);
+        ahead.Reach(position);
+        jobs::clsConversionOptions item = Item(files[position - 1]);
+        ASSERT_TRUE(ahead.Take(item));
+        EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
+        EXPECT_EQ(item.sErr,
+                  "Could not open the file: The office failed while rendering the document: no memory left for " +
+                      files[position - 1]);
+    }
+
+    // Until every held rendering has started.
+    void WaitForHeld() {
+        std::unique_lock lock(guard);
+        changed.wait(lock, [&] { return started.size() == held; });
+    }
+
     void Release() {
         const std::lock_guard lock(guard);
         released = true;
@@ -103,18 +129,7 @@ TEST_F(RenderAheadWorkers, AThrowingRenderingFailsItsDocumentAsACrashedOfficesLo
     {
         engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
         ASSERT_TRUE(ahead.Active());
-        for (std::size_t position = 1; position <= 2; ++position) {
-            SCOPED_TRACE(position);
-            ahead.Reach(position);
-            jobs::clsConversionOptions item;
-            item.sOriginalFile = files[position - 1];
-            item.sTargetFile = dir / "tmppp123.pdf";
-            ASSERT_TRUE(ahead.Take(item));
-            EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
-            EXPECT_EQ(item.sErr,
-                      "Could not open the file: The office failed while rendering the document: no memory left for " +
-                          files[position - 1]);
-        }
+        for (std::size_t position = 1; position <= 2; ++position) TakeThrown(ahead, position);
     }
     // The row's hidden folder went with the row.
     EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{});
@@ -126,18 +141,11 @@ TEST_F(RenderAheadWorkers, NoWorkerStartsAFileTheLoopHasPassed) {
     held = 3;
     engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
     ASSERT_TRUE(ahead.Active());
-    {
-        std::unique_lock lock(guard);
-        changed.wait(lock, [&] { return started.size() == held; });
-    }
+    WaitForHeld();
     // The loop goes past the fourth and fifth files (skipped, say) while all three offices are busy.
     ahead.Reach(6);
     Release();
-    jobs::clsConversionOptions item;
-    item.sOriginalFile = files[5];
-    item.sTargetFile = dir / "tmppp123.pdf";
-    ASSERT_TRUE(ahead.Take(item));
-    EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
+    TakeThrown(ahead, 6);
     EXPECT_EQ(Started(), (std::set<std::string>{files[0], files[1], files[2], files[5]}));
 }
 
@@ -149,11 +157,11 @@ TEST_F(RenderAheadWorkers, TheMainOfficeFinishesItsFileAndStopsBeforeTheMainThre
     held = 2;
     engine::RenderAhead ahead(run.workbench.session, block, files, 1, dir.path());
     ASSERT_TRUE(ahead.Active());
+    WaitForHeld();
     {
-        std::unique_lock lock(guard);
-        changed.wait(lock, [&] { return started.size() == held; });
         // The worker took the first file; the main office, with the main thread nowhere near a
         // Take, the second.
+        const std::lock_guard lock(guard);
         EXPECT_EQ(onMainOffice, std::vector<std::string>{files[1]});
     }
     // A file not rendered ahead: the caller will render it with the main office, which is busy.
@@ -161,9 +169,7 @@ TEST_F(RenderAheadWorkers, TheMainOfficeFinishesItsFileAndStopsBeforeTheMainThre
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Release();
     });
-    jobs::clsConversionOptions other;
-    other.sOriginalFile = dir / "elsewhere.docx";
-    other.sTargetFile = dir / "tmppp123.pdf";
+    jobs::clsConversionOptions other = Item(dir / "elsewhere.docx");
     EXPECT_FALSE(ahead.Take(other));
     {
         // Returned only once the main office's file was let go.
@@ -171,15 +177,7 @@ TEST_F(RenderAheadWorkers, TheMainOfficeFinishesItsFileAndStopsBeforeTheMainThre
         EXPECT_TRUE(released);
     }
     releaser.join();
-    for (std::size_t position = 1; position <= files.size(); ++position) {
-        SCOPED_TRACE(position);
-        ahead.Reach(position);
-        jobs::clsConversionOptions item;
-        item.sOriginalFile = files[position - 1];
-        item.sTargetFile = dir / "tmppp123.pdf";
-        ASSERT_TRUE(ahead.Take(item));
-        EXPECT_EQ(item.lErr, engine::kConvertInputNotLoaded);
-    }
+    for (std::size_t position = 1; position <= files.size(); ++position) TakeThrown(ahead, position);
     const std::lock_guard lock(guard);
     EXPECT_EQ(onMainOffice, std::vector<std::string>{files[1]});
     EXPECT_EQ(started.size(), files.size());
@@ -215,9 +213,7 @@ TEST_F(RenderAheadWorkers, AWorkerThreadTheSystemRefusesLeavesTheRowToTheMainThr
             ahead.emplace(run.workbench.session, block, files, 1, dir.path());
         }
         EXPECT_FALSE(ahead->Active());
-        jobs::clsConversionOptions item;
-        item.sOriginalFile = files[0];
-        item.sTargetFile = dir / "tmppp123.pdf";
+        jobs::clsConversionOptions item = Item(files[0]);
         EXPECT_FALSE(ahead->Take(item));
     }
     EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{});
