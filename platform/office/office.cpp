@@ -613,7 +613,9 @@ bool Office::Impl::LaunchArguments(const std::string& pipe, std::string& program
                                    std::string& errorText) {
     const auto office = settings.programFolder / "soffice.bin";
     // soffice.bin itself rather than the soffice script: the script's launcher forks the office
-    // as its own child, which would neither get our parent-death signal nor die with it.
+    // as its own child, which would neither get our parent-death signal nor die with it. No
+    // safe-mode backup of the profile is packed at every exit: the profile is ours and set up at
+    // each start.
     const std::vector<std::string> officeArgs = {office.string(),
                                                  "--headless",
                                                  "--invisible",
@@ -622,8 +624,6 @@ bool Office::Impl::LaunchArguments(const std::string& pipe, std::string& program
                                                  "--nodefault",
                                                  "--nolockcheck",
                                                  "-env:UserInstallation=" + ToUtf8(FileUrl(profile.string())),
-                                                 // No safe-mode backup of the profile packed at every
-                                                 // exit: the profile is ours and set up at each start.
                                                  "-env:SecureUserConfig=false",
                                                  "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"};
     sandboxed = !SandboxTurnedOff();
