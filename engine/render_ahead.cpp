@@ -297,7 +297,12 @@ struct RenderAhead::Shared {
             // file of another folder would be read from a copy there: it waits for a worker.
             std::error_code noPath;
             const auto folder = std::filesystem::absolute(files[candidate], noPath).parent_path();
-            const bool seen = mainOffice.office.SeesFolder(folder.string());
+            bool seen = false;
+            try {
+                seen = mainOffice.office.SeesFolder(folder.string());
+            } catch (const std::exception&) {
+                // Out of memory while looking: a worker takes the file.
+            }
             lock.lock();
             if (!seen || next != candidate || !MainMayStart()) {
                 mainBusy = false;
@@ -308,8 +313,12 @@ struct RenderAhead::Shared {
             const std::size_t index = next++;
             lock.unlock();
             Rendered rendered = RenderCaught(mainOffice, index);
-            // Holding no document, the main office follows the main thread's own files.
-            mainOffice.converter.TXTextControl1().ResetContents();
+            try {
+                // Holding no document, the main office follows the main thread's own files.
+                mainOffice.converter.TXTextControl1().ResetContents();
+            } catch (const std::exception&) {
+                // Nothing thrown here may end the program; the next load closes the document.
+            }
             lock.lock();
             mainBusy = false;
             mainNoOffice = rendered.noOffice;
@@ -341,8 +350,8 @@ struct RenderAhead::Shared {
             const std::size_t index = next++;
             busyWith[slot] = index;
             --idle;
-            // The main thread waiting for a file renders the next one itself once every worker is
-            // busy: it learns so now, not at its next look.
+            // The main office's thread takes the next file once every worker is busy: it learns so
+            // now.
             changed.notify_all();
             lock.unlock();
             Rendered rendered = RenderCaught(worker, index);
