@@ -152,6 +152,17 @@ private:
         return path;
     }
 
+    // The next window speaks language, read from this round's copy of the shipped language files.
+    void UseLanguage(const QString& language) {
+        const std::string data = folder / ("data" + std::to_string(round));
+        std::filesystem::create_directories(data);
+        std::filesystem::copy(std::string(LOOMFOLD_DATA_DIR) + "/Languages", data + "/Languages");
+        platform::ini::WriteProfileString(ini, "Language", "Language_Code", language.toStdString());
+        foundation::ResetTranslatorForTesting();
+        foundation::SetTranslatorEnvironment({ini, data, false, false});
+        foundation::InitializeTranslator();
+    }
+
 private slots:
     void init() { ini = folder / ("settings" + std::to_string(++round) + ".INI"); }
     // A test that changes the language or the font gives them back even when it fails.
@@ -710,13 +721,7 @@ private slots:
         QFont larger = defaultFont;
         larger.setPointSizeF(defaultFont.pointSizeF() * fontScale);
         QApplication::setFont(larger);
-        const std::string data = folder / ("data" + std::to_string(round));
-        std::filesystem::create_directories(data);
-        std::filesystem::copy(std::string(LOOMFOLD_DATA_DIR) + "/Languages", data + "/Languages");
-        platform::ini::WriteProfileString(ini, "Language", "Language_Code", language.toStdString());
-        foundation::ResetTranslatorForTesting();
-        foundation::SetTranslatorEnvironment({ini, data, false, false});
-        foundation::InitializeTranslator();
+        UseLanguage(language);
         {
             ui::FrameWindow frame({ini, false});
             frame.ShowFromSettings();
@@ -768,13 +773,7 @@ private slots:
             if (screen->name() == screenName) small = screen;
         QVERIFY(small != nullptr);
         platform::ini::WriteProfileString(ini, "frmMainMDI", "Left", std::to_string((small->geometry().x() + 20) * 15));
-        const std::string data = folder / ("data" + std::to_string(round));
-        std::filesystem::create_directories(data);
-        std::filesystem::copy(std::string(LOOMFOLD_DATA_DIR) + "/Languages", data + "/Languages");
-        platform::ini::WriteProfileString(ini, "Language", "Language_Code", language.toStdString());
-        foundation::ResetTranslatorForTesting();
-        foundation::SetTranslatorEnvironment({ini, data, false, false});
-        foundation::InitializeTranslator();
+        UseLanguage(language);
         std::string text;
         for (int n = 1; n <= 10; ++n)
             text += "*^0^FALSE^75^100^0^0^0^\t\t1\tC\t" + folder / "in/*.docx" + "\t13\tDOCX\t" + folder / "out/*.jpg" +
