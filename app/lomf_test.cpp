@@ -179,6 +179,53 @@ TEST_F(Lomf, RefusalsLogWhatHappened) {
     EXPECT_EQ(hugeLog.find("Unable to save output file."), std::string::npos) << hugeLog;
 }
 
+TEST_F(Lomf, AnOutputThatNamesItsOwnInputIsRefusedAndTheInputKept) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> inputs;  // each refused, and as it was
+        std::vector<std::string> others;  // converted
+    } cases[] = {
+        {"one file", {"/S" + work + "/one/a.pdf", "/T" + work + "/one/a.pdf", "/C1", "/11"}, {"one/a.pdf"}, {}},
+        {"a mask: each file's own output",
+         {"/S" + work + "/mask/*.pdf", "/T" + work + "/mask/*.pdf", "/C8", "/11"},
+         {"mask/a.pdf", "mask/b.pdf"},
+         {}},
+        {"a mask into another folder goes on",
+         {"/S" + work + "/both/*.pdf", "/T" + work + "/both/*.png", "/C8", "/11"},
+         {},
+         {"both/a.png"}},
+    };
+    const std::string pdf = pdfraster_testing::MakePdf(1, 200, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& input : c.inputs) {
+            fs::create_directories(fs::path(work + "/" + input).parent_path());
+            WriteFile(work + "/" + input, pdf);
+        }
+        if (!c.others.empty()) {
+            fs::create_directories(work + "/both");
+            WriteFile(work + "/both/a.pdf", pdf);
+        }
+        std::vector<std::string> args = c.args;
+        for (const std::string& more : {std::string("/Lrun.log"), std::string("/P")}) args.push_back(more);
+        const LomfRun run = Run(args);
+        const std::string log = ReadFile(work + "/run.log");
+        if (c.inputs.empty()) {
+            EXPECT_EQ(run.exitCode, 0) << log;
+        } else {
+            EXPECT_EQ(run.exitCode, 252) << log;
+        }
+        for (const std::string& input : c.inputs) {
+            EXPECT_EQ(ReadFile(work + "/" + input), pdf) << input;
+            EXPECT_NE(log.find("Source and output File are the same."), std::string::npos) << log;
+            EXPECT_NE(log.find(work + "/" + input), std::string::npos) << log;
+        }
+        for (const std::string& other : c.others) EXPECT_TRUE(IsImage(work + "/" + other)) << other;
+        fs::remove(work + "/run.log");
+    }
+}
+
 TEST_F(Lomf, SingleMaskFailsWhenAnyFileFailed) {
     // The failing file comes first: the last file's success must not hide it.
     fs::create_directories(work + "/in");
