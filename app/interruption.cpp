@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/fileio/fileio.h"
@@ -37,7 +38,9 @@ void OnSignal(int signalNumber) {
     // The offices first: a killed office writes nothing more into the staging folders.
     platform::office::EndEveryOfficeForExit();
     platform::fileio::RemoveStagedFilesForExit();
-    ::_exit(128 + number);
+    // quick_exit, not _exit: the text and search libraries keep their own record of what they
+    // staged, and remove it in their at_quick_exit handlers. Nothing else runs on the way out.
+    std::quick_exit(128 + number);
 }
 
 }  // namespace

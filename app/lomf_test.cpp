@@ -179,6 +179,53 @@ TEST_F(Lomf, RefusalsLogWhatHappened) {
     EXPECT_EQ(hugeLog.find("Unable to save output file."), std::string::npos) << hugeLog;
 }
 
+TEST_F(Lomf, AnOutputThatNamesItsOwnInputIsRefusedAndTheInputKept) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> inputs;  // each refused, and as it was
+        std::vector<std::string> others;  // converted
+    } cases[] = {
+        {"one file", {"/S" + work + "/one/a.pdf", "/T" + work + "/one/a.pdf", "/C1", "/11"}, {"one/a.pdf"}, {}},
+        {"a mask: each file's own output",
+         {"/S" + work + "/mask/*.pdf", "/T" + work + "/mask/*.pdf", "/C8", "/11"},
+         {"mask/a.pdf", "mask/b.pdf"},
+         {}},
+        {"a mask into another folder goes on",
+         {"/S" + work + "/both/*.pdf", "/T" + work + "/both/*.png", "/C8", "/11"},
+         {},
+         {"both/a.png"}},
+    };
+    const std::string pdf = pdfraster_testing::MakePdf(1, 200, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& input : c.inputs) {
+            fs::create_directories(fs::path(work + "/" + input).parent_path());
+            WriteFile(work + "/" + input, pdf);
+        }
+        if (!c.others.empty()) {
+            fs::create_directories(work + "/both");
+            WriteFile(work + "/both/a.pdf", pdf);
+        }
+        std::vector<std::string> args = c.args;
+        for (const std::string& more : {std::string("/Lrun.log"), std::string("/P")}) args.push_back(more);
+        const LomfRun run = Run(args);
+        const std::string log = ReadFile(work + "/run.log");
+        if (c.inputs.empty()) {
+            EXPECT_EQ(run.exitCode, 0) << log;
+        } else {
+            EXPECT_EQ(run.exitCode, 252) << log;
+        }
+        for (const std::string& input : c.inputs) {
+            EXPECT_EQ(ReadFile(work + "/" + input), pdf) << input;
+            EXPECT_NE(log.find("Source and output File are the same."), std::string::npos) << log;
+            EXPECT_NE(log.find(work + "/" + input), std::string::npos) << log;
+        }
+        for (const std::string& other : c.others) EXPECT_TRUE(IsImage(work + "/" + other)) << other;
+        fs::remove(work + "/run.log");
+    }
+}
+
 TEST_F(Lomf, SingleMaskFailsWhenAnyFileFailed) {
     // The failing file comes first: the last file's success must not hide it.
     fs::create_directories(work + "/in");
@@ -278,6 +325,67 @@ TEST_F(Lomf, ASignalEndsTheRunAtOnceLeavingOnlyWholeOutputs) {
         }
         // Nor is anything left in the temporary folder (the rasteriser's own scratch folder).
         EXPECT_TRUE(testsupport::FolderNames(temp).empty());
+    }
+}
+
+// A text of about size bytes in numbered CR LF lines, each holding "line".
+std::string NumberedLines(std::size_t size) {
+    std::string text;
+    text.reserve(size + 64);
+    for (int n = 0; text.size() < size; ++n) text += "line " + std::to_string(n) + " of a long text to work on\r\n";
+    return text;
+}
+
+// A signal that comes while a special process writes its text output: the file it writes is as it
+// was or whole, and nothing it staged is left beside it.
+TEST_F(Lomf, ASignalDuringATextOutputLeavesItOldOrWholeAndNothingBesideIt) {
+    fs::create_directories(work + "/in");
+    const std::string input = work + "/in/big.txt";
+    WriteFile(input, NumberedLines(48u << 20));
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string before;
+        std::string whole;  // the target once the process is done
+        std::string row;
+    } cases[] = {
+        {"an append", work + "/append/all.txt", "old text\r\n", "",
+         "\t\t1\tS50\t" + input + "\t1\tTXT\t" + work + "/append/all.txt\t1\tTXT\t\t\r\n"},
+        {"a search and replace in place", work + "/edit/big.txt", NumberedLines(48u << 20), "",
+         "\t          Find{{line}}Replace{{LINE}}\t1\tS56\t" + work + "/edit/big.txt\t1\tTXT\t" + work +
+             "/edit/big.txt\t1\tTXT\t\t\r\n"},
+    };
+    cases[0].whole = cases[0].before + ReadFile(input);
+    cases[1].whole = cases[1].before;
+    for (std::size_t at = 0; (at = cases[1].whole.find("line", at)) != std::string::npos; at += 4)
+        cases[1].whole.replace(at, 4, "LINE");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = fs::path(c.target).parent_path();
+        fs::create_directories(folder);
+        WriteFile(c.target, c.before);
+        WriteFile(work + "/job.zqw", c.row + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+        auto started = testsupport::StartProgramInBackground(LOMF_PATH, {"/J", "job.zqw", "/P"}, home, work);
+        ASSERT_GT(started.pid, 0);
+        // The output is being written: something staged beside it, or the target itself growing.
+        const auto writing = [&] {
+            std::error_code error;
+            return testsupport::FolderNames(folder).size() > 1 || fs::file_size(c.target, error) != c.before.size();
+        };
+        bool busy = false;
+        for (int i = 0; i < 600000 && !busy; ++i) {
+            busy = writing();
+            if (!busy) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ::kill(started.pid, SIGTERM);
+        const LomfRun run = testsupport::FinishProgram(started);
+        ASSERT_TRUE(busy) << run.err;
+        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.err;
+        const std::string after = ReadFile(c.target);
+        EXPECT_TRUE(after == c.before || after == c.whole) << after.size() << " bytes of " << c.whole.size();
+        EXPECT_EQ(testsupport::FolderNames(folder), std::vector<std::string>{fs::path(c.target).filename()});
+        fs::remove_all(folder);
     }
 }
 

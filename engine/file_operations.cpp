@@ -1,5 +1,6 @@
 #include "engine/file_operations.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "libs/tabulane/tabulane.h"
 #include "platform/fileio/fileio.h"
 #include "platform/shell/casefold.h"
+#include "platform/shell/office_charset.h"
 #include "platform/text/encoding.h"
 
 namespace engine {
@@ -100,15 +102,30 @@ std::int32_t TextLibraryResult(EngineSession& session, const std::function<std::
 }
 
 // ---- UTF-16 text files ------------------------------------------------------------------------
-// A UTF-16 text that goes out as UTF-16 text is worked on as text, not through the controls: they
-// write every text file with CR LF whatever the file had, and keep the carriage returns of a CR LF
-// file inside its paragraphs, so their output mixes line ends. Here an output keeps the line ends
-// of its input, and a file appended to keeps its own.
+// A UTF-16 text file is worked on as text, not through the controls: they write every text file
+// with CR LF whatever the file had, and keep the carriage returns of a CR LF file inside its
+// paragraphs, so their output mixes line ends. Here an output keeps the line ends of its input, and
+// a file appended to keeps its own.
 
 const std::string kUtf16Mark("\xFF\xFE", 2);
 
-bool IsUnicodeTextItem(const jobs::clsConversionOptions& item) {
-    return item.lOriginalFileType == jobs::FileTypeUnicodeText && item.lTargetFileType == jobs::FileTypeUnicodeText;
+bool IsTextType(std::int32_t type) { return type == jobs::FileTypeText || type == jobs::FileTypeUnicodeText; }
+
+// A row of text, not of a document. Its type says no more: "[1] Text" is what typing a ".txt" name
+// picks by itself, and "[6] Unicode/Encoded Text" is what a UTF-8 user reads as theirs. What the
+// file holds decides its encoding.
+bool IsTextItem(const jobs::clsConversionOptions& item) {
+    return item.lOriginalFileType == jobs::FileTypeText ||
+           (IsTextType(item.lOriginalFileType) && IsTextType(item.lTargetFileType));
+}
+
+// True when the file holds UTF-16 text, as the codec reads its bytes; False also when it cannot be read.
+bool HoldsUtf16Text(const std::string& path) {
+    platform::fileio::UniqueFd fd;
+    struct stat info {};
+    return platform::fileio::OpenRegularFile(path, fd, &info) == 0 &&
+           platform::shell::TextFileEncoding(fd.Get(), static_cast<std::uintmax_t>(info.st_size)) ==
+               platform::text::TextEncoding::Utf16Le;
 }
 
 // The whole of a regular file; False when it cannot be read.
@@ -126,11 +143,18 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     }
 }
 
-// UTF-16LE bytes (a leading byte-order mark dropped, an odd last byte ignored) as UTF-8. A lone
-// surrogate is carried in the three-byte form UTF-8 would give it, so it comes back unchanged.
-std::string Utf16ToUtf8(std::string_view bytes) {
-    if (bytes.substr(0, 2) == kUtf16Mark) bytes.remove_prefix(2);
-    return platform::text::Utf16ToUtf8(bytes);
+// A text file's bytes as UTF-8, read in the encoding the codec finds in them (a leading byte-order
+// mark dropped). Of UTF-16LE an odd last byte is ignored, and a lone surrogate is carried in the
+// three-byte form UTF-8 would give it, so it comes back unchanged.
+std::string TextOfFile(std::string_view bytes) {
+    const platform::text::TextForm form = platform::text::DetectTextEncoding(bytes);
+    bytes.remove_prefix(form.markLength);
+    switch (form.encoding) {
+        case platform::text::TextEncoding::Utf16Le: return platform::text::Utf16ToUtf8(bytes);
+        case platform::text::TextEncoding::Windows1252: return platform::text::Windows1252ToUtf8(bytes);
+        case platform::text::TextEncoding::Utf8: break;
+    }
+    return std::string(bytes);
 }
 
 // UTF-8 text as UTF-16LE bytes behind a byte-order mark.
@@ -199,7 +223,7 @@ std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target,
 std::int32_t RemoveEmptyLinesFromUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
     std::string bytes;
     if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
-    TextLines text = SplitLines(Utf16ToUtf8(bytes));
+    TextLines text = SplitLines(TextOfFile(bytes));
     // As in documents: a line of blanks, tabs and line-end characters is empty; the text after the
     // last line feed only when it holds nothing but blanks.
     std::vector<std::string> kept;
@@ -217,7 +241,7 @@ std::int32_t RemoveEmptyLinesFromUnicodeText(EngineSession& session, jobs::clsCo
 std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
     std::string bytes;
     if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
-    const TextLines input = SplitLines(Utf16ToUtf8(bytes));
+    const TextLines input = SplitLines(TextOfFile(bytes));
 
     const std::string folder = foundation::GetFolderOfPath(foundation::ExactPath(item.sTargetFile));
     if (!folder.empty() && !foundation::FolderExists(foundation::ExactPath(folder))) {
@@ -227,7 +251,7 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     std::string output;
     if (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
         if (!ReadWholeFile(item.sTargetFile, bytes)) return SpecialProcessOutputFailed;
-        output = Utf16ToUtf8(bytes);
+        output = TextOfFile(bytes);
     }
     // The output keeps its own line ends; one that has none yet takes the input's.
     std::string lineEnd = SplitLines(output).lineEnd;
@@ -276,13 +300,17 @@ std::string DecodeCharacterCodes(const std::string& text) {
 
 std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& item) {
     if (foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) return SpecialProcessSameFile;
-    if (item.lOriginalFileType == jobs::FileTypeText) {
+    if (IsTextItem(item)) {
+        // UTF-16 on either side makes a UTF-16 output, which holds every character of both; 8-bit
+        // text onto 8-bit text is appended as it is.
+        if (HoldsUtf16Text(item.sOriginalFile) ||
+            (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)) && HoldsUtf16Text(item.sTargetFile)))
+            return AppendUnicodeText(session, item);
         return TextLibraryResult(session, [&] {
             return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(),
                                                session.cbAddPageBrake, session.cbPlacePathAtTopOfEachFile);
         });
     }
-    if (IsUnicodeTextItem(item)) return AppendUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 
     const std::string folder = foundation::GetFolderOfPath(foundation::ExactPath(item.sTargetFile));
@@ -328,11 +356,12 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
 }
 
 std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions& item) {
-    if (item.lOriginalFileType == jobs::FileTypeText)
+    if (IsTextItem(item)) {
+        if (HoldsUtf16Text(item.sOriginalFile)) return RemoveEmptyLinesFromUnicodeText(session, item);
         return TextLibraryResult(session, [&] {
             return ::DeleteEmptyLinesFromTextFile(item.sOriginalFile.c_str(), item.sTargetFile.c_str());
         });
-    if (IsUnicodeTextItem(item)) return RemoveEmptyLinesFromUnicodeText(session, item);
+    }
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 
     // The loaded document itself loses its empty paragraphs: headers, footers, the page set-up,

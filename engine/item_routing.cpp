@@ -175,6 +175,14 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
     raster.bSkipProcessedFiles = session.settings.bSkipProcessedFiles;
     raster.lTotalTimeStart = session.lTotalTimeStart;
 
+    // Every face (command line, job row, window, automation) reaches its files here, each with the
+    // target name made for it: an output written over its own input would destroy what it is made from.
+    if (foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
+        item.lErr = kTargetIsTheInput;
+        item.sErr = session.host.Translate("Source and output File are the same.");
+        return item.lErr;
+    }
+
     std::int32_t result = 0;
     std::vector<std::string> written;
     if (item.lOriginalFileType == jobs::FileTypePdf) {

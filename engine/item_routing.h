@@ -39,6 +39,9 @@ enum WordConversionResultCodes : std::int32_t {
 
 // Result of the rendering when no temporary PDF can be made beside the target.
 inline constexpr std::int32_t kCannotMakeTemporaryPdf = -3;
+// Result of a conversion whose target is its own input (the same file, or the same name): it is
+// refused before anything is written, so the input stays as it was.
+inline constexpr std::int32_t kTargetIsTheInput = -6;
 
 // Sets up the hidden input control as the main window's load does: view values, links enabled,
 // Word fields loaded (of the five kinds a form or a merge uses), high-edit fields not, and a US
@@ -46,7 +49,8 @@ inline constexpr std::int32_t kCannotMakeTemporaryPdf = -3;
 void SetUpConversionTextControl(platform::textcontrol::TXTextControl& control);
 
 // Converts the item's one input into its target. The item's sOriginalFile, sTargetFile and
-// lTargetFileType are its own again on return. Returns the last step's code, also in item.lErr.
+// lTargetFileType are its own again on return. Returns the last step's code, also in item.lErr;
+// kTargetIsTheInput, with nothing written, when the target names the input itself.
 std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOptions& item);
 
 // Renders the item's input through Word into sTargetFile as Word format lTargetFileType. Returns a

@@ -18,6 +18,7 @@
 #include "engine/workbench.h"
 #include "foundation/folders.h"
 #include "jobs/job_grid.h"
+#include "platform/text/encoding.h"
 #include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
 
@@ -453,6 +454,41 @@ TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {
         auto item = Item(c.process, input, output, c.type);
         ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
         EXPECT_EQ(ReadFile(output), c.expected);
+    }
+}
+
+TEST_F(SpecialProcessesTest, ATextFileIsReadInTheEncodingItHoldsWhateverTheRowsType) {
+    struct Encoding {
+        const char* what;
+        std::string bytes;  // with empty lines
+        std::int32_t given;
+        std::int32_t right;
+    };
+    const Encoding encodings[] = {
+        {"UTF-16LE given as text", "\xFF\xFE" + *platform::text::Utf8ToUtf16Le("Jörg\r\n\r\nMüller\r\n \r\nend"), 1, 6},
+        {"UTF-8 given as Unicode text", "Jörg\n\nMüller €\n \nend", 6, 1},
+        {"Windows-1252 given as Unicode text", "J\xF6rg\r\n\r\nM\xFCller \x80\r\n \r\nend", 6, 1},
+    };
+    // The output of each process made with the given type, then with the right one.
+    const auto outputOf = [&](std::int32_t process, std::int32_t type, const std::string& input) {
+        const std::string output = folder / ("out" + std::to_string(type) + ".txt");
+        fs::remove(output);
+        // An append runs twice: the second copy goes onto a text of the file's own kind.
+        for (int round = process == 50 ? 2 : 1; round > 0; --round) {
+            auto item = Item(process, input, output, type);
+            EXPECT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        }
+        return ReadFile(output);
+    };
+    for (const Encoding& e : encodings) {
+        for (const std::int32_t process : {55, 50}) {
+            SCOPED_TRACE(std::string(e.what) + ", process " + std::to_string(process));
+            const std::string input = folder / "in.txt";
+            WriteFile(input, e.bytes);
+            const std::string right = outputOf(process, e.right, input);
+            EXPECT_EQ(outputOf(process, e.given, input), right);
+            EXPECT_EQ(ReadFile(input), e.bytes) << "the input stays as it was";
+        }
     }
 }
 

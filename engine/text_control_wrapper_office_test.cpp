@@ -56,6 +56,7 @@ protected:
         testsupport::WriteFile(folder / "source.rtf", kRtf);
         testsupport::WriteFile(folder / "source.txt", kText);
         testsupport::WriteFile(folder / "source.utf16.txt", Utf16Le(kText));
+        testsupport::WriteFile(folder / "source.1252.txt", std::string(kText) + "J\xF6rg \x80\r\n");
         testsupport::WriteFile(folder / "rtf-inside.doc", kRtf);
     }
 
@@ -95,12 +96,14 @@ TEST_F(TextControlWrapperOfficeTest, EveryInputTypeBecomesAPdfHoldingItsText) {
         const char* name;
         std::int32_t type;
     };
-    const Case cases[] = {{"source.html", 4}, {"source.txt", 1}, {"source.utf16.txt", 6}, {"source.rtf", 5},
-                          {"made.docx", 13},  {"made.doc", 9},   {"rtf-inside.doc", 9}};
+    // A text file is read in the encoding its bytes hold, whichever of the two text types it is given.
+    const Case cases[] = {{"source.html", 4},     {"source.txt", 1},       {"source.utf16.txt", 6}, {"source.txt", 6},
+                          {"source.1252.txt", 6}, {"source.utf16.txt", 1}, {"source.rtf", 5},       {"made.docx", 13},
+                          {"made.doc", 9},        {"rtf-inside.doc", 9}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " as type " + std::to_string(c.type));
         const int eventRunsBefore = host.pendingEventRuns;
-        auto item = Item(folder / c.name, c.type, folder / (std::string(c.name) + ".pdf"), 12);
+        auto item = Item(folder / c.name, c.type, folder / (std::string(c.name) + std::to_string(c.type) + ".pdf"), 12);
         EXPECT_EQ(wrapper.ConvertViaTextControl(item), 0) << item.sErr;
         EXPECT_EQ(item.lErr, 0);
         EXPECT_EQ(item.sErr, "");
@@ -169,7 +172,7 @@ TEST_F(TextControlWrapperOfficeTest, UnreadableInputFailsItsItemWithATextAndTheN
                           {"junk.doc", 9, ""},           {"missing.html", 4, notRead}, {"folder.html", 4, notRead}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto item = Item(folder / c.name, c.type, folder / (std::string(c.name) + ".pdf"), 12);
+        auto item = Item(folder / c.name, c.type, folder / (std::string(c.name) + std::to_string(c.type) + ".pdf"), 12);
         EXPECT_EQ(wrapper.ConvertViaTextControl(item), -2);
         EXPECT_EQ(item.lErr, -2);
         if (!c.text.empty()) {

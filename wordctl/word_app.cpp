@@ -33,7 +33,7 @@ std::string TextCharsetOf(const std::string& path) {
     platform::fileio::UniqueFd file;
     struct stat info {};
     if (platform::fileio::OpenRegularFile(path, file, &info) != 0) return {};
-    return platform::shell::OfficeTextCharset(file.Get(), static_cast<std::uintmax_t>(info.st_size), false);
+    return platform::shell::OfficeTextCharset(file.Get(), static_cast<std::uintmax_t>(info.st_size));
 }
 
 office::OfficeSettings Settings(std::chrono::milliseconds timeout) {

@@ -209,7 +209,8 @@ char32_t CharEndingAt(std::string_view text, std::size_t end) {
 // through the unchanged original. Nothing is written before the first replacement.
 class NewText {
 public:
-    NewText(const FileText& file, const std::string& path) : file_(file), path_(path) {}
+    NewText(const FileText& file, const std::string& path, const struct stat& original)
+        : file_(file), path_(path), original_(original) {}
 
     // The character before text position p (p >= the part written so far) in the new text; -1 at
     // its start.
@@ -231,7 +232,7 @@ public:
             if (!encoded) return false;
         }
         if (!out_) {
-            out_.emplace(path_);
+            out_.emplace(path_, original_);
             out_->WriteNuls(file_.leadingNuls);
             WriteOriginal(0, file_.markLength);
             originalCursor_ = file_.markLength;
@@ -255,11 +256,11 @@ public:
     }
 
     // Writes the rest and puts the new file in place: 0 or FILE_RENAME_ERROR.
-    int32_t Finish(const struct stat& original) {
+    int32_t Finish() {
         CopyUpTo(file_.text.size());
         // A trailing odd byte of UTF-16LE text.
         WriteOriginal(originalCursor_, file_.original.size());
-        return out_->Commit(original);
+        return out_->Commit();
     }
 
 private:
@@ -324,6 +325,7 @@ private:
 
     const FileText& file_;
     const std::string& path_;
+    const struct stat& original_;
     std::optional<RewriteFile> out_;
     std::size_t cursor_ = 0;          // the text before this is written
     std::size_t originalCursor_ = 0;  // the same place in the file as read
@@ -386,7 +388,7 @@ int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& 
     const Pattern& pattern = slot.Regex;
     const std::string& replaceWith = slot.sReplaceWith;
     const bool expandGroups = opt.useRegularExpressions && replaceWith.find('\\') != std::string::npos;
-    NewText now(file, path);
+    NewText now(file, path, info);
     std::size_t replacements = 0;
     std::size_t pos = 0;
     MatchPairs m;
@@ -450,7 +452,7 @@ int32_t PassOverText(SearchThreadSlot& slot, const std::string& path, FileText& 
     if (result == kNoMatch) result = FENMOOR_SUCCESS;
     // A file whose every match was rejected is left as it was, time stamps included.
     if (replacements > 0) {
-        const int32_t written = now.Finish(info);
+        const int32_t written = now.Finish();
         if (written != FENMOOR_SUCCESS) return written;
     }
     return result;

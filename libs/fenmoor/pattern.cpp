@@ -13,7 +13,7 @@ namespace fenmoor {
 
 static_assert(kFlagIgnoreCase == REG_ICASE && kFlagMultiLine == REG_NEWLINE);
 static_assert(kFlagNotAtLineStart == REG_NOTBOL && kFlagNotAtLineEnd == REG_NOTEOL);
-static_assert(kFlagUtf == REG_UTF);
+static_assert(kFlagUtf == REG_UTF && kFlagUnicodeClasses == REG_UCP);
 static_assert(kNoMatch == REG_NOMATCH && kOutOfMemory == REG_ESPACE && kInternalError == REG_ASSERT);
 static_assert(kBadArgument == REG_INVARG);
 

@@ -17,6 +17,9 @@ inline constexpr int kFlagNotAtLineEnd = 0x0008;
 // Compile flag: the expression and every searched text are UTF-8, matched by whole characters, and
 // case is ignored (kFlagIgnoreCase) for every letter that has another case, not only ASCII ones.
 inline constexpr int kFlagUtf = 0x0040;
+// Compile flag: \w, \b, \d, \s and the POSIX classes know the letters, digits and blanks of every
+// script by their Unicode properties, as the whole-word filter does; without it they know ASCII only.
+inline constexpr int kFlagUnicodeClasses = 0x0400;
 inline constexpr int kNoMatch = 17;
 inline constexpr int kOutOfMemory = 14;
 inline constexpr int kInternalError = 1;

@@ -107,7 +107,7 @@ void PrepareRun(SearchThreadSlot& slot, const char* path, const char* find, cons
     const std::string findText = platform::text::DecodeLegacyText(find ? find : "");
     const bool literal = gOptions.useRegularExpressions.load() == 0;
     const std::string pattern = literal ? EscapeRegExChars(findText) : findText;
-    const int compiled = slot.Regex.Compile(pattern, gOptions.flagWord.load() | kFlagUtf);
+    const int compiled = slot.Regex.Compile(pattern, gOptions.flagWord.load() | kFlagUtf | kFlagUnicodeClasses);
     std::lock_guard<std::mutex> guard(slot.lock);
     slot.bDoSubFolders = gOptions.doSubFolders.load() != 0;
     slot.sPath = AbsolutePath(path);

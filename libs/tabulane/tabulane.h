@@ -11,7 +11,8 @@
  *
  * Replacing a target: the new content is written to a temporary file created exclusively beside
  * the target (its name is the target's with ".TMP" and a unique suffix), then renamed over it. The
- * target therefore stays intact after every failure, and no temporary file is left behind. The
+ * target therefore stays intact after every failure, and no temporary file is left behind. An
+ * append rebuilds its target the same way, from the target's own bytes and what it adds. The
  * rename is tried 21 times, one second apart, before the operation gives up; the environment
  * variable TABULANE_RETRY_PAUSE_MS (read once, at the first retry) sets another pause.
  *

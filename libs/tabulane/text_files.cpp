@@ -15,43 +15,55 @@ using namespace tabulane;
 
 namespace {
 
-// A target opened for appending (created when missing) that can be cut back to its former length,
-// so that a failed append leaves no half of itself behind, and no empty file where there was none.
+// A target appended to: built beside itself from its own bytes and what the append adds, and put in
+// place whole only when every byte is written. An append cut short (a failure, a full disk, the
+// process ended by a signal) leaves the target as it was, never half an appendix, and no empty file
+// where there was none.
 class AppendTarget {
 public:
+    // False, with errno saying why, when the target cannot be read or its replacement begun.
     bool open(const std::string& path) {
-        fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
-        if (!fd_.IsOpen() && errno == ENOENT) {
-            fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666));
-            if (fd_.IsOpen()) created_ = path;
-        }
+        if (openSource(path, old_) == SourceState::Unreadable) return false;
+        platform::fileio::ReplaceOptions options = TargetReplaceOptions();
         struct stat st {};
-        if (!fd_.IsOpen() || ::fstat(fd_.Get(), &st) != 0) return false;
-        regular_ = S_ISREG(st.st_mode);
-        size_ = st.st_size;
-        return true;
+        if (old_.IsOpen()) {
+            if (::fstat(old_.Get(), &st) != 0) return false;
+            // Appended to, the file stays the document it was, with its own bits.
+            options.mode = st.st_mode & 0777;
+            size_ = st.st_size;
+        }
+        int error = replacement_.Open(path, options);
+        if (error == 0 && old_.IsOpen()) error = platform::fileio::CopyData(old_.Get(), 0, replacement_.Fd());
+        if (error == 0 && ::lseek(replacement_.Fd(), 0, SEEK_END) < 0) error = errno;
+        errno = error;
+        return error == 0;
     }
-    int fd() const { return fd_.Get(); }
+    int fd() const { return replacement_.Fd(); }
+    // The target's own line ends; None for a new one.
+    LineEnds lineEnds() const { return old_.IsOpen() ? lineEndsOf(old_.Get()) : LineEnds::None; }
+    bool existed() const { return old_.IsOpen(); }
     bool endsWithoutLineFeed() const {
         char last = '\n';
-        return size_ > 0 && ::pread(fd_.Get(), &last, 1, size_ - 1) == 1 && last != '\n';
+        return size_ > 0 && ::pread(old_.Get(), &last, 1, size_ - 1) == 1 && last != '\n';
+    }
+    // Puts the new target in place: kOk, or code with the target as it was.
+    int commit(int code) {
+        const int error = replacement_.Commit();
+        if (error == 0) return kOk;
+        errno = error;
+        return code;
     }
     int fail(int code) {
         // What the system said stays for the caller: the clean-up below must not replace it.
         const int cause = errno;
-        if (!created_.empty()) {
-            ::unlink(created_.c_str());
-        } else if (regular_ && ::ftruncate(fd_.Get(), size_) != 0) {
-            // Nothing more can be done: the result code already reports the failure.
-        }
+        replacement_.Discard();
         errno = cause;
         return code;
     }
 
 private:
-    UniqueFd fd_;
-    std::string created_;  // the target's path when this open made it
-    bool regular_ = false;
+    UniqueFd old_;
+    platform::fileio::AtomicReplacement replacement_;
     off_t size_ = 0;
 };
 
@@ -68,11 +80,11 @@ int writeAppendix(TextWriter& out, bool needsLineEnd, bool pageBreak, std::strin
     return in.failed() ? kInputFailed : kOk;
 }
 
-int appendInPlace(AppendTarget& target, bool pageBreak, std::string_view header, int sourceFd) {
-    TextWriter out(target.fd(), writesCrLf(lineEndsOf(target.fd()), lineEndsOf(sourceFd)));
+int appendOnto(AppendTarget& target, bool pageBreak, std::string_view header, int sourceFd) {
+    TextWriter out(target.fd(), writesCrLf(target.lineEnds(), lineEndsOf(sourceFd)));
     int code = writeAppendix(out, target.endsWithoutLineFeed(), pageBreak, header, sourceFd);
     if (code == kOk && !out.finish()) code = kOutputFailed;
-    return code == kOk ? kOk : target.fail(code);
+    return code == kOk ? target.commit(kOutputFailed) : target.fail(code);
 }
 
 int plainAppend(const std::string& source, const std::string& target, bool pageBreak, int missingSourceResult) {
@@ -80,13 +92,16 @@ int plainAppend(const std::string& source, const std::string& target, bool pageB
     if (!out.open(target)) return kOutputFailed;
     UniqueFd in;
     switch (openSource(source, in)) {
-        case SourceState::Missing: return missingSourceResult == kOk ? kOk : out.fail(missingSourceResult);
+        case SourceState::Missing:
+            if (missingSourceResult != kOk) return out.fail(missingSourceResult);
+            // Nothing to add: a missing target is made empty, one that is there stays untouched.
+            return out.existed() ? out.fail(kOk) : out.commit(kOutputFailed);
         case SourceState::Unreadable: return out.fail(kInputFailed);
         case SourceState::Open: break;
     }
     // Appending a file to itself would never reach the end of its source.
     if (sameFile(in.Get(), target)) return out.fail(kInputFailed);
-    return appendInPlace(out, pageBreak, {}, in.Get());
+    return appendOnto(out, pageBreak, {}, in.Get());
 }
 
 // True when the target can be read and its first line does not begin with its own path.
@@ -110,7 +125,7 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
     if (!lacksOwnPathLine(target)) {
         AppendTarget out;
         if (!out.open(target)) return kInputFailed;
-        return appendInPlace(out, pageBreak, header, in.Get());
+        return appendOnto(out, pageBreak, header, in.Get());
     }
     // The target gains its own path as line 1: it is rebuilt whole, so that a failure on the way
     // leaves it as it was.
@@ -152,7 +167,7 @@ int appendUnicode(int sourceFd, AppendTarget& target) {
         held = len % 2;
         if (held) buf[0] = buf[len - 1];
     }
-    return out.finish() ? kOk : target.fail(kOutputFailed);
+    return out.finish() ? target.commit(kOutputFailed) : target.fail(kOutputFailed);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "libs/tabulane/text_io.h"
 
+#include "platform/fileio/library_exit.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -117,6 +119,9 @@ std::chrono::milliseconds retryPause() {
 }
 
 constexpr int kRenameAttempts = 21;
+
+// A run ended by a signal takes this library's temporary files with it.
+[[maybe_unused]] const bool kStagedFilesGoOnExit = platform::fileio::RemoveStagedFilesAtQuickExit();
 
 }  // namespace
 

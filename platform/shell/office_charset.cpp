@@ -5,12 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/encoding.h"
-
 namespace platform::shell {
 
-const char* OfficeTextCharset(int fd, std::uintmax_t size, bool unicode) {
-    if (unicode) return "UNICODE";
+text::TextEncoding TextFileEncoding(int fd, std::uintmax_t size) {
     // Reading a huge file whole only to choose its character set would cost more than the choice.
     constexpr std::uintmax_t kEncodingCheckLimit = 64u << 20;
     const bool cut = size > kEncodingCheckLimit;
@@ -26,7 +23,11 @@ const char* OfficeTextCharset(int fd, std::uintmax_t size, bool unicode) {
         while (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0x80) --end;
         if (text::IsValidUtf8(bytes.substr(0, end))) form.encoding = text::TextEncoding::Utf8;
     }
-    switch (form.encoding) {
+    return form.encoding;
+}
+
+const char* OfficeTextCharset(int fd, std::uintmax_t size) {
+    switch (TextFileEncoding(fd, size)) {
         case text::TextEncoding::Utf16Le: return "UNICODE";
         case text::TextEncoding::Windows1252: return "MS_1252";
         case text::TextEncoding::Utf8: break;

@@ -13,15 +13,13 @@ namespace {
 TEST(LegacyText, TheOfficeReadsTextInTheCharacterSetOfItsBytes) {
     struct Case {
         std::string bytes;
-        bool unicode;
         const char* charset;
     } cases[] = {
-        {"Caf\xC3\xA9", false, "UTF8"},
-        {"Caf\xE9 \x80", false, "MS_1252"},
-        {"", false, "UTF8"},
-        {"Caf\xE9", true, "UNICODE"},
+        {"Caf\xC3\xA9", "UTF8"},
+        {"Caf\xE9 \x80", "MS_1252"},
+        {"", "UTF8"},
         // UTF-16LE text without its mark, read as the search library and the text library read it.
-        {std::string("\xAC\x20 \0a\0b\0c\0", 10), false, "UNICODE"},
+        {std::string("\xAC\x20 \0a\0b\0c\0", 10), "UNICODE"},
     };
     testsupport::TempFolder dir;
     for (const Case& c : cases) {
@@ -31,9 +29,8 @@ TEST(LegacyText, TheOfficeReadsTextInTheCharacterSetOfItsBytes) {
         platform::fileio::UniqueFd file;
         struct stat info {};
         ASSERT_EQ(platform::fileio::OpenRegularFile(path, file, &info), 0);
-        EXPECT_STREQ(
-            platform::shell::OfficeTextCharset(file.Get(), static_cast<std::uintmax_t>(info.st_size), c.unicode),
-            c.charset);
+        EXPECT_STREQ(platform::shell::OfficeTextCharset(file.Get(), static_cast<std::uintmax_t>(info.st_size)),
+                     c.charset);
     }
 }
 

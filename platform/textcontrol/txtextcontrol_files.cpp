@@ -104,9 +104,11 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     std::string head(512, '\0');
     const ssize_t got = ::pread(file.Get(), head.data(), head.size(), offset);
     head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    const char* charset = filter->text ? platform::shell::OfficeTextCharset(
-                                             file.Get(), static_cast<std::uintmax_t>(info.st_size), filter->unicode)
-                                       : nullptr;
+    // A text file is read in the encoding its bytes are in: "Unicode" text given a UTF-8 or
+    // Windows-1252 file would read as a run of CJK characters.
+    const char* charset =
+        filter->text ? platform::shell::OfficeTextCharset(file.Get(), static_cast<std::uintmax_t>(info.st_size))
+                     : nullptr;
 
     // The previous document goes whatever happens to this one.
     m.CloseDocument();
