@@ -410,16 +410,20 @@ std::int32_t SearchAndReplaceDocument(EngineSession& session, jobs::clsConversio
     // searched, matches never overlap and replaced text is never searched again.
     const std::u32string haystack = item.bCaseSensitive ? text.chars : platform::shell::FoldCase(utf8);
     const std::u32string needle = item.bCaseSensitive ? ControlText(find).chars : platform::shell::FoldCase(find);
-    std::size_t start = n;  // a match must lie wholly within the first start characters
-    for (long round = 1; needle.size() <= start; ++round) {
-        const std::size_t at = haystack.rfind(needle, start - needle.size());
-        if (at == std::u32string::npos) break;
-        Select(control, at, at + needle.size());
-        control.SetSelText(replacement);
-        if (round % 20 == 0)
-            ShowLoopProgress(session, static_cast<double>(n - (at + 1)) * 100.0 / static_cast<double>(n));
-        if (at == 0) break;
-        start = at;
+    {
+        // The office lays the document out once after the last replacement, not after each.
+        const TXTextControl::LayoutHold layout(control);
+        std::size_t start = n;  // a match must lie wholly within the first start characters
+        for (long round = 1; needle.size() <= start; ++round) {
+            const std::size_t at = haystack.rfind(needle, start - needle.size());
+            if (at == std::u32string::npos) break;
+            Select(control, at, at + needle.size());
+            control.SetSelText(replacement);
+            if (round % 20 == 0)
+                ShowLoopProgress(session, static_cast<double>(n - (at + 1)) * 100.0 / static_cast<double>(n));
+            if (at == 0) break;
+            start = at;
+        }
     }
     const std::int32_t result = SaveOutput(session, item, control);
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));

@@ -290,6 +290,38 @@ TEST_F(SpecialProcessesOfficeTest, DocumentSearchAndReplace) {
     EXPECT_FALSE(fs::exists(folder / "none.rtf")) << "nothing to find: no output written";
 }
 
+// Replacements work back through the text, each reached from the one after it: whatever stands
+// between two matches (a field, a paragraph break, a table cell's edge, nothing at all), each lands
+// on its own match.
+TEST_F(SpecialProcessesOfficeTest, ReplacementsWorkingBackThroughAParagraphLandOnTheirMatches) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one paragraph", "\\pard cat, cat and catcat cat\\par", "dog, dog and dogdog dog"},
+        {"paragraph starts", "\\pard cat\\par\n\\pard cat cat\\par\n\\pard cat\\par", "dog\ndog dog\ndog"},
+        {"fields between",
+         "\\pard cat {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} cat cat {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}} "
+         "cat\\par",
+         "dog 1 dog dog 1 dog"},
+        {"table cells",
+         "\\pard cat\\par\n\\trowd\\cellx3000\\cellx6000 \\pard\\intbl cat cat\\cell \\pard\\intbl x "
+         "cat\\cell\\row\n\\pard cat cat\\par",
+         "dog\ndog dog\nx dog\ndog dog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / "in.rtf", Rtf(c.body));
+        auto item = Item(56, folder / "in.rtf", 5, folder / "out.rtf", 5);
+        item.sFindString = "cat";
+        item.sReplaceString = "dog";
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(TextOf(folder / "out.rtf", 5), c.expected);
+    }
+}
+
 // Every occurrence of find in text replaced by replacement; ignoring the case of ASCII letters
 // when asked.
 std::string ReplacedEverywhere(const std::string& text, const std::string& find, const std::string& replacement,

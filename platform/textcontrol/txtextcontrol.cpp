@@ -53,6 +53,8 @@ TXTextControl::Impl::~Impl() {
 
 void TXTextControl::Impl::CloseDocument() {
     office::CloseDocument(office, document);
+    // Its lock on the layout went with it.
+    layoutHeld.clear();
     fields.clear();
     fieldsFresh = false;
     textMap = {};
@@ -228,6 +230,33 @@ TXRaisedError TXTextControl::SetPageMarginT(std::int32_t twips) { return impl_->
 TXRaisedError TXTextControl::SetPageMarginR(std::int32_t twips) { return impl_->SetPageValue(txPageMarginR, twips); }
 TXRaisedError TXTextControl::SetPageMarginB(std::int32_t twips) { return impl_->SetPageValue(txPageMarginB, twips); }
 
+// ---- Layout ----------------------------------------------------------------------------------------
+
+TXTextControl::LayoutHold::LayoutHold(TXTextControl& control) : control_(control) {
+    auto& m = *control_.impl_;
+    if (m.layoutHolds++ > 0 || !m.document.is() || m.lost) return;
+    m.Run(
+        [&](const Reference<css::text::XTextDocument>& doc) {
+            Reference<css::frame::XModel>(doc, UNO_QUERY_THROW)->lockControllers();
+            m.layoutHeld = m.document;
+        },
+        true);
+}
+
+TXTextControl::LayoutHold::~LayoutHold() {
+    auto& m = *control_.impl_;
+    if (--m.layoutHolds > 0 || !m.layoutHeld.is()) return;
+    // A document closed or lost meanwhile took its lock with it.
+    if (m.layoutHeld == m.document && !m.lost) {
+        m.Run(
+            [&](const Reference<css::text::XTextDocument>& doc) {
+                Reference<css::frame::XModel>(doc, UNO_QUERY_THROW)->unlockControllers();
+            },
+            true);
+    }
+    m.layoutHeld.clear();
+}
+
 // ---- Text and selection ----------------------------------------------------------------------------
 
 std::string TXTextControl::Text() const {
@@ -397,6 +426,11 @@ TXRaisedError TXTextControl::SetSelText(const std::string& text) {
             const bool splice = m.textMap.plain && printable;
             const auto length = std::min(static_cast<std::size_t>(m.selLength), flat.size() - start);
             m.textMap.valid = splice || oneParagraph || atEnd;
+            if (runs.size() == 1 && (splice || oneParagraph) && !atEnd) {
+                m.AnchorBeforeSelection(runs.front());
+            } else {
+                m.textMap.anchor = {};
+            }
             ReplaceKeepingLook(runs.front(), replacement);
             for (std::size_t k = 1; k < runs.size(); ++k) runs[k]->setString(OUString());
             if (splice) {

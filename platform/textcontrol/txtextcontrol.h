@@ -205,6 +205,22 @@ public:
     TXRaisedError SetFieldText(const std::string& text);
     std::int32_t CurrentPages() const;
 
+    // While one lives, the office lays the document out once, when the last one goes, instead of
+    // after every change: a run of edits in one long paragraph (a replacement for each match) would
+    // otherwise have it lay the paragraph out again for each, a time that grows with the paragraph.
+    // Ask nothing of the page layout (pages, PDF) while one lives. Holds nothing once the document
+    // is closed, replaced or lost.
+    class LayoutHold {
+    public:
+        explicit LayoutHold(TXTextControl& control);
+        ~LayoutHold();
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        TXTextControl& control_;
+    };
+
     struct Impl;
 
 private:

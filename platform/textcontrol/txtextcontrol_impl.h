@@ -70,12 +70,16 @@ inline Sequence<css::beans::PropertyValue> Props(std::initializer_list<css::bean
     return Sequence<css::beans::PropertyValue>(list.begin(), static_cast<sal_Int32>(list.size()));
 }
 
-inline void MoveRight(const Reference<css::text::XTextCursor>& cursor, std::int32_t count, bool expand) {
-    while (count > 0) {
-        const auto step = static_cast<sal_Int16>(std::min<std::int32_t>(count, 32767));
-        if (!cursor->goRight(step, expand)) break;
+// Moves cursor count steps to the right (to the left for a negative count): false when the text
+// ended first.
+inline bool MoveRight(const Reference<css::text::XTextCursor>& cursor, std::int32_t count, bool expand) {
+    while (count != 0) {
+        const auto step = static_cast<sal_Int16>(std::clamp<std::int32_t>(count, -32767, 32767));
+        if (!(step > 0 ? cursor->goRight(step, expand) : cursor->goLeft(static_cast<sal_Int16>(-step), expand)))
+            return false;
         count -= step;
     }
+    return true;
 }
 
 // Creates path (which must not exist) holding bytes, readable by its owner only: 0 or an errno
@@ -150,6 +154,16 @@ struct TextMap {
     bool plain = false;
     std::vector<Paragraph> paragraphs;
     std::u32string flat;
+    // A point just before the text last put in, which that change left where it was: the next
+    // selection near it (a replacement working back through a paragraph) is reached by the steps
+    // between the two. Each cursor step costs the office time that grows with its paragraph, so
+    // walking from the paragraph's start (or the text's, in a plain document) for every
+    // replacement made one long paragraph cost the square of its matches. Made again with the map.
+    struct Anchor {
+        Reference<css::text::XTextCursor> cursor;
+        std::size_t paragraph = 0;  // always 0 in a plain document, where step is the text offset
+        std::int32_t step = 0;
+    } anchor;
 
     std::int32_t Length() const { return static_cast<std::int32_t>(flat.size()); }
     // The document points of the selection [start, end) of the text.
@@ -175,6 +189,7 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     void DropOfficeReferences() override {
         if (document.is()) lost = true;
         document.clear();
+        layoutHeld.clear();
         fields.clear();
         fieldsFresh = false;
         textMap = {};
@@ -214,6 +229,9 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     // After the selection, a single paragraph's stretch, was replaced by text holding no paragraph
     // break: measures that paragraph again and moves the ones after it.
     void RemeasureSelectedParagraph(const Reference<css::text::XTextDocument>& doc);
+    // Before the selection's single run is replaced: keeps the point just before it as the map's
+    // anchor, or none when the selection starts its paragraph.
+    void AnchorBeforeSelection(const Reference<css::text::XTextCursor>& run);
     // True when the selection is the insertion point at the end of the text, in the body.
     bool SelectionAtTextEnd() const;
     // After a change at the end of the text: measures its last paragraph again and the ones the
@@ -250,6 +268,9 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     office::Office& office;
     TXErrorHandler handler;
     Reference<css::lang::XComponent> document;
+    // The document whose layout a LayoutHold holds back, and how many holds live.
+    Reference<css::lang::XComponent> layoutHeld;
+    int layoutHolds = 0;
     bool documentFromFile = false;
     bool lost = false;
     // What lost the document, for the calls after the one that failed on it; empty when unknown.

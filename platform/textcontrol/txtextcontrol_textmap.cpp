@@ -272,6 +272,19 @@ Reference<css::text::XTextCursor> CursorAt(const TextMap::Paragraph& paragraph, 
     return cursor;
 }
 
+// A cursor at step of the paragraph given, moved there from the map's anchor when that takes
+// fewer steps than the usual way takes; none otherwise.
+Reference<css::text::XTextCursor> FromAnchor(const TextMap& map, std::size_t paragraph, std::int32_t step,
+                                             std::int32_t usual) {
+    const TextMap::Anchor& anchor = map.anchor;
+    if (!anchor.cursor.is() || anchor.paragraph != paragraph) return {};
+    const std::int32_t between = step - anchor.step;
+    if (std::abs(between) >= usual) return {};
+    auto cursor = anchor.cursor->getText()->createTextCursorByRange(anchor.cursor->getStart());
+    if (!MoveRight(cursor, between, false)) return {};
+    return cursor;
+}
+
 std::atomic<std::uint64_t> placements{0};
 
 }  // namespace
@@ -312,7 +325,8 @@ std::vector<Reference<css::text::XTextCursor>> TXTextControl::Impl::SelectionRun
     if (cutsField != nullptr) *cutsField = false;
     if (map.plain) {
         const std::int32_t start = std::clamp(selStart, 0, map.Length());
-        auto cursor = BodyCursorAt(doc, start);
+        auto cursor = FromAnchor(map, 0, start, start);
+        if (!cursor.is()) cursor = BodyCursorAt(doc, start);
         MoveRight(cursor, std::clamp(selLength, 0, map.Length() - start), true);
         return {cursor};
     }
@@ -339,7 +353,8 @@ std::vector<Reference<css::text::XTextCursor>> TXTextControl::Impl::SelectionRun
         const auto& tail = map.paragraphs[to];
         const std::int32_t headStep = from == first.paragraph ? first.step : 0;
         const std::int32_t tailStep = to == last.paragraph ? last.step : tail.steps;
-        auto cursor = CursorAt(head, headStep);
+        auto cursor = FromAnchor(map, from, headStep, headStep);
+        if (!cursor.is()) cursor = CursorAt(head, headStep);
         if (from == to) {
             MoveRight(cursor, tailStep - headStep, true);
         } else {
@@ -423,12 +438,31 @@ void TXTextControl::Impl::RemeasureSelectedParagraph(const Reference<css::text::
     for (std::size_t k = index + 1; k < textMap.paragraphs.size(); ++k) textMap.paragraphs[k].flatStart += shift;
 }
 
+void TXTextControl::Impl::AnchorBeforeSelection(const Reference<css::text::XTextCursor>& run) {
+    textMap.anchor = {};
+    if (!textMap.valid || !textMap.placed) return;
+    const std::int32_t start = std::clamp(selStart, 0, textMap.Length());
+    TextMap::Anchor anchor;
+    if (textMap.plain) {
+        anchor.step = start - 1;
+    } else {
+        const TextMap::Point first =
+            textMap.StartPoint(start, std::clamp(start + std::max(selLength, 0), start, textMap.Length()));
+        anchor.paragraph = first.paragraph;
+        anchor.step = first.step - 1;
+    }
+    if (anchor.step < 0) return;
+    anchor.cursor = run->getText()->createTextCursorByRange(run->getStart());
+    if (anchor.cursor->goLeft(1, false)) textMap.anchor = std::move(anchor);
+}
+
 bool TXTextControl::Impl::SelectionAtTextEnd() const {
     return textMap.valid && textMap.placed && !textMap.plain && !textMap.paragraphs.empty() &&
            textMap.paragraphs.back().textId == 0 && selStart >= textMap.Length() && selLength == 0;
 }
 
 void TXTextControl::Impl::RemeasureFromLastParagraph(const Reference<css::text::XTextDocument>& doc) {
+    textMap.anchor = {};
     if (!textMap.valid || !textMap.placed || textMap.paragraphs.empty()) return;
     const TextMap::Paragraph last = textMap.paragraphs.back();
     textMap.paragraphs.pop_back();
