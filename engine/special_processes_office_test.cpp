@@ -938,6 +938,40 @@ TEST_F(AppendOfficeTest, APageBreakAloneGoesBeforeEachAppendedTemplateDocument) 
     }
 }
 
+// A template document appended onto a new output takes as many pages as its own conversion into the
+// output's format. A Word document's paragraphs meet with the larger of their spacings, where the
+// office's own documents add them up: in a new output of the office's settings the office's letter
+// grew by two lines, and its last line stood alone on a second page of an RTF output.
+TEST_F(AppendOfficeTest, ATemplateDocumentAppendedOntoANewOutputTakesThePagesOfItsConversion) {
+    platform::textcontrol::TXTextControl oracle;
+    struct Row {
+        testsupport::TemplateDocument document;
+        testsupport::DocumentFormat input;
+        testsupport::DocumentFormat output;
+    };
+    const Row rows[] = {
+        {{"office-letter", "wizard/letter/off-modern_l.ott"}, {13, "docx"}, {5, "rtf"}},
+        {{"office-letter", "wizard/letter/off-modern_l.ott"}, {13, "docx"}, {13, "docx"}},
+        {{"business-letter", "wizard/letter/bus-modern_l.ott"}, {13, "docx"}, {5, "rtf"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.document.name) + "." + row.input.extension + " onto a new " +
+                     row.output.extension);
+        const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), row.document, row.input);
+        ASSERT_FALSE(input.empty());
+        const std::string converted = folder / (std::string("converted.") + row.output.extension);
+        ASSERT_FALSE(oracle.Load(input, 0, row.input.format));
+        ASSERT_FALSE(oracle.Save(converted, 0, row.output.format));
+        const std::string target = folder / (std::string("appended.") + row.output.extension);
+        fs::remove(target);
+        auto item = Item(50, input, row.input.format, target, row.output.format);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        const auto pages = PagesOf(target, row.output.format);
+        EXPECT_EQ(pages.size(), PagesOf(converted, row.output.format).size());
+        for (const auto& page : pages) EXPECT_FALSE(TextLines(page).empty());
+    }
+}
+
 // The pictures of a web page a special process writes: every <img src> of the output leads from
 // the output's folder to a picture, the one the input linked (relative as it was) or the one the
 // office wrote for a picture the document held (beside the output, named after it), and nothing
