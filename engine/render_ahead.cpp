@@ -213,7 +213,10 @@ struct RenderAhead::Shared {
     bool mainRunning = false;
     bool mainBusy = false;
     bool mainStopped = false;
+    // The main office's thread renders a file (from the load to the closing of the document).
+    bool mainRendering = false;
     std::thread mainThread;
+    platform::office::Office* mainOffice = nullptr;
 
     bool MayStart(std::size_t index) const { return index <= current || (!halted && index < current + window); }
 
@@ -311,6 +314,7 @@ struct RenderAhead::Shared {
                 continue;
             }
             const std::size_t index = next++;
+            mainRendering = true;
             lock.unlock();
             Rendered rendered = RenderCaught(mainOffice, index);
             try {
@@ -320,6 +324,7 @@ struct RenderAhead::Shared {
                 // Nothing thrown here may end the program; the next load closes the document.
             }
             lock.lock();
+            mainRendering = false;
             mainBusy = false;
             mainNoOffice = rendered.noOffice;
             if (ending || index < current) {
@@ -334,12 +339,20 @@ struct RenderAhead::Shared {
     }
 
     // The main thread is about to render with the main office itself: the office's thread takes
-    // no further file, and the one it renders is finished first.
-    void StopMain() {
+    // no further file, and the one it renders is finished first, while the window's events run (a
+    // hung document holds it for a whole call time-out). A file whose rendering nobody will take
+    // (dropped) is not waited for: the office is killed, and the next call starts a fresh one.
+    void StopMain(foundation::Host& host, bool dropped) {
         std::unique_lock lock(mutex);
         mainStopped = true;
         changed.notify_all();
-        changed.wait(lock, [&] { return !mainBusy; });
+        while (mainBusy) {
+            if (dropped && mainRendering) mainOffice->KillProcess();
+            lock.unlock();
+            host.LetPendingEventsRun();
+            lock.lock();
+            changed.wait_for(lock, kWaitPoll, [&] { return !mainBusy; });
+        }
     }
 
     void Work(OfficePool::Worker& worker, std::size_t slot) {
@@ -374,17 +387,18 @@ struct RenderAhead::Shared {
     }
 
     // Nothing further starts, offices busy with a document are killed (a hung one would hold its
-    // worker for a whole call time-out), the workers are waited for and what they rendered goes.
+    // worker, and the main thread with it, for a whole call time-out), the workers are waited for
+    // and what they rendered goes. The main office is killed as the workers' are: the file it
+    // renders is dropped too, and its next call starts a fresh one.
     void End(OfficePool& pool) {
         std::unique_lock lock(mutex);
         ending = true;
         changed.notify_all();
-        // The main office is the session's: a file it renders is finished, not killed, as when the
-        // main thread rendered it itself.
         while (running > 0 || mainRunning) {
             for (std::size_t slot = 0; slot < busyWith.size(); ++slot) {
                 if (busyWith[slot] < files.size()) pool.workers[slot]->office.KillProcess();
             }
+            if (mainRendering) mainOffice->KillProcess();
             changed.wait_for(lock, kEndPoll, [&] { return running == 0 && !mainRunning; });
         }
         for (auto& [index, rendered] : results) Drop(rendered);
@@ -443,6 +457,7 @@ RenderAhead::RenderAhead(EngineSession& session, const jobs::clsConversionOption
             state.threads.emplace_back([&state, &worker, slot] { state.Work(worker, slot); });
         }
         OfficePool::Worker& mainOffice = *pool.mainOffice;
+        state.mainOffice = &mainOffice.office;
         state.mainRunning = true;
         state.mainThread = std::thread([&state, &mainOffice] { state.MainWork(mainOffice); });
     } catch (const std::exception&) {
@@ -497,7 +512,8 @@ bool RenderAhead::Reformatted() {
 bool RenderAhead::Take(jobs::clsConversionOptions& item) {
     if (TakeRendered(item)) return true;
     // The caller renders the file with the main office itself.
-    if (shared_) shared_->StopMain();
+    // A file rendered with the settings as they were before the options changed is never taken.
+    if (shared_) shared_->StopMain(session_.host, stale_);
     return false;
 }
 
@@ -523,7 +539,7 @@ bool RenderAhead::TakeRendered(jobs::clsConversionOptions& item) {
             if (lastLook) return false;
             if (state.running == 0) {
                 lock.unlock();
-                state.StopMain();
+                state.StopMain(host, false);
                 lock.lock();
                 lastLook = true;
                 continue;

@@ -14,8 +14,9 @@
 // worker would, while the main thread rasterises the files before. So the main thread's own
 // controls, events and texts between files are as before, and the row's files still come out in
 // file order. Before the main thread renders a file itself (one not rendered ahead), that thread
-// finishes the file it renders and takes no further one in the row; at the row's end a file it
-// renders is finished, not killed: the main office is the session's.
+// finishes the file it renders (pending events run meanwhile; a file that will not be taken is
+// killed instead) and takes no further one in the row; at the row's end a file it renders is
+// killed with its office as a worker's is, and the main office's next call starts a fresh one.
 //
 // Only the main thread touches the window, the grids, the log, the run flag and pending events:
 // the worker threads render through controls of their own, each bound to an office of its own

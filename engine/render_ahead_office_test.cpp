@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,19 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Stops the office (started first) so that it answers nothing until timeout kills it: "stopped",
+// or why not.
+std::string StopOffice(platform::office::Office& office, std::chrono::milliseconds timeout) {
+    std::string error;
+    if (!office.Start(error)) return "its office did not start: " + error;
+    office.SetCallTimeout(timeout);
+    // The office runs below its sandbox's processes: the office itself must stop.
+    const std::vector<pid_t> stopped = hostile::OfficeProcesses("", office.ProcessId());
+    if (stopped.empty()) return "no office process found below " + std::to_string(office.ProcessId());
+    for (const pid_t pid : stopped) ::kill(pid, SIGSTOP);
+    return "stopped";
+}
+
 class RenderAheadOfficeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -118,20 +132,7 @@ protected:
             const std::lock_guard lock(officesGuard);
             offices.insert(&office);
             if (!EndsWith(input, "/" + std::string(c.hangs)) || hang != "never reached") return;
-            std::string error;
-            if (!office.Start(error)) {
-                hang = "its office did not start: " + error;
-                return;
-            }
-            office.SetCallTimeout(kHangTimeout);
-            // The office runs below its sandbox's processes: the office itself must stop.
-            const std::vector<pid_t> stopped = hostile::OfficeProcesses("", office.ProcessId());
-            if (stopped.empty()) {
-                hang = "no office process found below " + std::to_string(office.ProcessId());
-                return;
-            }
-            for (const pid_t pid : stopped) ::kill(pid, SIGSTOP);
-            hang = "stopped";
+            hang = StopOffice(office, kHangTimeout);
         };
         bool paused = !*c.pausesAt;
         bool reformatted = !*c.reformatsAt;
@@ -255,6 +256,57 @@ TEST_F(RenderAheadOfficeTest, MoreOfficesGiveWhatOneGivesInFileOrder) {
             EXPECT_EQ(file.find("tmppp123"), std::string::npos) << file;
         }
     }
+    mainOffice.SetCallTimeout(timeout_);
+}
+
+// A pause while the main office hangs on a document it renders ahead ends the row at once: the
+// main office is killed as a worker's office is, not waited for until its call time-out (longer
+// here than a test may run), and the Begin after the pause renders the rest.
+TEST_F(RenderAheadOfficeTest, APauseWhileTheMainOfficeHangsAheadEndsTheRowAtOnce) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "2");
+    platform::office::Office& mainOffice = platform::office::SharedOffice();
+    testsupport::TempFolder dir;
+    fs::create_directories(dir / "in");
+    for (const char* name : {"a", "b", "c", "d"})
+        fs::copy_file(sources_[0], dir / ("in/" + std::string(name) + ".docx"));
+    testsupport::RunFixture run;
+    run.AddRow(testsupport::ConversionItem(dir / "in/*.docx", 13, dir / "out/*.jpg", 1));
+
+    std::mutex guard;
+    std::condition_variable changed;
+    std::string hang = "never reached";
+    // The worker renders the first document only once the main office, which takes the second
+    // while the worker is busy, has stopped: the pause then comes while the row waits for the first.
+    run.workbench.session.beforeRendering = [&](const std::string& input, platform::office::Office& office) {
+        office.SetCallTimeout(timeout_);
+        std::unique_lock lock(guard);
+        if (&office == &mainOffice && hang == "never reached") {
+            hang = StopOffice(office, std::chrono::hours(1));
+            changed.notify_all();
+        } else if (EndsWith(input, "/a.docx")) {
+            changed.wait_for(lock, std::chrono::minutes(5), [&] { return hang != "never reached"; });
+        }
+    };
+    std::string pausedAt;
+    run.host.onPendingEvents = [&] {
+        const std::lock_guard lock(guard);
+        if (pausedAt.empty() && hang == "stopped") {
+            pausedAt = fs::path(run.workbench.session.sCurrentFile).filename();
+            run.workbench.loop.ConversionJobPause();
+        }
+    };
+
+    ASSERT_TRUE(run.workbench.loop.ConversionJobBegin());
+    ASSERT_EQ(hang, "stopped");
+    EXPECT_EQ(pausedAt, "a.docx");
+    // Paused within the first document: it is rendered again at the next Begin.
+    EXPECT_TRUE(testsupport::FolderNames(dir / "out").empty());
+    // Ended, not waited for: the row is over and no office of the main thread runs.
+    EXPECT_FALSE(mainOffice.Running());
+
+    ASSERT_TRUE(run.workbench.loop.ConversionJobBegin());
+    EXPECT_EQ(run.Marks(), "+");
+    EXPECT_EQ(testsupport::FolderNames(dir / "out"), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
     mainOffice.SetCallTimeout(timeout_);
 }
 

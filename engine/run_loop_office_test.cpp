@@ -14,6 +14,7 @@
 #include "engine/run_loop.h"
 #include "jobs/type_catalogues.h"
 #include "platform/pdfraster/test_pdf.h"
+#include "testsupport/reaching_page.h"
 #include "testsupport/run_fixture.h"
 #include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
@@ -230,6 +231,65 @@ TEST_F(RunLoopOfficeTest, AnOpenPasswordProtectsPdfOutputsAndLeavesImageOutputsA
     };
     EXPECT_EQ(text(dir / "out/locked.pdf", "").find("Wexford"), std::string::npos);
     EXPECT_NE(text(dir / "out/locked.pdf", " -p Sesame-4711").find("Wexford"), std::string::npos);
+}
+
+// A web page draws the pictures beside it whatever an earlier row of the run left in the office
+// and however many offices render: after an append onto a document there already, an empty-line
+// removal or a search and replace on documents of another folder, its image is the one the page
+// gives converted alone, as a row of its own (which the main office renders) and as a mask
+// rendered by one office.
+TEST_F(RunLoopOfficeTest, AWebPageKeepsItsPicturesAfterASpecialProcessOnAnotherFolder) {
+    testsupport::WriteFile(dir / "pages/picture.bmp", testsupport::SolidBmp(30, 20));
+    testsupport::WriteFile(dir / "pages/page.html",
+                           "<html><body><p>A picture beside the page</p><img src=\"picture.bmp\" width=\"240\" "
+                           "height=\"160\"></body></html>");
+    testsupport::WriteFile(dir / "docs/letter.rtf",
+                           "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Dear Zanzibar\\par\\par\\par Regards\\par}");
+    struct Mode {
+        const char* name;
+        const char* offices;
+        const char* input;
+        const char* target;
+    };
+    const Mode modes[] = {{"one file, default offices", nullptr, "pages/page.html", "out/page.png"},
+                          {"a mask, one office", "1", "pages/*.html", "out/*.png"}};
+    const std::int32_t processes[] = {50, 55, 56};
+    for (const Mode& mode : modes) {
+        const testsupport::ScopedEnv offices("LOOMFOLD_OFFICE_PROCESSES",
+                                             mode.offices ? std::optional<std::string>(mode.offices) : std::nullopt);
+        const auto convert = [&](std::int32_t process) {
+            fs::remove_all(dir / "out");
+            testsupport::RunFixture run;
+            if (process != 0) {
+                jobs::clsConversionOptions special;
+                special.sActionToDo = "S" + std::to_string(process);
+                special.lSpecialProcess = process;
+                special.lConversionMethod = jobs::ConversionMethodSpecialProcess;
+                special.sOriginalFile = dir / "docs/letter.rtf";
+                special.lOriginalFileType = 5;
+                special.sTargetFile = dir / ("docs/" + std::to_string(process) + ".rtf");
+                special.lTargetFileType = 5;
+                special.sFindString = "Zanzibar";
+                special.sReplaceString = "Wexford";
+                fs::remove(special.sTargetFile);
+                // Appended onto a document there already, which the office reads from its file.
+                if (process == 50) fs::copy_file(special.sOriginalFile, special.sTargetFile);
+                run.AddRow(special);
+            }
+            run.AddRow(ConversionItem(dir / mode.input, 4, dir / mode.target, 8));
+            EXPECT_TRUE(run.workbench.loop.ConversionJobBegin());
+            EXPECT_EQ(run.Marks(), process != 0 ? "++" : "+");
+            return testsupport::ReadFile(dir / "out/page.png");
+        };
+        const std::string alone = convert(0);
+        ASSERT_TRUE(LooksLike(8, alone)) << mode.name;
+        for (const std::int32_t process : processes) {
+            SCOPED_TRACE(std::string(mode.name) + " after S" + std::to_string(process));
+            const std::string after = convert(process);
+            EXPECT_EQ(after.size(), alone.size());
+            EXPECT_TRUE(after == alone);
+        }
+    }
 }
 
 }  // namespace

@@ -125,7 +125,29 @@ std::int32_t LaunchProgramItem(EngineSession& session, jobs::clsConversionOption
     return result;
 }
 
+namespace {
+
+// Closes what a special process loaded into the controls once it is done, whatever it returned: a
+// document left open keeps the office on its folder, and a later row's documents of another folder
+// would be read there without the files beside them (the pictures of a web page).
+class DocumentsClosedWhenDone {
+public:
+    explicit DocumentsClosedWhenDone(TextControlWrapper& controls) : controls_(controls) {}
+    ~DocumentsClosedWhenDone() {
+        controls_.TXTextControl1().ResetContents();
+        controls_.TXTextControlOutput().ResetContents();
+    }
+    DocumentsClosedWhenDone(const DocumentsClosedWhenDone&) = delete;
+    DocumentsClosedWhenDone& operator=(const DocumentsClosedWhenDone&) = delete;
+
+private:
+    TextControlWrapper& controls_;
+};
+
+}  // namespace
+
 std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionOptions& item) {
+    const DocumentsClosedWhenDone closed(session.textControls);
     const foundation::MainSettings& settings = session.settings;
     const bool fileProcess = IsFileProcess(item.lSpecialProcess);
     const bool keepTimes = settings.bRetainInputFileTimeStamp && fileProcess;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <string>
 
 #include "engine/file_operations.h"
@@ -12,6 +13,7 @@
 #include "platform/shell/casefold.h"
 #include "platform/text/ascii_case.h"
 #include "testsupport/engine_host.h"
+#include "testsupport/reaching_page.h"
 #include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
 
@@ -965,6 +967,107 @@ TEST_F(AppendOfficeTest, APageBreakAloneGoesBeforeEachAppendedTemplateDocument) 
                       1)
                 << start;
         }
+    }
+}
+
+// A template document appended onto a new output takes as many pages as its own conversion into the
+// output's format. A Word document's paragraphs meet with the larger of their spacings, where the
+// office's own documents add them up: in a new output of the office's settings the office's letter
+// grew by two lines, and its last line stood alone on a second page of an RTF output.
+TEST_F(AppendOfficeTest, ATemplateDocumentAppendedOntoANewOutputTakesThePagesOfItsConversion) {
+    platform::textcontrol::TXTextControl oracle;
+    struct Row {
+        testsupport::TemplateDocument document;
+        testsupport::DocumentFormat input;
+        testsupport::DocumentFormat output;
+    };
+    const Row rows[] = {
+        {{"office-letter", "wizard/letter/off-modern_l.ott"}, {13, "docx"}, {5, "rtf"}},
+        {{"office-letter", "wizard/letter/off-modern_l.ott"}, {13, "docx"}, {13, "docx"}},
+        {{"business-letter", "wizard/letter/bus-modern_l.ott"}, {13, "docx"}, {5, "rtf"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.document.name) + "." + row.input.extension + " onto a new " +
+                     row.output.extension);
+        const std::string input = testsupport::MakeFromTemplate(oracle, folder.path(), row.document, row.input);
+        ASSERT_FALSE(input.empty());
+        const std::string converted = folder / (std::string("converted.") + row.output.extension);
+        ASSERT_FALSE(oracle.Load(input, 0, row.input.format));
+        ASSERT_FALSE(oracle.Save(converted, 0, row.output.format));
+        const std::string target = folder / (std::string("appended.") + row.output.extension);
+        fs::remove(target);
+        auto item = Item(50, input, row.input.format, target, row.output.format);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        const auto pages = PagesOf(target, row.output.format);
+        EXPECT_EQ(pages.size(), PagesOf(converted, row.output.format).size());
+        for (const auto& page : pages) EXPECT_FALSE(TextLines(page).empty());
+    }
+}
+
+// The pictures of a web page a special process writes: every <img src> of the output leads from
+// the output's folder to a picture, the one the input linked (relative as it was) or the one the
+// office wrote for a picture the document held (beside the output, named after it), and nothing
+// stays in the office's folder or beside the output but the output and its pictures.
+TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPictures) {
+    platform::textcontrol::TXTextControl oracle;
+    const std::string page =
+        "<html><body><p>Dear Zanzibar</p><p></p><p></p><img src=\"picture.bmp\" width=\"60\" height=\"40\">"
+        "<p>Regards</p></body></html>";
+    // A document holding a picture of its own.
+    WriteFile(folder / "held.rtf", Rtf("Held picture\\par {\\pict\\pngblip\\picw2\\pich2\\picwgoal600\\pichgoal400 " +
+                                       std::string("89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a"
+                                                   "730000000f49444154789c636068f80f42100a0025f605fda0729fcb000000"
+                                                   "0049454e44ae426082") +
+                                       "}\\par"));
+    ASSERT_FALSE(oracle.Load(folder / "held.rtf", 0, 5));
+    ASSERT_FALSE(oracle.Save(folder / "held.doc", 0, 9));
+    oracle.ResetContents();
+    struct Case {
+        const char* name;
+        std::int32_t process;
+        const char* input;
+        std::int32_t inputType;
+        const char* target;
+        const char* link;  // the page's own picture as the output links it
+        std::size_t pictures;
+    };
+    const Case cases[] = {
+        {"search and replace in place", 56, "page.html", 4, "page.html", "picture.bmp", 1},
+        {"remove empty lines into another folder", 55, "page.html", 4, "out/clean.html", "../picture.bmp", 1},
+        {"a DOC appended onto a web page", 50, "held.doc", 9, "all.html", "picture.bmp", 2},
+    };
+    const std::string exchange = workbench.textControls.Office().ExchangeFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / "picture.bmp", testsupport::SolidBmp(30, 20));
+        WriteFile(folder / "page.html", page);
+        WriteFile(folder / "all.html", page);
+        fs::remove_all(folder / "out");
+        fs::create_directories(folder / "out");
+        auto item = Item(c.process, folder / c.input, c.inputType, folder / c.target, 4);
+        item.sFindString = "Zanzibar";
+        item.sReplaceString = "Wexford";
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+
+        const fs::path target = folder / c.target;
+        const std::string html = testsupport::ReadFile(target);
+        const std::regex image("<img[^>]*\\ssrc=\"([^\"]*)\"", std::regex::icase);
+        std::vector<std::string> links;
+        for (auto at = std::sregex_iterator(html.begin(), html.end(), image); at != std::sregex_iterator(); ++at)
+            links.push_back((*at)[1]);
+        ASSERT_EQ(links.size(), c.pictures) << html;
+        EXPECT_EQ(links.front(), c.link);
+        for (const std::string& link : links) {
+            EXPECT_TRUE(link.find(':') == std::string::npos && !link.starts_with("/")) << link;
+            EXPECT_TRUE(fs::is_regular_file(target.parent_path() / link)) << link;
+        }
+        // Beside the output: the inputs, the output and the pictures named after it.
+        for (const std::string& name : testsupport::FolderNames(target.parent_path().string())) {
+            EXPECT_TRUE(name == "out" || name == "picture.bmp" || name.ends_with(".html") ||
+                        name.starts_with("held.") || name.starts_with(target.stem().string() + "_html_"))
+                << name;
+        }
+        EXPECT_TRUE(testsupport::FolderNames(exchange).empty()) << exchange;
     }
 }
 

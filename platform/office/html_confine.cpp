@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -94,9 +95,11 @@ std::string PercentDecode(std::string_view text) {
     return out;
 }
 
-std::string FileUrlOf(const std::string& path) {
+// A path as the path of a URL: every byte but letters, digits, "/", "-", "_", "." and "~"
+// percent-encoded.
+std::string PercentEncode(const std::string& path) {
     static const char* const hex = "0123456789ABCDEF";
-    std::string url = "file://";
+    std::string url;
     for (const unsigned char c : path) {
         if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
             url += static_cast<char>(c);
@@ -109,71 +112,68 @@ std::string FileUrlOf(const std::string& path) {
     return url;
 }
 
+std::string FileUrlOf(const std::string& path) { return "file://" + PercentEncode(path); }
+
 enum class Verdict { Keep, Block, Local };
 
-class Confiner {
+// What a reference names: nothing to judge (empty, a fragment, embedded data: Keep), a place
+// elsewhere (another scheme, another host: Block), or a local path (Local, in path, decoded,
+// without its query and fragment; relative to the page's folder where it does not start with "/").
+Verdict ReferencedPath(std::string_view raw, std::string& path) {
+    std::string ref;
+    for (const char c : raw) {
+        if (c != '\t' && c != '\n' && c != '\r') ref += c;
+    }
+    // Tabs and line breaks are gone already; spaces and form feeds go at both ends.
+    ref = std::string(platform::text::Trim(ref, " \f"));
+    if (ref.empty()) return Verdict::Keep;
+    if (ref[0] == '#') return Verdict::Keep;
+    std::size_t scheme = 0;
+    if (std::isalpha(static_cast<unsigned char>(ref[0]))) {
+        scheme = 1;
+        while (scheme < ref.size() && (std::isalnum(static_cast<unsigned char>(ref[scheme])) || ref[scheme] == '+' ||
+                                       ref[scheme] == '-' || ref[scheme] == '.'))
+            ++scheme;
+        if (scheme >= ref.size() || ref[scheme] != ':') scheme = 0;
+    }
+    if (scheme > 0) {
+        const std::string name = AsciiLower(ref.substr(0, scheme));
+        if (name == "data") return Verdict::Keep;
+        if (name != "file") return Verdict::Block;
+        path = ref.substr(scheme + 1);
+        if (path.starts_with("//")) {
+            // Only this host: file://localhost/... or file:///...
+            const auto slash = path.find('/', 2);
+            const std::string host =
+                AsciiLower(path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2));
+            if (slash == std::string::npos || (!host.empty() && host != "localhost")) return Verdict::Block;
+            path = path.substr(slash);
+        }
+    } else {
+        path = ref;
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (scheme == 0 && path.starts_with("//")) return Verdict::Block;  // another host
+    path = path.substr(0, path.find_first_of("?#"));
+    path = PercentDecode(path);
+    if (path.empty() || path.find('\0') != std::string::npos) return Verdict::Block;
+    return Verdict::Local;
+}
+
+// The rules a page's references are rewritten by: what each may become, in the page's attributes
+// and in its style sheets.
+class ReferenceRules {
 public:
-    explicit Confiner(const std::filesystem::path& folder) {
-        std::error_code ec;
-        folder_ = std::filesystem::canonical(folder, ec);
-        if (ec) folder_.clear();
-    }
+    virtual ~ReferenceRules() = default;
 
-    // What a reference may become: kept (a fragment, embedded data), emptied, or the file URL
-    // of a regular file inside the folder (in local).
-    Verdict Judge(std::string_view raw, std::string& local) const {
-        std::string ref;
-        for (const char c : raw) {
-            if (c != '\t' && c != '\n' && c != '\r') ref += c;
-        }
-        // Tabs and line breaks are gone already; spaces and form feeds go at both ends.
-        ref = std::string(platform::text::Trim(ref, " \f"));
-        if (ref.empty()) return Verdict::Keep;
-        if (ref[0] == '#') return Verdict::Keep;
-        std::size_t scheme = 0;
-        if (std::isalpha(static_cast<unsigned char>(ref[0]))) {
-            scheme = 1;
-            while (scheme < ref.size() && (std::isalnum(static_cast<unsigned char>(ref[scheme])) ||
-                                           ref[scheme] == '+' || ref[scheme] == '-' || ref[scheme] == '.'))
-                ++scheme;
-            if (scheme >= ref.size() || ref[scheme] != ':') scheme = 0;
-        }
-        std::string path;
-        if (scheme > 0) {
-            const std::string name = AsciiLower(ref.substr(0, scheme));
-            if (name == "data") return Verdict::Keep;
-            if (name != "file") return Verdict::Block;
-            path = ref.substr(scheme + 1);
-            if (path.starts_with("//")) {
-                // Only this host: file://localhost/... or file:///...
-                const auto slash = path.find('/', 2);
-                const std::string host =
-                    AsciiLower(path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2));
-                if (slash == std::string::npos || (!host.empty() && host != "localhost")) return Verdict::Block;
-                path = path.substr(slash);
-            }
-        } else {
-            path = ref;
-        }
-        std::replace(path.begin(), path.end(), '\\', '/');
-        if (scheme == 0 && path.starts_with("//")) return Verdict::Block;  // another host
-        path = path.substr(0, path.find_first_of("?#"));
-        path = PercentDecode(path);
-        if (path.empty() || folder_.empty() || path.find('\0') != std::string::npos) return Verdict::Block;
-        const std::filesystem::path target = path[0] == '/' ? std::filesystem::path(path) : folder_ / path;
-        std::error_code ec;
-        const auto real = std::filesystem::canonical(target, ec);
-        if (ec) return Verdict::Block;
-        const std::string inside = folder_.string() + (folder_.string().ends_with('/') ? "" : "/");
-        struct stat info {};
-        if (!real.string().starts_with(inside) || ::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            return Verdict::Block;
-        local = FileUrlOf(real.string());
-        return Verdict::Local;
-    }
+    // What a reference becomes: kept as it is, emptied, or local.
+    virtual Verdict Judge(std::string_view raw, std::string& local) const = 0;
+    // True where the page is made safe to load: what would load documents of its own is emptied,
+    // and style sheets beside it come in as text.
+    virtual bool Confines() const = 0;
 
-    // A reference as it goes into the page: itself, the checked file's URL, or empty.
-    std::string Confine(std::string_view raw) const {
+    // A reference as it goes into the page: itself, local, or empty.
+    std::string Rewrite(std::string_view raw) const {
         std::string local;
         switch (Judge(raw, local)) {
             case Verdict::Keep: return std::string(raw);
@@ -183,9 +183,9 @@ public:
         return {};
     }
 
-    // Style sheet text with each url(...) confined (an emptied one becomes none) and each @import
-    // of something outside turned into a rule nobody knows.
-    std::string ConfineCss(std::string_view css) const {
+    // Style sheet text with each url(...) rewritten (an emptied one becomes none) and each @import
+    // of something emptied turned into a rule nobody knows.
+    std::string RewriteCss(std::string_view css) const {
         const std::string lower = AsciiLower(css);
         std::string out;
         std::size_t at = 0;
@@ -218,8 +218,12 @@ public:
                 if (p < css.size() && (css[p] == '"' || css[p] == '\'')) {
                     const auto close = css.find(css[p], p + 1);
                     const auto end = close == std::string_view::npos ? css.size() : close;
-                    if (Judge(css.substr(p + 1, end - p - 1), local) == Verdict::Local) {
+                    const std::string_view imported = css.substr(p + 1, end - p - 1);
+                    const Verdict verdict = Judge(imported, local);
+                    if (verdict == Verdict::Local) {
                         out += "@import \"" + local + "\"";
+                    } else if (verdict == Verdict::Keep && !Confines()) {
+                        out += "@import \"" + std::string(imported) + "\"";
                     } else {
                         out += "@x-blocked-import \"\"";
                     }
@@ -234,8 +238,42 @@ public:
         return out;
     }
 
+    // The text of a style sheet file the page links, rewritten, for a <style> element; none where
+    // it is not taken in.
+    virtual std::optional<std::string> StyleSheet(std::string_view) const { return std::nullopt; }
+};
+
+class Confiner final : public ReferenceRules {
+public:
+    explicit Confiner(const std::filesystem::path& folder) {
+        std::error_code ec;
+        folder_ = std::filesystem::canonical(folder, ec);
+        if (ec) folder_.clear();
+    }
+
+    bool Confines() const override { return true; }
+
+    // What a reference may become: kept (a fragment, embedded data), emptied, or the file URL
+    // of a regular file inside the folder (in local).
+    Verdict Judge(std::string_view raw, std::string& local) const override {
+        std::string path;
+        const Verdict named = ReferencedPath(raw, path);
+        if (named != Verdict::Local) return named;
+        if (folder_.empty()) return Verdict::Block;
+        const std::filesystem::path target = path[0] == '/' ? std::filesystem::path(path) : folder_ / path;
+        std::error_code ec;
+        const auto real = std::filesystem::canonical(target, ec);
+        if (ec) return Verdict::Block;
+        const std::string inside = folder_.string() + (folder_.string().ends_with('/') ? "" : "/");
+        struct stat info {};
+        if (!real.string().starts_with(inside) || ::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return Verdict::Block;
+        local = FileUrlOf(real.string());
+        return Verdict::Local;
+    }
+
     // The confined text of a style sheet file inside the folder, for a <style> element.
-    std::optional<std::string> StyleSheet(std::string_view href) const {
+    std::optional<std::string> StyleSheet(std::string_view href) const override {
         std::string local;
         if (Judge(href, local) != Verdict::Local) return std::nullopt;
         const std::string path = PercentDecode(local.substr(7));
@@ -243,7 +281,7 @@ public:
         if (std::filesystem::file_size(path, ec) > kStyleSheetLimit || ec) return std::nullopt;
         std::ifstream in(path, std::ios::binary);
         std::string css((std::istreambuf_iterator<char>(in)), {});
-        css = ConfineCss(css);
+        css = RewriteCss(css);
         // The sheet must not end the element it is put in.
         for (auto end = AsciiLower(css).find("</style"); end != std::string::npos;
              end = AsciiLower(css).find("</style"))
@@ -253,6 +291,38 @@ public:
 
 private:
     std::filesystem::path folder_;
+};
+
+// A page written in one folder as it reads from another: a local reference is made relative to the
+// new folder, one to a file moved along with the page names it by its new name.
+class Relocator final : public ReferenceRules {
+public:
+    Relocator(const std::filesystem::path& from, const std::filesystem::path& to,
+              const std::map<std::string, std::string>& moved)
+        : from_(from.lexically_normal()), to_(to.lexically_normal()), moved_(moved) {}
+
+    bool Confines() const override { return false; }
+
+    Verdict Judge(std::string_view raw, std::string& local) const override {
+        std::string path;
+        if (ReferencedPath(raw, path) != Verdict::Local) return Verdict::Keep;
+        const std::filesystem::path named =
+            (path[0] == '/' ? std::filesystem::path(path) : from_ / path).lexically_normal();
+        const auto found = moved_.find(named.filename().string());
+        if (named.parent_path() == from_ && found != moved_.end()) {
+            local = PercentEncode(found->second);
+            return Verdict::Local;
+        }
+        const std::string relative = named.lexically_relative(to_).string();
+        if (relative.empty()) return Verdict::Keep;
+        local = PercentEncode(relative);
+        return Verdict::Local;
+    }
+
+private:
+    std::filesystem::path from_;
+    std::filesystem::path to_;
+    const std::map<std::string, std::string>& moved_;
 };
 
 struct Attribute {
@@ -274,18 +344,9 @@ bool LoadsADocument(const std::string& tag) {
            tag == "frameset";
 }
 
-}  // namespace
-
-std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::path& folder) {
-    std::string converted;
-    std::string prefix;
-    if (html.starts_with("\xFF\xFE") || html.starts_with("\xFE\xFF")) {
-        converted = platform::text::Utf16ToUtf8(html.substr(2), html[0] == '\xFF');
-        html = converted;
-        prefix = "\xEF\xBB\xBF";
-    }
-    const Confiner confiner(folder);
-    std::string out = prefix;
+// The page with its references rewritten by rules, as a browser reads its tags and attributes.
+std::string RewriteReferences(std::string_view html, const ReferenceRules& rules) {
+    std::string out;
     std::size_t at = 0;
     const std::string lower = AsciiLower(html);
     while (at < html.size()) {
@@ -354,7 +415,7 @@ std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::
         const std::size_t tagEnd = p < html.size() ? p + 1 : html.size();
 
         bool styleSheetLink = false;
-        if (tag == "link") {
+        if (tag == "link" && rules.Confines()) {
             for (const auto& a : attributes) {
                 if (a.name == "rel" && a.value && AsciiLower(*a.value).find("stylesheet") != std::string::npos)
                     styleSheetLink = true;
@@ -364,12 +425,12 @@ std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::
         for (auto& a : attributes) {
             if (!a.value) continue;
             if (a.name == "style") {
-                a.value = confiner.ConfineCss(*a.value);
+                a.value = rules.RewriteCss(*a.value);
             } else if (a.name == "srcset") {
-                a.value = "";
+                if (rules.Confines()) a.value = "";
             } else if (IsUrlAttribute(a.name) && !((tag == "a" || tag == "area") && a.name == "href")) {
-                if (styleSheetLink && a.name == "href") inlined = confiner.StyleSheet(*a.value);
-                a.value = LoadsADocument(tag) || tag == "base" ? "" : confiner.Confine(*a.value);
+                if (styleSheetLink && a.name == "href") inlined = rules.StyleSheet(*a.value);
+                a.value = rules.Confines() && (LoadsADocument(tag) || tag == "base") ? "" : rules.Rewrite(*a.value);
             }
         }
         if (inlined) {
@@ -390,12 +451,30 @@ std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::
             const auto close = lower.find("</" + tag, at);
             const auto end = close == std::string::npos ? html.size() : close;
             const std::string_view body = html.substr(at, end - at);
-            out += tag == "style" ? confiner.ConfineCss(body) : std::string(body);
+            out += tag == "style" ? rules.RewriteCss(body) : std::string(body);
             at = end;
         }
     }
     if (at < html.size()) out.append(html.substr(at));
     return out;
+}
+
+}  // namespace
+
+std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::path& folder) {
+    std::string converted;
+    std::string prefix;
+    if (html.starts_with("\xFF\xFE") || html.starts_with("\xFE\xFF")) {
+        converted = platform::text::Utf16ToUtf8(html.substr(2), html[0] == '\xFF');
+        html = converted;
+        prefix = "\xEF\xBB\xBF";
+    }
+    return prefix + RewriteReferences(html, Confiner(folder));
+}
+
+std::string RelocateHtmlReferences(std::string_view html, const std::filesystem::path& from,
+                                   const std::filesystem::path& to, const std::map<std::string, std::string>& moved) {
+    return RewriteReferences(html, Relocator(from, to, moved));
 }
 
 }  // namespace platform::office

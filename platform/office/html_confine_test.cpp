@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "testsupport/test_support.h"
@@ -100,6 +101,34 @@ TEST_F(ConfineTest, Utf16PageComesBackAsUtf8WithItsReferencesConfined) {
     utf16 += std::string("\xE9\0", 2);
     for (const char c : std::string("</p>")) utf16 += std::string{c, '\0'};
     EXPECT_EQ(Confine(utf16), "\xEF\xBB\xBF<img src=\"\"><p>\xC3\xA9</p>");
+}
+
+// A page the office wrote into its own folder, moved elsewhere: its links to local files lead from
+// the new folder to what they named, the pictures moved with it go by their new names, and links
+// to anything else stay as they were.
+TEST(RelocateTest, LocalReferencesLeadFromTheNewFolder) {
+    struct Case {
+        std::string html;
+        std::string expected;
+    };
+    const std::map<std::string, std::string> moved = {{"out_html_1f.png", "letter_html_1f.png"}};
+    const Case cases[] = {
+        {R"h(<img src="../../../docs/in%20side.png">)h", R"h(<img src="../docs/in%20side.png">)h"},
+        {R"h(<img src="file:///home/ann/docs/pic.png">)h", R"h(<img src="../docs/pic.png">)h"},
+        {R"h(<IMG SRC="/home/ann/out/pic.png" width=4>)h", R"h(<IMG src="pic.png" width="4">)h"},
+        {R"h(<img src="out_html_1f.png">)h", R"h(<img src="letter_html_1f.png">)h"},
+        {R"h(<body background="out_html_1f.png">)h", R"h(<body background="letter_html_1f.png">)h"},
+        {R"h(<p style="background: url(out_html_1f.png)">)h",
+         R"h(<p style="background: url(&quot;letter_html_1f.png&quot;)">)h"},
+        {R"h(<img src="https://example.org/a.png">)h", R"h(<img src="https://example.org/a.png">)h"},
+        {R"h(<img src="data:image/png;base64,AAAA">)h", R"h(<img src="data:image/png;base64,AAAA">)h"},
+        {R"h(<a href="../other.html">x</a>)h", R"h(<a href="../other.html">x</a>)h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(po::RelocateHtmlReferences(c.html, "/home/ann/.cache/io/.out.x1", "/home/ann/out", moved),
+                  c.expected);
+    }
 }
 
 }  // namespace

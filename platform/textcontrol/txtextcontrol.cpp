@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <com/sun/star/beans/PropertyVetoException.hpp>
+#include <com/sun/star/beans/UnknownPropertyException.hpp>
 #include <com/sun/star/beans/XMultiPropertyStates.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -16,6 +18,8 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/BreakType.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/style/XStyle.hpp>
@@ -621,6 +625,68 @@ void FreezeDocumentOwnFields(const Reference<css::text::XTextDocument>& doc) {
     }
 }
 
+// The document settings that lay out the text the way the format a document came from does (how
+// paragraph spacing meets, where tabs and frames go, how lines and pictures are measured): Word's
+// formats set them when the office reads them, a new document has the office's own.
+constexpr const char* kLayoutSettings[] = {
+    "AddParaTableSpacing",
+    "AddParaTableSpacingAtStart",
+    "AddParaSpacingToTableCells",
+    "AddExternalLeading",
+    "AddFrameOffsets",
+    "AddVerticalFrameOffsets",
+    "ApplyParagraphMarkFormatToNumbering",
+    "BackgroundParaOverDrawings",
+    "ClippedPictures",
+    "ConsiderTextWrapOnObjPos",
+    "DisableOffPagePositioning",
+    "DoNotCaptureDrawObjsOnPage",
+    "DoNotJustifyLinesWithManualBreak",
+    "DoNotResetParaAttrsForNumFont",
+    "FloattableNomargins",
+    "FrameAutowidthWithMorePara",
+    "HeaderSpacingBelowLastPara",
+    "IgnoreFirstLineIndentInNumbering",
+    "IgnoreTabsAndBlanksForLineCalculation",
+    "InvertBorderSpacing",
+    "MsWordCompMinLineHeightByFly",
+    "MsWordCompTrailingBlanks",
+    "NoNumberingShowFollowBy",
+    "PropLineSpacingShrinksFirstLine",
+    "SubtractFlysAnchoredAtFlys",
+    "SurroundTextWrapSmall",
+    "TabAtLeftIndentForParagraphsInList",
+    "TabOverMargin",
+    "TabOverSpacing",
+    "TabOverflow",
+    "TableRowKeep",
+    "TabsRelativeToIndent",
+    "TreatSingleColumnBreakAsPageBreak",
+    "UnbreakableNumberings",
+    "UseFormerLineSpacing",
+    "UseFormerObjectPositioning",
+    "UseFormerTextWrapping",
+    "WordLikeWrapForAsCharFlys",
+};
+
+Reference<css::beans::XPropertySet> DocumentSettingsOf(const Reference<css::text::XTextDocument>& doc) {
+    return Reference<css::beans::XPropertySet>(Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)
+                                                   ->createInstance("com.sun.star.text.DocumentSettings"),
+                                               UNO_QUERY_THROW);
+}
+
+// The layout settings doc has (those this office knows).
+std::vector<css::beans::PropertyValue> LayoutSettingsOf(const Reference<css::text::XTextDocument>& doc) {
+    const auto settings = DocumentSettingsOf(doc);
+    const auto known = settings->getPropertySetInfo();
+    std::vector<css::beans::PropertyValue> values;
+    for (const char* name : kLayoutSettings) {
+        if (known->hasPropertyByName(OUString::createFromAscii(name)))
+            values.push_back(Prop(name, settings->getPropertyValue(OUString::createFromAscii(name))));
+    }
+    return values;
+}
+
 }  // namespace
 
 TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::string& heading, bool pageBreak,
@@ -635,8 +701,10 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
     const auto args = Props({Prop("FilterName", A(OUString::createFromAscii(detail::SaveFilter(8)->filterName)))});
     std::size_t sourceElements = 0;
     OUString startPageStyle;  // the page style source's first paragraph or table starts, if any
+    std::vector<css::beans::PropertyValue> layout;
     if (auto raised = from.Run(
             [&](const Reference<css::text::XTextDocument>& doc) {
+                if (takeStyles) layout = LayoutSettingsOf(doc);
                 const auto elements = ElementsOf(doc->getText());
                 sourceElements = elements.size();
                 PageStyleOf(elements.front(), startPageStyle);
@@ -669,6 +737,17 @@ TXRaisedError TXTextControl::AppendDocument(TXTextControl& source, const std::st
         // The document's page styles then carry the source's headers and footers, with the frames
         // anchored in them, and its first page takes the source's first page style.
         if (takeStyles) {
+            // Laid out as source is: the same paragraphs would otherwise take other room (spacing
+            // added where Word's formats take the larger of two), and a page more.
+            const auto settings = DocumentSettingsOf(doc);
+            for (const auto& setting : layout) {
+                try {
+                    settings->setPropertyValue(setting.Name, setting.Value);
+                } catch (const css::beans::UnknownPropertyException&) {
+                    // A setting the target's office does not know or keeps to itself stays as it is.
+                } catch (const css::beans::PropertyVetoException&) {
+                } catch (const css::lang::IllegalArgumentException&) {}
+            }
             Reference<css::style::XStyleLoader>(
                 Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies(),
                 UNO_QUERY_THROW)

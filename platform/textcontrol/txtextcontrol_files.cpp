@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -26,6 +27,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/held_folder.h"
 #include "platform/office/html_confine.h"
 #include "platform/shell/office_charset.h"
 #include "platform/text/encoding.h"
@@ -74,6 +76,66 @@ void DropTemplateLineSpacing(const Reference<css::text::XTextDocument>& doc) {
     style->getPropertyValue("ParaLineSpacing") >>= spacing;
     if (spacing.Mode == css::style::LineSpacingMode::PROP && spacing.Height == 115)
         state->setPropertyToDefault("ParaLineSpacing");
+}
+
+// The whole of a file we wrote ourselves.
+std::string ReadOwnFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The pictures the office wrote beside a web page it saved (every file of the page's folder but
+// the page), copied into staging under the names the office gives them beside a page it saves
+// itself: "<page>_html_<hash>.png" for a page named "<page>.html", page being target's stem. moved
+// gets each old name with its new one. 0 or an errno value.
+int TakePicturesAlong(const std::string& officePage, const std::filesystem::path& target,
+                      const fileio::StagingFolder& staging, std::map<std::string, std::string>& moved) {
+    std::string pageName;
+    fileio::HeldFolder written;
+    if (const int error = written.OpenParent(officePage, pageName)) return error;
+    const std::string stem = target.stem().string();
+    const std::string officeStem = std::filesystem::path(pageName).stem().string();
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(written.FdPath(), failed)) {
+        const std::string name = entry.path().filename().string();
+        struct stat info {};
+        if (name == pageName || written.Stat(name, info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const std::string renamed =
+            name.starts_with(officeStem + "_") ? stem + name.substr(officeStem.size()) : stem + "_" + name;
+        fileio::UniqueFd from;
+        if (const int error = written.OpenForReading(name, from)) return error;
+        fileio::AtomicReplacement copy;
+        if (const int error = copy.Open(staging / renamed)) return error;
+        if (const int error = fileio::CopyData(from.Get(), 0, copy.Fd())) return error;
+        if (const int error = copy.Commit()) return error;
+        moved[name] = renamed;
+    }
+    return failed.value();
+}
+
+// Puts the pictures moved into staging beside target (replacing what has their names), then the
+// page written. A page that cannot be put in place takes its pictures with it. 0 or an errno value.
+int InstallPageWithPictures(fileio::StagingFolder& staging, const std::string& written, const std::string& target,
+                            const std::map<std::string, std::string>& moved, const fileio::ReplaceOptions& options) {
+    if (moved.empty()) return staging.Install(written, target, options);
+    std::string name;
+    fileio::HeldFolder beside;
+    if (const int error = beside.OpenParent(target, name)) return error;
+    std::vector<std::pair<std::string, struct stat>> installed;
+    int error = 0;
+    for (const auto& [from, picture] : moved) {
+        office::GiveUsualMode(staging / picture);
+        error = staging.Install(staging / picture, (std::filesystem::path(target).parent_path() / picture).string(),
+                                options);
+        struct stat info {};
+        if (error == 0 && beside.Stat(picture, info) == 0) installed.emplace_back(picture, info);
+        if (error != 0) break;
+    }
+    if (error == 0) error = staging.Install(written, target, options);
+    if (error != 0) {
+        for (const auto& [picture, info] : installed) beside.RemoveFile(picture, info);
+    }
+    return error;
 }
 
 }  // namespace
@@ -214,6 +276,9 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     auto& m = *impl_;
     const bool styleSheet = format == detail::kFormatCss;
     const auto filter = styleSheet ? detail::SaveFilter(4) : detail::SaveFilter(format);
+    const bool webPage = !styleSheet && filter && std::string_view(filter->filterName) == "HTML (StarWriter)";
+    // The pictures a web page takes along: old name (where the office wrote them) to new name.
+    std::map<std::string, std::string> pictures;
     if (!filter) return Invalid("save format " + std::to_string(format));
     if (offset < 0) return Invalid("offset " + std::to_string(offset));
     if (fileName.empty()) return Invalid("file name");
@@ -277,6 +342,23 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
             m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(moved));
             return {};
         }
+        // The office writes the pictures of the page beside it (those it holds; linked ones stay
+        // links), and every link relative to where it wrote the page: the page goes out with its
+        // pictures, and its links lead from where it lies to what the document linked.
+        if (webPage) {
+            const std::string relocated = folder / "relocated.html";
+            int error = TakePicturesAlong(output.Path(), target, folder, pictures);
+            if (error == 0)
+                error = WriteNewFile(relocated,
+                                     office::RelocateHtmlReferences(ReadOwnFile(written),
+                                                                    std::filesystem::path(output.Path()).parent_path(),
+                                                                    target.parent_path(), pictures));
+            if (error != 0) {
+                m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
+                return {};
+            }
+            written = relocated;
+        }
         if (protect) {
             const std::string encrypted = folder / "protected.pdf";
             const auto permissions = m.numbers.find(txPDFAccessPermissions);
@@ -290,11 +372,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
         }
     }
     if (styleSheet) {
-        std::string html;
-        {
-            std::ifstream in(written, std::ios::binary);
-            html.assign(std::istreambuf_iterator<char>(in), {});
-        }
+        const std::string html = ReadOwnFile(written);
         const std::string sheet = folder / "out.css";
         if (const int error = WriteNewFile(sheet, detail::StyleSheetOfHtml(html))) {
             m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
@@ -309,7 +387,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     fileio::ReplaceOptions options;
     options.atLink = fileio::AtLink::Replace;
     office::GiveUsualMode(written);
-    if (const int error = folder.Install(written, target.string(), options)) {
+    if (const int error = InstallPageWithPictures(folder, written, target.string(), pictures, options)) {
         m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
     }
     return {};
