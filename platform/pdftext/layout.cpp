@@ -558,6 +558,12 @@ void markRunningText(const Box& block, const std::vector<LineBox>& lines, const 
 // and the columns line up again after it: text columns have a line on every
 // baseline.
 constexpr std::size_t kTableMinRows = 3;
+// Rows whose cells line up under the cells of the row above, with as many cells, may stand this many
+// times blkMaxSpacing apart (cell padding, a blank line between rows); rows that do not line up, and
+// the lines a cell wraps into, stand within blkMaxSpacing.
+constexpr double kAlignedRowMaxSpacing = 2.0;
+// How far a cell's left or right edge may stray from its column's, in font sizes.
+constexpr double kColumnAlignment = 0.25;
 
 // A cell: its lines top to bottom, more than one where its text wraps.
 using Cell = std::vector<std::uint32_t>;
@@ -606,6 +612,19 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         i = j;
     }
 
+    std::vector<std::size_t> rowOf(lines.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::uint32_t li : rows[r].lines) rowOf[li] = r;
+    // A paragraph beside a label wraps onto a line of its own or beside the next label. Paragraphs of
+    // text columns wrap beside the running text of the other columns.
+    auto wrapsBesideNoText = [&](std::uint32_t li, const Row& row) {
+        const std::uint32_t next = text.wrapsInto[li];
+        if (next == kNoLine || rowOf[next] == rows.size()) return true;
+        const double x0 = lines[row.lines.front()].x0, x1 = lines[row.lines.back()].x1;
+        for (std::uint32_t other : rows[rowOf[next]].lines)
+            if (other != next && text.prose[other] && overlapX(lines[other].x0, lines[other].x1, x0, x1)) return false;
+        return true;
+    };
     // Lines of the table being gathered; a paragraph that started in it may go on in it.
     std::vector<bool> member(lines.size(), false);
     auto cellsOf = [&](const Row& row) {
@@ -615,17 +634,29 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
             if (!text.prose[li]) {
                 plain = true;
                 cells.push_back(li);
-            } else if (text.wrappedFrom[li] == kNoLine || member[text.wrappedFrom[li]]) {
+            } else if (text.wrappedFrom[li] == kNoLine ? wrapsBesideNoText(li, row) : member[text.wrappedFrom[li]]) {
                 cells.push_back(li);
             }
         }
         if (!plain) cells.clear();
         return cells;
     };
-    auto pitchFits = [&](const Row& above, const Row& below) {
+    auto pitchFits = [&](const Row& above, const Row& below, double maxSpacing) {
         const double fs = std::max(above.size, below.size);
         const double pitch = below.base - above.base;
-        return pitch > t.lineMaxBaselineDelta * fs && pitch <= t.blkMaxSpacing * fs;
+        return pitch > t.lineMaxBaselineDelta * fs && pitch <= maxSpacing * fs;
+    };
+    // Whether each of `cells` starts or ends where a cell of `above` does: columns set under columns.
+    auto alignedUnder = [&](const std::vector<std::uint32_t>& cells, const std::vector<Cell>& above, double fs) {
+        for (std::uint32_t li : cells) {
+            const bool under = std::any_of(above.begin(), above.end(), [&](const Cell& c) {
+                const LineBox& a = lines[c.front()];
+                return std::fabs(a.x0 - lines[li].x0) <= kColumnAlignment * fs ||
+                       std::fabs(a.x1 - lines[li].x1) <= kColumnAlignment * fs;
+            });
+            if (!under) return false;
+        }
+        return true;
     };
 
     // A row as gathered: a full row's cells, or the one line of a row that only continues a cell
@@ -662,15 +693,24 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         addFull(r, cells);
         std::size_t lastFull = 0;
         std::size_t end = r + 1;
-        for (; end < rows.size() && pitchFits(rows[gathered.back().row], rows[end]); ++end) {
+        for (; end < rows.size() &&
+               pitchFits(rows[gathered.back().row], rows[end], kAlignedRowMaxSpacing * t.blkMaxSpacing);
+             ++end) {
             const Row& row = rows[end];
+            const bool close = pitchFits(rows[gathered.back().row], row, t.blkMaxSpacing);
             cells = cellsOf(row);
             if (cells.size() >= 2) {
                 if (!overlapX(lines[cells.front()].x0, lines[cells.back()].x1, x0, x1)) break;
+                // Padded cells set their rows farther apart than the lines of a block; the columns
+                // they keep show the rows are one table.
+                if (!close && (cells.size() != gathered[lastFull].cells.size() ||
+                               !alignedUnder(cells, gathered[lastFull].cells, row.size)))
+                    break;
                 addFull(end, cells);
                 lastFull = gathered.size() - 1;
                 continue;
             }
+            if (!close) break;
             // A cell that wraps: the row holds one line of the table's width, under that cell
             // alone and of its size.
             std::uint32_t only = kNoLine;

@@ -544,6 +544,10 @@ std::string flatOdt(const std::string& body, bool headerFooter) {
 <style:text-properties style:font-name="Liberation Serif" fo:font-size="11pt" fo:language="zxx"/></style:default-style></office:styles>
 <office:automatic-styles>
 <style:style style:name="Cols" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.6cm"/></style:section-properties></style:style>
+<style:style style:name="Cols4" style:family="section"><style:section-properties><style:columns fo:column-count="4" fo:column-gap="0.5cm"/></style:section-properties></style:style>
+<style:style style:name="Padded" style:family="table-cell"><style:table-cell-properties fo:padding="0.1cm" fo:border="none"/></style:style>
+<style:style style:name="Label" style:family="table-column"><style:table-column-properties style:column-width="4cm"/></style:style>
+<style:style style:name="Description" style:family="table-column"><style:table-column-properties style:column-width="13cm"/></style:style>
 <style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.5cm" fo:margin-bottom="1.5cm" fo:margin-left="2cm" fo:margin-right="2cm"/>
 <style:header-style><style:header-footer-properties fo:min-height="0.5cm" fo:margin-bottom="0.3cm"/></style:header-style>
 <style:footer-style><style:header-footer-properties fo:min-height="0.5cm" fo:margin-top="0.3cm"/></style:footer-style></style:page-layout>
@@ -780,6 +784,95 @@ TEST_F(PdfTextTest, ListingLinesStayApartAndDebianManualsReadInLayoutOrder) {
                     order.total, share, order.worstPage, order.worstShare);
         EXPECT_GE(share, manual.floor);
         EXPECT_GE(order.worstShare, manual.pageFloor) << "page " << order.worstPage;
+    }
+}
+
+TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByColumn) {
+    if (!haveTool("soffice") || !haveTool("pdftotext") || !haveTool("gunzip"))
+        GTEST_SKIP() << "soffice, pdftotext or gunzip missing";
+    // Labels beside descriptions in padded cells stand farther apart than the lines of a block; so do
+    // the rows of a report template's tables. Text columns whose lines share baselines are read one
+    // column after the other: their words are held to the document's own order, which pdftotext
+    // does not always keep where a paragraph goes on in the next column.
+    WordSource w;
+    std::string labels;
+    for (int r = 0; r < 14; ++r)
+        labels +=
+            "<table:table-row><table:table-cell table:style-name=\"Padded\" office:value-type=\"string\"><text:p>" +
+            w.words(w.between(1, 2)) +
+            "</text:p></table:table-cell><table:table-cell table:style-name=\"Padded\" "
+            "office:value-type=\"string\"><text:p>" +
+            w.words(w.between(3, 9)) + "</text:p></table:table-cell></table:table-row>";
+    const std::string heading = w.words(8), ragged = w.paragraphs(16, 3, 40), prose = w.paragraphs(16, 30, 90);
+    auto inColumns = [&](const char* style, const std::string& text) {
+        return flatOdt("<text:p>" + heading + "</text:p><text:section text:style-name=\"" + style +
+                           "\" text:name=\"S1\">" + text + "</text:section>",
+                       false);
+    };
+    auto words = [](const std::string& xml) {
+        std::string text;
+        for (std::size_t at = 0; at < xml.size(); ++at) {
+            if (xml[at] == '<') at = xml.find('>', at);
+            if (at == std::string::npos) break;
+            text += xml[at] == '>' ? ' ' : xml[at];
+        }
+        return text;
+    };
+    const struct {
+        std::string name, xml;
+        std::string text;  // the words in the order they are written, or empty to read them as pdftotext -layout does
+    } made[] = {
+        {"padded-labels",
+         flatOdt("<text:p>Personal details</text:p><table:table table:name=\"T1\">"
+                 "<table:table-column table:style-name=\"Label\"/>"
+                 "<table:table-column table:style-name=\"Description\"/>" +
+                     labels + "</table:table><text:p>" + heading + "</text:p>",
+                 false),
+         ""},
+        {"ragged-columns", inColumns("Cols", ragged), words(heading + " " + ragged)},
+        {"prose-columns", inColumns("Cols4", prose), words(heading + " " + prose)},
+    };
+    const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
+    std::vector<std::string> args{"soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", dir.string()};
+    for (const auto& m : made) {
+        writeFile(dir / (m.name + ".fodt"), m.xml);
+        args.push_back((dir / (m.name + ".fodt")).string());
+    }
+    const fs::path templates = "/usr/lib/libreoffice/share/template/common";
+    for (const auto& [name, path] : {std::pair{"report", "wizard/report/cnt-012.ott"}, {"cv", "personal/CV.ott"}}) {
+        fs::copy_file(templates / path, dir / (std::string(name) + ".ott"));
+        args.push_back((dir / (std::string(name) + ".ott")).string());
+    }
+    ASSERT_TRUE(run(args));
+
+    const struct {
+        std::string document;  // a PDF in the test's folder, or a manual Debian ships
+        double floor;
+    } cases[] = {
+        {"padded-labels", 1.0},  {"report", 0.93},        {"cv", 0.98},
+        {"ragged-columns", 1.0}, {"prose-columns", 0.63}, {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        const fs::path in = c.document.starts_with("/") ? debianManual(c.document, dir) : dir / (c.document + ".pdf");
+        if (in.empty()) {
+            std::printf("%s: not installed, not compared\n", c.document.c_str());
+            continue;
+        }
+        LayoutOrder order;
+        const auto source =
+            std::find_if(std::begin(made), std::end(made), [&](const auto& m) { return m.name == c.document; });
+        if (source != std::end(made) && !source->text.empty()) {
+            const auto written = wordsOf(source->text);
+            order.same = commonInOrder(wordsOf(convertText(in, dir / "columns.txt")), written);
+            order.total = written.size();
+        } else {
+            order = wordsInLayoutOrder(in, dir, 40);
+        }
+        const double share =
+            static_cast<double>(order.same) / static_cast<double>(std::max<std::size_t>(order.total, 1));
+        std::printf("%s: %zu of %zu words in order (%.4f)\n", c.document.c_str(), order.same, order.total, share);
+        EXPECT_GE(share, c.floor);
     }
 }
 
