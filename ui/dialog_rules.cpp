@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/text_control_wrapper.h"
+#include "jobs/cell_numbers.h"
 
 namespace ui {
 
@@ -68,10 +69,9 @@ std::int32_t PermissionsFromControls(int printingIndex, int changesIndex, bool e
 bool ReadWholeNumber(const std::string& text, std::int32_t& value) {
     double number = 0;
     if (!engine::ReadUserNumber(text, number)) return false;
-    const double rounded = std::nearbyint(number);
-    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
-        return false;
-    value = static_cast<std::int32_t>(rounded);
+    const std::optional<std::int32_t> whole = jobs::WholeLong(number);
+    if (!whole) return false;
+    value = *whole;
     return true;
 }
 
