@@ -68,11 +68,15 @@ std::int32_t PermissionsFromControls(int printingIndex, int changesIndex, bool e
 
 bool ReadWholeNumber(const std::string& text, std::int32_t& value) {
     double number = 0;
+    return engine::ReadUserNumber(text, number) && jobs::WholeLong(number) && ReadRoundedNumber(text, value);
+}
+
+bool ReadRoundedNumber(const std::string& text, std::int32_t& value) {
+    double number = 0;
     if (!engine::ReadUserNumber(text, number)) return false;
-    const std::optional<std::int32_t> whole = jobs::WholeLong(number);
-    if (!whole) return false;
-    value = *whole;
-    return true;
+    const std::optional<std::int32_t> whole = jobs::WholeLong(std::nearbyint(number));
+    if (whole) value = *whole;
+    return whole.has_value();
 }
 
 }  // namespace ui

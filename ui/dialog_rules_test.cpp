@@ -76,6 +76,9 @@ private slots:
         QCOMPARE(value, -12);
         QVERIFY(ui::ReadWholeNumber("150.0", value));
         QCOMPARE(value, 150);
+        QVERIFY(ui::ReadRoundedNumber(" -12.5 ", value));
+        QCOMPARE(value, -12);  // halves to even
+        QVERIFY(!ui::ReadRoundedNumber("3000000000", value));
     }
 
     void theFormattingStateMovesEveryValueByName() {
