@@ -99,8 +99,7 @@ std::string InputTypesText() {
 std::string SwitchValueProblem(char letter, const std::string& value) {
     // A fraction is refused, not rounded: "/5150.5" would run at 150 dpi, which nobody typed.
     const std::optional<double> number = jobs::ReadCellNumber(value);
-    const std::optional<std::int32_t> whole =
-        number && *number == std::nearbyint(*number) ? jobs::ReadLong(value) : std::nullopt;
+    const std::optional<std::int32_t> whole = number ? jobs::WholeLong(*number) : std::nullopt;
     const auto within = [&](std::int32_t low, std::int32_t high) { return whole && *whole >= low && *whole <= high; };
     const bool fraction = number && !whole;
     constexpr std::int32_t kMost = 2147483647;

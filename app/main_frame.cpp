@@ -9,8 +9,10 @@
 #include "app/program_state.h"
 #include "app/quillfast1.h"
 #include "engine/render_ahead.h"
+#include "foundation/help_file.h"
 #include "foundation/translator.h"
 #include "ui/frame_window.h"
+#include "ui/language_window.h"
 #include "ui/please_wait.h"
 
 namespace app {
@@ -19,6 +21,8 @@ namespace {
 int* appArgc = nullptr;
 char** appArgv = nullptr;
 std::unique_ptr<QApplication> ownApplication;
+// The language window of a start that began as a command line (main installs its own otherwise).
+std::unique_ptr<ui::LanguageWindows> ownLanguageWindows;
 std::unique_ptr<ui::FrameWindow> frame;
 
 QString Tr(const char* text) { return QString::fromStdString(foundation::Translate(text)); }
@@ -50,7 +54,12 @@ void ShowMainWindow(const std::string& jobToOpen) {
             return;
         }
         ownApplication = std::make_unique<QApplication>(*appArgc, appArgv);
+        ownLanguageWindows = std::make_unique<ui::LanguageWindows>();
+        foundation::SetTranslatorWindows(ownLanguageWindows.get());
     }
+    // A command line that opens a job shows the window: its first start asks for the language as a
+    // start without arguments does, before any window is translated.
+    if (foundation::AskForLanguageIfNobodyWasAsked()) foundation::InitHelpFile();
 
     ui::frmPleaseWait splash;
     splash.lblHeader->setText(Tr("Loomfold"));
@@ -78,6 +87,10 @@ void CloseMainWindow() {
     // The window's offices, the main one and those that rendered ahead, are asked to end together.
     if (frame) engine::StopOffices(frame->Main().workbench.session);
     frame.reset();
+    if (ownLanguageWindows) {
+        foundation::SetTranslatorWindows(nullptr);
+        ownLanguageWindows.reset();
+    }
     ownApplication.reset();
 }
 

@@ -12,8 +12,9 @@ class QMainWindow;
 namespace app {
 
 // Shows the splash and the frame, with jobToOpen (when not empty) opened in its job grid; the
-// splash is hidden again once the frame is up. Without a display nothing is shown and stderr says
-// why.
+// splash is hidden again once the frame is up. A first start that began as a command line (/O)
+// asks for the language first, as a start without arguments does. Without a display nothing is
+// shown and stderr says why.
 void ShowMainWindow(const std::string& jobToOpen);
 
 // The frame is up and the program runs on until it closes.

@@ -122,6 +122,13 @@ void CFileSearch::Reset() noexcept {
     lastErrorDescription_.clear();
 }
 
+std::string_view OwnErrorText(std::int32_t windowsNumber) noexcept {
+    for (const FixedText& fixed : kFixedTexts) {
+        if (fixed.windowsNumber == windowsNumber) return fixed.text;
+    }
+    return {};
+}
+
 void CFileSearch::SetError(std::int32_t number, std::string description) noexcept {
     lastErrorNumber_ = number;
     lastErrorDescription_ = std::move(description);
@@ -134,10 +141,8 @@ void CFileSearch::SetSystemError(int errnoValue) noexcept {
     }
     std::string text;
     try {
-        text = std::generic_category().message(errnoValue);
-        for (const auto& f : kFixedTexts) {
-            if (f.windowsNumber == number) text = f.text;
-        }
+        const std::string_view own = OwnErrorText(number);
+        text = own.empty() ? std::generic_category().message(errnoValue) : std::string(own);
     } catch (...) {
         text.clear();
     }

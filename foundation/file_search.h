@@ -3,6 +3,7 @@
 // No call throws: every failure ends in LastErrorNumber, LastErrorDescription and the return value.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation {
@@ -18,6 +19,11 @@ struct CFile {
 inline constexpr std::int32_t kFileSearchNoMask = -2147220991;
 inline constexpr std::int32_t kFileSearchNoFolder = -2147220990;
 inline constexpr std::int32_t kFileSearchTooShort = -2147220989;
+
+// The program's own text of a Windows error number the users meet most (3 "Path Not Found.", 5
+// "Access Denied.", ...): LastErrorDescription holds it in English, for its shower to translate.
+// "" for a number the system's text describes.
+std::string_view OwnErrorText(std::int32_t windowsNumber) noexcept;
 
 // One search and its results. Run BuildFileList or BuildFileList1, then read the properties; a new run
 // on the same object starts from zero.

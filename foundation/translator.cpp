@@ -47,6 +47,8 @@ struct TranslatorState {
     bool bLegacyAnsiFile = false;
     // Set while InitializeTranslator runs for a caller that holds the cross-process lock.
     bool bReleaseLockWhileModal = false;
+    // The first start stored "English" with nobody there to ask (a command line): no choice.
+    bool bFirstStartAskedNobody = false;
 };
 
 TranslatorState& State() {
@@ -453,7 +455,10 @@ bool ChooseLanguage(bool bShowRestartNotice) {
     return bWritten;
 }
 
-void InitializeTranslator(bool bCallerHoldsGlobalMutex) {
+namespace {
+
+// InitializeTranslator; bFirstStart treats the stored language as none.
+void Initialize(bool bCallerHoldsGlobalMutex, bool bFirstStart) {
     TranslatorState& state = State();
     state.bReleaseLockWhileModal = bCallerHoldsGlobalMutex;
 
@@ -461,9 +466,10 @@ void InitializeTranslator(bool bCallerHoldsGlobalMutex) {
     constexpr long kCjkLocales[] = {1028, 1041, 1042, 2052, 3076, 4100, 5124};
     bCJKLanguage = std::find(std::begin(kCjkLocales), std::end(kCjkLocales), lUserDefaultLCID) != std::end(kCjkLocales);
 
-    sLanguageName = ReadLanguageCode();
+    sLanguageName = bFirstStart ? std::string() : ReadLanguageCode();
     if (sLanguageName.empty()) {
         sLanguageName = std::string(kEnglish);
+        state.bFirstStartAskedNobody = NobodyToAnswer();
         if (lUserDefaultLCID != 1033 && lUserDefaultLCID != 2057) ChooseLanguage(false);
         WriteLanguageCode(sLanguageName);
     }
@@ -495,6 +501,18 @@ void InitializeTranslator(bool bCallerHoldsGlobalMutex) {
     state.bReleaseLockWhileModal = false;
 }
 
+}  // namespace
+
+void InitializeTranslator(bool bCallerHoldsGlobalMutex) { Initialize(bCallerHoldsGlobalMutex, false); }
+
+bool AskForLanguageIfNobodyWasAsked() {
+    TranslatorState& state = State();
+    if (!state.bFirstStartAskedNobody || NobodyToAnswer() || state.windows == nullptr) return false;
+    state.bFirstStartAskedNobody = false;
+    Initialize(false, true);
+    return true;
+}
+
 bool IsTranslatedText(const std::string& sText) {
     const auto& dic = State().dicTranslation;
     return std::any_of(dic.begin(), dic.end(), [&](const auto& entry) { return entry.second == sText; });
@@ -505,6 +523,7 @@ void ResetTranslatorForTesting() {
     state.dicTranslation.clear();
     state.bLegacyAnsiFile = false;
     state.bReleaseLockWhileModal = false;
+    state.bFirstStartAskedNobody = false;
     sLanguageName.clear();
     bCJKLanguage = false;
     lUserDefaultLCID = 0;

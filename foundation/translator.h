@@ -86,6 +86,14 @@ void SetTranslatorWindows(TranslatorWindows* windows);
 // and taken again afterwards.
 void InitializeTranslator(bool bCallerHoldsGlobalMutex = false);
 
+// A start that began as a command line and shows a window after all (a job opened with /O): when
+// its InitializeTranslator found no language stored and, with nobody there, stored "English",
+// this asks now as a windowed first start does (the language window on a locale other than US or
+// British English), stores the answer and loads its file. Nothing otherwise: a language once
+// chosen, a run still without a person, or no windows installed. True when the language was
+// initialised again. Main thread.
+bool AskForLanguageIfNobodyWasAsked();
+
 // The text in the current language. Blank texts, and every text before InitializeTranslator, come
 // back unchanged. Never fails.
 std::string Translate(const std::string& sText);

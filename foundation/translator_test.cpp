@@ -493,6 +493,45 @@ TEST_F(TranslatorTest, FirstStartAsksForALanguageOnlyOnANonEnglishLocale) {
     }
 }
 
+// A command line that opens a job shows the window after the translator started without a person:
+// its first start then asks as a start without arguments does, once, and only when nobody chose.
+TEST_F(TranslatorTest, ACommandLineThatShowsTheWindowAsksAsAFirstWindowedStartDoes) {
+    WriteFile(german, "\"Open\",\"Oeffnen\"\r\n");
+    struct Case {
+        const char* locale;
+        const char* stored;  // before the start; "" for a first start
+        LanguageChoice answer;
+        int windowsShown;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "", {"German", ""}, 1, "German"},
+        {"de_DE.UTF-8", "", {"", ""}, 1, "English"},
+        {"en_US.UTF-8", "", {"German", ""}, 0, "English"},
+        {"de_DE.UTF-8", "English", {"German", ""}, 0, "English"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " stored \"" + c.stored + "\"");
+        std::filesystem::remove(ini);
+        if (*c.stored != '\0') StoreLanguage(c.stored);
+        lang.Set(c.locale);
+        windows.windowsShown = 0;
+        windows.answer = c.answer;
+        SetEnvironment(true, false);
+        Restart();
+        EXPECT_FALSE(AskForLanguageIfNobodyWasAsked()) << "still a command line";
+        EXPECT_EQ(windows.windowsShown, 0);
+        // /O: the same process goes on as the windowed program.
+        SetEnvironment(false, false);
+        EXPECT_EQ(AskForLanguageIfNobodyWasAsked(), *c.stored == '\0');
+        EXPECT_FALSE(AskForLanguageIfNobodyWasAsked()) << "asked once";
+        EXPECT_EQ(windows.windowsShown, c.windowsShown);
+        EXPECT_EQ(sLanguageName, c.language);
+        EXPECT_EQ(StoredLanguage(), c.language);
+        EXPECT_EQ(Translate("Open"), std::string(c.language) == "German" ? "Oeffnen" : "Open");
+    }
+}
+
 TEST_F(TranslatorTest, LocaleIdentifiers) {
     const std::pair<const char*, long> cases[] = {
         {"en_US.UTF-8", 1033}, {"en_GB.UTF-8", 2057}, {"de_DE.UTF-8", 1031}, {"de_AT", 3079},

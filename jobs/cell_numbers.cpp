@@ -21,11 +21,15 @@ std::optional<double> ReadCellNumber(std::string_view text) {
 std::optional<std::int32_t> ReadLong(std::string_view text) {
     const std::optional<double> value = ReadCellNumber(text);
     if (!value) return std::nullopt;
-    const double rounded = std::nearbyint(*value);
-    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max()) {
+    return WholeLong(std::nearbyint(*value));
+}
+
+std::optional<std::int32_t> WholeLong(double value) {
+    if (!std::isfinite(value) || value != std::nearbyint(value)) return std::nullopt;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(rounded);
+    return static_cast<std::int32_t>(value);
 }
 
 }  // namespace jobs

@@ -14,4 +14,9 @@ std::optional<double> ReadCellNumber(std::string_view text);
 // ReadCellNumber rounded half to even; none outside 32 bits.
 std::optional<std::int32_t> ReadLong(std::string_view text);
 
+// A number a person typed where a whole one is wanted (the command line's switches, the image
+// options dialog): itself when it has no fraction and fits 32 bits, else none. Never rounded:
+// "150.5" dpi is refused, not run at 150.
+std::optional<std::int32_t> WholeLong(double value);
+
 }  // namespace jobs

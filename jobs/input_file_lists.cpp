@@ -33,8 +33,11 @@ bool ExpandWildcardToFileList(foundation::Host& host, clsConversionOptions& coIt
         for (const foundation::CFile& file : search.Files()) clnFiles.push_back(file.Filename);
     }
     if (result != 0 && clnFiles.empty()) {
-        coItem.sErr = "An error occured while searching for files: " + std::to_string(search.LastErrorNumber()) +
-                      " : " + search.LastErrorDescription();
+        // The system's own texts come in its language already; ours go through the translator.
+        const std::string_view own = foundation::OwnErrorText(search.LastErrorNumber());
+        coItem.sErr = host.Translate("An error occured while searching for files:") + " " +
+                      std::to_string(search.LastErrorNumber()) + " : " +
+                      (own.empty() ? search.LastErrorDescription() : host.Translate(std::string(own)));
         return false;
     }
     if (bSort) clnFiles = foundation::SortCollection(clnFiles, false);

@@ -120,26 +120,29 @@ bool ConversionJobCommands::ConversionJobSave() {
     return true;
 }
 
-bool ConversionJobCommands::ConversionJobSaveAs() {
-    if (RefusePartOfLongJob()) return false;
-    const std::string title = Translate("Save Conversion Job As");
-    const std::string filter = Translate(kJobFilter);
-    std::string chosen;
+std::string ConversionJobCommands::PickJobFileToSave(const std::string& title, const std::string& filter,
+                                                     const std::string& startPath) {
     for (;;) {
         int filterIndex = 1;
-        chosen = sConversionJobFile.size() < 2
-                     ? p_.window.PickFile(title, filter, filterIndex)
-                     : p_.window.PickFileInFolder(title, filter, filterIndex, sConversionJobFile);
-        if (chosen.empty()) return false;
+        std::string chosen = startPath.size() < 2 ? p_.window.PickFile(title, filter, filterIndex)
+                                                  : p_.window.PickFileInFolder(title, filter, filterIndex, startPath);
+        if (chosen.empty()) return chosen;
         // A name typed without an extension is a job all the same, and Open lists only .ZQW files.
         if (!std::filesystem::path(chosen).has_extension()) chosen += ".ZQW";
-        if (!foundation::IsExistingFile(chosen)) break;
+        if (!foundation::IsExistingFile(chosen)) return chosen;
         const BoxAnswer replace =
             p_.window.ShowMessageBox(std::filesystem::path(chosen).filename().string() + Translate(" already exists.") +
                                          "\n" + Translate("Do you want to replace it?"),
                                      title, BoxButtons::YesNo, BoxIcon::Exclamation);
-        if (replace == BoxAnswer::Yes) break;
+        if (replace == BoxAnswer::Yes) return chosen;
     }
+}
+
+bool ConversionJobCommands::ConversionJobSaveAs() {
+    if (RefusePartOfLongJob()) return false;
+    const std::string chosen =
+        PickJobFileToSave(Translate("Save Conversion Job As"), Translate(kJobFilter), sConversionJobFile);
+    if (chosen.empty()) return false;
     if (!foundation::IsFolderWriteable(chosen)) {
         ShowMessage(Translate(kUnableToCreateFile));
         return false;
@@ -165,8 +168,7 @@ bool ConversionJobCommands::ConversionJobNew() {
 }
 
 bool ConversionJobCommands::ConversionJobSaveLogAs() {
-    int filterIndex = 1;
-    const std::string path = p_.window.PickFile(Translate("Save"), Translate("Loomfold (*.ZQW)|*.ZQW"), filterIndex);
+    const std::string path = PickJobFileToSave(Translate("Save"), Translate("Loomfold (*.ZQW)|*.ZQW"), "");
     if (path.empty()) return false;
     std::vector<std::string> leftOut;
     const JobFileWrite written = WriteLogGridAsJobFile(path, p_.fgLog, &leftOut);

@@ -67,7 +67,8 @@ public:
     // Starts a new untitled job, after offering to save a changed one. False when the offer was
     // cancelled or its save failed.
     bool ConversionJobNew();
-    // Asks for a file and writes the log's failed items to it as a job. True when written.
+    // Asks for a file as Save As does (".ZQW" added, an existing file replaced only after a Yes) and
+    // writes the log's failed items to it as a job. True when written.
     bool ConversionJobSaveLogAs();
     // Offers to save a changed job before it is replaced ("Save Conversion Job?", Yes / No /
     // Cancel). True when the caller may go on: No, or Yes and the job was saved.
@@ -96,6 +97,10 @@ private:
     bool RefuseToAdd(const std::string& description);
     // Writes the job to path, adding the edited item first when the job holds none.
     bool WriteJob(const std::string& path);
+    // The one way a job file to write is chosen: the picker (opened at startPath when that names
+    // a file), ".ZQW" added to a bare name, an existing file taken only after "Do you want to
+    // replace it?" is answered Yes (No asks for another name). "" when the picker was cancelled.
+    std::string PickJobFileToSave(const std::string& title, const std::string& filter, const std::string& startPath);
 
     Parts p_;
     bool bOpenDialogShown_ = false;

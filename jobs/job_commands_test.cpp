@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/settings_location.h"
 #include "foundation/utilities.h"
 #include "testsupport/job_fakes.h"
@@ -167,25 +169,37 @@ TEST_F(JobCommandsTest, SaveAsNamesTheJobOnlyWhenItWasWritten) {
     EXPECT_TRUE(foundation::IsExistingFile(folder / "saved.ZQW"));
 }
 
-TEST_F(JobCommandsTest, SaveAsEndsANameInZqwAndReplacesAFileOnlyAfterAYes) {
+// Save As and "Save Log as a Conversion Job" choose their file the same way.
+TEST_F(JobCommandsTest, EachSaveEndsANameInZqwAndReplacesAFileOnlyAfterAYes) {
     AddItems(1);
-    const std::string existing = folder / "kept.ZQW";
-    testsupport::WriteFile(existing, "before");
-    // A name typed bare; then the existing job, refused; then the existing job, replaced.
-    window.pickerChoices = {folder / "bare", existing, existing};
-    window.answers = {BoxAnswer::No, BoxAnswer::Yes};
+    fgLog.AddItem("1^\tD\t4\tC\t/in/x.doc\t9\tDOC\t/o/*.jpg\t1\tjpg\t\tLoad failed", 1);
+    const std::pair<const char*, std::function<bool()>> saves[] = {
+        {"Save As", [this] { return commands.ConversionJobSaveAs(); }},
+        {"Save Log as a Conversion Job", [this] { return commands.ConversionJobSaveLogAs(); }},
+    };
+    for (const auto& [name, save] : saves) {
+        SCOPED_TRACE(name);
+        window.shown.clear();
+        window.pickerCalls.clear();
+        const std::string bare = folder / (std::string(name) + " bare");
+        const std::string existing = folder / (std::string(name) + " kept.ZQW");
+        testsupport::WriteFile(existing, "before");
+        // A name typed bare; then the existing job, refused; then the existing job, replaced.
+        window.pickerChoices = {bare, existing, existing};
+        window.answers = {BoxAnswer::No, BoxAnswer::Yes};
 
-    ASSERT_TRUE(commands.ConversionJobSaveAs());
-    EXPECT_EQ(commands.sConversionJobFile, folder / "bare.ZQW");
-    EXPECT_TRUE(foundation::IsExistingFile(folder / "bare.ZQW"));
-    EXPECT_FALSE(foundation::IsExistingFile(folder / "bare"));
-    EXPECT_TRUE(window.shown.empty());
+        ASSERT_TRUE(save());
+        EXPECT_TRUE(foundation::IsExistingFile(bare + ".ZQW"));
+        EXPECT_FALSE(foundation::IsExistingFile(bare));
+        EXPECT_TRUE(window.shown.empty());
 
-    ASSERT_TRUE(commands.ConversionJobSaveAs());
-    EXPECT_EQ(window.pickerCalls.size(), 3u) << "a No asks for another name";
-    EXPECT_EQ(ShownTexts(), (std::vector<std::string>(2, "kept.ZQW already exists.\nDo you want to replace it?")));
-    EXPECT_EQ(commands.sConversionJobFile, existing);
-    EXPECT_NE(testsupport::ReadFile(existing), "before");
+        ASSERT_TRUE(save());
+        EXPECT_EQ(window.pickerCalls.size(), 3u) << "a No asks for another name";
+        EXPECT_EQ(ShownTexts(), (std::vector<std::string>(
+                                    2, std::string(name) + " kept.ZQW already exists.\nDo you want to replace it?")));
+        EXPECT_NE(testsupport::ReadFile(existing), "before");
+    }
+    EXPECT_EQ(commands.sConversionJobFile, folder / "Save As kept.ZQW");
 }
 
 TEST_F(JobCommandsTest, SavingAnEmptyJobStoresTheEditedItemFirst) {

@@ -85,7 +85,7 @@ private slots:
         const Case cases[] = {
             {"2^5", "150", "10", "20", "25^0^FALSE^75^150^10^20^0^"},
             {"1", "", "", "", "1^0^FALSE^75^100^0^0^0^"},
-            {"*", " 96.4 ", "0", "7.5", "*^0^FALSE^75^96^0^8^0^"},
+            {"*", " 96 ", "0", "8.0", "*^0^FALSE^75^96^0^8^0^"},
             {"", "0", "0", "0", "^0^FALSE^75^0^0^0^0^"},
             {"7-3, 9", "150", "0", "0", "7-3, 9^0^FALSE^75^150^0^0^0^"},
             {"abc", "150", "0", "0", ui::kPagesNotReadable},
@@ -94,6 +94,11 @@ private slots:
             {"1", "abc", "0", "0", ui::kResolutionNotReadable},
             {"1", "99999999999", "0", "0", ui::kResolutionNotReadable},
             {"1", "-96", "0", "0", ui::kResolutionNotReadable},
+            // A fraction is refused, as the command line refuses it, not rounded to another value.
+            {"1", "150.5", "0", "0", ui::kResolutionNotReadable},
+            {"1", "150", "12.5", "0", ui::kSizeNotReadable},
+            {"1", "150", "13.5", "0", ui::kSizeNotReadable},
+            {"1", "150", "0", "0.4", ui::kSizeNotReadable},
             {"1", "150", "99999999999999", "0", ui::kSizeNotReadable},
             {"1", "150", "-5", "0", ui::kSizeNotReadable},
             {"1", "150", "0", "x", ui::kSizeNotReadable},

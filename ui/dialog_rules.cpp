@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/text_control_wrapper.h"
+#include "jobs/cell_numbers.h"
 
 namespace ui {
 
@@ -67,12 +68,15 @@ std::int32_t PermissionsFromControls(int printingIndex, int changesIndex, bool e
 
 bool ReadWholeNumber(const std::string& text, std::int32_t& value) {
     double number = 0;
+    return engine::ReadUserNumber(text, number) && jobs::WholeLong(number) && ReadRoundedNumber(text, value);
+}
+
+bool ReadRoundedNumber(const std::string& text, std::int32_t& value) {
+    double number = 0;
     if (!engine::ReadUserNumber(text, number)) return false;
-    const double rounded = std::nearbyint(number);
-    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
-        return false;
-    value = static_cast<std::int32_t>(rounded);
-    return true;
+    const std::optional<std::int32_t> whole = jobs::WholeLong(std::nearbyint(number));
+    if (whole) value = *whole;
+    return whole.has_value();
 }
 
 }  // namespace ui

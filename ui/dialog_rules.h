@@ -64,8 +64,12 @@ std::int32_t PermissionsFromControls(int printingIndex, int changesIndex, bool e
 
 // ---- Numbers typed into a dialog ------------------------------------------------------------------
 
-// True when text reads as a number in the user's format (ReadUserNumber) and, rounded half to
-// even, fits a 32-bit integer; value then holds it and is otherwise left alone.
+// True when text reads as a number in the user's format (ReadUserNumber) that is whole and fits a
+// 32-bit integer, the command line's rule (jobs::WholeLong): a fraction is refused, not rounded.
+// value then holds it and is otherwise left alone.
 bool ReadWholeNumber(const std::string& text, std::int32_t& value);
+// The same number rounded half to even where a fraction is a matter of degree and the nearest
+// whole value serves (the formatting's largest image resolution); value as ReadWholeNumber.
+bool ReadRoundedNumber(const std::string& text, std::int32_t& value);
 
 }  // namespace ui

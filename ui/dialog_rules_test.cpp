@@ -68,10 +68,17 @@ private slots:
         QVERIFY(!ui::ReadWholeNumber("", value));
         QVERIFY(!ui::ReadWholeNumber("3000000000", value));
         QCOMPARE(value, 7);
-        QVERIFY(ui::ReadWholeNumber(" -12.5 ", value));
-        QCOMPARE(value, -12);  // halves to even
-        QVERIFY(ui::ReadWholeNumber("150", value));
+        // A fraction is refused, as the command line refuses it, never rounded.
+        QVERIFY(!ui::ReadWholeNumber(" -12.5 ", value));
+        QVERIFY(!ui::ReadWholeNumber("0.4", value));
+        QCOMPARE(value, 7);
+        QVERIFY(ui::ReadWholeNumber(" -12 ", value));
+        QCOMPARE(value, -12);
+        QVERIFY(ui::ReadWholeNumber("150.0", value));
         QCOMPARE(value, 150);
+        QVERIFY(ui::ReadRoundedNumber(" -12.5 ", value));
+        QCOMPARE(value, -12);  // halves to even
+        QVERIFY(!ui::ReadRoundedNumber("3000000000", value));
     }
 
     void theFormattingStateMovesEveryValueByName() {

@@ -207,7 +207,7 @@ void frmQDLAdvancedOptions::cmdApply_Click() {
             s.lImageComparessionQuality = comboImageCompressionQuality->currentIndex();
         // The control takes no negative resolution; such a text is kept out like one that is no number.
         std::int32_t resolution = 0;
-        if (ReadWholeNumber(S(txtImageResolution->text()), resolution) && resolution >= 0)
+        if (ReadRoundedNumber(S(txtImageResolution->text()), resolution) && resolution >= 0)
             s.lImageMaxResolution = resolution;
     } else {
         s.bOverrideImageSettings = false;

@@ -388,7 +388,7 @@ void frmMain::BuildMenus() {
     commands.mnuPause = add(mnuConversion, "mnuPause", "&Pause Conversion Job", QKeySequence(Qt::Key_F9),
                             [this] { ConversionJobPause(); });
     commands.mnuRewindConversionJob = add(mnuConversion, "mnuRewindConversionJob", "&Rewind Conversion Job",
-                                          QKeySequence(Qt::Key_F4), [this] { workbench.loop.ConversionJobRewind(); });
+                                          QKeySequence(Qt::Key_F4), [this] { RewindJob(); });
     add(mnuConversion, "mnuScheduleConversionJob", "Schedule a Conversion Job", QKeySequence(Qt::Key_F8),
         [this] { ShowScheduler(); });
 
@@ -472,7 +472,7 @@ void frmMain::BuildToolbar() {
                                 QStyle::SP_DialogApplyButton, [this] { ConversionJobUpdate(); });
     tbMain->addSeparator();
     commands.keyRewind = button("keyRewind", "Rewind", "Rewind to the first conversion task",
-                                QStyle::SP_MediaSkipBackward, [this] { workbench.loop.ConversionJobRewind(); });
+                                QStyle::SP_MediaSkipBackward, [this] { RewindJob(); });
     commands.keyConvert = button("keyConvert", "Convert", "Begin Conversion (F5)", QStyle::SP_MediaPlay,
                                  [this] { StartConversionJob(); });
     commands.keyPause = button("keyPause", "&Pause", "Pause conversion process", QStyle::SP_MediaPause,
@@ -763,6 +763,11 @@ void frmMain::StartConversionJob() {
     workbench.loop.ConversionJobBegin();
     UpdateMenuToolbar();
     emit runEnded();
+}
+
+void frmMain::RewindJob() {
+    if (OfferPendingEdit()) workbench.loop.ConversionJobRewind();
+    UpdateMenuToolbar();
 }
 
 void frmMain::NewJob() {

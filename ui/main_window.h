@@ -166,7 +166,7 @@ public:
     enum class PendingEditAsk { ThePerson, NobodyThere };
     // The one guard of the editor's content: every command that replaces or reloads what the
     // editor shows asks here first (New, Open, a recent job, a job named at the start, a row change
-    // by click, key or context menu, Begin, the scheduler's run, the close). An edit still in the
+    // by click, key or context menu, Begin, Rewind, the scheduler's run, the close). An edit still in the
     // editor is offered to its row ("Update Conversion Item", Yes / No / Cancel). True when the
     // command may go on: the edit stored, let go, or none pending. False when it must not: Cancel,
     // an update that was refused, or an edit with nobody there to ask. During a run the editor
@@ -206,6 +206,9 @@ public:
     // ---- commands ----
     // Starts a run exactly as "Begin" does.
     void StartConversionJob();
+    // "Rewind" (F4, the toolbar, Conversion menu): clears the pass marks and makes row 1 current,
+    // which the editor then shows, so an edit still in the editor is offered first.
+    void RewindJob();
     // File > "&New Conversion Job" and "&Open Conversion Job" (path "" asks for the file): a job
     // that replaces the one shown takes the finished run's progress text with it.
     void NewJob();

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 #include <filesystem>
@@ -41,7 +42,20 @@ std::string Read(const std::string& file) {
 }
 
 // The commands that replace or reload the editor's content.
-enum class Command { New, Open, OpenRecent, OpenNamedAtStart, ClickRow, KeyToRow, ContextMenuOnRow, Begin, Close };
+enum class Command {
+    New,
+    Open,
+    OpenRecent,
+    OpenNamedAtStart,
+    ClickRow,
+    KeyToRow,
+    ContextMenuOnRow,
+    Begin,
+    RewindMenu,
+    RewindToolbar,
+    RewindKey,
+    Close
+};
 
 // Chooses path in the next Open dialog.
 void ChooseFile(const std::string& path) {
@@ -101,6 +115,9 @@ private slots:
             {"row key", Command::KeyToRow},
             {"context menu", Command::ContextMenuOnRow},
             {"Begin", Command::Begin},
+            {"Rewind menu", Command::RewindMenu},
+            {"Rewind button", Command::RewindToolbar},
+            {"Rewind key", Command::RewindKey},
             {"close", Command::Close},
         };
         const std::pair<const char*, QMessageBox::StandardButton> answers[] = {
@@ -126,6 +143,14 @@ private slots:
         main.OpenJob(job);
         main.fgToDoView->setCurrentIndex(main.fgToDoModel->index(1, jobs::TaskColumnOutput));
         QCOMPARE(grid.Row(), 2L);
+        const bool rewinds =
+            command == Command::RewindMenu || command == Command::RewindToolbar || command == Command::RewindKey;
+        // Rewind is offered once a run has passed row 1.
+        if (rewinds) {
+            main.workbench.fgToDo.SetTextMatrix(1, jobs::TaskColumnPass, "+");
+            main.UpdateMenuToolbar();
+            QVERIFY(Action(main, "keyRewind")->isEnabled());
+        }
         Output(main).setEditText(Q(edited));
         QVERIFY(main.bCurrentActionItemDirty());
 
@@ -156,6 +181,15 @@ private slots:
                 break;
             }
             case Command::Begin: Action(main, "keyConvert")->trigger(); break;
+            case Command::RewindMenu: Action(main, "mnuRewindConversionJob")->trigger(); break;
+            case Command::RewindToolbar:
+                QTest::mouseClick(main.tbMain->widgetForAction(Action(main, "keyRewind")), Qt::LeftButton);
+                break;
+            case Command::RewindKey:
+                frame.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&frame));
+                QTest::keyClick(&frame, Qt::Key_F4);
+                break;
             case Command::Close: closed = frame.close(); break;
         }
         QCoreApplication::processEvents();
@@ -182,7 +216,7 @@ private slots:
             QVERIFY(main.bCurrentActionItemDirty());
             QVERIFY(!closed && frame.isVisible());
             QVERIFY(!main.mnuPopup->isVisible());
-            QVERIFY(grid.TextMatrix(1, jobs::TaskColumnPass).empty());
+            QCOMPARE(grid.TextMatrix(1, jobs::TaskColumnPass), std::string(rewinds ? "+" : ""));
             main.bCurrentActionItemDirtyFlag = false;
             frame.close();
             return;
@@ -201,6 +235,14 @@ private slots:
                 main.mnuPopup->hide();
                 break;
             case Command::Begin: QCOMPARE(grid.TextMatrix(3, jobs::TaskColumnPass), std::string("+")); break;
+            case Command::RewindMenu:
+            case Command::RewindToolbar:
+            case Command::RewindKey:
+                QCOMPARE(grid.Row(), 1L);
+                QVERIFY(grid.TextMatrix(1, jobs::TaskColumnPass).empty());
+                QCOMPARE(Output(main).currentText(), Q(grid.TextMatrix(1, jobs::TaskColumnOutput)));
+                QVERIFY(!main.bCurrentActionItemDirty());
+                break;
             case Command::Close: QVERIFY(closed); break;
         }
         // Yes stored the edit in its row (and the saved job); No dropped it.

@@ -624,8 +624,11 @@ void frmScheduler::StartCalendarTimer() {
     schedule_.hour = (cbHours->currentIndex() + 1) % 12 + (cbAmPm->currentIndex() == 1 ? 12 : 0);
     schedule_.minute = cbMinutes->currentIndex();
     if (schedule_.blnMonthly && schedule_.dayOfMonth >= kMonthlyNoteFromDay) {
-        ShowMessage("If a month has fewer than " + S(txtDayOfMonth->text()) +
-                    " days then the job will run on the last day of the month");
+        // The day goes between two texts of their own: a text holding it would be a new one for
+        // every day, never translated and each appended to the language file.
+        host_.ShowMessageBox(host_.Translate("If a month has fewer than") + " " + S(txtDayOfMonth->text()) + " " +
+                                 host_.Translate("days then the job will run on the last day of the month"),
+                             "", foundation::BoxButtons::Ok, foundation::BoxIcon::None);
     }
     LockSchedulerForm();
     if (clsScheduleMRU) clsScheduleMRU->WriteCollectionToIniFile();

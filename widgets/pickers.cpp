@@ -3,9 +3,19 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,6 +31,8 @@ namespace {
 constexpr char kDialogName[] = "CommonDialog1";
 constexpr int kDialogWidth = 760;
 constexpr int kDialogHeight = 460;
+// The dialog's width beside its detail view's columns: the side bar, the scroll bar, the margins.
+constexpr int kRoomBesideColumns = 170;
 
 struct NameFilters {
     QStringList filters;       // as the dialog takes them: "description (mask mask)"
@@ -45,6 +57,82 @@ NameFilters ToNameFilters(const std::string& filter) {
     return result;
 }
 
+// The columns of Qt's file model (QFileSystemModel).
+constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+
+// Qt's file model writes sizes and dates in the system's locale; the dialog shows them in the
+// program's language, as the rest of the window does (QLocale's default follows the language).
+class LocaleFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files != nullptr) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kDateColumn)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            // Folders keep their empty size.
+            if (index.column() == kSizeColumn && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The detail view's size, type and date columns wide enough for their widest texts in the
+// language ("1023,99 KiB", "Microsoft Word Dokument", a German date), never narrower than Qt made them.
+void MakeRoomInColumns(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (details == nullptr) return;
+    QHeaderView& header = *details->header();
+    const QFontMetrics text(details->font());
+    const QFontMetrics heading(header.font());
+    const QLocale locale;
+    QString size;
+    for (const qint64 bytes : {qint64{1023}, qint64{1023} << 10, qint64{1023} << 20, qint64{1023} << 30}) {
+        const QString shown = locale.formattedDataSize(bytes - 1);
+        if (text.horizontalAdvance(shown) > text.horizontalAdvance(size)) size = shown;
+    }
+    QString widest[4];
+    widest[kSizeColumn] = size;
+    // The type is the file type's description in the language: a document's is among the longest.
+    widest[kTypeColumn] =
+        QMimeDatabase()
+            .mimeTypeForName(QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"))
+            .comment();
+    widest[kDateColumn] = locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+    // Room for the cell's margins, and in the heading for the sort arrow.
+    const int margins = 4 * text.averageCharWidth();
+    for (const int column : {kSizeColumn, kTypeColumn, kDateColumn}) {
+        if (column >= header.count()) continue;
+        const QString title = header.model()->headerData(column, Qt::Horizontal).toString();
+        const int needed = std::max(text.horizontalAdvance(widest[column]), heading.horizontalAdvance(title)) + margins;
+        if (header.sectionSize(column) < needed) header.resizeSection(column, needed);
+    }
+}
+
+// Gives a dialog the program's language in its sizes and dates, and the room they need.
+void ShowFilesInTheLanguage(QFileDialog& dialog) {
+    if (dynamic_cast<LocaleFileColumns*>(dialog.proxyModel()) == nullptr)
+        dialog.setProxyModel(new LocaleFileColumns(&dialog));
+    dialog.setLocale(QLocale());
+    MakeRoomInColumns(dialog);
+}
+
+// A new dialog wide enough for the detail view's name, size, type and date columns side by side,
+// and no wider than the screen.
+void SetFirstSize(QFileDialog& dialog) {
+    int width = std::max(dialog.sizeHint().width(), kDialogWidth);
+    if (const auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        width = std::max(width, details->header()->length() + kRoomBesideColumns);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    dialog.resize(width, std::max(dialog.sizeHint().height(), kDialogHeight));
+}
+
 // The window's own file dialog, made on first use and kept with its state. Without a window a
 // dialog lives for one call only.
 class CommonDialog {
@@ -58,9 +146,8 @@ public:
         made->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
         // Masks match names whatever their letter case, as on Windows.
         made->setFilter(made->filter() & ~QDir::CaseSensitive);
-        // Wide enough for the detail view's name, size, type and date columns side by side.
-        made->resize(std::max(made->sizeHint().width(), kDialogWidth),
-                     std::max(made->sizeHint().height(), kDialogHeight));
+        ShowFilesInTheLanguage(*made);
+        SetFirstSize(*made);
         dialog_ = made.get();
         if (form == nullptr)
             owned_ = std::move(made);
@@ -100,6 +187,7 @@ std::string ShowFileDialog(QWidget* form, const std::string& title, const std::s
     if (!filters.filters.isEmpty())
         dialog->selectNameFilter(filters.filters.value(filterIndex - 1, filters.filters.front()));
     if (!initialFolder.empty()) dialog->setDirectory(QString::fromStdString(initialFolder));
+    ShowFilesInTheLanguage(*dialog);
     // An empty file name each time: the kept dialog still shows the last one chosen.
     dialog->selectFile(QString());
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
@@ -136,8 +224,8 @@ std::string PickFolder(QWidget* form, const std::string& startPath) {
     QFileDialog dialog(form, QString::fromStdString(foundation::Translate("Browse For Folder")));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.resize(std::max(dialog.sizeHint().width(), kDialogWidth),
-                  std::max(dialog.sizeHint().height(), kDialogHeight));
+    ShowFilesInTheLanguage(dialog);
+    SetFirstSize(dialog);
     const std::string offered = foundation::FolderExists(start) ? start : foundation::GetDeepestExistingFolder(start);
     if (!offered.empty()) dialog.setDirectory(QString::fromStdString(offered));
 

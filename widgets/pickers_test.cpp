@@ -5,8 +5,10 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -118,6 +120,46 @@ private slots:
             QCOMPARE(shownTitle, QString::fromUtf8(title));
             QCOMPARE(filterIndex, 2);
         }
+    }
+
+    // The detail view writes sizes and dates in the program's language, whatever the system's
+    // locale, and gives each column room for its text ("147 Bytes" whole, not "147...tes").
+    void theDetailColumnsShowTheLanguageAndFit() {
+        const testsupport::TempFolder folder;
+        testsupport::WriteFile(folder / "report.txt", std::string(147, 'x'));
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QLocale german;
+        QWidget form;
+        QString size;
+        QString date;
+        QString expectedDate;
+        int sizeWidth = 0;
+        int dateWidth = 0;
+        QFontMetrics metrics(form.font());
+        WhenDialogShows([&](QFileDialog& dialog) {
+            dialog.setViewMode(QFileDialog::Detail);
+            auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            QAbstractItemModel& rows = *details->model();
+            const QModelIndex folderRow = details->rootIndex();
+            static_cast<void>(QTest::qWaitFor([&] { return rows.rowCount(folderRow) == 1; }, 60000));
+            size = rows.index(0, 1, folderRow).data().toString();
+            date = rows.index(0, 3, folderRow).data().toString();
+            auto* files = dialog.findChild<QFileSystemModel*>();
+            expectedDate = german.toString(
+                files->lastModified(files->index(QString::fromStdString(folder / "report.txt"))), QLocale::ShortFormat);
+            metrics = QFontMetrics(details->font());
+            sizeWidth = details->header()->sectionSize(1);
+            dateWidth = details->header()->sectionSize(3);
+            dialog.reject();
+        });
+        int filterIndex = 1;
+        ui::PickFileInFolder(&form, "Open Conversion Job", "All|*.*", filterIndex, folder / "report.txt");
+        QLocale::setDefault(before);
+        QCOMPARE(size, QStringLiteral("147 Bytes"));
+        QCOMPARE(date, expectedDate);
+        QVERIFY2(sizeWidth > metrics.horizontalAdvance(size), qPrintable(QString::number(sizeWidth)));
+        QVERIFY2(dateWidth > metrics.horizontalAdvance(date), qPrintable(QString::number(dateWidth)));
     }
 
     void theSaveWordIsLookedForInTheChosenLanguage() {
