@@ -141,7 +141,10 @@ bool Siftx::SetThreshold(Threshold which, double value) {
     // A value the file cannot hold would be saved as another one (NaN as 0) and change the layout
     // of every later run.
     if (!IsStorableThreshold(value)) return false;
-    thresholds_[static_cast<std::size_t>(which)] = value;
+    // A host's loop one step too far must not write into the fields beside the table.
+    const auto index = static_cast<std::size_t>(which);
+    if (index >= thresholds_.size()) return false;
+    thresholds_[index] = value;
     return true;
 }
 
