@@ -176,9 +176,11 @@ public:
     void StateFileSave();
     void StateFileLoad();
 
-    // Forwarders to libtabulane.so.1, loaded at the first call: its result unchanged. When the
-    // library or the export cannot be found they return -10 (IsFileUnicode False) with the reason
-    // in ErrorString.
+    // Forwarders to libtabulane.so.1, loaded at the first call: its result unchanged. Their names
+    // are checked first as OpenWordSaveAs checks its target: one that is empty, white space alone or
+    // holds a NUL is refused with -8 (IsFileUnicode False) and OpenWordSaveAs's text in ErrorString,
+    // and the library is not called. When the library or the export cannot be found they return
+    // -10 (IsFileUnicode False) with the reason in ErrorString. No OnError is raised.
     bool IsFileUnicode(const std::string& sFileToTest);
     std::int32_t ConcatenateTwoTextFiles(const std::string& sSourceFile, const std::string& sTargetFile);
     std::int32_t ConcatenateTwoTextFilesEx(const std::string& sSourceFile, const std::string& sTargetFile,
@@ -194,6 +196,8 @@ public:
     int WordStarts() const;
 
     // ---- The dispatch face: every member above by its dispatch identifier or name ----
+    // Each member takes exactly its own arguments: a property get none, a put its value alone, a
+    // method those it names. A call given any other number fails with kDispBadParamCount.
     std::optional<platform::dispatch::DispId> GetIdOfName(std::string_view name) const override;
     platform::dispatch::InvokeResult Invoke(platform::dispatch::DispId id, platform::dispatch::InvokeKind kind,
                                             std::vector<platform::dispatch::Variant>& args) override;

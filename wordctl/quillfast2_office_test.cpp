@@ -350,6 +350,34 @@ TEST_F(Quillfast2Test, TheDispatchFaceAnswersIdentifiersAndNamesAlike) {
     EXPECT_EQ(outside.status, pd::kDispBadIndex);
     EXPECT_FALSE(outside.description.empty());
     EXPECT_EQ(warm->ErrorString(), outside.description);
+
+    // A call given arguments its member does not take meant something else: refused, never run.
+    const struct {
+        const char* member;
+        pd::InvokeKind kind;
+        std::vector<pd::Variant> args;
+    } miscounted[] = {
+        {"OpenWordSaveAs", pd::InvokeKind::Method, {docx, out / "four.pdf", std::int32_t{17}, std::int32_t{0}}},
+        {"OpenWordSaveAs", pd::InvokeKind::Method, {docx, out / "two.pdf"}},
+        {"ErrorString", pd::InvokeKind::PropertyGet, {std::int32_t{1}}},
+        {"ErrorString", pd::InvokeKind::Method, {std::int32_t{1}}},
+        {"ErrorString", pd::InvokeKind::PropertyPut, {std::int32_t{1}, std::string("text")}},
+        {"OptimizeForSpeed", pd::InvokeKind::PropertyPut, {std::int32_t{1}, false}},
+        {"WordVersion", pd::InvokeKind::PropertyGet, {std::int32_t{1}}},
+        {"FilesJustCreatedCount", pd::InvokeKind::PropertyGet, {std::int32_t{1}}},
+        {"FilesJustCreated", pd::InvokeKind::Method, {std::int32_t{1}, std::int32_t{2}}},
+        {"TestSaveAsPDF", pd::InvokeKind::Method, {std::int32_t{1}}},
+        {"DeleteEmptyLinesFromTextFile", pd::InvokeKind::Method, {docx, out / "three.txt", std::string("x")}},
+    };
+    warm->SetErrorString("before");
+    for (const auto& c : miscounted) {
+        SCOPED_TRACE(c.member);
+        auto args = c.args;
+        EXPECT_EQ(warm->Invoke(c.member, c.kind, args).status, pd::kDispBadParamCount);
+    }
+    EXPECT_EQ(warm->ErrorString(), "before");
+    EXPECT_TRUE(warm->OptimizeForSpeed());
+    EXPECT_EQ(FolderNames(out.path()), (std::vector<std::string>{"by-id.pdf", "by-name.pdf"}));
 }
 
 TEST_F(Quillfast2Test, TabulaneForwardersPassResultsThrough) {
@@ -364,6 +392,48 @@ TEST_F(Quillfast2Test, TabulaneForwardersPassResultsThrough) {
     EXPECT_EQ(ReadFile(out / "b.txt"), "one\r\ntwo\r\n");
     EXPECT_EQ(warm->ConcatenateTwoTextFiles(out / "a.txt", out / "b.txt"), 0);
     EXPECT_EQ(ReadFile(out / "b.txt"), "one\r\ntwo\r\none\r\n\r\ntwo\r\n");
+
+    // Names OpenWordSaveAs refuses are refused here with its code and text, before the library
+    // sees them: a NUL would cut the name to another file's, a blank one names a file in the
+    // current folder.
+    const std::string a = out / "a.txt";
+    const std::string b = out / "b.txt";
+    const std::string kept = ReadFile(b);
+    constexpr const char* kNul = "Source or Target file path holds a NUL character";
+    constexpr const char* kEmpty = "Source or Target file path is empty";
+    const struct {
+        std::string source;
+        std::string target;
+        const char* text;
+    } refused[] = {
+        {a, b + std::string("\0z", 2), kNul},
+        {a + std::string("\0z", 2), b, kNul},
+        {a, " ", kEmpty},
+        {a, "\t\r\n", kEmpty},
+        {a, "", kEmpty},
+        {" ", b, kEmpty},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::PrintToString(r.source) + " " + testing::PrintToString(r.target));
+        Events events;
+        events.Attach(*warm);
+        warm->SetErrorString("");
+        EXPECT_EQ(warm->DeleteEmptyLinesFromTextFile(r.source, r.target), -8);
+        EXPECT_EQ(warm->ErrorString(), r.text);
+        warm->SetErrorString("");
+        EXPECT_EQ(warm->ConcatenateTwoTextFiles(r.source, r.target), -8);
+        EXPECT_EQ(warm->ErrorString(), r.text);
+        warm->SetErrorString("");
+        EXPECT_EQ(warm->ConcatenateTwoTextFilesEx(r.source, r.target, 1, 1), -8);
+        EXPECT_EQ(warm->ErrorString(), r.text);
+        EXPECT_TRUE(events.codes.empty());
+    }
+    warm->SetErrorString("");
+    EXPECT_FALSE(warm->IsFileUnicode(out / "u.txt" + std::string("\0z", 2)));
+    EXPECT_EQ(warm->ErrorString(), kNul);
+    EXPECT_EQ(ReadFile(b), kept);
+    EXPECT_EQ(FolderNames(out.path()), (std::vector<std::string>{"a.txt", "b.txt", "u.txt"}));
+    for (const char* blank : {" ", "\t\r\n"}) EXPECT_FALSE(std::filesystem::exists(blank));
 }
 
 TEST(Quillfast2Lifecycle, NewAndHostedControlsStartWithTheirDefaults) {
