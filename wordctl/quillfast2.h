@@ -121,7 +121,10 @@ public:
     std::int32_t WordBuild();
     // The open password OpenWordSaveAs gives a saved DOC (0) or ODT (23). Text, RTF, HTML and PDF
     // hold none and ignore it; the DOCX formats (12, 13, 16, 24) fail with -10 while it is set, since
-    // this engine cannot encrypt them and an unprotected file must not pass for a protected one.
+    // this engine cannot encrypt them and an unprotected file must not pass for a protected one. For
+    // the same reason a DOC fails with -10 and a text naming the limit when the password is longer
+    // than the 15 characters the format keeps, and every protected file is read back before it
+    // replaces the target: one that opens without the password, or not with it, fails with -10.
     std::string OutputFile_PassWord() const;
     void SetOutputFile_PassWord(const std::string& value);
     // Kept and returned; the office has no write password for the formats it saves.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -269,6 +270,66 @@ TEST_F(Quillfast2Test, APasswordProtectedDocumentOpensOnlyWithItsPassword) {
     EXPECT_FALSE(warm->WordDocIsPasswordProtected(docx));
     EXPECT_TRUE(warm->WordDocIsPasswordProtected(out / "missing.docx"));
     EXPECT_TRUE(warm->ErrorString().starts_with("5174:")) << warm->ErrorString();
+}
+
+// An open password either protects the file written, as a reader meets it, or fails the call with
+// nothing written: never a file that opens without it.
+TEST_F(Quillfast2Test, AnOpenPasswordProtectsTheSavedFileOrFailsTheCall) {
+    TempFolder out;
+    const struct {
+        std::int32_t format;
+        const char* extension;
+        std::size_t longest;  // the longest password the format keeps; 0: it keeps none here
+    } formats[] = {
+        {0, "doc", 15},
+        {12, "docx", 0},
+        {23, "odt", std::numeric_limits<std::size_t>::max()},
+    };
+    for (const std::size_t length : {std::size_t{15}, std::size_t{16}, std::size_t{255}, std::size_t{65536}}) {
+        std::string password;
+        for (std::size_t i = 0; i < length; ++i) password += "Wexford-4711"[i % 12];
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::to_string(length) + " characters, format " + std::to_string(f.format));
+            const std::string target = out / ("locked-" + std::to_string(length) + "." + f.extension);
+            warm->SetOutputFile_PassWord(password);
+            Events events;
+            events.Attach(*warm);
+            const std::int32_t result = warm->OpenWordSaveAs(docx, target, f.format);
+            warm->SetOutputFile_PassWord("");
+            if (length > f.longest) {
+                EXPECT_EQ(result, -10);
+                EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+                EXPECT_FALSE(std::filesystem::exists(target));
+                if (f.format == 0) {
+                    EXPECT_NE(warm->ErrorString().find("at most 15 characters"), std::string::npos)
+                        << warm->ErrorString();
+                }
+                EXPECT_EQ(warm->ErrorString().find("Wexford"), std::string::npos);
+                continue;
+            }
+            ASSERT_EQ(result, 0) << warm->ErrorString();
+            // The bytes as they stand hide the document: its words are in no plain encoding, and an
+            // OpenDocument package names its content encrypted.
+            const std::string bytes = ReadFile(target);
+            EXPECT_EQ(bytes.find("Marigold"), std::string::npos);
+            EXPECT_EQ(bytes.find(std::string("M\0a\0r\0i\0g\0o\0l\0d", 15)), std::string::npos);
+            if (f.format == 23) {
+                EXPECT_NE(RunTool("unzip -p '" + target + "' META-INF/manifest.xml").output.find("encryption-data"),
+                          std::string::npos);
+            }
+            // Read back from disk: no password or a wrong one opens it, the one given does.
+            warm->SetErrorString("unchanged");
+            EXPECT_TRUE(warm->WordDocIsPasswordProtected(target));
+            EXPECT_EQ(warm->ErrorString(), "unchanged");
+            warm->SetInputFile_PassWord("Wexford-4712");
+            EXPECT_EQ(warm->OpenWordSaveAs(target, out / "wrong.txt", 2), -10);
+            EXPECT_FALSE(std::filesystem::exists(out / "wrong.txt"));
+            warm->SetInputFile_PassWord(password);
+            ASSERT_EQ(warm->OpenWordSaveAs(target, out / "right.txt", 2), 0) << warm->ErrorString();
+            EXPECT_NE(ReadFile(out / "right.txt").find("Marigold harbour report"), std::string::npos);
+            warm->SetInputFile_PassWord("");
+        }
+    }
 }
 
 TEST_F(Quillfast2Test, AFileThatIsNoDocumentFailsAsWordFailsIt) {
