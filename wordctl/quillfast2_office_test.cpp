@@ -740,6 +740,13 @@ TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGets
     control.SetOfficeCallTimeout(std::chrono::seconds(120));
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), 0) << control.ErrorString();
     EXPECT_NE(control.WordProcessId(), first);
+
+    // A time-out below a second is named as it was set, never as "0 seconds".
+    control.SetOfficeCallTimeout(std::chrono::milliseconds(1));
+    EXPECT_NE(control.OpenWordSaveAs(out / "a.rtf", out / "b.pdf", 17), 0);
+    EXPECT_NE(control.ErrorString().find("did not answer within 1 ms (time-out)"), std::string::npos)
+        << control.ErrorString();
+    EXPECT_FALSE(std::filesystem::exists(out / "b.pdf"));
     control.SetOptimizeForSpeed(false);
 }
 
