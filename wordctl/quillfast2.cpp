@@ -178,6 +178,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         if (fresh->Launched()) ++starts;
         if (!created) return false;
         word = std::move(fresh);
+        callsOnHeldWord = 0;
         return true;
     }
 
@@ -193,7 +194,10 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
             return true;
         }
         if (!WordIsInstalled()) return false;
-        if (optimizeForSpeed) return true;
+        // The office keeps a little of every document it loaded and never gives it back: a Word
+        // held for a host that runs for days is ended after its bound of calls, and the next call
+        // starts a fresh one.
+        if (optimizeForSpeed && ++callsOnHeldWord < kCallsPerHeldWord) return true;
         word->Quit();
         word.reset();
         return true;
@@ -436,6 +440,8 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     // Why the last start of an office failed, for the -3 text.
     std::string startFailure;
     std::unique_ptr<WordApp> word;
+    // The calls the held Word has served since it started.
+    int callsOnHeldWord = 0;
     std::vector<std::string> filesJustCreated;
     WordFactsCache facts;
     OnErrorHandler onError;

@@ -33,7 +33,8 @@
 //
 // "Word" is one LibreOffice process per control, with its own profile (never the word-processing
 // control's, never the user's). It runs for the length of one call, or between calls while
-// OptimizeForSpeed is True. An office that ended from outside is replaced at the next call. An office
+// OptimizeForSpeed is True, for kCallsPerHeldWord calls at most: the next one starts a fresh Word
+// (and counts in WordStarts). An office that ended from outside is replaced at the next call. An office
 // sees the folder of the documents it loads and no other (its sandbox): a call on a document in
 // another folder than the last ends the held office and starts one for that folder, so a host that
 // keeps Word between calls converts fastest when it takes one folder's documents together.
@@ -62,6 +63,11 @@ namespace wordctl {
 inline constexpr const char* kQuillfast2ProgId = "Quillfast2.Quillfast2Ctrl";
 // About a hundred years: the longest time-out the clock can add to the present without overflowing.
 inline constexpr std::chrono::hours kLongestOfficeCallTimeout{24 * 365 * 100};
+// The calls a Word held between calls (OptimizeForSpeed) serves before it is ended and the next call
+// starts a fresh one: the office keeps a little of every document it loaded (a few hundred
+// kilobytes for a page with pictures), so a host that runs for days would otherwise see it grow
+// without end.
+inline constexpr int kCallsPerHeldWord = 100;
 
 class QUILLFAST2_API Quillfast2Ctrl final : public platform::dispatch::Dispatchable {
 public:

@@ -569,6 +569,35 @@ TEST(Quillfast2Lifecycle, OptimizeForSpeedKeepsOneOfficeUntilSetFalse) {
     EXPECT_TRUE(testsupport::WaitUntilGone(second));
 }
 
+// A held Word serves its bound of calls and is then replaced, so what the office keeps of every
+// document it loaded cannot grow without end in a host that runs for days.
+TEST(Quillfast2Lifecycle, AHeldWordIsRenewedAfterItsBoundOfCalls) {
+    TempFolder out;
+    WriteFile(out / "a.txt", "Lantern");
+    Quillfast2Ctrl control;
+    control.SetOptimizeForSpeed(true);
+    // The first call brings up the office made for the document's folder, which is then kept.
+    ASSERT_FALSE(control.WordDocIsPasswordProtected(out / "a.txt")) << control.ErrorString();
+    const pid_t first = control.WordProcessId();
+    const int starts = control.WordStarts();
+    ASSERT_GT(first, 0);
+    for (int call = 2; call < wordctl::kCallsPerHeldWord; ++call) {
+        ASSERT_FALSE(control.WordDocIsPasswordProtected(out / "a.txt")) << call << ": " << control.ErrorString();
+        ASSERT_EQ(control.WordProcessId(), first) << call;
+    }
+    ASSERT_FALSE(control.WordDocIsPasswordProtected(out / "a.txt")) << control.ErrorString();
+    EXPECT_TRUE(testsupport::WaitUntilGone(first));
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.txt", out / "a.pdf", 17), 0) << control.ErrorString();
+    EXPECT_NE(PdfText(out / "a.pdf").find("Lantern"), std::string::npos);
+    const pid_t second = control.WordProcessId();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(control.WordStarts(), starts + 1);
+    EXPECT_TRUE(control.OptimizeForSpeed());
+    control.SetOptimizeForSpeed(false);
+    EXPECT_TRUE(testsupport::WaitUntilGone(second));
+}
+
 TEST(Quillfast2Lifecycle, WithoutOptimizeForSpeedEachCallEndsItsOffice) {
     TempFolder out;
     WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
