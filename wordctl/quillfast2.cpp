@@ -465,27 +465,23 @@ void Quillfast2Ctrl::Impl::BuildTable() {
                               pd::MemberTable::Handler put = {}) {
         add({name, id, std::move(get), std::move(put), {}}, 0);
     };
-    const auto text = [&](const char* name, pd::DispId id, std::string Impl::*field) {
+    // A property kept in a field of ours: the get reads it, the put stores its value as argOf converts it.
+    const auto stored = [&](const char* name, pd::DispId id, auto field, auto argOf) {
         property(
             name, id, [this, field](Args&) { return Ok(this->*field); },
-            [this, field](Args& a) {
+            [this, field, argOf](Args& a) {
                 pd::InvokeResult failure;
-                const auto v = pd::MemberTable::TextArg(a, 0, failure);
+                const auto v = argOf(a, 0, failure);
                 if (!v) return failure;
                 this->*field = *v;
                 return Ok();
             });
     };
+    const auto text = [&](const char* name, pd::DispId id, std::string Impl::*field) {
+        stored(name, id, field, &pd::MemberTable::TextArg);
+    };
     const auto boolean = [&](const char* name, pd::DispId id, bool Impl::*field) {
-        property(
-            name, id, [this, field](Args&) { return Ok(this->*field); },
-            [this, field](Args& a) {
-                pd::InvokeResult failure;
-                const auto v = pd::MemberTable::BooleanArg(a, 0, failure);
-                if (!v) return failure;
-                this->*field = *v;
-                return Ok();
-            });
+        stored(name, id, field, &pd::MemberTable::BooleanArg);
     };
     const auto method = [&](const char* name, pd::DispId id, std::size_t args, pd::MemberTable::Handler handler) {
         add({name, id, {}, {}, std::move(handler)}, args);

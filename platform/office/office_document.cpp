@@ -92,6 +92,20 @@ public:
     std::atomic<bool> passwordAsked{false};
 };
 
+// How every document is loaded here: hidden and read-only, macros never run, links not updated,
+// every question answered by handler; password is the open password (none when empty).
+std::vector<css::beans::PropertyValue> ReadOnlyLoad(RefusingInteractionHandler& handler, const std::string& password) {
+    std::vector<css::beans::PropertyValue> props = {
+        Prop("Hidden", Any(true)),
+        Prop("ReadOnly", Any(true)),
+        Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+        Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+        Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(&handler))),
+    };
+    if (!password.empty()) props.push_back(Prop("Password", Any(ToOUString(password))));
+    return props;
+}
+
 }  // namespace
 
 struct OfficeDocument::Impl final : OfficeReferenceHolder {
@@ -217,14 +231,7 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
         }
     }
     const rtl::Reference<RefusingInteractionHandler> handler(new RefusingInteractionHandler);
-    std::vector<css::beans::PropertyValue> props = {
-        Prop("Hidden", Any(true)),
-        Prop("ReadOnly", Any(true)),
-        Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-        Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
-        Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(handler.get()))),
-    };
-    if (!load.password.empty()) props.push_back(Prop("Password", Any(ToOUString(load.password))));
+    std::vector<css::beans::PropertyValue> props = ReadOnlyLoad(*handler, load.password);
     // A web page opens in the office's web editor, which exports no word-processing formats: read
     // it as a text document.
     if (load.webPage) {
@@ -303,14 +310,7 @@ namespace {
 bool OpensWith(const Reference<css::frame::XDesktop2>& desktop, const OUString& url, const std::string& password,
                bool& passwordAsked) {
     const rtl::Reference<RefusingInteractionHandler> handler(new RefusingInteractionHandler);
-    std::vector<css::beans::PropertyValue> props = {
-        Prop("Hidden", Any(true)),
-        Prop("ReadOnly", Any(true)),
-        Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-        Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
-        Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(handler.get()))),
-    };
-    if (!password.empty()) props.push_back(Prop("Password", Any(ToOUString(password))));
+    const std::vector<css::beans::PropertyValue> props = ReadOnlyLoad(*handler, password);
     Reference<css::lang::XComponent> component;
     try {
         component = Reference<css::frame::XComponentLoader>(desktop, UNO_QUERY_THROW)
