@@ -433,6 +433,20 @@ TEST_F(SiftxDispatch, AThresholdTakesOnlyWhatTheSettingsFileKeepsAndReadsBack) {
                       "0.75");
         }
     }
+    // A threshold index outside the enumeration, as a host's loop one step too far passes it, is
+    // refused as an unstorable value is, and reaches none of the fields beside the table.
+    control.SetLogFileEnable(false);
+    control.SetTargetFileType(2);
+    for (const int index : {-1, -2, 22, 23, 40, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(index);
+        const auto which = static_cast<Threshold>(index);
+        EXPECT_FALSE(control.SetThreshold(which, 1.5));
+        EXPECT_EQ(control.GetThreshold(which), 0.0);
+        EXPECT_FALSE(control.LogFileEnable());
+        EXPECT_EQ(control.TargetFileType(), 2);
+        EXPECT_EQ(control.GetThreshold(Threshold::tsWordMinSpaceWidth), 0.15);
+        EXPECT_EQ(control.GetThreshold(Threshold::tsFlowMaxDeltaY), kept);
+    }
     // Arguments the member does not take are refused, not ignored.
     EXPECT_EQ(Call(control, "tsFlowMaxDeltaY", pd::InvokeKind::PropertyPut, {1.0, 2.0}).status, pd::kDispBadParamCount);
     EXPECT_EQ(Call(control, "GetNumberOfPages", pd::InvokeKind::Method, {std::string("a.pdf")}).status,

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "foundation/settings_location.h"
 #include "foundation/utilities.h"
@@ -141,7 +143,10 @@ bool Siftx::SetThreshold(Threshold which, double value) {
     // A value the file cannot hold would be saved as another one (NaN as 0) and change the layout
     // of every later run.
     if (!IsStorableThreshold(value)) return false;
-    thresholds_[static_cast<std::size_t>(which)] = value;
+    // A host's loop one step too far must not write into the fields beside the table.
+    const auto index = static_cast<std::size_t>(which);
+    if (index >= thresholds_.size()) return false;
+    thresholds_[index] = value;
     return true;
 }
 
@@ -178,12 +183,11 @@ bool Siftx::LoadSettingsUser() { return ReadSettingsFromStateFile(); }
 bool Siftx::WriteSettingsToStateFile() {
     const std::string& file = stateFileUser_;
     const std::string keyFolder = KeyFolder(stateFileUser_);
-    // A value the file cannot hold (a page-break string with a line end) fails the save: reporting
-    // success would let the next run quietly lose it.
-    bool allWritten = true;
-    auto put = [&](const char* key, const std::string& value) {
-        allWritten = platform::ini::WriteProfileString(file, kProperties, key, value) && allWritten;
-    };
+    // One rewrite for every key: the file is read and replaced once however large it is. A value
+    // the file cannot hold (a page-break string with a line end) fails the save: reporting success
+    // would let the next run quietly lose it.
+    std::vector<std::pair<std::string, std::string>> entries;
+    auto put = [&](std::string key, std::string value) { entries.emplace_back(std::move(key), std::move(value)); };
     // A password that cannot be sealed is not kept at all rather than kept in clear.
     auto sealed = [&](const std::string& clear) { return platform::protect::Seal(clear, keyFolder); };
     put("msInputFile", inputFile_);
@@ -196,9 +200,9 @@ bool Siftx::WriteSettingsToStateFile() {
     put("mlTargetFileType", std::to_string(targetFileType_));
     put("mbIgnoreProtect", ignoreProtect_ ? "TRUE" : "FALSE");
     for (Threshold which : ThresholdKeyOrder()) {
-        put(("md_" + std::string(InfoOf(which).name)).c_str(), DoubleToStringForLocale(GetThreshold(which)));
+        put("md_" + std::string(InfoOf(which).name), DoubleToStringForLocale(GetThreshold(which)));
     }
-    return allWritten;
+    return platform::ini::WriteProfileStrings(file, kProperties, entries);
 }
 
 bool Siftx::ReadSettingsFromStateFile() {

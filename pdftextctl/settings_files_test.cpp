@@ -91,7 +91,10 @@ TEST_F(SettingsFilesTest, TheThirtyOneKeysAreWrittenInOrderWithSealedPasswordsAn
         control->SetThreshold(Threshold::tsLineMinDeltaX, -0.5);
         control->SetThreshold(Threshold::tsBlockMaxSpacing, 0.1 + 0.2);  // not 0.3: needs all its digits
         control->SetThreshold(Threshold::tsFlowMaxDeltaY, 1e-7);
+        // The user file is read and rewritten once for all its keys, however large it is.
+        testsupport::ReplacementCounter replacements(folder.path());
         ASSERT_TRUE(control->SaveSettingsUser());
+        EXPECT_EQ(replacements.Count("mine.INI"), 1);
     }
     EXPECT_EQ(Get(root, "msStateFileUser"), user);
     const std::vector<std::string> keys = platform::ini::GetProfileSectionKeys(user, "Properties");

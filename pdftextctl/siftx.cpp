@@ -255,9 +255,13 @@ long Siftx::ConvertPDFToFile() {
         const auto last = static_cast<std::int32_t>(std::clamp<long>(lastPage_, INT32_MIN, INT32_MAX));
         converted = targetFileType_ == 1 ? library_->ConvertPDFToTextFile(first, last, document.handle(), outputFile_)
                                          : library_->ConvertPDFToHTMLFile(first, last, document.handle(), outputFile_);
-        if (const long lastOfRange = lastPage_ < 1 ? pages : lastPage_; converted == 0 && firstPage_ > lastOfRange) {
-            // Named as the host gave it, not as cut to the library's 32 bits.
-            cause = "page " + std::to_string(firstPage_) + " is past the last page, " + std::to_string(lastOfRange);
+        if (converted == 0 && lastPage_ >= 1 && firstPage_ > lastPage_) {
+            // Named as the host gave them, not as cut to the library's 32 bits; the last page is
+            // one the document has (checked above), so the two are swapped.
+            cause = "the page range is reversed: first page " + std::to_string(firstPage_) + ", last page " +
+                    std::to_string(lastPage_);
+        } else if (converted == 0 && lastPage_ < 1 && firstPage_ > pages) {
+            cause = "page " + std::to_string(firstPage_) + " is past the last page, " + std::to_string(pages);
         } else if (converted == 0) {
             cause = library_->ConvertFailure();
         }

@@ -150,8 +150,13 @@ public:
     void SetLogFileEnable(bool bLogOn);
     // The thresholds: no range check, but only a value the settings file can keep and read back (no
     // NaN, infinity or number whose written text reads back as none); false for any other, which
-    // leaves the threshold as it was.
-    double GetThreshold(Threshold which) const { return thresholds_[static_cast<std::size_t>(which)]; }
+    // leaves the threshold as it was. A which outside the enumeration (a cast number such as
+    // Threshold(22) or Threshold(-1)) names no threshold: the setter returns false and changes
+    // nothing, the getter returns 0.
+    double GetThreshold(Threshold which) const {
+        const auto index = static_cast<std::size_t>(which);
+        return index < thresholds_.size() ? thresholds_[index] : 0.0;
+    }
     bool SetThreshold(Threshold which, double value);
     static bool IsStorableThreshold(double value);
     // The threshold whose property name is name (exact spelling); false when there is none.

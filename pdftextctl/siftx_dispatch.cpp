@@ -23,16 +23,6 @@ pd::InvokeResult Ok(pd::Variant value = {}) { return {pd::kDispOk, std::move(val
 
 std::size_t LastIndex(const Args& args) { return args.empty() ? 0 : args.size() - 1; }
 
-// No member of _Siftx takes arguments: a put has its value alone, a get or method nothing. More
-// would be ignored without a word, and the host would never learn its call meant something else.
-pd::MemberTable::Handler Taking(std::size_t count, pd::MemberTable::Handler handler) {
-    if (!handler) return handler;
-    return [count, handler = std::move(handler)](Args& args) {
-        if (args.size() != count) return pd::MemberTable::WrongCount(count, args.size());
-        return handler(args);
-    };
-}
-
 // A threshold as the settings files keep it: a number (a text under either decimal separator) that
 // they can write and read back; a failed result otherwise.
 std::optional<double> StorableThreshold(const pd::Variant& value, std::string_view name, pd::InvokeResult& failure) {
@@ -96,9 +86,10 @@ namespace detail {
 SiftxDispatchFace::SiftxDispatchFace(Siftx& control) {
     Siftx* c = &control;
     const auto add = [this](pd::MemberTable::Member member) {
-        member.get = Taking(0, std::move(member.get));
-        member.put = Taking(1, std::move(member.put));
-        member.method = Taking(0, std::move(member.method));
+        // No member of _Siftx takes arguments: a put has its value alone, a get or method nothing.
+        member.get = pd::MemberTable::Taking(0, std::move(member.get));
+        member.put = pd::MemberTable::Taking(1, std::move(member.put));
+        member.method = pd::MemberTable::Taking(0, std::move(member.method));
         table.Add(std::move(member));
     };
     const auto method = [&](const char* name, pd::DispId id, pd::MemberTable::Handler handler) {

@@ -268,6 +268,18 @@ TEST_F(SiftxTest, TheTargetTypeAndTheOutputPathChooseTheConversionOrRefuseIt) {
     control->SetFirstPage(std::numeric_limits<long>::max());
     EXPECT_EQ(control->ConvertPDFToFile(), -11);
     EXPECT_EQ(control->ErrorString(), "Pagyx: Failed to convert: page 9223372036854775807 is past the last page, 3");
+    // A first page after a last page the document has: the range is reversed, not past the end.
+    control->SetFirstPage(5);
+    control->SetLastPage(3);
+    EXPECT_EQ(control->ConvertPDFToFile(), -11);
+    EXPECT_EQ(control->ErrorString(),
+              "Pagyx: Failed to convert: the page range is reversed: first page 5, last page 3");
+    control->SetFirstPage(std::numeric_limits<long>::max());
+    control->SetLastPage(2);
+    EXPECT_EQ(control->ConvertPDFToFile(), -11);
+    EXPECT_EQ(control->ErrorString(),
+              "Pagyx: Failed to convert: the page range is reversed: first page 9223372036854775807, last page 2");
+    control->SetLastPage(0);
     library->convertFailure.clear();
     control->SetFirstPage(0);
     EXPECT_EQ(control->ConvertPDFToFile(), -11);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -287,5 +288,41 @@ inline bool ReturnsWithoutAWriter(const std::string& fifo, const std::function<v
     if (writer >= 0) ::close(writer);
     return false;
 }
+
+// Counts, while it lives, how often a file of the folder is replaced by a rename onto its name: a
+// rewrite through a temporary file and a rename is one replacement. Counted from the kernel's
+// notices (inotify), which are queued as the renames happen, so nothing is timed.
+class ReplacementCounter {
+public:
+    explicit ReplacementCounter(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        // Both halves of a rename: the kernel merges a notice with an identical one queued just
+        // before it, and the temporary name between two renames onto the file keeps them apart.
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~ReplacementCounter() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ReplacementCounter(const ReplacementCounter&) = delete;
+    ReplacementCounter& operator=(const ReplacementCounter&) = delete;
+
+    // The renames onto name since the last call (or since it was made); -1 when nothing can be
+    // watched here.
+    int Count(const std::string& name) {
+        if (fd_ < 0) return -1;
+        int count = 0;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) ++count;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int fd_;
+};
 
 }  // namespace testsupport

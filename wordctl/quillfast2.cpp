@@ -56,10 +56,21 @@ void* TabulaneExport(const char* name, std::string& errorText) {
 }
 
 constexpr std::int32_t kTabulaneMissing = -10;
+// OpenWordSaveAs's code for a name that names no file.
+constexpr std::int32_t kNameRefused = -8;
 
 bool IsBlank(std::string_view path) { return platform::text::Trim(path, platform::text::kWhiteSpace).empty(); }
 
 bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// Why a name given for a file names none, or null when it may name one: a NUL would cut it short
+// where the system reads it (the file named would be another), and white space of any kind alone,
+// or nothing, names no file.
+const char* UnusableNameText(std::string_view name) {
+    if (HoldsNul(name)) return detail::kTextPathHoldsNul;
+    if (IsBlank(name)) return detail::kTextPathEmpty;
+    return nullptr;
+}
 
 // Why a source is no existing file: what is there instead, if anything.
 const char* SourceMissingText(const std::string& source) {
@@ -167,6 +178,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         if (fresh->Launched()) ++starts;
         if (!created) return false;
         word = std::move(fresh);
+        callsOnHeldWord = 0;
         return true;
     }
 
@@ -182,7 +194,10 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
             return true;
         }
         if (!WordIsInstalled()) return false;
-        if (optimizeForSpeed) return true;
+        // The office keeps a little of every document it loaded and never gives it back: a Word
+        // held for a host that runs for days is ended after its bound of calls, and the next call
+        // starts a fresh one.
+        if (optimizeForSpeed && ++callsOnHeldWord < kCallsPerHeldWord) return true;
         word->Quit();
         word.reset();
         return true;
@@ -273,11 +288,9 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         filesJustCreated.clear();
         // What ErrorString says belongs to this call: nothing once it succeeds.
         errorString.clear();
-        // A NUL would cut a name short where the system reads it: the file named would be another.
         if (HoldsNul(source) || HoldsNul(target)) return Fail(-8, detail::kTextPathHoldsNul);
-        // White space of any kind alone names no file. An empty source is one that does not exist,
-        // as the existence test below finds it.
-        if (!source.empty() && IsBlank(source)) return Fail(-8, detail::kTextPathEmpty);
+        // An empty source is one that does not exist, as the existence test below finds it.
+        if (const char* why = UnusableNameText(source); why && !source.empty()) return Fail(-8, why);
         // The version read behind a web address raises nothing of its own: the call's one event is
         // the -3 below.
         if (detail::IsWebAddress(source)) {
@@ -288,7 +301,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         if (!fromWeb && !foundation::IsExistingFile(foundation::ExactPath(source))) {
             return Fail(-2, std::string(SourceMissingText(source)) + "\r\r" + source);
         }
-        if (IsBlank(target)) return Fail(-8, detail::kTextPathEmpty);
+        if (const char* why = UnusableNameText(target)) return Fail(-8, why);
         if (HoldsNul(inputPassword) || HoldsNul(outputPassword)) return Fail(-10, detail::kTextPasswordHoldsNul);
         if (!StartWord()) return Fail(-3, CannotCreateText());
         if (inputPassword.empty()) inputPassword = detail::kDummyOpenPassword;
@@ -384,6 +397,19 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         return onFailure;
     }
 
+    // Whether every name may name a file, as OpenWordSaveAs checks its names; false with the reason
+    // in ErrorString. The library would take a name only up to a NUL, and a blank one as a file in
+    // the current folder.
+    bool NamesUsable(std::initializer_list<const std::string*> names) {
+        for (const std::string* path : names) {
+            if (const char* why = UnusableNameText(*path)) {
+                errorString = why;
+                return false;
+            }
+        }
+        return true;
+    }
+
     // The export's result, or std::nullopt with the reason in ErrorString when it cannot be bound.
     template <typename Fn, typename... Args>
     std::optional<std::int32_t> ForwardToTabulane(const char* name, Args... args) {
@@ -414,6 +440,8 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
     // Why the last start of an office failed, for the -3 text.
     std::string startFailure;
     std::unique_ptr<WordApp> word;
+    // The calls the held Word has served since it started.
+    int callsOnHeldWord = 0;
     std::vector<std::string> filesJustCreated;
     WordFactsCache facts;
     OnErrorHandler onError;
@@ -425,35 +453,38 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
 
 void Quillfast2Ctrl::Impl::BuildTable() {
     using Args = std::vector<pd::Variant>;
-    const auto lastIndex = [](const Args& a) { return a.empty() ? std::size_t{0} : a.size() - 1; };
+    // Every member takes exactly its own arguments: a property get none, a put its value, a method
+    // what it names. A call given more means something else to the host, and is refused.
+    const auto add = [this](pd::MemberTable::Member member, std::size_t methodArgs) {
+        member.get = pd::MemberTable::Taking(0, std::move(member.get));
+        member.put = pd::MemberTable::Taking(1, std::move(member.put));
+        member.method = pd::MemberTable::Taking(methodArgs, std::move(member.method));
+        table.Add(std::move(member));
+    };
+    const auto property = [&](const char* name, pd::DispId id, pd::MemberTable::Handler get,
+                              pd::MemberTable::Handler put = {}) {
+        add({name, id, std::move(get), std::move(put), {}}, 0);
+    };
+    // A property kept in a field of ours: the get reads it, the put stores its value as argOf converts it.
+    const auto stored = [&](const char* name, pd::DispId id, auto field, auto argOf) {
+        property(
+            name, id, [this, field](Args&) { return Ok(this->*field); },
+            [this, field, argOf](Args& a) {
+                pd::InvokeResult failure;
+                const auto v = argOf(a, 0, failure);
+                if (!v) return failure;
+                this->*field = *v;
+                return Ok();
+            });
+    };
     const auto text = [&](const char* name, pd::DispId id, std::string Impl::*field) {
-        table.Add({name,
-                   id,
-                   [this, field](Args&) { return Ok(this->*field); },
-                   [this, field, lastIndex](Args& a) {
-                       pd::InvokeResult failure;
-                       const auto v = pd::MemberTable::TextArg(a, lastIndex(a), failure);
-                       if (!v) return failure;
-                       this->*field = *v;
-                       return Ok();
-                   },
-                   {}});
+        stored(name, id, field, &pd::MemberTable::TextArg);
     };
     const auto boolean = [&](const char* name, pd::DispId id, bool Impl::*field) {
-        table.Add({name,
-                   id,
-                   [this, field](Args&) { return Ok(this->*field); },
-                   [this, field, lastIndex](Args& a) {
-                       pd::InvokeResult failure;
-                       const auto v = pd::MemberTable::BooleanArg(a, lastIndex(a), failure);
-                       if (!v) return failure;
-                       this->*field = *v;
-                       return Ok();
-                   },
-                   {}});
+        stored(name, id, field, &pd::MemberTable::BooleanArg);
     };
-    const auto method = [&](const char* name, pd::DispId id, pd::MemberTable::Handler handler) {
-        table.Add({name, id, {}, {}, std::move(handler)});
+    const auto method = [&](const char* name, pd::DispId id, std::size_t args, pd::MemberTable::Handler handler) {
+        add({name, id, {}, {}, std::move(handler)}, args);
     };
     // Fetches text argument i, or leaves the failure and returns from the handler.
 #define QF_TEXT(var, i)                                             \
@@ -465,12 +496,9 @@ void Quillfast2Ctrl::Impl::BuildTable() {
     const auto var = pd::MemberTable::LongArg(a, i, failure_##var); \
     if (!var) return failure_##var
 
-    table.Add({"FilesJustCreatedCount",
-               dispid::FilesJustCreatedCount,
-               [this](Args&) { return Ok(static_cast<std::int32_t>(filesJustCreated.size())); },
-               {},
-               {}});
-    method("FilesJustCreated", dispid::FilesJustCreated, [this](Args& a) {
+    property("FilesJustCreatedCount", dispid::FilesJustCreatedCount,
+             [this](Args&) { return Ok(static_cast<std::int32_t>(filesJustCreated.size())); });
+    method("FilesJustCreated", dispid::FilesJustCreated, 1, [this](Args& a) {
         QF_LONG(index, 0);
         if (*index < 1 || static_cast<std::size_t>(*index) > filesJustCreated.size()) {
             const auto entry = self.FilesJustCreated(*index);
@@ -482,19 +510,17 @@ void Quillfast2Ctrl::Impl::BuildTable() {
     text("StateFile", dispid::StateFile, &Impl::stateFile);
     boolean("UseStateFile", dispid::UseStateFile, &Impl::useStateFile);
     text("ErrorString", dispid::ErrorString, &Impl::errorString);
-    table.Add({"OptimizeForSpeed",
-               dispid::OptimizeForSpeed,
-               [this](Args&) { return Ok(optimizeForSpeed); },
-               [this, lastIndex](Args& a) {
-                   pd::InvokeResult failure;
-                   const auto v = pd::MemberTable::BooleanArg(a, lastIndex(a), failure);
-                   if (!v) return failure;
-                   SetOptimizeForSpeed(*v);
-                   return Ok();
-               },
-               {}});
-    table.Add({"WordVersion", dispid::WordVersion, [this](Args&) { return Ok(self.WordVersion()); }, {}, {}});
-    table.Add({"WordBuild", dispid::WordBuild, [this](Args&) { return Ok(self.WordBuild()); }, {}, {}});
+    property(
+        "OptimizeForSpeed", dispid::OptimizeForSpeed, [this](Args&) { return Ok(optimizeForSpeed); },
+        [this](Args& a) {
+            pd::InvokeResult failure;
+            const auto v = pd::MemberTable::BooleanArg(a, 0, failure);
+            if (!v) return failure;
+            SetOptimizeForSpeed(*v);
+            return Ok();
+        });
+    property("WordVersion", dispid::WordVersion, [this](Args&) { return Ok(self.WordVersion()); });
+    property("WordBuild", dispid::WordBuild, [this](Args&) { return Ok(self.WordBuild()); });
     text("OutputFile_PassWord", dispid::OutputFile_PassWord, &Impl::outputPassword);
     text("OutputFile_PassWord_TW", dispid::OutputFile_PassWord_TW, &Impl::outputPasswordTW);
     text("InputFile_PassWord", dispid::InputFile_PassWord, &Impl::inputPassword);
@@ -502,46 +528,46 @@ void Quillfast2Ctrl::Impl::BuildTable() {
     text("InputFileTemplate_PassWord", dispid::InputFileTemplate_PassWord, &Impl::templatePassword);
     text("InputFileTemplate_PassWord_TW", dispid::InputFileTemplate_PassWord_TW, &Impl::templatePasswordTW);
     text("ConvertSpecificPages", dispid::ConvertSpecificPages, &Impl::convertSpecificPages);
-    method("IsFileUnicode", dispid::IsFileUnicode, [this](Args& a) {
+    method("IsFileUnicode", dispid::IsFileUnicode, 1, [this](Args& a) {
         QF_TEXT(path, 0);
         return Ok(self.IsFileUnicode(*path));
     });
-    method("StateFileSave", dispid::StateFileSave, [](Args&) { return Ok(); });
-    method("StateFileLoad", dispid::StateFileLoad, [](Args&) { return Ok(); });
-    method("bLoadingFromSkyDrive", dispid::bLoadingFromSkyDrive, [this](Args& a) {
+    method("StateFileSave", dispid::StateFileSave, 0, [](Args&) { return Ok(); });
+    method("StateFileLoad", dispid::StateFileLoad, 0, [](Args&) { return Ok(); });
+    method("bLoadingFromSkyDrive", dispid::bLoadingFromSkyDrive, 1, [this](Args& a) {
         QF_TEXT(path, 0);
         return Ok(self.bLoadingFromSkyDrive(*path));
     });
-    method("OpenWordSaveAs", dispid::OpenWordSaveAs, [this](Args& a) {
+    method("OpenWordSaveAs", dispid::OpenWordSaveAs, 3, [this](Args& a) {
         QF_TEXT(source, 0);
         QF_TEXT(target, 1);
         QF_LONG(type, 2);
         return Ok(self.OpenWordSaveAs(*source, *target, *type));
     });
-    method("WordDocIsPasswordProtected", dispid::WordDocIsPasswordProtected, [this](Args& a) {
+    method("WordDocIsPasswordProtected", dispid::WordDocIsPasswordProtected, 1, [this](Args& a) {
         QF_TEXT(path, 0);
         return Ok(self.WordDocIsPasswordProtected(*path));
     });
-    method("ConcatenateTwoTextFiles", dispid::ConcatenateTwoTextFiles, [this](Args& a) {
+    method("ConcatenateTwoTextFiles", dispid::ConcatenateTwoTextFiles, 2, [this](Args& a) {
         QF_TEXT(source, 0);
         QF_TEXT(target, 1);
         return Ok(self.ConcatenateTwoTextFiles(*source, *target));
     });
-    method("ConcatenateTwoTextFilesEx", dispid::ConcatenateTwoTextFilesEx, [this](Args& a) {
+    method("ConcatenateTwoTextFilesEx", dispid::ConcatenateTwoTextFilesEx, 4, [this](Args& a) {
         QF_TEXT(source, 0);
         QF_TEXT(target, 1);
         QF_LONG(pageBreak, 2);
         QF_LONG(placePath, 3);
         return Ok(self.ConcatenateTwoTextFilesEx(*source, *target, *pageBreak, *placePath));
     });
-    method("DeleteEmptyLinesFromTextFile", dispid::DeleteEmptyLinesFromTextFile, [this](Args& a) {
+    method("DeleteEmptyLinesFromTextFile", dispid::DeleteEmptyLinesFromTextFile, 2, [this](Args& a) {
         QF_TEXT(source, 0);
         QF_TEXT(target, 1);
         return Ok(self.DeleteEmptyLinesFromTextFile(*source, *target));
     });
-    method("WordIsInstalled", dispid::WordIsInstalled, [this](Args&) { return Ok(self.WordIsInstalled()); });
-    method("TestSaveAsPDF", dispid::TestSaveAsPDF, [this](Args&) { return Ok(self.TestSaveAsPDF()); });
-    method("HideWordIfVisible", dispid::HideWordIfVisible, [this](Args&) { return Ok(self.HideWordIfVisible()); });
+    method("WordIsInstalled", dispid::WordIsInstalled, 0, [this](Args&) { return Ok(self.WordIsInstalled()); });
+    method("TestSaveAsPDF", dispid::TestSaveAsPDF, 0, [this](Args&) { return Ok(self.TestSaveAsPDF()); });
+    method("HideWordIfVisible", dispid::HideWordIfVisible, 0, [this](Args&) { return Ok(self.HideWordIfVisible()); });
 #undef QF_TEXT
 #undef QF_LONG
 }
@@ -662,11 +688,13 @@ void Quillfast2Ctrl::StateFileSave() {}
 void Quillfast2Ctrl::StateFileLoad() {}
 
 bool Quillfast2Ctrl::IsFileUnicode(const std::string& sFileToTest) {
+    if (!impl_->NamesUsable({&sFileToTest})) return false;
     const auto result = impl_->ForwardToTabulane<std::int32_t (*)(const char*)>("IsUnicodeFile", sFileToTest.c_str());
     return result && *result != 0;
 }
 
 std::int32_t Quillfast2Ctrl::ConcatenateTwoTextFiles(const std::string& sSourceFile, const std::string& sTargetFile) {
+    if (!impl_->NamesUsable({&sSourceFile, &sTargetFile})) return kNameRefused;
     return impl_
         ->ForwardToTabulane<std::int32_t (*)(const char*, const char*)>("ConcatenateTwoTextFiles", sSourceFile.c_str(),
                                                                         sTargetFile.c_str())
@@ -675,6 +703,7 @@ std::int32_t Quillfast2Ctrl::ConcatenateTwoTextFiles(const std::string& sSourceF
 
 std::int32_t Quillfast2Ctrl::ConcatenateTwoTextFilesEx(const std::string& sSourceFile, const std::string& sTargetFile,
                                                        std::int32_t lAddPageBreak, std::int32_t lPlaceFilePath) {
+    if (!impl_->NamesUsable({&sSourceFile, &sTargetFile})) return kNameRefused;
     return impl_
         ->ForwardToTabulane<std::int32_t (*)(const char*, const char*, std::int32_t, std::int32_t)>(
             "ConcatenateTwoTextFilesEx", sSourceFile.c_str(), sTargetFile.c_str(), lAddPageBreak, lPlaceFilePath)
@@ -683,6 +712,7 @@ std::int32_t Quillfast2Ctrl::ConcatenateTwoTextFilesEx(const std::string& sSourc
 
 std::int32_t Quillfast2Ctrl::DeleteEmptyLinesFromTextFile(const std::string& sSourceFile,
                                                           const std::string& sTargetFile) {
+    if (!impl_->NamesUsable({&sSourceFile, &sTargetFile})) return kNameRefused;
     return impl_
         ->ForwardToTabulane<std::int32_t (*)(const char*, const char*)>("DeleteEmptyLinesFromTextFile",
                                                                         sSourceFile.c_str(), sTargetFile.c_str())

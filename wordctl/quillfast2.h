@@ -33,7 +33,8 @@
 //
 // "Word" is one LibreOffice process per control, with its own profile (never the word-processing
 // control's, never the user's). It runs for the length of one call, or between calls while
-// OptimizeForSpeed is True. An office that ended from outside is replaced at the next call. An office
+// OptimizeForSpeed is True, for kCallsPerHeldWord calls at most: the next one starts a fresh Word
+// (and counts in WordStarts). An office that ended from outside is replaced at the next call. An office
 // sees the folder of the documents it loads and no other (its sandbox): a call on a document in
 // another folder than the last ends the held office and starts one for that folder, so a host that
 // keeps Word between calls converts fastest when it takes one folder's documents together.
@@ -62,6 +63,11 @@ namespace wordctl {
 inline constexpr const char* kQuillfast2ProgId = "Quillfast2.Quillfast2Ctrl";
 // About a hundred years: the longest time-out the clock can add to the present without overflowing.
 inline constexpr std::chrono::hours kLongestOfficeCallTimeout{24 * 365 * 100};
+// The calls a Word held between calls (OptimizeForSpeed) serves before it is ended and the next call
+// starts a fresh one: the office keeps a little of every document it loaded (a few hundred
+// kilobytes for a page with pictures), so a host that runs for days would otherwise see it grow
+// without end.
+inline constexpr int kCallsPerHeldWord = 100;
 
 class QUILLFAST2_API Quillfast2Ctrl final : public platform::dispatch::Dispatchable {
 public:
@@ -121,7 +127,10 @@ public:
     std::int32_t WordBuild();
     // The open password OpenWordSaveAs gives a saved DOC (0) or ODT (23). Text, RTF, HTML and PDF
     // hold none and ignore it; the DOCX formats (12, 13, 16, 24) fail with -10 while it is set, since
-    // this engine cannot encrypt them and an unprotected file must not pass for a protected one.
+    // this engine cannot encrypt them and an unprotected file must not pass for a protected one. For
+    // the same reason a DOC fails with -10 and a text naming the limit when the password is longer
+    // than the 15 characters the format keeps, and every protected file is read back before it
+    // replaces the target: one that opens without the password, or not with it, fails with -10.
     std::string OutputFile_PassWord() const;
     void SetOutputFile_PassWord(const std::string& value);
     // Kept and returned; the office has no write password for the formats it saves.
@@ -176,9 +185,11 @@ public:
     void StateFileSave();
     void StateFileLoad();
 
-    // Forwarders to libtabulane.so.1, loaded at the first call: its result unchanged. When the
-    // library or the export cannot be found they return -10 (IsFileUnicode False) with the reason
-    // in ErrorString.
+    // Forwarders to libtabulane.so.1, loaded at the first call: its result unchanged. Their names
+    // are checked first as OpenWordSaveAs checks its target: one that is empty, white space alone or
+    // holds a NUL is refused with -8 (IsFileUnicode False) and OpenWordSaveAs's text in ErrorString,
+    // and the library is not called. When the library or the export cannot be found they return
+    // -10 (IsFileUnicode False) with the reason in ErrorString. No OnError is raised.
     bool IsFileUnicode(const std::string& sFileToTest);
     std::int32_t ConcatenateTwoTextFiles(const std::string& sSourceFile, const std::string& sTargetFile);
     std::int32_t ConcatenateTwoTextFilesEx(const std::string& sSourceFile, const std::string& sTargetFile,
@@ -194,6 +205,8 @@ public:
     int WordStarts() const;
 
     // ---- The dispatch face: every member above by its dispatch identifier or name ----
+    // Each member takes exactly its own arguments: a property get none, a put its value alone, a
+    // method those it names. A call given any other number fails with kDispBadParamCount.
     std::optional<platform::dispatch::DispId> GetIdOfName(std::string_view name) const override;
     platform::dispatch::InvokeResult Invoke(platform::dispatch::DispId id, platform::dispatch::InvokeKind kind,
                                             std::vector<platform::dispatch::Variant>& args) override;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -271,6 +272,66 @@ TEST_F(Quillfast2Test, APasswordProtectedDocumentOpensOnlyWithItsPassword) {
     EXPECT_TRUE(warm->ErrorString().starts_with("5174:")) << warm->ErrorString();
 }
 
+// An open password either protects the file written, as a reader meets it, or fails the call with
+// nothing written: never a file that opens without it.
+TEST_F(Quillfast2Test, AnOpenPasswordProtectsTheSavedFileOrFailsTheCall) {
+    TempFolder out;
+    const struct {
+        std::int32_t format;
+        const char* extension;
+        std::size_t longest;  // the longest password the format keeps; 0: it keeps none here
+    } formats[] = {
+        {0, "doc", 15},
+        {12, "docx", 0},
+        {23, "odt", std::numeric_limits<std::size_t>::max()},
+    };
+    for (const std::size_t length : {std::size_t{15}, std::size_t{16}, std::size_t{255}, std::size_t{65536}}) {
+        std::string password;
+        for (std::size_t i = 0; i < length; ++i) password += "Wexford-4711"[i % 12];
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::to_string(length) + " characters, format " + std::to_string(f.format));
+            const std::string target = out / ("locked-" + std::to_string(length) + "." + f.extension);
+            warm->SetOutputFile_PassWord(password);
+            Events events;
+            events.Attach(*warm);
+            const std::int32_t result = warm->OpenWordSaveAs(docx, target, f.format);
+            warm->SetOutputFile_PassWord("");
+            if (length > f.longest) {
+                EXPECT_EQ(result, -10);
+                EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+                EXPECT_FALSE(std::filesystem::exists(target));
+                if (f.format == 0) {
+                    EXPECT_NE(warm->ErrorString().find("at most 15 characters"), std::string::npos)
+                        << warm->ErrorString();
+                }
+                EXPECT_EQ(warm->ErrorString().find("Wexford"), std::string::npos);
+                continue;
+            }
+            ASSERT_EQ(result, 0) << warm->ErrorString();
+            // The bytes as they stand hide the document: its words are in no plain encoding, and an
+            // OpenDocument package names its content encrypted.
+            const std::string bytes = ReadFile(target);
+            EXPECT_EQ(bytes.find("Marigold"), std::string::npos);
+            EXPECT_EQ(bytes.find(std::string("M\0a\0r\0i\0g\0o\0l\0d", 15)), std::string::npos);
+            if (f.format == 23) {
+                EXPECT_NE(RunTool("unzip -p '" + target + "' META-INF/manifest.xml").output.find("encryption-data"),
+                          std::string::npos);
+            }
+            // Read back from disk: no password or a wrong one opens it, the one given does.
+            warm->SetErrorString("unchanged");
+            EXPECT_TRUE(warm->WordDocIsPasswordProtected(target));
+            EXPECT_EQ(warm->ErrorString(), "unchanged");
+            warm->SetInputFile_PassWord("Wexford-4712");
+            EXPECT_EQ(warm->OpenWordSaveAs(target, out / "wrong.txt", 2), -10);
+            EXPECT_FALSE(std::filesystem::exists(out / "wrong.txt"));
+            warm->SetInputFile_PassWord(password);
+            ASSERT_EQ(warm->OpenWordSaveAs(target, out / "right.txt", 2), 0) << warm->ErrorString();
+            EXPECT_NE(ReadFile(out / "right.txt").find("Marigold harbour report"), std::string::npos);
+            warm->SetInputFile_PassWord("");
+        }
+    }
+}
+
 TEST_F(Quillfast2Test, AFileThatIsNoDocumentFailsAsWordFailsIt) {
     TempFolder out;
     std::string noise;
@@ -350,6 +411,34 @@ TEST_F(Quillfast2Test, TheDispatchFaceAnswersIdentifiersAndNamesAlike) {
     EXPECT_EQ(outside.status, pd::kDispBadIndex);
     EXPECT_FALSE(outside.description.empty());
     EXPECT_EQ(warm->ErrorString(), outside.description);
+
+    // A call given arguments its member does not take meant something else: refused, never run.
+    const struct {
+        const char* member;
+        pd::InvokeKind kind;
+        std::vector<pd::Variant> args;
+    } miscounted[] = {
+        {"OpenWordSaveAs", pd::InvokeKind::Method, {docx, out / "four.pdf", std::int32_t{17}, std::int32_t{0}}},
+        {"OpenWordSaveAs", pd::InvokeKind::Method, {docx, out / "two.pdf"}},
+        {"ErrorString", pd::InvokeKind::PropertyGet, {std::int32_t{1}}},
+        {"ErrorString", pd::InvokeKind::Method, {std::int32_t{1}}},
+        {"ErrorString", pd::InvokeKind::PropertyPut, {std::int32_t{1}, std::string("text")}},
+        {"OptimizeForSpeed", pd::InvokeKind::PropertyPut, {std::int32_t{1}, false}},
+        {"WordVersion", pd::InvokeKind::PropertyGet, {std::int32_t{1}}},
+        {"FilesJustCreatedCount", pd::InvokeKind::PropertyGet, {std::int32_t{1}}},
+        {"FilesJustCreated", pd::InvokeKind::Method, {std::int32_t{1}, std::int32_t{2}}},
+        {"TestSaveAsPDF", pd::InvokeKind::Method, {std::int32_t{1}}},
+        {"DeleteEmptyLinesFromTextFile", pd::InvokeKind::Method, {docx, out / "three.txt", std::string("x")}},
+    };
+    warm->SetErrorString("before");
+    for (const auto& c : miscounted) {
+        SCOPED_TRACE(c.member);
+        auto args = c.args;
+        EXPECT_EQ(warm->Invoke(c.member, c.kind, args).status, pd::kDispBadParamCount);
+    }
+    EXPECT_EQ(warm->ErrorString(), "before");
+    EXPECT_TRUE(warm->OptimizeForSpeed());
+    EXPECT_EQ(FolderNames(out.path()), (std::vector<std::string>{"by-id.pdf", "by-name.pdf"}));
 }
 
 TEST_F(Quillfast2Test, TabulaneForwardersPassResultsThrough) {
@@ -364,6 +453,48 @@ TEST_F(Quillfast2Test, TabulaneForwardersPassResultsThrough) {
     EXPECT_EQ(ReadFile(out / "b.txt"), "one\r\ntwo\r\n");
     EXPECT_EQ(warm->ConcatenateTwoTextFiles(out / "a.txt", out / "b.txt"), 0);
     EXPECT_EQ(ReadFile(out / "b.txt"), "one\r\ntwo\r\none\r\n\r\ntwo\r\n");
+
+    // Names OpenWordSaveAs refuses are refused here with its code and text, before the library
+    // sees them: a NUL would cut the name to another file's, a blank one names a file in the
+    // current folder.
+    const std::string a = out / "a.txt";
+    const std::string b = out / "b.txt";
+    const std::string kept = ReadFile(b);
+    constexpr const char* kNul = "Source or Target file path holds a NUL character";
+    constexpr const char* kEmpty = "Source or Target file path is empty";
+    const struct {
+        std::string source;
+        std::string target;
+        const char* text;
+    } refused[] = {
+        {a, b + std::string("\0z", 2), kNul},
+        {a + std::string("\0z", 2), b, kNul},
+        {a, " ", kEmpty},
+        {a, "\t\r\n", kEmpty},
+        {a, "", kEmpty},
+        {" ", b, kEmpty},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::PrintToString(r.source) + " " + testing::PrintToString(r.target));
+        Events events;
+        events.Attach(*warm);
+        warm->SetErrorString("");
+        EXPECT_EQ(warm->DeleteEmptyLinesFromTextFile(r.source, r.target), -8);
+        EXPECT_EQ(warm->ErrorString(), r.text);
+        warm->SetErrorString("");
+        EXPECT_EQ(warm->ConcatenateTwoTextFiles(r.source, r.target), -8);
+        EXPECT_EQ(warm->ErrorString(), r.text);
+        warm->SetErrorString("");
+        EXPECT_EQ(warm->ConcatenateTwoTextFilesEx(r.source, r.target, 1, 1), -8);
+        EXPECT_EQ(warm->ErrorString(), r.text);
+        EXPECT_TRUE(events.codes.empty());
+    }
+    warm->SetErrorString("");
+    EXPECT_FALSE(warm->IsFileUnicode(out / "u.txt" + std::string("\0z", 2)));
+    EXPECT_EQ(warm->ErrorString(), kNul);
+    EXPECT_EQ(ReadFile(b), kept);
+    EXPECT_EQ(FolderNames(out.path()), (std::vector<std::string>{"a.txt", "b.txt", "u.txt"}));
+    for (const char* blank : {" ", "\t\r\n"}) EXPECT_FALSE(std::filesystem::exists(blank));
 }
 
 TEST(Quillfast2Lifecycle, NewAndHostedControlsStartWithTheirDefaults) {
@@ -435,6 +566,35 @@ TEST(Quillfast2Lifecycle, OptimizeForSpeedKeepsOneOfficeUntilSetFalse) {
     control.SetOptimizeForSpeed(false);
     EXPECT_FALSE(control.OptimizeForSpeed());
     EXPECT_EQ(control.WordProcessId(), 0);
+    EXPECT_TRUE(testsupport::WaitUntilGone(second));
+}
+
+// A held Word serves its bound of calls and is then replaced, so what the office keeps of every
+// document it loaded cannot grow without end in a host that runs for days.
+TEST(Quillfast2Lifecycle, AHeldWordIsRenewedAfterItsBoundOfCalls) {
+    TempFolder out;
+    WriteFile(out / "a.txt", "Lantern");
+    Quillfast2Ctrl control;
+    control.SetOptimizeForSpeed(true);
+    // The first call brings up the office made for the document's folder, which is then kept.
+    ASSERT_FALSE(control.WordDocIsPasswordProtected(out / "a.txt")) << control.ErrorString();
+    const pid_t first = control.WordProcessId();
+    const int starts = control.WordStarts();
+    ASSERT_GT(first, 0);
+    for (int call = 2; call < wordctl::kCallsPerHeldWord; ++call) {
+        ASSERT_FALSE(control.WordDocIsPasswordProtected(out / "a.txt")) << call << ": " << control.ErrorString();
+        ASSERT_EQ(control.WordProcessId(), first) << call;
+    }
+    ASSERT_FALSE(control.WordDocIsPasswordProtected(out / "a.txt")) << control.ErrorString();
+    EXPECT_TRUE(testsupport::WaitUntilGone(first));
+    ASSERT_EQ(control.OpenWordSaveAs(out / "a.txt", out / "a.pdf", 17), 0) << control.ErrorString();
+    EXPECT_NE(PdfText(out / "a.pdf").find("Lantern"), std::string::npos);
+    const pid_t second = control.WordProcessId();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(control.WordStarts(), starts + 1);
+    EXPECT_TRUE(control.OptimizeForSpeed());
+    control.SetOptimizeForSpeed(false);
     EXPECT_TRUE(testsupport::WaitUntilGone(second));
 }
 
@@ -609,6 +769,13 @@ TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGets
     control.SetOfficeCallTimeout(std::chrono::seconds(120));
     ASSERT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), 0) << control.ErrorString();
     EXPECT_NE(control.WordProcessId(), first);
+
+    // A time-out below a second is named as it was set, never as "0 seconds".
+    control.SetOfficeCallTimeout(std::chrono::milliseconds(1));
+    EXPECT_NE(control.OpenWordSaveAs(out / "a.rtf", out / "b.pdf", 17), 0);
+    EXPECT_NE(control.ErrorString().find("did not answer within 1 ms (time-out)"), std::string::npos)
+        << control.ErrorString();
+    EXPECT_FALSE(std::filesystem::exists(out / "b.pdf"));
     control.SetOptimizeForSpeed(false);
 }
 

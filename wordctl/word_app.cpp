@@ -10,6 +10,7 @@
 #include "platform/office/office_document.h"
 #include "platform/shell/office_charset.h"
 #include "platform/text/ascii_case.h"
+#include "platform/text/encoding.h"
 #include "wordctl/word_facts.h"
 
 namespace wordctl::detail {
@@ -143,6 +144,16 @@ WordError WordApp::SaveAs(const std::string& path, std::int32_t wordFormat, cons
         // a protected one.
         return {kWordErrBadFormat, "The save format " + std::to_string(wordFormat) +
                                        " cannot be protected by an open password in this conversion engine."};
+    }
+    if (filter->password == OutputPassword::Protects && filter->passwordLimit != 0) {
+        // Counted as the format counts it; bytes that are no UTF-8 each stand for one.
+        const auto utf16 = platform::text::Utf8ToUtf16Le(password);
+        const std::size_t characters = utf16 ? utf16->size() / 2 : password.size();
+        if (characters > filter->passwordLimit) {
+            return {kWordErrSaveFailed,
+                    "The save format " + std::to_string(wordFormat) + " keeps an open password of at most " +
+                        std::to_string(filter->passwordLimit) + " characters: a longer one cannot protect the file"};
+        }
     }
     office::DocumentStore store;
     store.filterName = filter->filterName;

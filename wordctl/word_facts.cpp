@@ -44,7 +44,7 @@ std::int32_t BuildNumberOfBuildText(std::string_view buildText) {
 std::optional<SaveFilter> SaveFilterOfFormat(std::int32_t wordFormat) {
     switch (wordFormat) {
         case 0:  // Word 97-2003 document
-            return SaveFilter{"MS Word 97", "", false, OutputPassword::Protects};
+            return SaveFilter{"MS Word 97", "", false, OutputPassword::Protects, kDocPasswordLimit};
         case 2:  // plain text, and with line breaks: the office keeps paragraphs as lines either way
         case 3: return SaveFilter{"Text (encoded)", "UTF8,CRLF,,,false", false, OutputPassword::Ignored};
         case 4:  // text in the DOS code page

@@ -1,6 +1,7 @@
 #pragma once
 // The control's fixed texts and the small rules it applies to what Word reports, apart from the
 // office so they can be checked without one. Internal to the control.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,7 +58,13 @@ struct SaveFilter {
     const char* filterOptions;  // "" when the filter takes none
     bool pdf;
     OutputPassword password;
+    // The longest open password the format keeps, in UTF-16 units (Word's characters); 0 for no
+    // limit. A longer one would leave the file unprotected, or protected by another password.
+    std::size_t passwordLimit = 0;
 };
+
+// The Word 97-2003 format keeps an open password of at most 15 characters.
+inline constexpr std::size_t kDocPasswordLimit = 15;
 
 // The filter of a save-format number, std::nullopt for a format this engine cannot write.
 std::optional<SaveFilter> SaveFilterOfFormat(std::int32_t wordFormat);

@@ -142,6 +142,14 @@ InvokeResult MemberTable::WrongCount(std::size_t expected, std::size_t given) {
                   "Expected " + std::to_string(expected) + " argument(s), got " + std::to_string(given));
 }
 
+MemberTable::Handler MemberTable::Taking(std::size_t count, Handler handler) {
+    if (!handler) return handler;
+    return [count, handler = std::move(handler)](std::vector<Variant>& args) {
+        if (args.size() != count) return WrongCount(count, args.size());
+        return handler(args);
+    };
+}
+
 std::optional<std::int32_t> MemberTable::LongArg(const std::vector<Variant>& args, std::size_t index,
                                                  InvokeResult& failure) {
     if (index >= args.size()) {

@@ -51,6 +51,10 @@ public:
     // DoubleArg refuses a value that is not finite (kDispOverflow), TextArg a text holding a NUL
     // character (kDispTypeMismatch).
     static InvokeResult WrongCount(std::size_t expected, std::size_t given);
+    // handler, refusing with WrongCount (kDispBadParamCount) a call that does not give exactly count
+    // arguments: more would be ignored without a word, and the host would never learn its call
+    // meant something else. An empty handler stays empty.
+    static Handler Taking(std::size_t count, Handler handler);
     static std::optional<std::int32_t> LongArg(const std::vector<Variant>& args, std::size_t index,
                                                InvokeResult& failure);
     static std::optional<bool> BooleanArg(const std::vector<Variant>& args, std::size_t index, InvokeResult& failure);

@@ -295,6 +295,34 @@ bool WriteProfileString(const std::string& iniPath, std::string_view section, st
     }
 }
 
+bool WriteProfileStrings(const std::string& iniPath, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    try {
+        section = UpToNul(section);
+        if (!IsWritableSectionName(section)) return false;
+        bool allWritable = true;
+        std::vector<std::pair<std::string_view, std::string>> stored;
+        stored.reserve(entries.size());
+        for (const auto& [key, value] : entries) {
+            const std::string_view name = UpToNul(key);
+            const std::string_view text = UpToNul(value);
+            if (!IsWritableKeyName(name) || text.find_first_of("\r\n") != std::string_view::npos) {
+                allWritable = false;
+                continue;
+            }
+            stored.emplace_back(name, StoredForm(text));
+        }
+        const bool rewritten = Rewrite(iniPath, [&](IniDocument& document) {
+            bool changed = false;
+            for (const auto& [key, value] : stored) changed = document.Set(section, key, value) || changed;
+            return changed;
+        });
+        return rewritten && allWritable;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool DeleteProfileKey(const std::string& iniPath, std::string_view section, std::string_view key) {
     try {
         section = UpToNul(section);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::ini {
@@ -31,6 +32,14 @@ long GetProfileInt(const std::string& iniPath, std::string_view section, std::st
 // A value with blanks at either end or enclosing quotes is stored quoted so that it reads back exactly.
 bool WriteProfileString(const std::string& iniPath, std::string_view section, std::string_view key,
                         std::string_view value);
+
+// Several keys of one section, as WriteProfileString writes each in turn, in one rewrite: the file
+// is read, changed and replaced once, however many keys (a settings file of any size takes one
+// read and one write, not one per key). An entry whose key cannot be written or whose value holds
+// CR or LF is left out and makes the result false; the others are written. Of a key given twice
+// the last value is kept. False also when the file could not be rewritten (it is then unchanged).
+bool WriteProfileStrings(const std::string& iniPath, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Removes the key (every occurrence of it in the section). True when the key is gone afterwards,
 // including when it was never there; false when the file could not be rewritten.

@@ -125,12 +125,36 @@ void IniDocument::InsertLine(std::size_t at, std::string text) {
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), newLine_});
 }
 
+void IniDocument::AddEntry(std::size_t sectionNumber, std::size_t at, std::string key, std::string_view rawValue) {
+    InsertLine(at, key + "=" + std::string(rawValue));
+    // The lines after it moved one down; the names did not change, so the maps still hold. A
+    // settings file of many sections is not indexed afresh for each key added.
+    for (Section& other : sections_) {
+        if (other.header >= at) ++other.header;
+        if (other.lastEntryLine >= at) ++other.lastEntryLine;
+        for (Entry& entry : other.entries)
+            if (entry.line >= at) ++entry.line;
+    }
+    Section& owner = sections_[sectionNumber];
+    firstEntry_.emplace(EntryKey(owner, key), owner.entries.size());
+    const std::size_t valueStart = key.size() + 1;
+    owner.entries.push_back(Entry{at, valueStart, std::move(key)});
+    owner.lastEntryLine = at;
+}
+
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view rawValue) {
     const Section* found = FindSection(section);
+    std::string name(platform::text::TrimLineBlanks(key));
     if (found == nullptr) {
-        InsertLine(lines_.size(), "[" + std::string(platform::text::TrimLineBlanks(section)) + "]");
-        InsertLine(lines_.size(), std::string(platform::text::TrimLineBlanks(key)) + "=" + std::string(rawValue));
-    } else if (const Entry* entry = FindEntry(*found, key)) {
+        const std::string_view title = platform::text::TrimLineBlanks(section);
+        InsertLine(lines_.size(), "[" + std::string(title) + "]");
+        std::u32string folded = NameKey(title);
+        firstSection_.emplace(folded, sections_.size());
+        sections_.push_back(Section{std::move(folded), lines_.size() - 1, lines_.size() - 1, {}});
+        AddEntry(sections_.size() - 1, lines_.size(), std::move(name), rawValue);
+        return true;
+    }
+    if (const Entry* entry = FindEntry(*found, key)) {
         // Keep the key's own spelling and the spacing around "=". A stored value never starts with
         // a blank (it would be quoted), so the blanks after "=" are layout.
         std::string& text = lines_[entry->line].text;
@@ -139,11 +163,8 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         if (std::string_view(text).substr(valueStart) == rawValue) return false;
         text.replace(valueStart, std::string::npos, rawValue);
         return true;  // no line moved: the index still holds
-    } else {
-        InsertLine(found->lastEntryLine + 1,
-                   std::string(platform::text::TrimLineBlanks(key)) + "=" + std::string(rawValue));
     }
-    Index();
+    AddEntry(static_cast<std::size_t>(found - sections_.data()), found->lastEntryLine + 1, std::move(name), rawValue);
     return true;
 }
 

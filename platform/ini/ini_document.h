@@ -51,6 +51,8 @@ private:
     const Entry* FindEntry(const Section& section, std::string_view key) const;
     std::u32string EntryKey(const Section& section, std::string_view key) const;
     void InsertLine(std::size_t at, std::string text);
+    // Inserts the line key=rawValue at line at, the new last entry of section sectionNumber.
+    void AddEntry(std::size_t sectionNumber, std::size_t at, std::string key, std::string_view rawValue);
 
     std::vector<Line> lines_;
     bool byteOrderMark_ = false;

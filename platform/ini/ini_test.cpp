@@ -188,6 +188,44 @@ TEST_F(IniFile, ForeignLinesOrderAndLineEndStyleAreKept) {
     EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file left behind";
 }
 
+// Several keys go into one rewrite of the file, which then reads as the same keys written one by
+// one: kept lines stay, new keys follow their section's last key, a new section comes last, and
+// what is read from the changed file is what a fresh read of its bytes gives.
+TEST_F(IniFile, SeveralKeysAreWrittenInOneRewrite) {
+    Put("[First]\r\na=1\r\n; note\r\n[Second]\r\nb=2\r\n[Third]\r\nc=3\r\n");
+    testsupport::ReplacementCounter replacements(folder_.path());
+    EXPECT_TRUE(WriteProfileStrings(path_, "second",
+                                    {{"b", "20"}, {"new", "x"}, {"later", "y"}, {"new", "x2"}, {"A", " spaced "}}));
+    EXPECT_EQ(replacements.Count("Settings.INI"), 1);
+    EXPECT_TRUE(WriteProfileStrings(path_, "Fourth", {{"d", "4"}, {"e", "5"}}));
+    EXPECT_TRUE(WriteProfileStrings(path_, "First", {{"f", "6"}}));
+    EXPECT_EQ(replacements.Count("Settings.INI"), 2);
+    const std::string expected =
+        "[First]\r\na=1\r\nf=6\r\n; note\r\n[Second]\r\nb=20\r\nnew=x2\r\nlater=y\r\nA=\" spaced \"\r\n"
+        "[Third]\r\nc=3\r\n[Fourth]\r\nd=4\r\ne=5\r\n";
+    EXPECT_EQ(Bytes(), expected);
+    const std::string copy = folder_ / "Copy.INI";
+    testsupport::WriteFile(copy, expected);
+    for (const auto& [section, key] : std::vector<std::pair<std::string, std::string>>{{"First", "a"},
+                                                                                       {"First", "f"},
+                                                                                       {"Second", "b"},
+                                                                                       {"Second", "new"},
+                                                                                       {"Second", "later"},
+                                                                                       {"Second", "a"},
+                                                                                       {"Third", "c"},
+                                                                                       {"Fourth", "d"},
+                                                                                       {"Fourth", "e"},
+                                                                                       {"Third", "d"}}) {
+        SCOPED_TRACE(section + "/" + key);
+        EXPECT_EQ(Get(section, key), GetProfileString(copy, section, key, "<default>"));
+    }
+    EXPECT_EQ(GetProfileSectionKeys(path_, "second"), (std::vector<std::string>{"b", "new", "later", "A"}));
+    // An entry the file cannot hold is left out and makes the result false; the others are written.
+    EXPECT_FALSE(WriteProfileStrings(path_, "Third", {{"c", "line\nbreak"}, {"g", "7"}, {"=", "8"}}));
+    EXPECT_EQ(Get("Third", "c"), "3");
+    EXPECT_EQ(Get("Third", "g"), "7");
+}
+
 TEST_F(IniFile, FirstOccurrenceWinsAndDeletesLeaveNoDuplicateBehind) {
     Put("[A]\r\nk=1\r\nk=2\r\n[a]\r\nk=3\r\nj=4\r\n");
     EXPECT_EQ(Get("A", "k"), "1");

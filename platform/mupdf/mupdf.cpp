@@ -246,6 +246,26 @@ int Document::PageCount() {
     return std::min(claimed, pdf_xref_len(c, doc_));
 }
 
+namespace {
+
+// Whether the PDF at path is encrypted, needs userPassword to open (none when empty), and gives
+// the owner's rights to ownerPassword.
+bool IsProtectedAsAsked(Context& context, const std::string& path, const std::string& userPassword,
+                        const std::string& ownerPassword) {
+    std::unique_ptr<Document> document;
+    if (Document::Open(context, path, true, document) != OpenStatus::Opened) return false;
+    fz_context* ctx = context.get();
+    pdf_document* pdf = document->Pdf();
+    const bool encrypted = Guarded(
+        ctx, [&] { return pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Encrypt)) != nullptr; }, false);
+    if (!encrypted || document->NeedsPassword() != !userPassword.empty()) return false;
+    // pdf_authenticate_password: bit 2 the user password opened it, bit 4 the owner password did.
+    if (!userPassword.empty() && (document->Authenticate(userPassword.c_str()) & 2) == 0) return false;
+    return (document->Authenticate(ownerPassword.c_str()) & 4) != 0;
+}
+
+}  // namespace
+
 bool WriteEncrypted(const std::string& source, const std::string& target, const std::string& userPassword,
                     const std::string& ownerPassword, int permissions, std::string& errorText) {
     const std::string& owner = ownerPassword.empty() ? userPassword : ownerPassword;
@@ -278,6 +298,13 @@ bool WriteEncrypted(const std::string& source, const std::string& target, const 
     if (!written) {
         ::unlink(path);
         errorText = "the encrypted PDF cannot be written";
+        return false;
+    }
+    // Read back as a reader meets it: a file that opens without its user password, or that its
+    // passwords do not open, must never pass for a protected one.
+    if (!IsProtectedAsAsked(*context, target, userPassword, owner)) {
+        ::unlink(path);
+        errorText = "the PDF written is not protected by the passwords given";
         return false;
     }
     return true;

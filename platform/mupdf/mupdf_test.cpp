@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +161,54 @@ TEST(MuPdfLayer, TheStoresDuplicateNoteIsNotCountedAsAProblem) {
     fz_warn(ctx, "found duplicate %s in the store", "fz_pixmap");
     fz_warn(ctx, "found duplicate %s in the store", "fz_pixmap");
     EXPECT_EQ(context->Mark().warnings, start.warnings + 2);
+}
+
+// A protected PDF is checked by another reader (Poppler's pdfinfo): it opens with its user
+// password alone, or, with an owner password only, opens freely but encrypted. A password longer
+// than the format keeps fails the call and writes nothing.
+TEST(MuPdfLayer, AnEncryptedPdfOpensOnlyWithItsPasswordOrIsNotWritten) {
+    testsupport::TempFolder folder;
+    const std::string source = folder / "plain.pdf";
+    testsupport::WriteFile(source, kOnePage);
+    const auto pdfinfo = [](const std::string& options, const std::string& path) {
+        return testsupport::RunTool("pdfinfo " + options + " '" + path + "' 2>&1");
+    };
+    // Poppler's tools take at most 32 characters of a password: a longer one is opened by mutool.
+    const auto opensWith = [&](const char* which, const std::string& password, const std::string& path) {
+        if (password.size() <= 32) return pdfinfo(std::string(which) + " '" + password + "'", path);
+        return testsupport::RunTool("mutool info -p '" + password + "' '" + path + "' 2>&1");
+    };
+    for (const std::size_t length : {std::size_t{15}, std::size_t{16}, std::size_t{32}, std::size_t{127},
+                                     std::size_t{128}, std::size_t{255}, std::size_t{65536}}) {
+        std::string password;
+        for (std::size_t i = 0; i < length; ++i) password += "Wexford4711"[i % 11];
+        for (const bool userToo : {true, false}) {
+            SCOPED_TRACE(std::to_string(length) + (userToo ? " user and owner" : " owner only"));
+            const std::string target = folder / ("locked-" + std::to_string(length) + (userToo ? "u" : "o") + ".pdf");
+            std::string error;
+            const bool written =
+                mu::WriteEncrypted(source, target, userToo ? password : std::string(), password, 0, error);
+            if (length > 127) {
+                EXPECT_FALSE(written);
+                EXPECT_EQ(error.find("Wexford"), std::string::npos);
+                EXPECT_FALSE(std::filesystem::exists(target));
+                continue;
+            }
+            ASSERT_TRUE(written) << error;
+            const auto freely = pdfinfo("", target);
+            if (userToo) {
+                EXPECT_NE(freely.exitCode, 0) << freely.output;
+                EXPECT_NE(pdfinfo("-upw Wexford4712", target).exitCode, 0);
+                const auto opened = opensWith("-upw", password, target);
+                EXPECT_EQ(opened.exitCode, 0) << opened.output;
+            } else {
+                EXPECT_EQ(freely.exitCode, 0) << freely.output;
+                EXPECT_NE(freely.output.find("algorithm:AES-256"), std::string::npos) << freely.output;
+                const auto owner = opensWith("-opw", password, target);
+                EXPECT_EQ(owner.exitCode, 0) << owner.output;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1054,10 +1054,14 @@ int Call(Office& office, const OfficeCallBody& body, std::string& errorText) {
     const bool memoryExhausted = impl.peakMemory.load() >= MemoryCeiling() / 10 * 8;
     impl.Discard();
     if (timedOut) {
-        errorText =
-            "The office did not answer within " +
-            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(impl.settings.callTimeout).count()) +
-            " seconds (time-out) and was stopped";
+        // Whole seconds where the time-out is some, else milliseconds: a time-out below a second is
+        // no "0 seconds".
+        const auto timeout = impl.settings.callTimeout;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
+        const std::string within = timeout.count() % 1000 == 0
+                                       ? std::to_string(seconds) + (seconds == 1 ? " second" : " seconds")
+                                       : std::to_string(timeout.count()) + " ms";
+        errorText = "The office did not answer within " + within + " (time-out) and was stopped";
         return kOfficeTimedOut;
     }
     errorText = "The office process ended during the operation";

@@ -92,6 +92,20 @@ public:
     std::atomic<bool> passwordAsked{false};
 };
 
+// How every document is loaded here: hidden and read-only, macros never run, links not updated,
+// every question answered by handler; password is the open password (none when empty).
+std::vector<css::beans::PropertyValue> ReadOnlyLoad(RefusingInteractionHandler& handler, const std::string& password) {
+    std::vector<css::beans::PropertyValue> props = {
+        Prop("Hidden", Any(true)),
+        Prop("ReadOnly", Any(true)),
+        Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+        Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+        Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(&handler))),
+    };
+    if (!password.empty()) props.push_back(Prop("Password", Any(ToOUString(password))));
+    return props;
+}
+
 }  // namespace
 
 struct OfficeDocument::Impl final : OfficeReferenceHolder {
@@ -217,14 +231,7 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
         }
     }
     const rtl::Reference<RefusingInteractionHandler> handler(new RefusingInteractionHandler);
-    std::vector<css::beans::PropertyValue> props = {
-        Prop("Hidden", Any(true)),
-        Prop("ReadOnly", Any(true)),
-        Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-        Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
-        Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(handler.get()))),
-    };
-    if (!load.password.empty()) props.push_back(Prop("Password", Any(ToOUString(load.password))));
+    std::vector<css::beans::PropertyValue> props = ReadOnlyLoad(*handler, load.password);
     // A web page opens in the office's web editor, which exports no word-processing formats: read
     // it as a text document.
     if (load.webPage) {
@@ -296,6 +303,28 @@ void OfficeDocument::StopRecordingChanges() {
         ignored);
 }
 
+namespace {
+
+// Whether the file at url opens with password (none when empty), read as Load reads a document,
+// and closed again at once; passwordAsked tells whether the office wanted a (different) one.
+bool OpensWith(const Reference<css::frame::XDesktop2>& desktop, const OUString& url, const std::string& password,
+               bool& passwordAsked) {
+    const rtl::Reference<RefusingInteractionHandler> handler(new RefusingInteractionHandler);
+    const std::vector<css::beans::PropertyValue> props = ReadOnlyLoad(*handler, password);
+    Reference<css::lang::XComponent> component;
+    try {
+        component = Reference<css::frame::XComponentLoader>(desktop, UNO_QUERY_THROW)
+                        ->loadComponentFromURL(url, "_blank", 0, Seq(props));
+    } catch (const css::io::IOException&) {
+    } catch (const css::lang::IllegalArgumentException&) {}
+    passwordAsked = handler->passwordAsked;
+    Reference<css::util::XCloseable> closeable(component, UNO_QUERY);
+    if (closeable.is()) closeable->close(true);
+    return component.is();
+}
+
+}  // namespace
+
 int OfficeDocument::StoreTo(const std::string& path, const DocumentStore& store, std::string& errorText) {
     auto& m = *impl_;
     std::vector<css::beans::PropertyValue> props = {Prop("Overwrite", Any(true))};
@@ -326,6 +355,24 @@ int OfficeDocument::StoreTo(const std::string& path, const DocumentStore& store,
         },
         errorText);
     if (code != 0) return code;
+    // A filter may write a password it cannot keep as no protection at all, or as another one,
+    // without a word: the file is read back as a reader meets it before it passes for protected.
+    if (!store.password.empty()) {
+        bool protectedFile = false;
+        const int probed = m.Call(
+            [&](const Reference<css::frame::XDesktop2>& desktop, auto&) {
+                bool asked = false;
+                const bool opensWithout = OpensWith(desktop, url, {}, asked);
+                bool askedAgain = false;
+                protectedFile = !opensWithout && asked && OpensWith(desktop, url, store.password, askedAgain);
+            },
+            errorText);
+        if (probed != 0) return probed;
+        if (!protectedFile) {
+            errorText = "the file written is not protected by the open password given";
+            return kOfficeFailed;
+        }
+    }
     if (const int error = output.MoveTo(std::filesystem::absolute(std::filesystem::path(path)).string())) {
         errorText = "Cannot write " + path + ": " + platform::fileio::ErrorText(error);
         return kOfficeFailed;

@@ -93,7 +93,9 @@ public:
     int NewTextDocument(std::string& errorText);
     // Stops recording changes in the open document; failures are ignored.
     void StopRecordingChanges();
-    // Writes the open document to path (overwritten); 0 or an OfficeErrorNumber.
+    // Writes the open document to path (overwritten); 0 or an OfficeErrorNumber. A store with a
+    // password is read back before it is moved to path: a file that opens without the password, or
+    // not with it, fails with kOfficeFailed and nothing is written to path.
     int StoreTo(const std::string& path, const DocumentStore& store, std::string& errorText);
     // Closes the open document without saving; 0 or an OfficeErrorNumber. The document is gone
     // either way.

@@ -23,6 +23,12 @@ namespace {
 constexpr std::size_t kMaxGlyphsPerPage = 200000;
 constexpr std::size_t kWriteChunk = 1 << 20;
 
+// A first page after a last page the document has is the caller's two numbers swapped, not a
+// page past the end.
+std::string ReversedRangeText(std::int32_t first, std::int32_t last) {
+    return "the page range is reversed: first page " + std::to_string(first) + ", last page " + std::to_string(last);
+}
+
 bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -340,6 +346,7 @@ bool Document::convert(std::int32_t firstPage, std::int32_t lastPage, bool html,
         return false;
     };
     auto systemFailure = [&](int error) { return fail(std::strerror(error)); };
+    if (first > last && lastPage >= 1 && lastPage <= pages) return fail(ReversedRangeText(first, lastPage));
     if (first > last) return fail("page " + std::to_string(first) + " is past the last page, " + std::to_string(last));
     if (isBlank(outputPath)) return fail("no output file is named");
     if (sameFile(impl_->path, outputPath)) return fail("the output file is the PDF being read");

@@ -61,11 +61,15 @@ int32_t ConvertPDFToTextFile(int32_t firstPage, int32_t lastPage, int32_t* handl
  * or style taken from the PDF. */
 int32_t ConvertPDFToHTMLFile(int32_t firstPage, int32_t lastPage, int32_t* handle, const char* outputPath);
 
-/* Why this thread's last ConvertPDFToTextFile or ConvertPDFToHTMLFile
+/* Private to the controls that ship with this library: exported under the
+ * version ZQWPDF_PRIVATE, not the interface's ZQWPDF_1, and declared by no
+ * installed header; a host reads the cause from the control's ErrorString.
+ * Why this thread's last ConvertPDFToTextFile or ConvertPDFToHTMLFile
  * failed, in a few words: what the system said when the output file could
  * not be made or written ("No space left on device", "Is a directory",
  * "No such file or directory"), or what was refused ("page 4 cannot be read",
- * "page 5 is past the last page, 3", "the output file is the PDF being
+ * "page 5 is past the last page, 3", "the page range is reversed: first
+ * page 5, last page 3", "the output file is the PDF being
  * read"); empty after a success. Copies as much of it as fits, with a NUL,
  * into `buffer` of `size` bytes (nothing when `buffer` is NULL or `size` is
  * below 1) and returns its whole length in bytes. */

@@ -273,7 +273,12 @@ TEST_F(PdfTextTest, FailedConversionLeavesNoFileBehind) {
         {"below a regular file", in, 0, 0, (dir / "plain-file" / "out.txt").string(), "Not a directory"},
         {"output is a folder", in, 0, 0, dir.string(), "Is a directory"},
         {"output is a device", in, 0, 0, "/dev/full", "the output file is a device or a FIFO, not a regular file"},
-        {"first after last, existing target", in, 3, 2, (dir / "keep.txt").string(), "page 3 is past the last page, 2"},
+        {"first after last, existing target", in, 3, 2, (dir / "keep.txt").string(),
+         "the page range is reversed: first page 3, last page 2"},
+        {"first past the end, existing target", in, 5, 0, (dir / "keep.txt").string(),
+         "page 5 is past the last page, 3"},
+        {"first past the end, last past it too", in, 5, 4, (dir / "keep.txt").string(),
+         "page 5 is past the last page, 3"},
         {"a page fails after the first, existing target", broken, 0, 0, (dir / "keep.txt").string(),
          "page 2 cannot be read"},
     };
@@ -874,6 +879,24 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
         std::printf("%s: %zu of %zu words in order (%.4f)\n", c.document.c_str(), order.same, order.total, share);
         EXPECT_GE(share, c.floor);
     }
+}
+
+// The interface is ZQWPDF_1 alone; the one call the controls add is bound under a version of its
+// own, so no host takes it for part of the interface.
+TEST(PdftextExports, TheInterfaceHoldsItsFunctionsAndTheFailureCallIsPrivate) {
+    const auto nm = testsupport::RunTool(std::string("nm -D --defined-only '") + ZQWPDF_LIBRARY_FILE + "'");
+    ASSERT_EQ(nm.exitCode, 0);
+    std::istringstream lines(nm.output);
+    std::vector<std::string> interface;
+    std::vector<std::string> other;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(line.rfind(' ') + 1);
+        if (line.find(" A ") != std::string::npos) continue;
+        (name.ends_with("@@ZQWPDF_1") ? interface : other).push_back(name);
+    }
+    EXPECT_EQ(other, std::vector<std::string>{"GetConvertFailure@@ZQWPDF_PRIVATE"});
+    EXPECT_EQ(interface.size(), 29u);
+    EXPECT_EQ(std::count(interface.begin(), interface.end(), "OpenPDF@@ZQWPDF_1"), 1);
 }
 
 }  // namespace
