@@ -4,6 +4,7 @@
 
 #include "engine/item_routing.h"
 #include "engine/row_steps.h"
+#include "engine/special_processes.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "jobs/type_catalogues.h"
@@ -66,6 +67,12 @@ void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConver
     }
     const bool documentTable = item.lConversionMethod == jobs::ConversionMethodWord ||
                                item.lConversionMethod == jobs::ConversionMethodTextControl;
+    // A special process's output is no image: it is named by the special processes' own types,
+    // and a launch or a reload writes no file at all.
+    const std::string outputTypeText =
+        item.lSpecialProcess == jobs::SpecialProcessNone ? jobs::GetExtensionForImageType(item.lTargetFileType, false)
+        : IsFileProcess(item.lSpecialProcess) ? jobs::GetExtensionForSpecialProcessType(item.lTargetFileType, false)
+                                              : "";
     const std::string cells[jobs::kLogGridColumns] = {
         item.sExtraParams,
         TaskLetters(session, lJobNumber),
@@ -76,7 +83,7 @@ void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConver
         documentTable ? jobs::GetExtensionForFileType(item.lOriginalFileType, false, item.lConversionMethod) : "",
         item.sTargetFile,
         std::to_string(item.lTargetFileType),
-        jobs::GetExtensionForImageType(item.lTargetFileType, false),
+        outputTypeText,
         "-",
         item.sErr,
     };

@@ -544,13 +544,17 @@ TEST_F(RunLoopTest, ALaunchRowLogsItsExitCodeAsAPass) {
     auto item = SpecialItem(60, "/bin/sh", "-c \"exit 3\"");
     item.lCommandLineWaitTime = 30;
     AddRow(item);
+    AddRow(SpecialItem(60, dir / "no such program", ""));
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
-    EXPECT_EQ(Marks(), "+");
-    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(Marks(), "+-");
+    ASSERT_EQ(LogRows(), 2);
     EXPECT_EQ(LogCell(1, jobs::TaskColumnPass), "+");
     EXPECT_EQ(LogCell(1, jobs::LogColumnMessage), "Exit Code: 3");
+    // A launch that fails wrote no file: its log row names no output type.
+    EXPECT_EQ(LogCell(2, jobs::TaskColumnPass), "-");
+    EXPECT_EQ(LogCell(2, jobs::TaskColumnOutputTypeText), "");
 }
 
 TEST_F(RunLoopTest, SkippingProcessedFilesSkipsALaunchWhoseArgumentsNameAFile) {
@@ -607,6 +611,8 @@ TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
     EXPECT_EQ(testsupport::FolderNames(dir / "pre"), std::vector<std::string>{"a"});
     ASSERT_EQ(LogRows(), 1);
     EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
+    // The failed row's output type as the special processes name it, not as an image.
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnOutputTypeText), "TXT");
     EXPECT_FALSE(fs::exists(dir / "out/single.txt"));
 }
 
