@@ -99,6 +99,24 @@ std::int32_t TextLibraryResult(EngineSession& session, const std::function<std::
     return result;
 }
 
+// An 8-bit text file appended by the text library. Its path-header mode answers -3 for its own
+// steps on the target as well as for the input; only an input that is there and cannot be read
+// makes such a failure the input's, so that a target that cannot be made is named with the
+// system's reason, as the plain append names it.
+std::int32_t AppendTextFile(EngineSession& session, jobs::clsConversionOptions& item) {
+    errno = 0;
+    std::int32_t result = ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(),
+                                                      session.cbAddPageBrake, session.cbPlacePathAtTopOfEachFile);
+    const int cause = errno;
+    if (result == SpecialProcessInputFailed && session.cbPlacePathAtTopOfEachFile == 1) {
+        platform::fileio::UniqueFd input;
+        const int error = platform::fileio::OpenRegularFile(item.sOriginalFile, input);
+        if (error == 0 || error == ENOENT) result = SpecialProcessOutputFailed;
+    }
+    if (result == SpecialProcessOutputFailed) KeepSystemCause(session, cause);
+    return result;
+}
+
 // ---- UTF-16 text files ------------------------------------------------------------------------
 // A UTF-16 text that goes out as UTF-16 text is worked on as text, not through the controls: they
 // write every text file with CR LF whatever the file had, and keep the carriage returns of a CR LF
@@ -276,12 +294,7 @@ std::string DecodeCharacterCodes(const std::string& text) {
 
 std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& item) {
     if (foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) return SpecialProcessSameFile;
-    if (item.lOriginalFileType == jobs::FileTypeText) {
-        return TextLibraryResult(session, [&] {
-            return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(),
-                                               session.cbAddPageBrake, session.cbPlacePathAtTopOfEachFile);
-        });
-    }
+    if (item.lOriginalFileType == jobs::FileTypeText) return AppendTextFile(session, item);
     if (IsUnicodeTextItem(item)) return AppendUnicodeText(session, item);
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 

@@ -474,13 +474,38 @@ TEST_F(SpecialProcessesTest, UnicodeTextAppendsWithPathHeadersAndPageBreaks) {
 }
 
 TEST_F(SpecialProcessesTest, AFailureThatLeavesNoOutputSaysSo) {
-    auto item = Item(55, folder / "missing.txt", folder / "out.txt");
-    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
-    // Then why: the input could not be opened.
-    EXPECT_EQ(item.sErr,
-              "Unable to create output File. Unable to open input file. Check file format. Could be a "
-              "sharing violation: (" +
-                  folder / "missing.txt" + ")");
+    WriteFile(folder / "in.txt", "text\r\n");
+    WriteFile(folder / "file", "");
+    const std::string outputFailed =
+        "Unable to create output File. Unable to open or save to output file.  Could be a sharing violation, or "
+        "invalid file type: (";
+    struct Case {
+        const char* what;
+        std::int32_t process;
+        std::int32_t pathLines;  // "Add the file name and path at top of each file appended"
+        std::string input;
+        std::string target;
+        std::string expected;  // then why
+    };
+    const Case cases[] = {
+        {"input missing", 55, 0, folder / "missing.txt", folder / "out.txt",
+         "Unable to create output File. Unable to open input file. Check file format. Could be a sharing "
+         "violation: (" +
+             folder / "missing.txt" + ")"},
+        {"append below a file", 50, 0, folder / "in.txt", folder / "file/all.txt",
+         outputFailed + folder / "file/all.txt) Not a directory."},
+        {"append with path lines below a file", 50, 1, folder / "in.txt", folder / "file/all.txt",
+         outputFailed + folder / "file/all.txt) Not a directory."},
+        {"append with path lines into a missing folder", 50, 1, folder / "in.txt", folder / "none/all.txt",
+         outputFailed + folder / "none/all.txt) No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        workbench.session.cbPlacePathAtTopOfEachFile = c.pathLines;
+        auto item = Item(c.process, c.input, c.target);
+        EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
+        EXPECT_EQ(item.sErr, c.expected);
+    }
 }
 
 // ---- Around the operations: moves, deletes, time stamps -----------------------------------------
