@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -151,24 +152,8 @@ std::string Utf16ToUtf8(std::string_view bytes) {
     return platform::text::Utf16ToUtf8(bytes);
 }
 
-// UTF-8 text as UTF-16LE bytes behind a byte-order mark.
-std::string Utf8ToUtf16File(const std::string& utf8) {
-    std::string out = kUtf16Mark;
-    out.reserve(2 + utf8.size() * 2);
-    const auto put = [&](char32_t unit) {
-        out += static_cast<char>(unit & 0xFF);
-        out += static_cast<char>((unit >> 8) & 0xFF);
-    };
-    for (const char32_t c : ControlText(utf8).chars) {
-        if (c >= 0x10000) {
-            put(0xD800 + ((c - 0x10000) >> 10));
-            put(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return out;
-}
+// A path as UTF-8 text: a name is bytes, and one that is not UTF-8 is read as the legacy code page.
+std::string PathAsText(const std::string& path) { return platform::text::DecodeLegacyText(path); }
 
 // A text's lines (the last one holds what follows the last line feed) and the line end its first
 // line feed has: CR LF or a LF alone; "" when it has none.
@@ -208,8 +193,12 @@ bool HoldsOtherThan(std::string_view text, std::string_view blanks) {
     return text.find_first_not_of(blanks) != std::string_view::npos;
 }
 
+// utf8: text read by Utf16ToUtf8 and paths made text by PathAsText; written as UTF-16LE behind a
+// byte-order mark.
 std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target, const std::string& utf8) {
-    const int error = platform::fileio::ReplaceFile(target, Utf8ToUtf16File(utf8));
+    const std::optional<std::string> units = platform::text::Utf8ToUtf16Le(utf8, /*keepSurrogates=*/true);
+    if (!units) return SpecialProcessOutputFailed;
+    const int error = platform::fileio::ReplaceFile(target, kUtf16Mark + *units);
     KeepSystemCause(session, error);
     return error == 0 ? 0 : SpecialProcessOutputFailed;
 }
@@ -254,8 +243,9 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
     std::string appended = JoinLines(input.lines, lineEnd);
     if (session.cbPlacePathAtTopOfEachFile == 1) {
-        appended = item.sOriginalFile + lineEnd + appended;
-        if (!ContainsNoCase(output, item.sTargetFile)) output = item.sTargetFile + lineEnd + output;
+        appended = PathAsText(item.sOriginalFile) + lineEnd + appended;
+        const std::string targetPath = PathAsText(item.sTargetFile);
+        if (!ContainsNoCase(output, targetPath)) output = targetPath + lineEnd + output;
     }
     // The input starts a line of its own, after a page break when asked and there is text before it.
     if (!output.empty() && output.back() != '\n') output += lineEnd;

@@ -458,17 +458,22 @@ TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {
 
 TEST_F(SpecialProcessesTest, UnicodeTextAppendsWithPathHeadersAndPageBreaks) {
     const std::string target = folder / "all.txt";
+    // A name that is no UTF-8, as a Latin-1 system writes "Grüße.txt".
+    const std::string latin1Name =
+        "Gr\xFC\xDF"
+        "e.txt";
     WriteFile(folder / "one.txt", Utf16("first\n"));
-    WriteFile(folder / "two.txt", Utf16("second"));
+    WriteFile(folder / latin1Name, Utf16("second"));
     workbench.session.cbAddPageBrake = 1;
     workbench.session.cbPlacePathAtTopOfEachFile = 1;
-    for (const char* name : {"one.txt", "two.txt"}) {
+    for (const std::string& name : {std::string("one.txt"), latin1Name}) {
         auto item = Item(50, folder / name, target, 6);
         ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     }
-    // One byte-order mark, the output's own path once, a page break before every input.
+    // One byte-order mark, the output's own path once, a page break before every input; the
+    // Latin-1 name whole, as the characters it names.
     EXPECT_EQ(ReadFile(target),
-              Utf16(target + "\n\f" + folder / "one.txt" + "\nfirst\n\f" + folder / "two.txt" + "\nsecond"));
+              Utf16(target + "\n\f" + folder / "one.txt" + "\nfirst\n\f" + folder / latin1Name + "\nsecond"));
     auto missing = Item(50, folder / "missing.txt", target, 6);
     EXPECT_EQ(PerformSpecializedItem(workbench.session, missing), -3);
 }
