@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "foundation/utilities.h"
 #include "platform/fileio/fileio.h"
 #include "platform/office/office.h"
 
@@ -34,7 +35,10 @@ void OnSignal(int signalNumber) {
         for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
         for (;;) ::pause();
     }
-    // The offices first: a killed office writes nothing more into the staging folders.
+    // The run learns first that it is ending, so that what the ending refuses below starts no file
+    // and reads as no failure; its log ends with the line that says so.
+    foundation::EndLogsForExit();
+    // The offices next: a killed office writes nothing more into the staging folders.
     platform::office::EndEveryOfficeForExit();
     platform::fileio::RemoveStagedFilesForExit();
     ::_exit(128 + number);

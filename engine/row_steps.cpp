@@ -64,10 +64,11 @@ public:
 
     std::size_t Start() const { return start_; }
 
-    // Lets pending events run; False (with the resume position recorded) when the run was paused.
+    // Lets pending events run; False (with the resume position recorded) when the run was paused
+    // or the program is ending.
     bool GoOn(std::size_t position) {
         session_.host.LetPendingEventsRun();
-        if (session_.host.bRunning()) return true;
+        if (session_.host.bRunning() && !foundation::IsProgramEnding()) return true;
         RecordResume(position > 2 ? static_cast<long>(position) - 1 : 0);
         return false;
     }

@@ -60,6 +60,8 @@ void UpdatePassedCell(jobs::Grid& grid, long row, std::int32_t lRetVal, foundati
 }
 
 void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& item) {
+    // What fails while the program ends was refused by the ending, not by the file.
+    if (foundation::IsProgramEnding()) return;
     if (!session.bCommandLineMode && !session.bAutomationMode) {
         for (char& c : item.sErr) {
             if (c == '\r' || c == '\n') c = ' ';
@@ -209,7 +211,7 @@ bool RunLoop::ConversionJobBegin() {
         const std::int32_t lRetVal = RunBlock(lJobNumber, item_);
         // A reload has replaced the grid's rows: the row number it ran under names another task now.
         if (!IsReloadRow(item_)) UpdatePassedCell(fgToDo, lJobNumber, lRetVal, host);
-        if (!host.bRunning() || lRetVal == kStopTheRun) break;
+        if (!host.bRunning() || lRetVal == kStopTheRun || foundation::IsProgramEnding()) break;
         if (IsReloadRow(item_)) {
             lJobNumber = 0;
             lLast = fgToDo.Rows() - 2;

@@ -11,6 +11,7 @@
 
 #include "engine/item_routing.h"
 #include "engine/row_steps.h"
+#include "foundation/utilities.h"
 #include "jobs/file_type_codes.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/run_fixture.h"
@@ -153,6 +154,31 @@ TEST_F(RunLoopTest, ThreeFailingFilesGiveThreeLogRowsAndTheLastFailuresCode) {
     // The progress of the third of four files.
     const auto progress = host.Panel(engine::StatusPanelProgress);
     EXPECT_NE(std::find(progress.begin(), progress.end(), " 75.0 Percent Complete "), progress.end());
+}
+
+// A signal ends the program while the run goes on: what the ending refuses is no failure of a file.
+TEST_F(RunLoopTest, OnceTheProgramIsEndingNoFileStartsAndNothingMoreIsLogged) {
+    Broken("in/a.pdf");
+    Pdf("in/b.pdf");
+    Pdf("in/c.pdf");
+    AddRow(ConversionItem(dir / "in/*.pdf", jobs::FileTypePdf, dir / "out/*.jpg", jobs::ImageTypeJpeg));
+    AddRow(ConversionItem(Pdf("d.pdf"), jobs::FileTypePdf, dir / "out/d.jpg", jobs::ImageTypeJpeg));
+    const std::string log = dir / "run.log";
+    foundation::SetInterruptedRunLog(log, "The run was interrupted");
+    // The signal comes once the first file of the mask has failed.
+    host.onPendingEvents = [&] {
+        if (LogRows() == 1) foundation::EndLogsForExit();
+    };
+
+    workbench.loop.ConversionJobBegin();
+
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnInput), dir / "in/a.pdf");
+    EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{});
+    // A failure line written after the ending is not written: the interruption's line stays last.
+    foundation::LogMessage(host, "Job # 1  Could not open the file", log, false);
+    EXPECT_EQ(testsupport::ReadFile(log), "The run was interrupted\r\n");
+    foundation::ForgetProgramEndingForTests();
 }
 
 TEST_F(RunLoopTest, AMaskMatchingNoFileFailsItsRowWithALogRow) {
