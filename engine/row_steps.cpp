@@ -160,6 +160,15 @@ std::string TargetFor(const std::string& file, const std::string& subFolder, con
     return target;
 }
 
+// Makes the folder a target (a file or a pattern) goes into when it is missing, with its missing
+// parents; that folder ("" for none).
+std::string MakeTargetFolder(const std::string& target) {
+    const std::string folder = foundation::GetParentFolderPath(foundation::ExactPath(target));
+    if (!folder.empty() && !HasWildcard(folder) && !foundation::FolderExists(foundation::ExactPath(folder)))
+        foundation::CreateFolderTree(foundation::ExactPath(folder));
+    return folder;
+}
+
 }  // namespace
 
 std::string SubFolderBelowMask(const std::string& maskFolder, const std::string& file) {
@@ -173,11 +182,7 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
     std::vector<std::string> files;
     if (!ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
 
-    const std::string targetFolder = foundation::GetParentFolderPath(foundation::ExactPath(block.sTargetFile));
-    if (!targetFolder.empty() && !HasWildcard(targetFolder) &&
-        !foundation::FolderExists(foundation::ExactPath(targetFolder))) {
-        foundation::CreateFolderTree(foundation::ExactPath(targetFolder));
-    }
+    const std::string targetFolder = MakeTargetFolder(block.sTargetFile);
 
     jobs::clsConversionOptions working;
     working.lConversionMethod = block.lConversionMethod;
@@ -252,11 +257,15 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
     if (fileProcess && !ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
 
     // Only a dot in the target's file name gives an extension: one in a folder name would put a
-    // folder into every target's name.
-    std::string extension = std::string(platform::text::TrimSpaces(PatternExtension(block.sTargetFile)));
-    if (extension.empty()) {
-        extension = jobs::GetExtensionForFileType(block.lTargetFileType, false, working.lConversionMethod);
-    }
+    // folder into every target's name. Without one, each output keeps its input's, as the input
+    // spells it; an input without one gets the type's.
+    const std::string extension = std::string(platform::text::TrimSpaces(PatternExtension(block.sTargetFile)));
+    const auto extensionFor = [&](const std::string& file) {
+        if (!extension.empty()) return extension;
+        const std::string own = PatternExtension(file);
+        return own.empty() ? jobs::GetExtensionForFileType(block.lTargetFileType, false, working.lConversionMethod)
+                           : own;
+    };
 
     std::int32_t result = 0;
     if (fileProcess && HasWildcard(block.sOriginalFile)) {
@@ -273,6 +282,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
             return block.lErr;
         }
         const std::string beforeStar = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
+        // As a conversion makes it; each other file's folder is made with its target.
+        if (append) MakeTargetFolder(block.sTargetFile);
 
         FileLoop loop(session, lJobNumber, block, files.size());
         for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
@@ -291,7 +302,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
                 loop.ShowFile(file, position);
             } else {
                 working.sTargetFile =
-                    TargetFor(file, working.sSubFolder, beforeStar, block.bSaveInOriginalFolder, extension);
+                    TargetFor(file, working.sSubFolder, beforeStar, block.bSaveInOriginalFolder, extensionFor(file));
                 loop.ShowFile(file, position);
                 if (!(session.settings.bSkipProcessedFiles &&
                       foundation::IsExistingFile(foundation::ExactPath(working.sTargetFile)))) {
@@ -311,6 +322,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
         } else {
             block.lErr = 0;
             block.sErr.clear();
+            if (fileProcess) MakeTargetFolder(block.sTargetFile);
             PerformSpecializedItem(session, block);
             if (block.lErr != 0) {
                 LogConversionError(session, lJobNumber, block);

@@ -616,23 +616,31 @@ TEST_F(RunLoopTest, AnAppendSkipsTheTargetAmongItsInputs) {
 
 TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
     testsupport::WriteFile(dir / "in/a/x.txt", "one\n\n\ntwo\n");
+    testsupport::WriteFile(dir / "in/a/Y.Txt", "three\n");
     auto item = SpecialItem(55, dir / "in/*.txt", dir / "out/*.txt");
     item.bDoSubFolders = true;
     AddRow(item);
     // A mask without a target pattern has nowhere to put its files.
     AddRow(SpecialItem(55, dir / "in/*.txt", dir / "out/single.txt"));
-    // No dot in the pattern's name: the extension of the type, whatever dots the folders hold.
+    // No dot in the pattern's name: the input's extension as the input spells it, whatever dots
+    // the folders hold.
     item.sTargetFile = dir / "out.d/*";
     AddRow(item);
     // A name prefix goes on the file's name below its sub-folder.
     item.sTargetFile = dir / "pre/pre_*.txt";
     AddRow(item);
+    // A missing output folder is made, as a conversion makes it.
+    AddRow(SpecialItem(55, dir / "in/a/x.txt", dir / "new/deep/x.txt"));
+    AddRow(SpecialItem(50, dir / "in/a/*.txt", dir / "joined/all.txt"));
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
-    EXPECT_EQ(Marks(), "+-++");
+    EXPECT_EQ(Marks(), "+-++++");
+    EXPECT_EQ(testsupport::ReadFile(dir / "new/deep/x.txt"), "one\ntwo\n");
+    EXPECT_TRUE(fs::is_regular_file(dir / "joined/all.txt"));
     EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\ntwo\n");
-    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.TXT"), "one\ntwo\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.txt"), "one\ntwo\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/Y.Txt"), "three\n");
     EXPECT_EQ(testsupport::ReadFile(dir / "pre/a/pre_x.txt"), "one\ntwo\n");
     EXPECT_EQ(testsupport::FolderNames(dir / "pre"), std::vector<std::string>{"a"});
     ASSERT_EQ(LogRows(), 1);
