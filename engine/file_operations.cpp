@@ -193,12 +193,13 @@ bool HoldsOtherThan(std::string_view text, std::string_view blanks) {
     return text.find_first_not_of(blanks) != std::string_view::npos;
 }
 
-// utf8: text read by Utf16ToUtf8 and paths made text by PathAsText; written as UTF-16LE behind a
-// byte-order mark.
-std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target, const std::string& utf8) {
+// utf8: text read by Utf16ToUtf8 and paths made text by PathAsText; written as UTF-16LE, behind a
+// byte-order mark when the file's form has one.
+std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target, const std::string& utf8,
+                              bool withMark) {
     const std::optional<std::string> units = platform::text::Utf8ToUtf16Le(utf8, /*keepSurrogates=*/true);
     if (!units) return SpecialProcessOutputFailed;
-    const int error = platform::fileio::ReplaceFile(target, kUtf16Mark + *units);
+    const int error = platform::fileio::ReplaceFile(target, (withMark ? kUtf16Mark : std::string()) + *units);
     KeepSystemCause(session, error);
     return error == 0 ? 0 : SpecialProcessOutputFailed;
 }
@@ -218,13 +219,16 @@ std::int32_t RemoveEmptyLinesFromUnicodeText(EngineSession& session, jobs::clsCo
     std::string out = JoinLines(kept, text.lineEnd.empty() ? "\r\n" : text.lineEnd);
     if (!kept.empty() && !lastKept) out += text.lineEnd;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
-    return WriteUnicodeText(session, item.sTargetFile, out);
+    // The output keeps the input's form: a file without a byte-order mark gains none.
+    return WriteUnicodeText(session, item.sTargetFile, out, bytes.starts_with(kUtf16Mark));
 }
 
 std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
     std::string bytes;
     if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
     const TextLines input = SplitLines(Utf16ToUtf8(bytes));
+    // A new output takes the input's form (with a byte-order mark or without); an existing one keeps its own.
+    bool withMark = bytes.starts_with(kUtf16Mark);
 
     const std::string folder = foundation::GetFolderOfPath(foundation::ExactPath(item.sTargetFile));
     if (!folder.empty() && !foundation::FolderExists(foundation::ExactPath(folder))) {
@@ -235,6 +239,7 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     if (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
         if (!ReadWholeFile(item.sTargetFile, bytes)) return SpecialProcessOutputFailed;
         output = Utf16ToUtf8(bytes);
+        if (!bytes.empty()) withMark = bytes.starts_with(kUtf16Mark);
     }
     // The output keeps its own line ends; one that has none yet takes the input's.
     std::string lineEnd = SplitLines(output).lineEnd;
@@ -253,7 +258,7 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
     output += appended;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
-    return WriteUnicodeText(session, item.sTargetFile, output);
+    return WriteUnicodeText(session, item.sTargetFile, output, withMark);
 }
 
 }  // namespace

@@ -443,6 +443,13 @@ TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {
         {"UTF-16 LF, empty lines removed", 55, 6, std::nullopt, u("one\n\ntwo"), u("one\ntwo")},
         {"UTF-16 appended to a new output", 50, 6, std::nullopt, u("a\nb\n"), u("a\nb\n")},
         {"UTF-16 LF appended onto UTF-16 CR LF", 50, 6, u("x\r\ny"), u("a\nb\n"), u("x\r\ny\r\na\r\nb\r\n")},
+        // A UTF-16 file keeps its own form: without a byte-order mark it gains none.
+        {"UTF-16 without a mark, empty lines removed", 55, 6, std::nullopt, u("one\r\n\r\ntwo\r\n").substr(2),
+         u("one\r\ntwo\r\n").substr(2)},
+        {"UTF-16 without a mark appended to a new output", 50, 6, std::nullopt, u("a\r\n").substr(2),
+         u("a\r\n").substr(2)},
+        {"UTF-16 appended onto UTF-16 without a mark", 50, 6, u("x\r\n").substr(2), u("a\r\n"),
+         u("x\r\na\r\n").substr(2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
