@@ -380,7 +380,11 @@ std::int32_t SearchAndReplaceDocument(EngineSession& session, jobs::clsConversio
     const std::string utf8 = control.Text();
     const ControlText text(utf8);
     const std::size_t n = text.size();
-    if (n == 0) return 0;
+    if (n == 0) {
+        // Not a failure, but not what the user asked for either: the log says why nothing came out.
+        session.sSpecialProcessNote = item.sOriginalFile + ": " + session.host.Translate(kNothingToSearch);
+        return 0;
+    }
     const std::string replacement = DecodeCharacterCodes(item.sReplaceString);
     const std::string find = DecodeCharacterCodes(item.sFindString);
     if (find.empty()) return 0;

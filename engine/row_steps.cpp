@@ -117,9 +117,19 @@ bool ListInputFiles(EngineSession& session, long lJobNumber, jobs::clsConversion
 
 // Records a failed file: its log row; -1 ends the row, any other code becomes the row's result and
 // the block carries it. True when the loop may go on.
+// What a special process that succeeded had to say about its file: a log line that is no failure.
+void LogSpecialProcessNote(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item) {
+    if (session.sSpecialProcessNote.empty()) return;
+    LogSkippedFile(session, lJobNumber, item, session.sSpecialProcessNote);
+    session.sSpecialProcessNote.clear();
+}
+
 bool NoteFileResult(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& working,
                     jobs::clsConversionOptions& block, std::int32_t fileResult, std::int32_t& rowResult) {
-    if (fileResult == 0) return true;
+    if (fileResult == 0) {
+        LogSpecialProcessNote(session, lJobNumber, working);
+        return true;
+    }
     LogConversionError(session, lJobNumber, working);
     rowResult = fileResult;
     if (fileResult == kStopTheRun) return false;
@@ -328,6 +338,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
                 LogConversionError(session, lJobNumber, block);
             } else if (process == kLaunchProgram) {
                 LogExitCode(session, lJobNumber, block);
+            } else {
+                LogSpecialProcessNote(session, lJobNumber, block);
             }
             result = block.lErr;
         }
