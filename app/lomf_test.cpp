@@ -631,6 +631,14 @@ TEST_F(Lomf, AFullDiskSaysSoWhenAnImageCannotBeWritten) {
             << run.err;
         EXPECT_EQ(testsupport::FolderNames(full), std::vector<std::string>{"filler"});
     }
+
+    // A disk full before the run is no folder that cannot be written: the run fails with the reason.
+    testsupport::RunTool("cat /dev/zero > '" + full + "/rest' 2>/dev/null");
+    const LomfRun run = Run({"/S" + kPdf, "/5300", "/P", "/T" + full + "/page.png"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    EXPECT_NE(run.err.find("Unable to save output file. No space left on device. - " + kPdf + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(testsupport::FolderNames(full), (std::vector<std::string>{"filler", "rest"}));
 }
 
 // Names come from whoever may put files in the input folder: a line break in one must not forge a
