@@ -63,6 +63,9 @@ extern "C" {
  * Line ends: the target keeps its own; a target without any takes the source's; where neither
  * has any, CR LF. All that is written (line ends, path lines, the source's lines) uses that one
  * kind, so a target never mixes them.
+ * A UTF-8 byte order mark (EF BB BF) at the source's start is copied only where it starts the
+ * target (an empty target, with nothing written before the source); a target's own mark stays at
+ * its start when its path line goes in front. So no mark ever stands in mid-file.
  * lPlaceFilePath == 1 (path header): an existing target whose first line does not begin with its
  * own path first gets that path as line 1; then a form feed (when lAddPageBreak is non-zero) and
  * the source's path go in as one line, followed by the source (a missing source adds only its
