@@ -172,6 +172,8 @@ void ReportUnwritableLog(jobs::clsConversionOptions& item, int error) {
 // A line of the run's log. A line the log file does not take goes to stderr; so does a failure
 // when there is no log file, as nobody would learn of it otherwise.
 void LogLine(jobs::clsConversionOptions& item, const std::string& text, bool bFailure = false) {
+    // Nothing but the interruption's own line once the program is ending.
+    if (foundation::IsProgramEnding()) return;
     const int error = foundation::LogMessage(VerboseHost(), text, item.sLogFile, item.bVerbose);
     if (item.bVerbose) return;
     if (error != 0) {
@@ -553,6 +555,11 @@ std::int32_t RunCommandLine(std::string& text) {
 
         window.SyncModes();
         window.host.sLogFile = item.sLogFile;
+        // Should a signal end the program during the run, its log says so last.
+        foundation::SetInterruptedRunLog(item.sLogFile, Translate(kRunInterrupted));
+        struct RunLogEnd {
+            ~RunLogEnd() { foundation::SetInterruptedRunLog("", ""); }
+        } runLogEnd;
         // Every call starts with an empty log, so a service process never reports an earlier call's
         // failures again.
         window.ClearLog();

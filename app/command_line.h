@@ -28,6 +28,8 @@ inline constexpr const char* kInvalidArgumentsEvent =
     "Invalid or missing required command line argument(s)";  // never translated
 inline constexpr const char* kConversionSuccessful = "Conversion Successful";
 inline constexpr const char* kTimeToComplete = "Time to complete job: ";
+// The last line of the log of a run that a signal ended.
+inline constexpr const char* kRunInterrupted = "The run was interrupted";
 inline constexpr const char* kJobNumber = "Job # ";
 inline constexpr const char* kOpenJobMarker = "#OPEN.ZQW";
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "foundation/utilities.h"
 #include "platform/fileio/fileio.h"
 #include "platform/office/office.h"
 
@@ -35,7 +36,10 @@ void OnSignal(int signalNumber) {
         for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
         for (;;) ::pause();
     }
-    // The offices first: a killed office writes nothing more into the staging folders.
+    // The run learns first that it is ending, so that what the ending refuses below starts no file
+    // and reads as no failure; its log ends with the line that says so.
+    foundation::EndLogsForExit();
+    // The offices next: a killed office writes nothing more into the staging folders.
     platform::office::EndEveryOfficeForExit();
     platform::fileio::RemoveStagedFilesForExit();
     // quick_exit, not _exit: the text and search libraries keep their own record of what they

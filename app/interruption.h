@@ -1,6 +1,8 @@
 #pragma once
 // How lomf ends on SIGINT, SIGTERM and SIGHUP, in every way it runs (window, command line,
-// automation service): at once, with nothing of the interrupted work left behind. Every staging
+// automation service): at once, with nothing of the interrupted work left behind. No further file
+// starts, nothing the ending refused is logged as a failure, and the run's log (SetInterruptedRunLog
+// of foundation/utilities.h) ends with a line saying the run was interrupted. Every staging
 // folder and temporary file still in use is removed, every office process of ours is killed and
 // its pipe removed, and the process exits with 128 + the signal's number. Outputs already under
 // their target names are whole: each is put there by one rename. Programs a launch step started

@@ -305,8 +305,9 @@ TEST_F(Lomf, ASignalEndsTheRunAtOnceLeavingOnlyWholeOutputs) {
         const std::string outName = "out" + std::to_string(signalNumber);
         const std::string out = work + "/" + outName;
         auto started = testsupport::StartProgramInBackground(
-            LOMF_PATH, {"/S", "in/*.pdf", "/T", outName + "/*.jpg", "/C", "1", "/5", "150", "/P"}, home, work,
-            {"LOOMFOLD_RASTER_WORKERS=3", "TMPDIR=" + temp});
+            LOMF_PATH,
+            {"/S", "in/*.pdf", "/T", outName + "/*.jpg", "/C", "1", "/5", "150", "/P", "/L", outName + ".log"}, home,
+            work, {"LOOMFOLD_RASTER_WORKERS=3", "TMPDIR=" + temp});
         ASSERT_GT(started.pid, 0);
         // Pages are being written: their staging folder is there and some are in place.
         const bool busy = Eventually([&] { return HasHiddenEntry(out) && fs::exists(out + "/long-00002.jpg"); });
@@ -314,6 +315,10 @@ TEST_F(Lomf, ASignalEndsTheRunAtOnceLeavingOnlyWholeOutputs) {
         const LomfRun run = testsupport::FinishProgram(started);
         ASSERT_TRUE(busy) << run.err;
         EXPECT_EQ(run.exitCode, 128 + signalNumber) << run.err;
+        // The log ends saying so, with no failure for what the ending refused.
+        const std::string logText = ReadFile(out + ".log");
+        EXPECT_TRUE(logText.ends_with("\r\nThe run was interrupted\r\n")) << logText;
+        EXPECT_EQ(logText.find("Job #"), std::string::npos) << logText;
         const std::vector<std::string> names = testsupport::FolderNames(out);
         EXPECT_LT(names.size(), 300u);
         for (const std::string& name : names) {
@@ -734,6 +739,14 @@ TEST_F(Lomf, AFullDiskSaysSoWhenAnImageCannotBeWritten) {
             << run.err;
         EXPECT_EQ(testsupport::FolderNames(full), std::vector<std::string>{"filler"});
     }
+
+    // A disk full before the run is no folder that cannot be written: the run fails with the reason.
+    testsupport::RunTool("cat /dev/zero > '" + full + "/rest' 2>/dev/null");
+    const LomfRun run = Run({"/S" + kPdf, "/5300", "/P", "/T" + full + "/page.png"});
+    EXPECT_EQ(run.exitCode, 252) << run.err;
+    EXPECT_NE(run.err.find("Unable to save output file. No space left on device. - " + kPdf + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(testsupport::FolderNames(full), (std::vector<std::string>{"filler", "rest"}));
 }
 
 // Names come from whoever may put files in the input folder: a line break in one must not forge a

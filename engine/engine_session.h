@@ -73,6 +73,9 @@ struct EngineSession {
     // Why the special process in progress could not write its output, as the system or the office
     // said it ("" when nothing more is known): told after the failure's own text.
     std::string sSpecialProcessCause{};
+    // What a special process that succeeded has to say about its file ("" for nothing): a line of
+    // the run's log that is no failure. Taken (and cleared) by the row steps.
+    std::string sSpecialProcessNote{};
     // Keeps value for box when it is one of those two; any other box is left to its owner.
     void SetAppendCheckBox(foundation::SettingsCheckBox box, int value) {
         switch (box) {

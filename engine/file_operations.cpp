@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -101,6 +102,24 @@ std::int32_t TextLibraryResult(EngineSession& session, const std::function<std::
     return result;
 }
 
+// An 8-bit text file appended by the text library. Its path-header mode answers -3 for its own
+// steps on the target as well as for the input; only an input that is there and cannot be read
+// makes such a failure the input's, so that a target that cannot be made is named with the
+// system's reason, as the plain append names it.
+std::int32_t AppendTextFile(EngineSession& session, jobs::clsConversionOptions& item) {
+    errno = 0;
+    std::int32_t result = ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(),
+                                                      session.cbAddPageBrake, session.cbPlacePathAtTopOfEachFile);
+    const int cause = errno;
+    if (result == SpecialProcessInputFailed && session.cbPlacePathAtTopOfEachFile == 1) {
+        platform::fileio::UniqueFd input;
+        const int error = platform::fileio::OpenRegularFile(item.sOriginalFile, input);
+        if (error == 0 || error == ENOENT) result = SpecialProcessOutputFailed;
+    }
+    if (result == SpecialProcessOutputFailed) KeepSystemCause(session, cause);
+    return result;
+}
+
 // ---- UTF-16 text files ------------------------------------------------------------------------
 // A UTF-16 text file is worked on as text, not through the controls: they write every text file
 // with CR LF whatever the file had, and keep the carriage returns of a CR LF file inside its
@@ -157,24 +176,8 @@ std::string TextOfFile(std::string_view bytes) {
     return std::string(bytes);
 }
 
-// UTF-8 text as UTF-16LE bytes behind a byte-order mark.
-std::string Utf8ToUtf16File(const std::string& utf8) {
-    std::string out = kUtf16Mark;
-    out.reserve(2 + utf8.size() * 2);
-    const auto put = [&](char32_t unit) {
-        out += static_cast<char>(unit & 0xFF);
-        out += static_cast<char>((unit >> 8) & 0xFF);
-    };
-    for (const char32_t c : ControlText(utf8).chars) {
-        if (c >= 0x10000) {
-            put(0xD800 + ((c - 0x10000) >> 10));
-            put(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return out;
-}
+// A path as UTF-8 text: a name is bytes, and one that is not UTF-8 is read as the legacy code page.
+std::string PathAsText(const std::string& path) { return platform::text::DecodeLegacyText(path); }
 
 // A text's lines (the last one holds what follows the last line feed) and the line end its first
 // line feed has: CR LF or a LF alone; "" when it has none.
@@ -214,8 +217,13 @@ bool HoldsOtherThan(std::string_view text, std::string_view blanks) {
     return text.find_first_not_of(blanks) != std::string_view::npos;
 }
 
-std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target, const std::string& utf8) {
-    const int error = platform::fileio::ReplaceFile(target, Utf8ToUtf16File(utf8));
+// utf8: text read by Utf16ToUtf8 and paths made text by PathAsText; written as UTF-16LE, behind a
+// byte-order mark when the file's form has one.
+std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target, const std::string& utf8,
+                              bool withMark) {
+    const std::optional<std::string> units = platform::text::Utf8ToUtf16Le(utf8, /*keepSurrogates=*/true);
+    if (!units) return SpecialProcessOutputFailed;
+    const int error = platform::fileio::ReplaceFile(target, (withMark ? kUtf16Mark : std::string()) + *units);
     KeepSystemCause(session, error);
     return error == 0 ? 0 : SpecialProcessOutputFailed;
 }
@@ -235,13 +243,21 @@ std::int32_t RemoveEmptyLinesFromUnicodeText(EngineSession& session, jobs::clsCo
     std::string out = JoinLines(kept, text.lineEnd.empty() ? "\r\n" : text.lineEnd);
     if (!kept.empty() && !lastKept) out += text.lineEnd;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
-    return WriteUnicodeText(session, item.sTargetFile, out);
+    // The output keeps the input's form: a file without a byte-order mark gains none.
+    return WriteUnicodeText(session, item.sTargetFile, out, bytes.starts_with(kUtf16Mark));
 }
 
 std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
     std::string bytes;
     if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
     const TextLines input = SplitLines(TextOfFile(bytes));
+    // A new output takes the form of a UTF-16 input (with a byte-order mark or without); an existing
+    // UTF-16 one keeps its own. Any other starts with the mark that says what it has become.
+    const auto withMarkOf = [](std::string_view text) {
+        const platform::text::TextForm form = platform::text::DetectTextEncoding(text);
+        return form.encoding != platform::text::TextEncoding::Utf16Le || form.markLength > 0;
+    };
+    bool withMark = withMarkOf(bytes);
 
     const std::string folder = foundation::GetFolderOfPath(foundation::ExactPath(item.sTargetFile));
     if (!folder.empty() && !foundation::FolderExists(foundation::ExactPath(folder))) {
@@ -252,6 +268,7 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     if (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
         if (!ReadWholeFile(item.sTargetFile, bytes)) return SpecialProcessOutputFailed;
         output = TextOfFile(bytes);
+        if (!bytes.empty()) withMark = withMarkOf(bytes);
     }
     // The output keeps its own line ends; one that has none yet takes the input's.
     std::string lineEnd = SplitLines(output).lineEnd;
@@ -260,8 +277,9 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
     std::string appended = JoinLines(input.lines, lineEnd);
     if (session.cbPlacePathAtTopOfEachFile == 1) {
-        appended = item.sOriginalFile + lineEnd + appended;
-        if (!ContainsNoCase(output, item.sTargetFile)) output = item.sTargetFile + lineEnd + output;
+        appended = PathAsText(item.sOriginalFile) + lineEnd + appended;
+        const std::string targetPath = PathAsText(item.sTargetFile);
+        if (!ContainsNoCase(output, targetPath)) output = targetPath + lineEnd + output;
     }
     // The input starts a line of its own, after a page break when asked and there is text before it.
     if (!output.empty() && output.back() != '\n') output += lineEnd;
@@ -269,7 +287,7 @@ std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOption
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
     output += appended;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
-    return WriteUnicodeText(session, item.sTargetFile, output);
+    return WriteUnicodeText(session, item.sTargetFile, output, withMark);
 }
 
 }  // namespace
@@ -306,10 +324,7 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
         if (HoldsUtf16Text(item.sOriginalFile) ||
             (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)) && HoldsUtf16Text(item.sTargetFile)))
             return AppendUnicodeText(session, item);
-        return TextLibraryResult(session, [&] {
-            return ::ConcatenateTwoTextFilesEx(item.sOriginalFile.c_str(), item.sTargetFile.c_str(),
-                                               session.cbAddPageBrake, session.cbPlacePathAtTopOfEachFile);
-        });
+        return AppendTextFile(session, item);
     }
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
 
@@ -401,7 +416,11 @@ std::int32_t SearchAndReplaceDocument(EngineSession& session, jobs::clsConversio
     const std::string utf8 = control.Text();
     const ControlText text(utf8);
     const std::size_t n = text.size();
-    if (n == 0) return 0;
+    if (n == 0) {
+        // Not a failure, but not what the user asked for either: the log says why nothing came out.
+        session.sSpecialProcessNote = item.sOriginalFile + ": " + session.host.Translate(kNothingToSearch);
+        return 0;
+    }
     const std::string replacement = DecodeCharacterCodes(item.sReplaceString);
     const std::string find = DecodeCharacterCodes(item.sFindString);
     if (find.empty()) return 0;

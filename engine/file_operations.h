@@ -48,8 +48,10 @@ std::int32_t SearchAndReplaceTextFile(EngineSession& session, jobs::clsConversio
 
 // Replaces every occurrence of the decoded find text by the decoded replacement in a document,
 // literally (exact case, or ignoring case when item.bCaseSensitive is off), and saves the result
-// as the output. 0 without writing anything when the document's text or the find text is empty;
-// -3 the input could not be loaded; -2 the output could not be saved.
+// as the output. 0 without writing anything when the document's text or the find text is empty
+// (for an empty text the session's sSpecialProcessNote says so: the input's path, ": " and
+// kNothingToSearch translated); -3 the input could not be loaded; -2 the output could not be saved.
+inline constexpr const char* kNothingToSearch = "nothing to search: the output was not written";
 std::int32_t SearchAndReplaceDocument(EngineSession& session, jobs::clsConversionOptions& item);
 
 // "©" + a decimal number from 1 to 255 + "©" stands for the character of that Windows-1252 code

@@ -83,7 +83,7 @@ std::string TextOf(PdfPageResultCodes code) {
         case PdfPageDone: return "";
         case PdfPageOutputFolderMissing: return "Output folder does not exist";
         case PdfPageCannotOpenInput: return "Unable to open the input file.";
-        case PdfPageCannotSaveOutput: return "Unable to save output file.";
+        case PdfPageCannotSaveOutput: return kCannotSaveOutput;
         case PdfPageCannotLoadImage: return "Unable to load image. Try a lower resolution.";
         case PdfPageCannotSaveImage: return "Unable to save image. Try a lower resolution.";
         case PdfPageInvalidOutputType: return "Invalid output file type";

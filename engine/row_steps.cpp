@@ -64,10 +64,11 @@ public:
 
     std::size_t Start() const { return start_; }
 
-    // Lets pending events run; False (with the resume position recorded) when the run was paused.
+    // Lets pending events run; False (with the resume position recorded) when the run was paused
+    // or the program is ending.
     bool GoOn(std::size_t position) {
         session_.host.LetPendingEventsRun();
-        if (session_.host.bRunning()) return true;
+        if (session_.host.bRunning() && !foundation::IsProgramEnding()) return true;
         RecordResume(position > 2 ? static_cast<long>(position) - 1 : 0);
         return false;
     }
@@ -116,9 +117,19 @@ bool ListInputFiles(EngineSession& session, long lJobNumber, jobs::clsConversion
 
 // Records a failed file: its log row; -1 ends the row, any other code becomes the row's result and
 // the block carries it. True when the loop may go on.
+// What a special process that succeeded had to say about its file: a log line that is no failure.
+void LogSpecialProcessNote(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item) {
+    if (session.sSpecialProcessNote.empty()) return;
+    LogSkippedFile(session, lJobNumber, item, session.sSpecialProcessNote);
+    session.sSpecialProcessNote.clear();
+}
+
 bool NoteFileResult(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& working,
                     jobs::clsConversionOptions& block, std::int32_t fileResult, std::int32_t& rowResult) {
-    if (fileResult == 0) return true;
+    if (fileResult == 0) {
+        LogSpecialProcessNote(session, lJobNumber, working);
+        return true;
+    }
     LogConversionError(session, lJobNumber, working);
     rowResult = fileResult;
     if (fileResult == kStopTheRun) return false;
@@ -159,6 +170,15 @@ std::string TargetFor(const std::string& file, const std::string& subFolder, con
     return target;
 }
 
+// Makes the folder a target (a file or a pattern) goes into when it is missing, with its missing
+// parents; that folder ("" for none).
+std::string MakeTargetFolder(const std::string& target) {
+    const std::string folder = foundation::GetParentFolderPath(foundation::ExactPath(target));
+    if (!folder.empty() && !HasWildcard(folder) && !foundation::FolderExists(foundation::ExactPath(folder)))
+        foundation::CreateFolderTree(foundation::ExactPath(folder));
+    return folder;
+}
+
 }  // namespace
 
 std::string SubFolderBelowMask(const std::string& maskFolder, const std::string& file) {
@@ -172,11 +192,7 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
     std::vector<std::string> files;
     if (!ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
 
-    const std::string targetFolder = foundation::GetParentFolderPath(foundation::ExactPath(block.sTargetFile));
-    if (!targetFolder.empty() && !HasWildcard(targetFolder) &&
-        !foundation::FolderExists(foundation::ExactPath(targetFolder))) {
-        foundation::CreateFolderTree(foundation::ExactPath(targetFolder));
-    }
+    const std::string targetFolder = MakeTargetFolder(block.sTargetFile);
 
     jobs::clsConversionOptions working;
     working.lConversionMethod = block.lConversionMethod;
@@ -251,11 +267,15 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
     if (fileProcess && !ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
 
     // Only a dot in the target's file name gives an extension: one in a folder name would put a
-    // folder into every target's name.
-    std::string extension = std::string(platform::text::TrimSpaces(PatternExtension(block.sTargetFile)));
-    if (extension.empty()) {
-        extension = jobs::GetExtensionForFileType(block.lTargetFileType, false, working.lConversionMethod);
-    }
+    // folder into every target's name. Without one, each output keeps its input's, as the input
+    // spells it; an input without one gets the type's.
+    const std::string extension = std::string(platform::text::TrimSpaces(PatternExtension(block.sTargetFile)));
+    const auto extensionFor = [&](const std::string& file) {
+        if (!extension.empty()) return extension;
+        const std::string own = PatternExtension(file);
+        return own.empty() ? jobs::GetExtensionForFileType(block.lTargetFileType, false, working.lConversionMethod)
+                           : own;
+    };
 
     std::int32_t result = 0;
     if (fileProcess && HasWildcard(block.sOriginalFile)) {
@@ -272,6 +292,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
             return block.lErr;
         }
         const std::string beforeStar = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
+        // As a conversion makes it; each other file's folder is made with its target.
+        if (append) MakeTargetFolder(block.sTargetFile);
 
         FileLoop loop(session, lJobNumber, block, files.size());
         for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
@@ -290,7 +312,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
                 loop.ShowFile(file, position);
             } else {
                 working.sTargetFile =
-                    TargetFor(file, working.sSubFolder, beforeStar, block.bSaveInOriginalFolder, extension);
+                    TargetFor(file, working.sSubFolder, beforeStar, block.bSaveInOriginalFolder, extensionFor(file));
                 loop.ShowFile(file, position);
                 if (!(session.settings.bSkipProcessedFiles &&
                       foundation::IsExistingFile(foundation::ExactPath(working.sTargetFile)))) {
@@ -310,11 +332,14 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
         } else {
             block.lErr = 0;
             block.sErr.clear();
+            if (fileProcess) MakeTargetFolder(block.sTargetFile);
             PerformSpecializedItem(session, block);
             if (block.lErr != 0) {
                 LogConversionError(session, lJobNumber, block);
             } else if (process == kLaunchProgram) {
                 LogExitCode(session, lJobNumber, block);
+            } else {
+                LogSpecialProcessNote(session, lJobNumber, block);
             }
             result = block.lErr;
         }

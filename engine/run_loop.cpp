@@ -4,6 +4,7 @@
 
 #include "engine/item_routing.h"
 #include "engine/row_steps.h"
+#include "engine/special_processes.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "jobs/type_catalogues.h"
@@ -59,6 +60,8 @@ void UpdatePassedCell(jobs::Grid& grid, long row, std::int32_t lRetVal, foundati
 }
 
 void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& item) {
+    // What fails while the program ends was refused by the ending, not by the file.
+    if (foundation::IsProgramEnding()) return;
     if (!session.bCommandLineMode && !session.bAutomationMode) {
         for (char& c : item.sErr) {
             if (c == '\r' || c == '\n') c = ' ';
@@ -66,6 +69,12 @@ void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConver
     }
     const bool documentTable = item.lConversionMethod == jobs::ConversionMethodWord ||
                                item.lConversionMethod == jobs::ConversionMethodTextControl;
+    // A special process's output is no image: it is named by the special processes' own types,
+    // and a launch or a reload writes no file at all.
+    const std::string outputTypeText =
+        item.lSpecialProcess == jobs::SpecialProcessNone ? jobs::GetExtensionForImageType(item.lTargetFileType, false)
+        : IsFileProcess(item.lSpecialProcess) ? jobs::GetExtensionForSpecialProcessType(item.lTargetFileType, false)
+                                              : "";
     const std::string cells[jobs::kLogGridColumns] = {
         item.sExtraParams,
         TaskLetters(session, lJobNumber),
@@ -76,7 +85,7 @@ void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConver
         documentTable ? jobs::GetExtensionForFileType(item.lOriginalFileType, false, item.lConversionMethod) : "",
         item.sTargetFile,
         std::to_string(item.lTargetFileType),
-        jobs::GetExtensionForImageType(item.lTargetFileType, false),
+        outputTypeText,
         "-",
         item.sErr,
     };
@@ -202,7 +211,7 @@ bool RunLoop::ConversionJobBegin() {
         const std::int32_t lRetVal = RunBlock(lJobNumber, item_);
         // A reload has replaced the grid's rows: the row number it ran under names another task now.
         if (!IsReloadRow(item_)) UpdatePassedCell(fgToDo, lJobNumber, lRetVal, host);
-        if (!host.bRunning() || lRetVal == kStopTheRun) break;
+        if (!host.bRunning() || lRetVal == kStopTheRun || foundation::IsProgramEnding()) break;
         if (IsReloadRow(item_)) {
             lJobNumber = 0;
             lLast = fgToDo.Rows() - 2;

@@ -46,9 +46,10 @@ void UpdatePassedCell(jobs::Grid& grid, long row, std::int32_t lRetVal, foundati
 void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& item);
 // Appends a launched program's row ("Exit Code: " and its exit code), marked "+".
 void LogExitCode(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item);
-// A file the listing of item's input left out as another user's (line says which and why): a line
-// in the run's log file (the item's own, else the face's), and a log row that is no failure, so
-// the window and the scheduler show it too.
+// A file the listing of item's input left out as another user's, or what a special process that
+// succeeded had to say about its file (line says which and why): a line in the run's log file (the
+// item's own, else the face's), and a log row that is no failure, so the window and the scheduler
+// show it too.
 void LogSkippedFile(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& item,
                     const std::string& line);
 

@@ -205,6 +205,28 @@ TEST_F(RunLoopOfficeTest, AFailedRenderingLeavesTheInputAndNoTarget) {
     EXPECT_TRUE(testsupport::FolderNames(dir / "out").empty());
 }
 
+// Search and replace in a document without text passes and writes nothing, and the run's log says
+// why no output came, in a line that is no failure.
+TEST_F(RunLoopOfficeTest, SearchAndReplaceInADocumentWithoutTextPassesAndSaysNothingWasWritten) {
+    const std::string input = dir / "in/empty.rtf";
+    testsupport::WriteFile(input, "{\\rtf1\\ansi\\pard\\par}");
+    jobs::clsConversionOptions item = ConversionItem(input, 5, dir / "out/empty.rtf", 5);
+    item.sActionToDo = "S56";
+    item.lSpecialProcess = jobs::SpecialProcessSearchAndReplace;
+    item.lConversionMethod = jobs::ConversionMethodSpecialProcess;
+    item.sFindString = "x";
+    item.sReplaceString = "y";
+    AddRow(item);
+
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), "+");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnPass), "");
+    EXPECT_EQ(LogCell(1, jobs::LogColumnMessage), input + ": nothing to search: the output was not written");
+    EXPECT_FALSE(fs::exists(dir / "out/empty.rtf"));
+}
+
 // The PDF settings' open password protects a PDF output; the images of a document are made as
 // without it, whether the main office renders the document or one rendering ahead does.
 TEST_F(RunLoopOfficeTest, AnOpenPasswordProtectsPdfOutputsAndLeavesImageOutputsAlone) {

@@ -11,6 +11,7 @@
 
 #include "engine/item_routing.h"
 #include "engine/row_steps.h"
+#include "foundation/utilities.h"
 #include "jobs/file_type_codes.h"
 #include "platform/pdfraster/test_pdf.h"
 #include "testsupport/run_fixture.h"
@@ -153,6 +154,31 @@ TEST_F(RunLoopTest, ThreeFailingFilesGiveThreeLogRowsAndTheLastFailuresCode) {
     // The progress of the third of four files.
     const auto progress = host.Panel(engine::StatusPanelProgress);
     EXPECT_NE(std::find(progress.begin(), progress.end(), " 75.0 Percent Complete "), progress.end());
+}
+
+// A signal ends the program while the run goes on: what the ending refuses is no failure of a file.
+TEST_F(RunLoopTest, OnceTheProgramIsEndingNoFileStartsAndNothingMoreIsLogged) {
+    Broken("in/a.pdf");
+    Pdf("in/b.pdf");
+    Pdf("in/c.pdf");
+    AddRow(ConversionItem(dir / "in/*.pdf", jobs::FileTypePdf, dir / "out/*.jpg", jobs::ImageTypeJpeg));
+    AddRow(ConversionItem(Pdf("d.pdf"), jobs::FileTypePdf, dir / "out/d.jpg", jobs::ImageTypeJpeg));
+    const std::string log = dir / "run.log";
+    foundation::SetInterruptedRunLog(log, "The run was interrupted");
+    // The signal comes once the first file of the mask has failed.
+    host.onPendingEvents = [&] {
+        if (LogRows() == 1) foundation::EndLogsForExit();
+    };
+
+    workbench.loop.ConversionJobBegin();
+
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnInput), dir / "in/a.pdf");
+    EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{});
+    // A failure line written after the ending is not written: the interruption's line stays last.
+    foundation::LogMessage(host, "Job # 1  Could not open the file", log, false);
+    EXPECT_EQ(testsupport::ReadFile(log), "The run was interrupted\r\n");
+    foundation::ForgetProgramEndingForTests();
 }
 
 TEST_F(RunLoopTest, AMaskMatchingNoFileFailsItsRowWithALogRow) {
@@ -544,13 +570,17 @@ TEST_F(RunLoopTest, ALaunchRowLogsItsExitCodeAsAPass) {
     auto item = SpecialItem(60, "/bin/sh", "-c \"exit 3\"");
     item.lCommandLineWaitTime = 30;
     AddRow(item);
+    AddRow(SpecialItem(60, dir / "no such program", ""));
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
-    EXPECT_EQ(Marks(), "+");
-    ASSERT_EQ(LogRows(), 1);
+    EXPECT_EQ(Marks(), "+-");
+    ASSERT_EQ(LogRows(), 2);
     EXPECT_EQ(LogCell(1, jobs::TaskColumnPass), "+");
     EXPECT_EQ(LogCell(1, jobs::LogColumnMessage), "Exit Code: 3");
+    // A launch that fails wrote no file: its log row names no output type.
+    EXPECT_EQ(LogCell(2, jobs::TaskColumnPass), "-");
+    EXPECT_EQ(LogCell(2, jobs::TaskColumnOutputTypeText), "");
 }
 
 TEST_F(RunLoopTest, SkippingProcessedFilesSkipsALaunchWhoseArgumentsNameAFile) {
@@ -586,27 +616,37 @@ TEST_F(RunLoopTest, AnAppendSkipsTheTargetAmongItsInputs) {
 
 TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
     testsupport::WriteFile(dir / "in/a/x.txt", "one\n\n\ntwo\n");
+    testsupport::WriteFile(dir / "in/a/Y.Txt", "three\n");
     auto item = SpecialItem(55, dir / "in/*.txt", dir / "out/*.txt");
     item.bDoSubFolders = true;
     AddRow(item);
     // A mask without a target pattern has nowhere to put its files.
     AddRow(SpecialItem(55, dir / "in/*.txt", dir / "out/single.txt"));
-    // No dot in the pattern's name: the extension of the type, whatever dots the folders hold.
+    // No dot in the pattern's name: the input's extension as the input spells it, whatever dots
+    // the folders hold.
     item.sTargetFile = dir / "out.d/*";
     AddRow(item);
     // A name prefix goes on the file's name below its sub-folder.
     item.sTargetFile = dir / "pre/pre_*.txt";
     AddRow(item);
+    // A missing output folder is made, as a conversion makes it.
+    AddRow(SpecialItem(55, dir / "in/a/x.txt", dir / "new/deep/x.txt"));
+    AddRow(SpecialItem(50, dir / "in/a/*.txt", dir / "joined/all.txt"));
 
     ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
-    EXPECT_EQ(Marks(), "+-++");
+    EXPECT_EQ(Marks(), "+-++++");
+    EXPECT_EQ(testsupport::ReadFile(dir / "new/deep/x.txt"), "one\ntwo\n");
+    EXPECT_TRUE(fs::is_regular_file(dir / "joined/all.txt"));
     EXPECT_EQ(testsupport::ReadFile(dir / "out/a/x.txt"), "one\ntwo\n");
-    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.TXT"), "one\ntwo\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/x.txt"), "one\ntwo\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.d/a/Y.Txt"), "three\n");
     EXPECT_EQ(testsupport::ReadFile(dir / "pre/a/pre_x.txt"), "one\ntwo\n");
     EXPECT_EQ(testsupport::FolderNames(dir / "pre"), std::vector<std::string>{"a"});
     ASSERT_EQ(LogRows(), 1);
     EXPECT_EQ(LogCell(1, jobs::TaskColumnNumber), "2");
+    // The failed row's output type as the special processes name it, not as an image.
+    EXPECT_EQ(LogCell(1, jobs::TaskColumnOutputTypeText), "TXT");
     EXPECT_FALSE(fs::exists(dir / "out/single.txt"));
 }
 

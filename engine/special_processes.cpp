@@ -165,6 +165,7 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
     // output's, so a broken input is named as the cause.
     std::int32_t failure = 0;
     session.sSpecialProcessCause.clear();
+    session.sSpecialProcessNote.clear();
     switch (item.lSpecialProcess) {
         case jobs::SpecialProcessReloadJobFile: {
             RunJobWindow window(session);

@@ -444,6 +444,13 @@ TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {
         {"UTF-16 LF, empty lines removed", 55, 6, std::nullopt, u("one\n\ntwo"), u("one\ntwo")},
         {"UTF-16 appended to a new output", 50, 6, std::nullopt, u("a\nb\n"), u("a\nb\n")},
         {"UTF-16 LF appended onto UTF-16 CR LF", 50, 6, u("x\r\ny"), u("a\nb\n"), u("x\r\ny\r\na\r\nb\r\n")},
+        // A UTF-16 file keeps its own form: without a byte-order mark it gains none.
+        {"UTF-16 without a mark, empty lines removed", 55, 6, std::nullopt, u("one\r\n\r\ntwo\r\n").substr(2),
+         u("one\r\ntwo\r\n").substr(2)},
+        {"UTF-16 without a mark appended to a new output", 50, 6, std::nullopt, u("a\r\n").substr(2),
+         u("a\r\n").substr(2)},
+        {"UTF-16 appended onto UTF-16 without a mark", 50, 6, u("x\r\n").substr(2), u("a\r\n"),
+         u("x\r\na\r\n").substr(2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -494,29 +501,59 @@ TEST_F(SpecialProcessesTest, ATextFileIsReadInTheEncodingItHoldsWhateverTheRowsT
 
 TEST_F(SpecialProcessesTest, UnicodeTextAppendsWithPathHeadersAndPageBreaks) {
     const std::string target = folder / "all.txt";
+    // A name that is no UTF-8, as a Latin-1 system writes "Grüße.txt".
+    const std::string latin1Name =
+        "Gr\xFC\xDF"
+        "e.txt";
     WriteFile(folder / "one.txt", Utf16("first\n"));
-    WriteFile(folder / "two.txt", Utf16("second"));
+    WriteFile(folder / latin1Name, Utf16("second"));
     workbench.session.cbAddPageBrake = 1;
     workbench.session.cbPlacePathAtTopOfEachFile = 1;
-    for (const char* name : {"one.txt", "two.txt"}) {
+    for (const std::string& name : {std::string("one.txt"), latin1Name}) {
         auto item = Item(50, folder / name, target, 6);
         ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     }
-    // One byte-order mark, the output's own path once, a page break before every input.
+    // One byte-order mark, the output's own path once, a page break before every input; the
+    // Latin-1 name whole, as the characters it names.
     EXPECT_EQ(ReadFile(target),
-              Utf16(target + "\n\f" + folder / "one.txt" + "\nfirst\n\f" + folder / "two.txt" + "\nsecond"));
+              Utf16(target + "\n\f" + folder / "one.txt" + "\nfirst\n\f" + folder / latin1Name + "\nsecond"));
     auto missing = Item(50, folder / "missing.txt", target, 6);
     EXPECT_EQ(PerformSpecializedItem(workbench.session, missing), -3);
 }
 
 TEST_F(SpecialProcessesTest, AFailureThatLeavesNoOutputSaysSo) {
-    auto item = Item(55, folder / "missing.txt", folder / "out.txt");
-    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
-    // Then why: the input could not be opened.
-    EXPECT_EQ(item.sErr,
-              "Unable to create output File. Unable to open input file. Check file format. Could be a "
-              "sharing violation: (" +
-                  folder / "missing.txt" + ")");
+    WriteFile(folder / "in.txt", "text\r\n");
+    WriteFile(folder / "file", "");
+    const std::string outputFailed =
+        "Unable to create output File. Unable to open or save to output file.  Could be a sharing violation, or "
+        "invalid file type: (";
+    struct Case {
+        const char* what;
+        std::int32_t process;
+        std::int32_t pathLines;  // "Add the file name and path at top of each file appended"
+        std::string input;
+        std::string target;
+        std::string expected;  // then why
+    };
+    const Case cases[] = {
+        {"input missing", 55, 0, folder / "missing.txt", folder / "out.txt",
+         "Unable to create output File. Unable to open input file. Check file format. Could be a sharing "
+         "violation: (" +
+             folder / "missing.txt" + ")"},
+        {"append below a file", 50, 0, folder / "in.txt", folder / "file/all.txt",
+         outputFailed + folder / "file/all.txt) Not a directory."},
+        {"append with path lines below a file", 50, 1, folder / "in.txt", folder / "file/all.txt",
+         outputFailed + folder / "file/all.txt) Not a directory."},
+        {"append with path lines into a missing folder", 50, 1, folder / "in.txt", folder / "none/all.txt",
+         outputFailed + folder / "none/all.txt) No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        workbench.session.cbPlacePathAtTopOfEachFile = c.pathLines;
+        auto item = Item(c.process, c.input, c.target);
+        EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -7);
+        EXPECT_EQ(item.sErr, c.expected);
+    }
 }
 
 // ---- Around the operations: moves, deletes, time stamps -----------------------------------------

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <thread>
 
 #include "engine/document_formatting.h"
+#include "engine/pdf_to_image.h"
 #include "foundation/utilities.h"
 #include "jobs/file_type_codes.h"
 #include "platform/shell/casefold.h"
@@ -276,6 +278,22 @@ std::int32_t TextControlWrapper::SaveDocumentFromTextControl(const std::string& 
     }
 }
 
+namespace {
+
+// The PDF an image is rendered from is ours, hidden beside the image's target: a write that failed
+// there failed the image, and is told as the rasteriser tells it, with the system's reason and
+// without the name of a file the user never asked for and that is gone by now.
+std::string ImageNotWrittenText(foundation::Host& host, const std::string& pdf) {
+    std::string cause;
+    const std::string parent = std::filesystem::path(pdf).parent_path().string();
+    for (const std::string& prefix : {"Cannot write " + pdf + ": ", "Cannot write in " + parent + ": "}) {
+        if (sLastTXError.starts_with(prefix)) cause = sLastTXError.substr(prefix.size());
+    }
+    return host.Translate(kCannotSaveOutput) + (cause.empty() ? "" : " " + cause + ".");
+}
+
+}  // namespace
+
 std::int32_t TextControlWrapper::ConvertViaTextControl(jobs::clsConversionOptions& item, PdfUse pdfUse) {
     // A DOC/RTF swap changes this copy only: the item keeps its type.
     std::int32_t format = item.lOriginalFileType;
@@ -292,6 +310,8 @@ std::int32_t TextControlWrapper::ConvertViaTextControl(jobs::clsConversionOption
         }
         if (SaveDocumentFromTextControl(item.sTargetFile, item.lTargetFileType, TXTextControl1_, message) != 0) {
             result = kConvertOutputNotSaved;
+            if (pdfUse == PdfUse::RasterisedOnly && lLastTXError == platform::textcontrol::kCannotWriteFile)
+                message = ImageNotWrittenText(host_, item.sTargetFile);
         } else {
             message.clear();
         }

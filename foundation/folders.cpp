@@ -413,8 +413,10 @@ bool IsFolderWriteable(const std::string& folder) {
         platform::fileio::UniqueFd probe;
         probePath = CreateUniqueFile(deepest, "", "", probe);
         if (probePath.empty()) return false;
-        written = platform::fileio::WriteAll(probe.Get(), "Hello World\r\n") == 0;
-        written = probe.Close() == 0 && written;
+        // A full disk is no folder we may not write: the run tells each file that does not fit, and why.
+        const auto fits = [](int error) { return error == 0 || error == ENOSPC || error == EDQUOT; };
+        written = fits(platform::fileio::WriteAll(probe.Get(), "Hello World\r\n"));
+        written = fits(probe.Close()) && written;
     }
     ::unlink(probePath.c_str());
     return written;

@@ -62,6 +62,26 @@ int LogMessage(Host& host, std::string_view text, const std::string& logFile, bo
 // True when LogMessage can append to logFile (which is then created when it was missing).
 bool IsLogFileWritable(const std::string& logFile);
 
+// ---- A program ending on a signal --------------------------------------------------------------
+// Once the program is ending, what the ending refuses (an office killed, a staging folder no longer
+// made) is no failure of a file: no further file starts, and no log line is written but the one
+// that says the run was interrupted.
+
+// The log of the run going on and its last line should the program end on a signal (already
+// translated: the ending thread may not ask the translator). An empty logFile names none.
+void SetInterruptedRunLog(const std::string& logFile, const std::string& line);
+
+// For a process ending on a signal, from any thread: marks the program as ending, so LogMessage
+// writes nothing from then on, and appends the line SetInterruptedRunLog gave to its log. A line
+// being written when it is called is written whole first. Call it before the offices are ended.
+void EndLogsForExit();
+
+// True once EndLogsForExit was called.
+bool IsProgramEnding();
+
+// For tests that play the ending inside a process that goes on: the program is not ending any more.
+void ForgetProgramEndingForTests();
+
 // The cross-process lock "Velmora_Global_Mutex": waits without time-out. Never nest; never show
 // a message box while holding it. Failures are ignored (the work then runs unlocked).
 void AcquireGlobalMutex();

@@ -196,7 +196,7 @@ JobFileLoad ReadJobFileIntoGrid(const std::string& path, long lStartTask, Grid& 
         if (k == 1 && line.starts_with(kUtf8ByteOrderMark)) line.erase(0, kUtf8ByteOrderMark.size());
         if (k >= lStartTask) {
             // Characters are counted in the decoded line: a legacy byte above 127 is one character.
-            const std::string row = utf8 ? line : platform::text::DecodeLegacyText(line);
+            const std::string row = utf8 ? line : platform::text::Windows1252ToUtf8(line);
             if (!ReadsAsPlaceholderLine(row)) staging->AddItem(row, staging->Rows() - 1);
             if (staging->Rows() > kMaxJobGridRows) {
                 std::string full = foundation::GetAbsolutePath(file);

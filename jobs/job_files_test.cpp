@@ -178,6 +178,10 @@ TEST_F(JobFilesTest, BadJobFilesLoadWhatCanBeReadAndStayUnchanged) {
         {"NUL bytes", std::string("\t\t\tC\to\0ne\r\n", 11), {"one"}},
         {"placeholder in the middle", "\t\t*\r\n\t\t\tC\tone\r\n", {"one"}},
         {"Windows-1252", "\t\t\tC\tcaf\xE9\r\n", {"caf\xC3\xA9"}},
+        // The whole file is Windows-1252: a line whose bytes happen to read as UTF-8 too is no exception.
+        {"Windows-1252 with a line that looks like UTF-8",
+         "\t\t\tC\t\xC3\xA9t\xE9\r\n\t\t\tC\t\xC3\xA9\r\n",
+         {"\xC3\x83\xC2\xA9t\xC3\xA9", "\xC3\x83\xC2\xA9"}},
         {"more cells than columns", "0\t1\t2\t3\tfour\t5\t6\t7\t8\t9\t10\t11\t12\r\n", {"four"}},
         {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE", 18), {"", "", "", ""}},
     };

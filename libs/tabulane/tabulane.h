@@ -64,6 +64,9 @@ extern "C" {
  * Line ends: the target keeps its own; a target without any takes the source's; where neither
  * has any, CR LF. All that is written (line ends, path lines, the source's lines) uses that one
  * kind, so a target never mixes them.
+ * A UTF-8 byte order mark (EF BB BF) at the source's start is copied only where it starts the
+ * target (an empty target, with nothing written before the source); a target's own mark stays at
+ * its start when its path line goes in front. So no mark ever stands in mid-file.
  * lPlaceFilePath == 1 (path header): an existing target whose first line does not begin with its
  * own path first gets that path as line 1; then a form feed (when lAddPageBreak is non-zero) and
  * the source's path go in as one line, followed by the source (a missing source adds only its
@@ -88,10 +91,11 @@ TABULANE_API int32_t ConcatenateTwoUnicodeTextFiles(const char* sSourceFile, con
  * -3 when the source cannot be read; -2 when the target cannot be written or put in place. */
 TABULANE_API int32_t DeleteEmptyLinesFromTextFile(const char* sSourceFile, const char* sTargetFile);
 
-/* 1 when the file holds UTF-16LE text, else 0 (also when it cannot be read). The rule, on the
- * first 10 bytes: FF FE at the start is Unicode, FE FF (big-endian) is not; otherwise the bytes
- * read, taken as little-endian 16-bit units (a trailing odd byte ignored), are Unicode when there
- * is at least one unit, every byte at an odd offset is NUL and no byte at an even offset is NUL. */
+/* 1 when the file holds UTF-16LE text, else 0 (also when it cannot be read). The first 10 bytes
+ * decide (an odd last byte read is left out), by the rule the whole program applies to a text
+ * file: FF FE at the start is Unicode; otherwise the bytes, taken as little-endian 16-bit units,
+ * are Unicode when at least half of the units have a NUL high byte and fewer units have a NUL low
+ * byte (so FE FF, big-endian, is not, and one stray NUL does not make 8-bit text Unicode). */
 TABULANE_API int32_t IsUnicodeFile(const char* sFileToTest);
 
 /* ---- CSV lines (change sLine in place; the buffer holds TABULANE_LINE_BUFFER_SIZE bytes) ------

@@ -42,6 +42,7 @@ public:
     // The target's own line ends; None for a new one.
     LineEnds lineEnds() const { return old_.IsOpen() ? lineEndsOf(old_.Get()) : LineEnds::None; }
     bool existed() const { return old_.IsOpen(); }
+    bool empty() const { return size_ == 0; }
     bool endsWithoutLineFeed() const {
         char last = '\n';
         return size_ > 0 && ::pread(old_.Get(), &last, 1, size_ - 1) == 1 && last != '\n';
@@ -67,14 +68,27 @@ private:
     off_t size_ = 0;
 };
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// True, with the file's offset moved past it, when the file fd (at its start) begins with the
+// UTF-8 byte order mark.
+bool skipUtf8Mark(int fd) {
+    char head[3];
+    if (fd < 0 || ::pread(fd, head, sizeof head, 0) != 3 || std::string_view(head, 3) != kUtf8Mark) return false;
+    return ::lseek(fd, 3, SEEK_SET) == 3;
+}
+
 // What every append adds: a line end when the text so far does not end with one, a form feed when
-// asked, the header text, then the source (when there is one) in text mode. kInputFailed when
-// the source could not be read.
-int writeAppendix(TextWriter& out, bool needsLineEnd, bool pageBreak, std::string_view header, int sourceFd) {
+// asked, the header text, then the source (when there is one) in text mode. The source's byte
+// order mark stays only where it starts the target (targetEmpty and nothing written before it):
+// a mark in mid-file would be read as a character. kInputFailed when the source could not be read.
+int writeAppendix(TextWriter& out, bool targetEmpty, bool needsLineEnd, bool pageBreak, std::string_view header,
+                  int sourceFd) {
     if (needsLineEnd) out.endLine();
     if (pageBreak) out.put('\f');
     out.write(header);
     if (sourceFd < 0) return kOk;
+    if (!(targetEmpty && !needsLineEnd && !pageBreak && header.empty())) skipUtf8Mark(sourceFd);
     TextReader in(sourceFd);
     copyText(in, out);
     return in.failed() ? kInputFailed : kOk;
@@ -82,7 +96,7 @@ int writeAppendix(TextWriter& out, bool needsLineEnd, bool pageBreak, std::strin
 
 int appendOnto(AppendTarget& target, bool pageBreak, std::string_view header, int sourceFd) {
     TextWriter out(target.fd(), writesCrLf(target.lineEnds(), lineEndsOf(sourceFd)));
-    int code = writeAppendix(out, target.endsWithoutLineFeed(), pageBreak, header, sourceFd);
+    int code = writeAppendix(out, target.empty(), target.endsWithoutLineFeed(), pageBreak, header, sourceFd);
     if (code == kOk && !out.finish()) code = kOutputFailed;
     return code == kOk ? target.commit(kOutputFailed) : target.fail(code);
 }
@@ -108,6 +122,7 @@ int plainAppend(const std::string& source, const std::string& target, bool pageB
 bool lacksOwnPathLine(const std::string& target) {
     UniqueFd fd;
     if (openSource(target, fd) != SourceState::Open) return false;
+    skipUtf8Mark(fd.Get());
     TextReader in(fd.Get());
     std::string firstLine;
     in.readPiece(firstLine, target.size());
@@ -134,12 +149,14 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
     platform::fileio::AtomicReplacement replacement;
     if (replacement.Open(target, TargetReplaceOptions()) != 0) return kInputFailed;
     TextWriter out(replacement.Fd(), writesCrLf(lineEndsOf(old.Get()), lineEndsOf(in.Get())));
+    // A byte order mark stays at the start, ahead of the new first line.
+    if (skipUtf8Mark(old.Get())) out.write(kUtf8Mark);
     out.write(target);
     out.endLine();
     TextReader oldText(old.Get());
     copyText(oldText, out);
     if (oldText.failed()) return kInputFailed;
-    if (int code = writeAppendix(out, !out.atLineStart(), pageBreak, header, in.Get()); code != kOk) return code;
+    if (int code = writeAppendix(out, false, !out.atLineStart(), pageBreak, header, in.Get()); code != kOk) return code;
     if (!out.finish()) return kOutputFailed;
     return replacement.Commit() == 0 ? kOk : kInputFailed;
 }

@@ -42,6 +42,15 @@ TEST(TabulaneAppend, PlainAppendKeepsOneKindOfLineEndAndLeadsIn) {
         {"a 40000-character line is copied whole", "", std::string(40000, 'q') + "\r\n", 0,
          std::string(40000, 'q') + "\r\n"},
         {"NUL bytes are copied", "", std::string("a\0b\n", 4), 0, std::string("a\0b\n", 4)},
+        // A UTF-8 byte order mark of the source is kept only where it starts the target.
+        {"a byte order mark starts a new target", std::nullopt, "\xEF\xBB\xBFx\n", 0, "\xEF\xBB\xBFx\n"},
+        {"a byte order mark never lands mid-file",
+         "\xEF\xBB\xBF"
+         "a\n",
+         "\xEF\xBB\xBFx\n", 0,
+         "\xEF\xBB\xBF"
+         "a\nx\n"},
+        {"nor after a page break", "", "\xEF\xBB\xBFx", 1, "\x0Cx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +179,24 @@ TEST(TabulaneAppend, PathHeaderSequenceOntoMissingTarget) {
     expected += "\n" + missing + "\n";
     EXPECT_EQ(ReadFile(target), expected);
     EXPECT_EQ(testsupport::FolderNames(dir.path()).size(), 3u);  // no temporary file left behind
+}
+
+TEST(TabulaneAppend, PathHeadersLeaveNoByteOrderMarkMidFile) {
+    TempFolder dir;
+    const std::string a = dir / "a.txt", b = dir / "b.txt", target = dir / "all.txt";
+    WriteFile(a,
+              "\xEF\xBB\xBF"
+              "alpha\n");
+    WriteFile(b,
+              "\xEF\xBB\xBF"
+              "beta\n");
+    // The target's own mark stays at its start, ahead of its path line; the sources' go.
+    WriteFile(target,
+              "\xEF\xBB\xBF"
+              "start\n");
+    ASSERT_EQ(ConcatenateTwoTextFilesEx(a.c_str(), target.c_str(), 0, 1), 0);
+    ASSERT_EQ(ConcatenateTwoTextFilesEx(b.c_str(), target.c_str(), 0, 1), 0);
+    EXPECT_EQ(ReadFile(target), "\xEF\xBB\xBF" + target + "\nstart\n" + a + "\nalpha\n" + b + "\nbeta\n");
 }
 
 TEST(TabulaneAppend, UnicodeAppendKeepsOnlyTheFirstByteOrderMark) {

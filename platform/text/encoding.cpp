@@ -27,6 +27,14 @@ bool LooksLikeUtf16Le(std::string_view bytes) {
     return nulsAtOdd * 2 >= length / 2 && nulsAtEven < nulsAtOdd;
 }
 
+// The three bytes UTF-8's pattern would give a surrogate (ED A0-BF 80-BF), which well-formed UTF-8
+// never holds.
+bool IsSurrogateForm(std::string_view bytes) {
+    const auto byteAt = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    return bytes.size() == 3 && byteAt(0) == 0xED && byteAt(1) >= 0xA0 && byteAt(1) <= 0xBF &&
+           (byteAt(2) & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 Utf8Char DecodeUtf8At(std::string_view bytes, std::size_t at) {
@@ -135,7 +143,7 @@ std::string Utf16ToUtf8(std::string_view bytes, bool littleEndian) {
     return out;
 }
 
-std::optional<std::string> Utf8ToUtf16Le(std::string_view utf8) {
+std::optional<std::string> Utf8ToUtf16Le(std::string_view utf8, bool keepSurrogates) {
     std::string out;
     out.reserve(utf8.size() * 2);
     const auto unit = [&out](char32_t u) {
@@ -144,7 +152,13 @@ std::optional<std::string> Utf8ToUtf16Le(std::string_view utf8) {
     };
     for (std::size_t i = 0; i < utf8.size();) {
         const Utf8Char c = DecodeUtf8At(utf8, i);
-        if (c.length == 0) return std::nullopt;
+        if (c.length == 0) {
+            if (!keepSurrogates || !IsSurrogateForm(utf8.substr(i, 3))) return std::nullopt;
+            unit(0xD000 | ((static_cast<char32_t>(utf8[i + 1]) & 0x3F) << 6) |
+                 (static_cast<char32_t>(utf8[i + 2]) & 0x3F));
+            i += 3;
+            continue;
+        }
         i += c.length;
         if (c.value < 0x10000) {
             unit(c.value);

@@ -87,8 +87,9 @@ Utf16Char DecodeUtf16At(std::string_view bytes, std::size_t at, bool littleEndia
 std::string Utf16ToUtf8(std::string_view bytes, bool littleEndian = true);
 
 // Well-formed UTF-8 as UTF-16LE units, a character above U+FFFF as its surrogate pair; nothing when
-// utf8 is not well-formed.
-std::optional<std::string> Utf8ToUtf16Le(std::string_view utf8);
+// utf8 is not well-formed. With keepSurrogates a surrogate in its three-byte form (as Utf16ToUtf8
+// writes a lone one) is taken as that unit, so UTF-16 read by Utf16ToUtf8 comes back unchanged.
+std::optional<std::string> Utf8ToUtf16Le(std::string_view utf8, bool keepSurrogates = false);
 
 // ---- Which encoding a text file is in -----------------------------------------------------------
 

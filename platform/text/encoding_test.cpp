@@ -87,6 +87,15 @@ TEST(Utf8ToUtf16Le, WholeCharactersAndPairsAndNothingForBrokenText) {
               std::string("A\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE", 10));
     EXPECT_EQ(Utf8ToUtf16Le("\xC3"), std::nullopt);
     EXPECT_EQ(Utf8ToUtf16Le("\xED\xA0\xBD"), std::nullopt);  // a surrogate is no UTF-8 character
+
+    // Lone surrogates read from UTF-16 go back as the units they were; broken text stays refused.
+    const std::string lone(
+        "a\0\x3D\xD8"
+        "b\0\x00\xDE",
+        8);
+    EXPECT_EQ(Utf8ToUtf16Le(Utf16ToUtf8(lone), true), lone);
+    EXPECT_EQ(Utf8ToUtf16Le("\xED\xA0", true), std::nullopt);
+    EXPECT_EQ(Utf8ToUtf16Le("\xFC", true), std::nullopt);
 }
 
 TEST(DetectTextEncoding, OneDecisionForEveryReaderOfATextFile) {

@@ -139,6 +139,34 @@ TEST_F(HostileOffice, HostileDocumentsFailAloneAndTheGoodOnesConvert) {
     EXPECT_EQ(hostile::Snapshot(work + "/in"), before);
 }
 
+// A full disk fails an image the office renders as it fails one the rasteriser writes: one text,
+// the image's failure and the system's reason, never the name of a file of ours.
+TEST_F(HostileOffice, AFullDiskIsToldAlikeWhicheverStepWritesTheImage) {
+    const std::string full = work + "/full";
+    fs::create_directories(full);
+    const testsupport::SmallFileSystem disk(full, "256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here: " << disk.Why();
+    // Room for the output folder's check, not for a page nor for the PDF an image is made from.
+    testsupport::RunTool("cat /dev/zero > '" + full + "/filler' 2>/dev/null; truncate -s -16K '" + full + "/filler'");
+    const std::string document = work + "/in/letter.docx";
+    fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx", document);
+    const std::string pdf = work + "/in/page.pdf";
+    WriteFile(pdf, hostile::OnePage("[0 0 2000 2000]"));
+    for (const std::string& input : {document, pdf}) {
+        SCOPED_TRACE(input);
+        const std::string log = fs::path(input).stem().string() + ".log";
+        const LomfRun run =
+            hostile::RunLomf({"/S" + input, "/T" + full + "/image.png", "/5300", "/L", log, "/P"}, home, work, 300);
+        EXPECT_EQ(run.exitCode, 252) << run.err;
+        const std::string text = ReadFile(work + "/" + log);
+        EXPECT_NE(text.find("  Unable to save output file. No space left on device. - " + input + "\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find(".tmppp123"), std::string::npos) << text;
+        EXPECT_EQ(testsupport::FolderNames(full), std::vector<std::string>{"filler"});
+    }
+}
+
 TEST_F(HostileOffice, OfficeKilledOnTheThirdOfTenDocumentsFailsOnlyThatOne) {
     std::string job;
     for (int n = 1; n <= 10; ++n) {
