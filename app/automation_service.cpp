@@ -49,6 +49,7 @@ clsLoomfold::clsLoomfold(QObject* parent) : QObject(parent) {
     bAutomationMode = true;
     sIniFile = foundation::GetSettingsIniPath(foundation::SettingsProductMainProgram);
     sUserDataFolder = DefaultUserDataFolder();
+    ForgoRefusedSettingsFolder();
     PublishTranslatorEnvironment();
     foundation::InitializeTranslator();
     foundation::InitHelpFile();

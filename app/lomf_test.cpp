@@ -477,6 +477,26 @@ std::vector<Refusal> Refusals(const std::string& work) {
         {{"/Imissing.INI"}, "The settings file named by /I does not exist: " + work + "/missing.INI"},
         {{"/I" + work}, "The settings file named by /I is not a file (a folder): " + work},
         {{"/J/dev/null"}, "The conversion job file named by /J is not a file (a device): /dev/null"},
+        // Read, it would run with every default as if nothing was given.
+        {{"/Ififo.INI"}, "The settings file named by /I is not a file (a pipe): " + work + "/fifo.INI"},
+        // What another user could have written would choose the programs we launch and where our
+        // documents go.
+        {{"/Jopen/job.zqw"},
+         "The conversion job file named by /J could have been written by another user (refused: it lies in a folder "
+         "others can write; copy it into a folder of your own): " +
+             work + "/open/job.zqw"},
+        {{"/Iopen/settings.INI"},
+         "The settings file named by /I could have been written by another user (refused: it lies in a folder others "
+         "can write; copy it into a folder of your own): " +
+             work + "/open/settings.INI"},
+        {{"/Jtheirs.zqw"},
+         "The conversion job file named by /J could have been written by another user (refused: "
+         "another user's file; copy it into a folder of your own): " +
+             work + "/theirs.zqw"},
+        {{"/Itheirs.INI"},
+         "The settings file named by /I could have been written by another user (refused: another "
+         "user's file; copy it into a folder of your own): " +
+             work + "/theirs.INI"},
         {{"/Q"}, "Unknown command line switch: /Q"},
         {{"/q 1"}, "Unknown command line switch: /q 1"},
         // Of two, one would be taken silently: a type from one /S or /T and the file from the other.
@@ -485,6 +505,22 @@ std::vector<Refusal> Refusals(const std::string& work) {
         {{"/5 30", "/5 40"}, "A switch given more than once: /5 30 /5 40"},
         {{"/Zfirst", "/zsecond"}, "A switch given more than once: /Z /z"},
     };
+}
+
+// The job and settings files the refusals above name: a pipe, files in a folder everyone may write,
+// and files of another user (nobody's: the tests run as root).
+void MakeRefusedFiles(const std::string& work) {
+    ASSERT_EQ(::mkfifo((work + "/fifo.INI").c_str(), 0600), 0);
+    const std::string job = JobLine(1, work + "/a.pdf", work + "/out/a.jpg");
+    WriteFile(work + "/open/job.zqw", job);
+    WriteFile(work + "/open/settings.INI", "[frmMain]\r\n");
+    ASSERT_EQ(::chmod((work + "/open").c_str(), 0777), 0);
+    WriteFile(work + "/theirs.zqw", job);
+    WriteFile(work + "/theirs.INI", "[frmMain]\r\n");
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const char* name : {"/theirs.zqw", "/theirs.INI"})
+        ASSERT_EQ(::chown((work + name).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << "the tests run as root";
 }
 
 // Inputs whose failures say their cause: a PDF with an open password and a job asking for -72 dpi.
@@ -501,6 +537,7 @@ const std::vector<std::vector<std::string>> kFailingCommandLines = {
 // which and what it should be, instead of running on a default or converting nothing as a success.
 TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
     fs::copy_file(kPdf, work + "/a.pdf");
+    MakeRefusedFiles(work);
     WriteFile(work + "/empty.zqw", "");
     WriteFile(work + "/junk.zqw", "nothing a job holds\r\nnor this\r\n");
     fs::copy_file(kPdf, work + "/document.zqw");
@@ -660,6 +697,19 @@ TEST_F(Lomf, ControlCharactersInNamesAreWrittenEscapedInTheLogAndOnStderr) {
     EXPECT_EQ(refusal.find("\nevil"), std::string::npos) << refusal;
 }
 
+// /proc/self/cwd names the current folder by a link whose length the kernel does not tell: a long
+// current folder is still reached through it, for the input and the output alike.
+TEST_F(Lomf, ProcSelfCwdReachesALongCurrentFolder) {
+    std::string deep = work;
+    while (deep.size() < 335) deep += "/" + std::string(40, 'd');
+    fs::create_directories(deep);
+    fs::copy_file(kPdf, deep + "/a.pdf");
+    const LomfRun run = testsupport::RunProgram(
+        LOMF_PATH, {"/S/proc/self/cwd/a.pdf", "/T/proc/self/cwd/x.png", "/C8", "/5 30", "/P"}, home, deep);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsImage(deep + "/x-00001.png")) << run.err;
+}
+
 // Another user's link planted in a shared sticky folder (/tmp) at the name of the failures' job
 // file must not make the run replace the file it names, as the kernel refuses a shell redirection
 // through it; the run says it could not create the file.
@@ -695,6 +745,7 @@ TEST_F(Lomf, AGermanRunFindsEveryTextInTheShippedFile) {
     ASSERT_FALSE(shipped.empty());
 
     fs::copy_file(kPdf, work + "/a.pdf");
+    MakeRefusedFiles(work);
     WriteFile(work + "/empty.zqw", "");
     MakeFailingInputs(work);
     std::vector<std::vector<std::string>> commandLines = kFailingCommandLines;
@@ -716,6 +767,7 @@ TEST_F(Lomf, AGermanRunFindsEveryTextInTheShippedFile) {
     const std::string after = ReadFile(copy);
     EXPECT_EQ(after.substr(std::min(shipped.size(), after.size())), "") << "texts the German file lacks";
     for (const char* english : {"Unknown command line switch", "A switch given more than once", "Invalid value",
+                                "could have been written by another user", "copy it into a folder of your own",
                                 "Left out of the job file", "The PDF needs a password", "1 dpi or more"}) {
         EXPECT_EQ(said.find(english), std::string::npos) << english << " in\n" << said;
     }

@@ -269,3 +269,23 @@ TEST(PrivateFolders, LiveInOurHomeAndRefuseWhatAnotherUserMadeFirst) {
     EXPECT_EQ(fio::MakePrivateFolder(theirLink + "/loomfold"), fio::kNotPrivate);
     EXPECT_EQ(fio::CreatePrivateFolders(theirLink), fio::kNotPrivate);
 }
+
+// A link of /proc tells no size: one naming a current folder longer than a guess is still read
+// whole, so a walk through /proc/self/cwd reaches it.
+TEST(TraceFolder, ALinkOfProcLongerThanItsSizeSaysIsReadWhole) {
+    TempFolder temp;
+    std::string deep = temp.path();
+    while (deep.size() < 335) deep += "/" + std::string(40, 'd');
+    fs::create_directories(deep);
+    WriteFile(deep + "/a.pdf", "%PDF-1.4");
+    EXPECT_EQ(testsupport::RunInChild([&] {
+                  if (::chdir(deep.c_str()) != 0) return 1;
+                  fio::FolderStanding standing;
+                  if (fio::TraceFolder("/proc/self/cwd", standing) != 0) return 2;
+                  struct stat there {};
+                  if (::stat(deep.c_str(), &there) != 0 || there.st_ino != standing.info.st_ino) return 3;
+                  fio::TracedFile file;
+                  return fio::OpenTracedFile("/proc/self/cwd/a.pdf", file) == 0 ? 0 : 4;
+              }),
+              0);
+}
