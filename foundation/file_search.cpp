@@ -134,7 +134,7 @@ void CFileSearch::SetSystemError(int errnoValue) noexcept {
     }
     std::string text;
     try {
-        text = std::generic_category().message(errnoValue);
+        text = platform::fileio::ErrorText(errnoValue);
         for (const auto& f : kFixedTexts) {
             if (f.windowsNumber == number) text = f.text;
         }
