@@ -1,7 +1,6 @@
 #include "platform/office/office.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -216,8 +215,10 @@ std::vector<std::string> SandboxSystemArguments(const std::filesystem::path& pro
 // Our user's line of /etc/passwd, the only one the office is shown.
 std::string OurUserEntry() {
     const uid_t uid = ::getuid();
-    std::string name = "user" + std::to_string(uid);
-    if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr) name = entry->pw_name;
+    std::string name;
+    std::string home;
+    // Reentrant: render-ahead threads start offices at the same time.
+    if (!fileio::OurPasswordEntry(name, home) || name.empty()) name = "user" + std::to_string(uid);
     return name + ":x:" + std::to_string(uid) + ":" + std::to_string(::getgid()) + "::/nonexistent:/bin/false\n";
 }
 
