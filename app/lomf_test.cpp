@@ -840,6 +840,25 @@ TEST_F(AutomationService, SettingsOfIStayForTheNextCall) {
     EXPECT_TRUE(IsImage(work + "/out/p-00002.png"));
 }
 
+// The service runs with our rights, and a command text chooses what is read, written and launched:
+// a call from another user on the same bus is refused and converts nothing.
+TEST_F(AutomationService, ACallFromAnotherUserIsRefused) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can call as nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    dir.OpenToNobody();
+    fs::copy_file(kPdf, work + "/a.pdf");
+    const LomfRun run = testsupport::RunOnPrivateSessionBus(
+        dir.path(), LOMF_TEST_SERVICES, "/usr/bin/setpriv",
+        {"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
+         LOMF_DBUS_CLIENT, "each", "/S" + work + "/a.pdf /T" + work + "/out/a.png /530"},
+        home, work);
+    EXPECT_NE(run.out.find("error=org.freedesktop.DBus.Error.AccessDenied|Refused: the call comes from another user"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_FALSE(fs::exists(work + "/out")) << run.out;
+}
+
 TEST_F(AutomationService, AServiceNobodyCallsEndsAfterItsIdleTime) {
     // Activated by a ping alone: no caller ever called the class, so nothing would end it but time.
     const LomfRun run = Call("ping", {}, {"LOOMFOLD_AUTOMATION_IDLE_SECONDS=1"});
