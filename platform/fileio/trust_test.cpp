@@ -289,3 +289,33 @@ TEST(TraceFolder, ALinkOfProcLongerThanItsSizeSaysIsReadWhole) {
               }),
               0);
 }
+
+// A job or settings file says what we do: it is taken only as ours (or root's), in a folder nobody
+// else may write, wherever a link of ours leads.
+TEST(FileOfOurs, AnotherUsersFileOrOneInAFolderOthersWriteIsRefused) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a file to nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    TempFolder temp;
+    WriteFile(temp / "ours.zqw", "ours");
+    WriteFile(temp / "theirs.zqw", "theirs");
+    ASSERT_EQ(::chown((temp / "theirs.zqw").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    WriteFile(temp / "open/ours.zqw", "ours, where anyone may swap it");
+    ASSERT_EQ(::chmod((temp / "open").c_str(), 0777), 0);
+    fs::create_symlink(temp / "theirs.zqw", temp / "to-theirs.zqw");
+    fs::create_symlink(temp / "open/ours.zqw", temp / "to-open.zqw");
+    ASSERT_EQ(::mkfifo((temp / "pipe.zqw").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {
+        {"ours.zqw", 0},
+        {"theirs.zqw", fio::kOthersFile},
+        {"open/ours.zqw", fio::kInSharedFolder},
+        {"to-theirs.zqw", fio::kOthersFile},
+        {"to-open.zqw", fio::kInSharedFolder},
+        {"pipe.zqw", EINVAL},
+        {"missing.zqw", ENOENT},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fio::CheckFileOfOurs(temp / c.name), c.error) << c.name;
+}
