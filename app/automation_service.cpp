@@ -4,9 +4,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QMetaObject>
 #include <QTimer>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +52,7 @@ clsLoomfold::clsLoomfold(QObject* parent) : QObject(parent) {
     bAutomationMode = true;
     sIniFile = foundation::GetSettingsIniPath(foundation::SettingsProductMainProgram);
     sUserDataFolder = DefaultUserDataFolder();
+    ForgoRefusedSettingsFolder();
     PublishTranslatorEnvironment();
     foundation::InitializeTranslator();
     foundation::InitHelpFile();
@@ -73,7 +77,21 @@ void clsLoomfold::EndWhenIdleOrCut() {
     connectionCheck_->start(kConnectionCheckMilliseconds);
 }
 
+bool clsLoomfold::RefusedAsAnotherUsers() {
+    if (!calledFromDBus()) return false;
+    const QDBusReply<uint> sender = connection().interface()->serviceUid(message().service());
+    if (sender.isValid() && sender.value() == ::getuid()) return false;
+    const std::string text = foundation::Translate(
+                                 "Refused: the call comes from another user; this service runs conversions for its own "
+                                 "user only") +
+                             (sender.isValid() ? " (" + std::to_string(sender.value()) + ")" : std::string());
+    Q_EMIT OnError(CommandLineBadArguments, QString::fromStdString(text));
+    sendErrorReply(QString::fromLatin1(kAccessDeniedError), QString::fromStdString(text));
+    return true;
+}
+
 int clsLoomfold::DoCommandLine(const QString& sCommand, QString& sCommandOut) {
+    if (RefusedAsAnotherUsers()) return 0;
     // From now on the caller's presence decides how long we stay.
     idle_->stop();
     WatchCaller();
@@ -98,7 +116,9 @@ int clsLoomfold::DoCommandLine(const QString& sCommand, QString& sCommandOut) {
     return result;
 }
 
-void clsLoomfold::Release() { EndService(); }
+void clsLoomfold::Release() {
+    if (!RefusedAsAnotherUsers()) EndService();
+}
 
 void clsLoomfold::WatchCaller() {
     if (!calledFromDBus()) return;

@@ -15,7 +15,10 @@
 // translator, help; automation mode on). Settings a call changes with /I, /Z or /W stay for later
 // calls of the same process. Release, or any caller leaving the bus, ends the process with 0 and
 // nothing saved. Calls are served one at a time: one arriving while a run is going on is refused
-// with the error com.brimwell.Loomfold.Error.Busy, never nested.
+// with the error com.brimwell.Loomfold.Error.Busy, never nested. A call whose sender the bus names
+// as another unix user (a session bus may let others connect) is refused with the error
+// org.freedesktop.DBus.Error.AccessDenied and its text, also raised as OnError: the service runs
+// with our rights, and a command text chooses what is read, written and launched.
 //
 // The process never outlives its use: it ends with 0 when its bus connection closes (the session
 // bus ended), and when no caller has called DoCommandLine for kIdleSeconds since the start (a
@@ -37,6 +40,7 @@ inline constexpr const char* kServiceName = "com.brimwell.Loomfold";
 inline constexpr const char* kObjectPath = "/com/brimwell/Loomfold";
 inline constexpr const char* kInterfaceName = "com.brimwell.Loomfold.clsLoomfold";
 inline constexpr const char* kBusyError = "com.brimwell.Loomfold.Error.Busy";
+inline constexpr const char* kAccessDeniedError = "org.freedesktop.DBus.Error.AccessDenied";
 // How long a service nobody has called waits before it ends; LOOMFOLD_AUTOMATION_IDLE_SECONDS (a
 // whole number of seconds, 1 or more) puts another time in its place, for tests.
 inline constexpr int kIdleSeconds = 30;
@@ -57,6 +61,9 @@ Q_SIGNALS:
     void OnError(int lErr, const QString& sErr);
 
 private:
+    // True, after refusing the call with its error and text, when the bus names its sender as
+    // another unix user than ours, or cannot say who sent it.
+    bool RefusedAsAnotherUsers();
     void WatchCaller();
     void EndService();
     void EndWhenIdleOrCut();

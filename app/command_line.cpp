@@ -145,6 +145,17 @@ std::string NotAFileKind(const std::string& path) {
     }
 }
 
+// Why a job or settings file that says what we do could be another user's, in words; "" when it
+// is ours (or root's) in a folder of ours, or missing (said elsewhere). What it says (a program to
+// launch, where to move documents) would be theirs to choose.
+std::string NotOursProblem(const std::string& path) {
+    if (path.empty()) return "";
+    const int error = platform::fileio::CheckFileOfOurs(path);
+    if (error == platform::fileio::kOthersFile || error == platform::fileio::kInSharedFolder)
+        return Translate(platform::fileio::ErrorText(error));
+    return "";
+}
+
 void ShowTheWindow(const std::string& jobToOpen) {
     if (showMainWindow) {
         showMainWindow(jobToOpen);
@@ -475,20 +486,26 @@ bool ParseCommandLine(const std::string& text, jobs::clsConversionOptions& item)
     PublishTranslatorEnvironment();
     window.SyncModes();
 
-    // Only a name with nothing behind it: a settings file that cannot be read (a FIFO) is passed
-    // over, as the settings store passes it over.
     std::error_code noSuchFile;
     if (!item.sIniFileOverride.empty() &&
         !std::filesystem::exists(std::filesystem::symlink_status(item.sIniFileOverride, noSuchFile))) {
         refusals.push_back(Translate("The settings file named by /I does not exist") + ": " + item.sIniFileOverride);
-    } else if (std::filesystem::is_directory(item.sIniFileOverride, noSuchFile)) {
-        // A folder would be read as an empty settings file: the run would go on with every default.
-        refusals.push_back(Translate("The settings file named by /I is not a file") + " (" + Translate("a folder") +
+    } else if (const std::string kind = NotAFileKind(item.sIniFileOverride);
+               !item.sIniFileOverride.empty() && !kind.empty()) {
+        // A folder or a pipe would be read as an empty settings file: the run would go on with every
+        // default, which nobody asked for.
+        refusals.push_back(Translate("The settings file named by /I is not a file") + " (" + kind +
                            "): " + item.sIniFileOverride);
+    } else if (const std::string problem = NotOursProblem(item.sIniFileOverride); !problem.empty()) {
+        refusals.push_back(Translate("The settings file named by /I could have been written by another user") + " (" +
+                           problem + "): " + item.sIniFileOverride);
     }
     if (const std::string kind = NotAFileKind(item.sCLBatchJobFile); !item.sCLBatchJobFile.empty() && !kind.empty()) {
         refusals.push_back(Translate("The conversion job file named by /J is not a file") + " (" + kind +
                            "): " + item.sCLBatchJobFile);
+    } else if (const std::string problem = NotOursProblem(item.sCLBatchJobFile); !problem.empty()) {
+        refusals.push_back(Translate("The conversion job file named by /J could have been written by another user") +
+                           " (" + problem + "): " + item.sCLBatchJobFile);
     }
     // A refused command line leaves no trace but its log: validation would make output folders.
     if (refusals.empty()) {

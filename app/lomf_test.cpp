@@ -590,6 +590,26 @@ std::vector<Refusal> Refusals(const std::string& work) {
         {{"/Imissing.INI"}, "The settings file named by /I does not exist: " + work + "/missing.INI"},
         {{"/I" + work}, "The settings file named by /I is not a file (a folder): " + work},
         {{"/J/dev/null"}, "The conversion job file named by /J is not a file (a device): /dev/null"},
+        // Read, it would run with every default as if nothing was given.
+        {{"/Ififo.INI"}, "The settings file named by /I is not a file (a pipe): " + work + "/fifo.INI"},
+        // What another user could have written would choose the programs we launch and where our
+        // documents go.
+        {{"/Jopen/job.zqw"},
+         "The conversion job file named by /J could have been written by another user (refused: it lies in a folder "
+         "others can write; copy it into a folder of your own): " +
+             work + "/open/job.zqw"},
+        {{"/Iopen/settings.INI"},
+         "The settings file named by /I could have been written by another user (refused: it lies in a folder others "
+         "can write; copy it into a folder of your own): " +
+             work + "/open/settings.INI"},
+        {{"/Jtheirs.zqw"},
+         "The conversion job file named by /J could have been written by another user (refused: "
+         "another user's file; copy it into a folder of your own): " +
+             work + "/theirs.zqw"},
+        {{"/Itheirs.INI"},
+         "The settings file named by /I could have been written by another user (refused: another "
+         "user's file; copy it into a folder of your own): " +
+             work + "/theirs.INI"},
         {{"/Q"}, "Unknown command line switch: /Q"},
         {{"/q 1"}, "Unknown command line switch: /q 1"},
         // Of two, one would be taken silently: a type from one /S or /T and the file from the other.
@@ -598,6 +618,22 @@ std::vector<Refusal> Refusals(const std::string& work) {
         {{"/5 30", "/5 40"}, "A switch given more than once: /5 30 /5 40"},
         {{"/Zfirst", "/zsecond"}, "A switch given more than once: /Z /z"},
     };
+}
+
+// The job and settings files the refusals above name: a pipe, files in a folder everyone may write,
+// and files of another user (nobody's: the tests run as root).
+void MakeRefusedFiles(const std::string& work) {
+    ASSERT_EQ(::mkfifo((work + "/fifo.INI").c_str(), 0600), 0);
+    const std::string job = JobLine(1, work + "/a.pdf", work + "/out/a.jpg");
+    WriteFile(work + "/open/job.zqw", job);
+    WriteFile(work + "/open/settings.INI", "[frmMain]\r\n");
+    ASSERT_EQ(::chmod((work + "/open").c_str(), 0777), 0);
+    WriteFile(work + "/theirs.zqw", job);
+    WriteFile(work + "/theirs.INI", "[frmMain]\r\n");
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const char* name : {"/theirs.zqw", "/theirs.INI"})
+        ASSERT_EQ(::chown((work + name).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << "the tests run as root";
 }
 
 // Inputs whose failures say their cause: a PDF with an open password and a job asking for -72 dpi.
@@ -614,6 +650,7 @@ const std::vector<std::vector<std::string>> kFailingCommandLines = {
 // which and what it should be, instead of running on a default or converting nothing as a success.
 TEST_F(Lomf, UnreadableSwitchValuesAndJobFilesAreRefused) {
     fs::copy_file(kPdf, work + "/a.pdf");
+    MakeRefusedFiles(work);
     WriteFile(work + "/empty.zqw", "");
     WriteFile(work + "/junk.zqw", "nothing a job holds\r\nnor this\r\n");
     fs::copy_file(kPdf, work + "/document.zqw");
@@ -781,6 +818,19 @@ TEST_F(Lomf, ControlCharactersInNamesAreWrittenEscapedInTheLogAndOnStderr) {
     EXPECT_EQ(refusal.find("\nevil"), std::string::npos) << refusal;
 }
 
+// /proc/self/cwd names the current folder by a link whose length the kernel does not tell: a long
+// current folder is still reached through it, for the input and the output alike.
+TEST_F(Lomf, ProcSelfCwdReachesALongCurrentFolder) {
+    std::string deep = work;
+    while (deep.size() < 335) deep += "/" + std::string(40, 'd');
+    fs::create_directories(deep);
+    fs::copy_file(kPdf, deep + "/a.pdf");
+    const LomfRun run = testsupport::RunProgram(
+        LOMF_PATH, {"/S/proc/self/cwd/a.pdf", "/T/proc/self/cwd/x.png", "/C8", "/5 30", "/P"}, home, deep);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsImage(deep + "/x-00001.png")) << run.err;
+}
+
 // Another user's link planted in a shared sticky folder (/tmp) at the name of the failures' job
 // file must not make the run replace the file it names, as the kernel refuses a shell redirection
 // through it; the run says it could not create the file.
@@ -816,6 +866,7 @@ TEST_F(Lomf, AGermanRunFindsEveryTextInTheShippedFile) {
     ASSERT_FALSE(shipped.empty());
 
     fs::copy_file(kPdf, work + "/a.pdf");
+    MakeRefusedFiles(work);
     WriteFile(work + "/empty.zqw", "");
     MakeFailingInputs(work);
     std::vector<std::vector<std::string>> commandLines = kFailingCommandLines;
@@ -837,6 +888,7 @@ TEST_F(Lomf, AGermanRunFindsEveryTextInTheShippedFile) {
     const std::string after = ReadFile(copy);
     EXPECT_EQ(after.substr(std::min(shipped.size(), after.size())), "") << "texts the German file lacks";
     for (const char* english : {"Unknown command line switch", "A switch given more than once", "Invalid value",
+                                "could have been written by another user", "copy it into a folder of your own",
                                 "Left out of the job file", "The PDF needs a password", "1 dpi or more"}) {
         EXPECT_EQ(said.find(english), std::string::npos) << english << " in\n" << said;
     }
@@ -907,6 +959,25 @@ TEST_F(AutomationService, SettingsOfIStayForTheNextCall) {
     EXPECT_EQ(run.out.find("result=-"), std::string::npos) << run.out << run.err;
     EXPECT_TRUE(ReadFile(work + "/out/p-00001.png") == "made before");
     EXPECT_TRUE(IsImage(work + "/out/p-00002.png"));
+}
+
+// The service runs with our rights, and a command text chooses what is read, written and launched:
+// a call from another user on the same bus is refused and converts nothing.
+TEST_F(AutomationService, ACallFromAnotherUserIsRefused) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can call as nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    dir.OpenToNobody();
+    fs::copy_file(kPdf, work + "/a.pdf");
+    const LomfRun run = testsupport::RunOnPrivateSessionBus(
+        dir.path(), LOMF_TEST_SERVICES, "/usr/bin/setpriv",
+        {"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
+         LOMF_DBUS_CLIENT, "each", "/S" + work + "/a.pdf /T" + work + "/out/a.png /530"},
+        home, work);
+    EXPECT_NE(run.out.find("error=org.freedesktop.DBus.Error.AccessDenied|Refused: the call comes from another user"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_FALSE(fs::exists(work + "/out")) << run.out;
 }
 
 TEST_F(AutomationService, AServiceNobodyCallsEndsAfterItsIdleTime) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "app/command_line.h"
 #include "app/main_window_state.h"
@@ -53,6 +54,15 @@ void InstallDemoData() {
     }
 }
 
+void ForgoRefusedSettingsFolder() {
+    const std::string refusal = foundation::SettingsFolderRefusal();
+    if (!sIniFile.empty() || refusal.empty()) return;
+    // Nothing of that folder is read or written: not the demo record, not a language file.
+    foundation::sDataFolder.clear();
+    sUserDataFolder.clear();
+    std::fprintf(stderr, "lomf: %s\n", foundation::EscapeControlCharacters(refusal).c_str());
+}
+
 int CommandLineExitCode(std::int32_t result, bool bPostErrorLevel) {
     if (!bPostErrorLevel || result == 0) return 0;
     return static_cast<int>(static_cast<std::uint32_t>(result) & 0xFFu);
@@ -69,6 +79,7 @@ StartUpResult Main() {
     foundation::AcquireGlobalMutex();
     sIniFile = foundation::GetSettingsIniPath(foundation::SettingsProductMainProgram);
     sUserDataFolder = DefaultUserDataFolder();
+    ForgoRefusedSettingsFolder();
     // Decided before the translator starts: a command-line start never asks for a language.
     bCommandLineMode = !arguments.empty();
     PublishTranslatorEnvironment();

@@ -40,6 +40,11 @@ int CommandLineExitCode(std::int32_t result, bool bPostErrorLevel);
 // The per-user data folder with a trailing "/": "<application data>/Brimwell, Inc/Loomfold/".
 std::string DefaultUserDataFolder();
 
+// After the settings lookup: when it refused the settings folder as not ours alone (another user
+// could have made it first), says so on stderr and forgets that folder as the data folder, so the
+// run goes on with the default settings and reads nothing of it (no language file, no demo record).
+void ForgoRefusedSettingsFolder();
+
 // The file that records the demo install ("" while the settings location is unknown).
 std::string ProgramRegistryPath();
 

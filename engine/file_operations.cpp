@@ -89,9 +89,10 @@ std::int32_t SaveOutput(EngineSession& session, jobs::clsConversionOptions& item
     return SpecialProcessOutputFailed;
 }
 
-// What the system said when a text library or a write here failed (errorNumber an errno value).
+// What the system said when a text library or a write here failed (errorNumber an errno value, or
+// one of the file layer's refusals, which the system has no words for).
 void KeepSystemCause(EngineSession& session, int errorNumber) {
-    if (errorNumber != 0) session.sSpecialProcessCause = std::string(std::strerror(errorNumber)) + ".";
+    if (errorNumber != 0) session.sSpecialProcessCause = platform::fileio::ErrorText(errorNumber) + ".";
 }
 
 // A text library's result, with the system's reason for a file it could not write.

@@ -1,5 +1,7 @@
 // The special processes on documents, through the real office and the word-processing controls.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -214,6 +216,45 @@ TEST_F(SpecialProcessesOfficeTest, AnOutputThatCannotBeWrittenSaysWhy) {
         EXPECT_FALSE(fs::exists(c.target));
     }
     EXPECT_EQ(testsupport::FolderNames(full), std::vector<std::string>{"filler"});
+}
+
+// An output refused as another user's file, or as one with a second name, in a folder everyone
+// may write says why in words: the file layer's refusals are no system error numbers, which would
+// read "Unknown error 65541".
+TEST_F(SpecialProcessesOfficeTest, AnOutputRefusedAsAnotherUsersFileSaysWhyInWords) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a file to nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    WriteFile(folder / "long.txt", "line 1\r\n\r\nline 2\r\n");
+    const std::string shared = folder / "tmp";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    WriteFile(shared + "/theirs.txt", "their text");
+    ASSERT_EQ(::chown((shared + "/theirs.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    WriteFile(folder / "ours.txt", "our text");
+    ASSERT_EQ(::link((folder / "ours.txt").c_str(), (shared + "/second.txt").c_str()), 0);
+    struct Case {
+        std::int32_t process;
+        std::string target;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {55, shared + "/theirs.txt", "another user's file in a folder everyone may write"},
+        {56, shared + "/theirs.txt", "another user's file in a folder everyone may write"},
+        {55, shared + "/second.txt", "a file with more than one name"},
+        {56, shared + "/second.txt", "a file with more than one name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.process) + " to " + c.target);
+        auto item = Item(c.process, folder / "long.txt", 1, c.target, 1);
+        item.sFindString = "line";
+        item.sReplaceString = "row";
+        EXPECT_NE(PerformSpecializedItem(workbench.session, item), 0);
+        EXPECT_NE(item.sErr.find(c.cause), std::string::npos) << item.sErr;
+        EXPECT_EQ(item.sErr.find("Unknown error"), std::string::npos) << item.sErr;
+    }
+    EXPECT_EQ(testsupport::ReadFile(shared + "/theirs.txt"), "their text");
+    EXPECT_EQ(testsupport::ReadFile(folder / "ours.txt"), "our text");
 }
 
 TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesIntoADocumentThroughTheControl) {

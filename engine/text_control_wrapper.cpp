@@ -145,6 +145,9 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
     // Shared by the DOC/RTF swap and the retries after a raised error: the swap is offered only
     // while neither has happened in this call.
     int attempts = 0;
+    // What the file layer refused (another user's link, a folder swapped since it was listed), in
+    // its own words: no sharing violation or file type is to blame.
+    std::string refusal;
     for (;;) {
         control.Width = kControlWidth;
         control.Height = kControlHeight;
@@ -152,7 +155,10 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
         const tc::TXRaisedError raised = control.SetLoadSaveAttribute(tc::txLoadImages, 1);
         if (!raised) {
             const std::int32_t offset = format == jobs::FileTypeOwn ? 30 : 0;
-            if (!LoadIntoTextControlWithRecovery(control, path, offset, format)) lLastTXError = kLoadFailedWithoutEvent;
+            if (const tc::TXRaisedError failed = LoadIntoTextControlWithRecovery(control, path, offset, format)) {
+                lLastTXError = kLoadFailedWithoutEvent;
+                refusal = failed.Number == tc::kRefusedFile ? failed.Description : "";
+            }
         } else {
             if (attempts < kLoadRetries) {
                 std::this_thread::sleep_for(kLoadRetryWait);
@@ -170,6 +176,10 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
             return 0;
         }
         const std::string separator = PathSeparator(bCommandLineMode);
+        if (lLastTXError == kLoadFailedWithoutEvent && !refusal.empty()) {
+            errorText = host_.Translate(kLoadFailedPrefix) + refusal;
+            return kLoadFailedWithoutEvent;
+        }
         if (lLastTXError == kLoadFailedWithoutEvent) {
             errorText = host_.Translate(
                             "File Load Error. Could be sharing violation or Invalid File Type specified for the "
@@ -194,15 +204,16 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
     }
 }
 
-bool TextControlWrapper::LoadIntoTextControlWithRecovery(tc::TXTextControl& control, const std::string& path,
-                                                         std::int32_t offset, std::int32_t format) {
+tc::TXRaisedError TextControlWrapper::LoadIntoTextControlWithRecovery(tc::TXTextControl& control,
+                                                                      const std::string& path, std::int32_t offset,
+                                                                      std::int32_t format) {
     const bool wasVisible = control.Visible;
     for (int raisedErrors = 0;;) {
-        const tc::TXRaisedError raised = control.Load(path, offset, format);
+        tc::TXRaisedError raised = control.Load(path, offset, format);
         if (raised) ++raisedErrors;
         if (!raised || raisedErrors == 2) {
             if (control.Visible != wasVisible) control.Visible = wasVisible;
-            return !raised;
+            return raised;
         }
         if (raised.Number == tc::kErrorControlTooSmall) {
             control.SetPageWidth(kLargestPage);

@@ -103,10 +103,11 @@ public:
                                              platform::textcontrol::TXTextControl& control, std::string& errorText);
 
     // Calls the control's Load, once more after a raised error (with the page enlarged after error
-    // 20009 and the control parked at ScaleWidth and visible). True when a Load raised nothing; the
-    // control's visibility is as before either way.
-    bool LoadIntoTextControlWithRecovery(platform::textcontrol::TXTextControl& control, const std::string& path,
-                                         std::int32_t offset, std::int32_t format);
+    // 20009 and the control parked at ScaleWidth and visible). Number 0 when a Load raised nothing,
+    // else the last error raised; the control's visibility is as before either way.
+    platform::textcontrol::TXRaisedError LoadIntoTextControlWithRecovery(platform::textcontrol::TXTextControl& control,
+                                                                         const std::string& path, std::int32_t offset,
+                                                                         std::int32_t format);
 
     // Saves control's document as format at path: 1, 6, 10, 11 (the whole text), 4, 5, 9, 13, 12 (PDF,
     // with FontSettings 0) and 14 (PDF/A, with FontSettings 2). 0 when saved. Otherwise the failure

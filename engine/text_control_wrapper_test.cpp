@@ -3,9 +3,14 @@
 #include "engine/text_control_wrapper.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "testsupport/engine_host.h"
 #include "testsupport/test_support.h"
@@ -88,6 +93,33 @@ TEST(TXTextControl1_Error, StoresNumberAndTextWithTXWrittenZQWAndCancelsTheBox) 
     EXPECT_TRUE(cancel);
     EXPECT_EQ(engine::lLastTXError, 29004);
     EXPECT_EQ(engine::sLastTXError, "ZQW failed: ZQWT and tx and TZQWX");
+}
+
+// A file the file layer refuses (another user's link in a folder everyone may write, a file of the
+// kernel's own) reads as that refusal: no sharing violation or file type is to blame.
+TEST_F(TextControlWrapperTest, AFileTheFileLayerRefusesGivesItsRefusalAsTheLoadErrorText) {
+    struct Case {
+        std::string path;
+        const char* refusal;
+    };
+    std::vector<Case> cases = {{"/proc/self/environ", "refused: a file of the kernel's own"}};
+    if (const passwd* nobody = ::getpwnam("nobody"); testsupport::RunningAsRoot() && nobody != nullptr) {
+        const std::string shared = folder / "tmp";
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        testsupport::WriteFile(folder / "ours.txt", "our words");
+        std::filesystem::create_symlink(folder / "ours.txt", shared + "/theirs.txt");
+        ASSERT_EQ(::lchown((shared + "/theirs.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        cases.push_back({shared + "/theirs.txt", "refused: a link another user may have left"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::int32_t format = 1;
+        std::string text;
+        EXPECT_EQ(wrapper.LoadDocumentIntoTextControl(c.path, format, wrapper.TXTextControl1(), text), -1234);
+        EXPECT_TRUE(text.starts_with("Could not open the file: Cannot open " + c.path + ": " + c.refusal)) << text;
+        EXPECT_EQ(text.find("sharing violation"), std::string::npos) << text;
+    }
 }
 
 TEST_F(TextControlWrapperTest, MissingInputGivesTheLoadErrorTextWithTheModesSeparator) {

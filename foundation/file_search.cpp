@@ -142,7 +142,7 @@ void CFileSearch::SetSystemError(int errnoValue) noexcept {
     std::string text;
     try {
         const std::string_view own = OwnErrorText(number);
-        text = own.empty() ? std::generic_category().message(errnoValue) : std::string(own);
+        text = own.empty() ? platform::fileio::ErrorText(errnoValue) : std::string(own);
     } catch (...) {
         text.clear();
     }

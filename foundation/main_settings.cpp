@@ -203,9 +203,11 @@ public:
     ~Store() {
         // One line, naming the keys only: the values are secrets.
         if (!unopened_.empty())
-            std::fprintf(stderr, "Stored passwords could not be opened and read as empty: %s\n", unopened_.c_str());
+            std::fprintf(stderr, "Stored passwords could not be opened and read as empty: %s%s\n", unopened_.c_str(),
+                         Why().c_str());
         if (!unsealed_.empty())
-            std::fprintf(stderr, "Passwords could not be sealed and were stored empty: %s\n", unsealed_.c_str());
+            std::fprintf(stderr, "Passwords could not be sealed and were stored empty: %s%s\n", unsealed_.c_str(),
+                         Why().c_str());
     }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -294,6 +296,11 @@ private:
             if (sealed.empty() && !ini_.empty()) Note(unsealed_, key);
         }
         Put(key, sealed);
+    }
+
+    std::string Why() const {
+        const std::string problem = platform::protect::KeyProblem(keyFolder_);
+        return problem.empty() ? "" : " (" + EscapeControlCharacters(problem) + ")";
     }
 
     static void Note(std::string& list, const char* key) {

@@ -9,6 +9,7 @@
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/trust.h"
 #include "platform/ini/ini.h"
 #include "platform/shell/shell.h"
 
@@ -48,6 +49,10 @@ std::map<std::string, std::string>& Remembered() {
     static std::map<std::string, std::string> remembered;
     return remembered;
 }
+
+// Why the last settings folder was refused as not ours alone.
+std::mutex refusalMutex;
+std::string refusal;
 
 bool IsFailedLookup(std::string_view folder) { return folder == folderNotValid || folder == folderMissing; }
 
@@ -132,15 +137,24 @@ bool IsIniLocationWritable(const std::string& path) {
         return false;
     }
     const std::string parent = GetParentFolderPath(p);
-    if (!FolderExists(parent)) {
-        // The settings folder is the user's alone, whatever the umask: what it holds decides where
-        // documents are moved and which program a job launches.
-        platform::fileio::CreatePrivateFolders(parent);
-        if (!FolderExists(parent)) return false;
+    // The settings folder is the user's alone, whatever the umask: what it holds decides where
+    // documents are moved and which program a job launches. One another user could write (made
+    // first below /tmp when HOME is /tmp) may hold their settings: refused, never read.
+    if (const int error = platform::fileio::CreatePrivateFolders(parent)) {
+        if (error == platform::fileio::kNotPrivate) {
+            std::lock_guard<std::mutex> hold(refusalMutex);
+            refusal = "cannot use " + parent + " for the settings: " + platform::fileio::ErrorText(error);
+        }
+        return false;
     }
     // Case-sensitive on purpose: a read-only file still holding "Level3" from an earlier run must
     // fail the first read-back.
     return ReadsBack(p, "level2") && ReadsBack(p, "Level3");
+}
+
+std::string SettingsFolderRefusal() {
+    std::lock_guard<std::mutex> hold(refusalMutex);
+    return refusal;
 }
 
 std::string GetSpecialFolderByCsidl(int csidl) {
@@ -162,6 +176,8 @@ void ResetSettingsLocationForTesting() {
     std::lock_guard<std::mutex> hold(rememberedMutex);
     Remembered().clear();
     sDataFolder.clear();
+    std::lock_guard<std::mutex> holdRefusal(refusalMutex);
+    refusal.clear();
 }
 
 }  // namespace foundation

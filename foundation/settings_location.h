@@ -39,9 +39,14 @@ std::string FindSettingsFileLocation(const std::string& fileName, const std::str
                                      const std::string& productFolder, int csidl);
 
 // Writes [Main] Partial = "level2", reads it back, writes "Level3", reads it back (case-sensitive),
-// creating missing folders first. False when any step fails or the path holds the text of a failed
-// special-folder lookup.
+// creating missing folders first, each private to the user. False when any step fails, the path
+// holds the text of a failed special-folder lookup, or the folder is not ours alone (another
+// user's, open to others, or below one another user could have made first): its file is not read.
 bool IsIniLocationWritable(const std::string& path);
+
+// Why the last folder IsIniLocationWritable refused as not ours alone was refused, for a person
+// ("cannot use <folder> for the settings: <reason>"); "" when none was.
+std::string SettingsFolderRefusal();
 
 // The special folder's path, or "Special Folder Does Not Exist" / "Folder Not Valid On this OS".
 std::string GetSpecialFolderByCsidl(int csidl);

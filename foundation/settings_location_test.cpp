@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "foundation/settings_location.h"
@@ -111,11 +113,58 @@ TEST_F(SettingsLocation, ReadOnlyIniFailsTheTest) {
     ::chmod(ini.c_str(), 0644);
 
     // For nobody the file and its folder are read-only; a folder of its own proves the probe can pass.
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
     fs::create_directories(temp_ / "open");
-    fs::permissions(temp_ / "open", fs::perms(0777));
+    ASSERT_EQ(::chown((temp_ / "open").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     EXPECT_EQ(testsupport::RunAsNobody([&] { return IsIniLocationWritable(ini) ? 1 : 0; }), 0);
     EXPECT_EQ(testsupport::RunAsNobody([&] { return IsIniLocationWritable(temp_ / "open/Mine.INI") ? 1 : 0; }), 1);
     EXPECT_EQ(Partial(ini), "Level3");
+}
+
+// A settings folder another user could have made first (HOME=/tmp puts ours in /tmp, where anyone
+// may make ".config" before us) or may write holds settings that could be theirs: where documents
+// are moved, which program a job launches. It is refused and its file neither read nor written.
+TEST_F(SettingsLocation, AFolderAnotherUserCouldHaveMadeFirstIsRefusedAndItsFileNotRead) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can plant nobody's folder";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    const std::string planted = "[frmMain]\r\nsMoveToFolder=/their/drop\r\n";
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> plant;  // the configuration folder it made
+    };
+    const Case cases[] = {
+        {"made-first-in-tmp",
+         [&](const std::string& root) {
+             ::chmod(root.c_str(), 01777);
+             const std::string config = root + "/.config";
+             fs::create_directories(config + "/Brimwell, Inc/Loomfold");
+             for (const std::string& folder : {config, config + "/Brimwell, Inc", config + "/Brimwell, Inc/Loomfold"})
+                 ::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid);
+             return config;
+         }},
+        {"open-to-all",
+         [](const std::string& root) {
+             fs::create_directories(root + "/config/Brimwell, Inc/Loomfold");
+             ::chmod((root + "/config/Brimwell, Inc").c_str(), 0777);
+             return root + "/config";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSettingsLocationForTesting();
+        const std::string root = temp_ / c.name;
+        ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+        const std::string config = c.plant(root);
+        const std::string ini = config + "/Brimwell, Inc/Loomfold/Lomf_SearchHistory.INI";
+        WriteFile(ini, planted);
+        ScopedEnv at("XDG_CONFIG_HOME", config);
+        EXPECT_EQ(GetSettingsIniPath(SettingsProductMainProgram), "");
+        EXPECT_NE(SettingsFolderRefusal().find("for the settings: refused"), std::string::npos)
+            << SettingsFolderRefusal();
+        EXPECT_EQ(testsupport::ReadFile(ini), planted);
+    }
 }
 
 TEST_F(SettingsLocation, SearchWithoutFixedFolderTakesTheFirstThatPasses) {
@@ -126,7 +175,9 @@ TEST_F(SettingsLocation, SearchWithoutFixedFolderTakesTheFirstThatPasses) {
     fs::create_directories(temp_ / "home");
     fs::create_directories(temp_ / "data");
     fs::permissions(temp_ / "home", fs::perms(0777));
-    fs::permissions(temp_ / "data", fs::perms(0777));
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown((temp_ / "data").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     const int result = testsupport::RunAsNobody([&] {
         const std::string ini = FindSettingsFileLocation("Probe.INI", "Brimwell, Inc", "Loomfold", 0);
         if (ini != temp_ / "data/Brimwell, Inc/Loomfold/Probe.INI") return 1;

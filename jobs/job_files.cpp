@@ -32,7 +32,7 @@ std::string Slashes(std::string path) {
     return path;
 }
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+std::string ErrnoText(int error) { return platform::fileio::ErrorText(error); }
 
 // Reads a file's lines: a line ends at CR LF, CR or LF (a final line needs no end), NUL bytes are
 // dropped, overlong lines are cut at a character boundary.
@@ -255,11 +255,23 @@ bool IsPartOfLongJob(const Grid& grid) {
     return false;
 }
 
-bool FitsInJobRow(std::string_view cell) { return cell.find_first_of("\t\r\n") == std::string_view::npos; }
+bool FitsInJobRow(std::string_view cell) {
+    for (std::size_t at = 0; at < cell.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(cell[at]);
+        // C0 controls and DEL; a C1 control is U+0080 to U+009F, in UTF-8 0xC2 0x80 to 0xC2 0x9F.
+        if (byte < 0x20 || byte == 0x7F) return false;
+        if (byte == 0xC2 && at + 1 < cell.size() && static_cast<unsigned char>(cell[at + 1]) <= 0x9F &&
+            static_cast<unsigned char>(cell[at + 1]) >= 0x80)
+            return false;
+    }
+    return true;
+}
 
 std::string LeftOutOfJobFileText(const std::string& input) {
     return foundation::Translate(
-               "Left out of the job file: the item would not read back as itself (a tab, a line break, a \"\\\", a "
+               "Left out of the job file: the item would not read back as itself (a tab, a line break or another "
+               "control "
+               "character, a \"\\\", a "
                "%NAME% token, a \"*\" or \"?\" in a name that would read as a pattern, a space at an end or bytes that "
                "are not UTF-8)") +
            ": " + input;

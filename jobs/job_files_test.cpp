@@ -370,6 +370,11 @@ TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
         {"/in/c\r\n\t\t1\tS60\t/x/run.sh.pdf", "/out/*.jpg"},
         {"/in/d\n.pdf", "/out/*.jpg"},
         {"/in/e.pdf", "/out/\r.jpg"},
+        // Not read differently, but a terminal showing the job would take it as a command.
+        {"/in/f\x1b]0;owned\x07.pdf", "/out/*.jpg"},
+        {"/in/g\xc2\x9b"
+         "2J.pdf",
+         "/out/*.jpg"},
     };
     const auto addRow = [](Grid& g, const std::string& input, const std::string& target, long number) {
         const long row = g.Rows() - 1;
@@ -399,7 +404,8 @@ TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
     EXPECT_EQ(testsupport::ReadFile(folder / "log.ZQW"), "\t\t1\tC\t/in/good.pdf\t12\tPDF\t/out/*.jpg\t1\t\r\n");
     // Each reason a row is left out is named, a name that would read as a pattern among them.
     const std::string text = LeftOutOfJobFileText("x");
-    for (const char* reason : {"a tab", "a line break", "\"\\\"", "%NAME%", "\"*\" or \"?\"", "a space", "UTF-8"}) {
+    for (const char* reason :
+         {"a tab", "a line break", "control character", "\"\\\"", "%NAME%", "\"*\" or \"?\"", "a space", "UTF-8"}) {
         EXPECT_NE(text.find(reason), std::string::npos) << reason << " in " << text;
     }
     EXPECT_TRUE(text.starts_with("Left out of the job file: ")) << text;

@@ -109,7 +109,8 @@ inline LomfRun RunProgram(const std::string& program, const std::vector<std::str
 }
 
 // Runs program with args as RunProgram does, on a private session bus of its own that ends with it
-// and starts services from servicesFolder; the bus's configuration is written into folder.
+// and starts services from servicesFolder; the bus's configuration is written into folder. Any
+// user may connect to it, so a test can call as another user.
 inline LomfRun RunOnPrivateSessionBus(const std::string& folder, const std::string& servicesFolder,
                                       const std::string& program, const std::vector<std::string>& args,
                                       const std::string& home, const std::string& cwd,
@@ -121,7 +122,7 @@ inline LomfRun RunOnPrivateSessionBus(const std::string& folder, const std::stri
               "<busconfig><type>session</type><listen>unix:tmpdir=" +
                   folder + "</listen><auth>EXTERNAL</auth><servicedir>" + servicesFolder +
                   "</servicedir>"
-                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                  "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     std::vector<std::string> all{"--config-file=" + config, "--", program};
     all.insert(all.end(), args.begin(), args.end());

@@ -82,6 +82,7 @@ const char* SourceMissingText(const std::string& source) {
 // What a failed open says: the office's own failure (it hung, ended or never started) is no
 // password or network question, and says what happened instead.
 std::string UnableToOpenText(const WordError& error) {
+    if (error.refused) return "Unable to open file: " + error.description;
     switch (error.number) {
         case platform::office::kOfficeCannotStart:
         case platform::office::kOfficeTimedOut:

@@ -364,6 +364,18 @@ TEST_F(Quillfast2Test, AFileThatIsNoDocumentFailsAsWordFailsIt) {
     }
 }
 
+// A document the file layer refuses says so, not that a password or the network may be to blame.
+TEST_F(Quillfast2Test, ADocumentTheFileLayerRefusesSaysWhy) {
+    TempFolder out;
+    Events events;
+    events.Attach(*warm);
+    EXPECT_EQ(warm->OpenWordSaveAs("/proc/self/environ", out / "out.pdf", 17), -10);
+    EXPECT_NE(warm->ErrorString().find("/proc/self/environ: refused: a file of the kernel's own"), std::string::npos)
+        << warm->ErrorString();
+    EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+    EXPECT_FALSE(std::filesystem::exists(out / "out.pdf"));
+}
+
 TEST_F(Quillfast2Test, AnEncryptedWord97DocumentIsProtectedAndKeepsTheErrorString) {
     TempFolder out;
     const auto locked = out / "locked.doc";

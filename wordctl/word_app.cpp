@@ -110,8 +110,8 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
     if (!web && !structured && !load.webPage) load.textCharset = TextCharsetOf(source);
     const office::DocumentLoadResult loaded = document.Load(load);
     if (loaded.openError != 0) {
-        return {kWordErrCannotOpen,
-                "Word cannot open " + source + ": " + platform::fileio::ErrorText(loaded.openError)};
+        return {kWordErrCannotOpen, "Word cannot open " + source + ": " + platform::fileio::ErrorText(loaded.openError),
+                platform::fileio::IsRefusal(loaded.openError)};
     }
     if (loaded.copyFailed) return {kWordErrCannotOpen, "Word was unable to read this document: " + source};
     if (loaded.code != 0) return OfficeFailure(loaded.code, loaded.errorText);

@@ -22,6 +22,9 @@ namespace wordctl::detail {
 struct WordError {
     std::int32_t number = 0;
     std::string description;
+    // The file layer refused the document (fileio::IsRefusal): description says why, and no
+    // password or network is to blame.
+    bool refused = false;
     explicit operator bool() const { return number != 0; }
 };
 

@@ -519,12 +519,9 @@ int OpenTracedFile(const std::string& path, TracedFile& file) {
         if (S_ISLNK(st.st_mode)) {
             if (listed && !listed->throughLink) return ELOOP;
             if (!MayFollowLink(standing, st)) return kForeignLink;
-            std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-            const ssize_t length = ::readlinkat(held.Get(), name.c_str(), text.data(), text.size());
-            if (length < 0) return errno;
-            if (length == 0) return ENOENT;
-            if (static_cast<std::size_t>(length) >= text.size()) return ENAMETOOLONG;
-            const std::string named(text.data(), static_cast<std::size_t>(length));
+            std::string named;
+            if (const int error = ReadLinkAt(held.Get(), name, st, named)) return error;
+            if (named.empty()) return ENOENT;
             current = named.front() == '/' ? named : folder + "/" + named;
             continue;
         }
@@ -534,6 +531,7 @@ int OpenTracedFile(const std::string& path, TracedFile& file) {
         if (::fstat(opened.Get(), &st) != 0) return errno;
         if (S_ISDIR(st.st_mode)) return EISDIR;
         if (!S_ISREG(st.st_mode)) return EINVAL;
+        if (IsKernelFile(opened.Get())) return kKernelFile;
         if (!MayUseFile(standing, st)) return kSecondName;
         if (listed && (st.st_dev != listed->device || st.st_ino != listed->inode) && standing.shared) return ESTALE;
         if (const int error = ClearNonBlocking(opened.Get())) return error;

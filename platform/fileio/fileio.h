@@ -226,8 +226,9 @@ struct TracedFile {
 // Opens path for reading as OpenRegularFile does, walking to it from "/": a link on the way or at
 // its end is followed only where MayFollowLink allows it, and a file with a second name in a
 // shared folder is refused. 0 and file set, kForeignLink or kSecondName for a link or a file the
-// rule refuses, or an errno value: ESTALE for a folder swapped during the walk or a file other than
-// the listing found, ELOOP for a link where the listing found none, and those of OpenRegularFile.
+// rule refuses, kKernelFile for a file of /proc or /sys (a document is never one), or an errno value: ESTALE for a
+// folder swapped during the walk or a file other than the listing found, ELOOP for a link where the listing found none,
+// and those of OpenRegularFile.
 int OpenTracedFile(const std::string& path, TracedFile& file);
 
 // Copies everything from offset to the end of from onto to (at its start): 0 or an errno value.

@@ -1,10 +1,14 @@
 #include "platform/fileio/trust.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -31,10 +35,34 @@ std::string ErrorText(int error) {
                    "have given a file of ours that name)";
         case kNotPrivate: return "refused: a folder that is not ours alone (another user's, a link, or open to others)";
         case kTheirFile: return "refused: another user's file in a folder everyone may write";
+        case kOthersFile: return "refused: another user's file; copy it into a folder of your own";
+        case kInSharedFolder: return "refused: it lies in a folder others can write; copy it into a folder of your own";
+        case kKernelFile:
+            return "refused: a file of the kernel's own (/proc, /sys), holding facts of processes and of the "
+                   "system, not a document";
         case kNoPrivateHome: return "neither the XDG folder variable nor a home folder says where to keep it";
         // The system's words ("stale file handle") would say nothing of what happened.
         case ESTALE: return "it was replaced by another file after it was listed";
         default: return std::generic_category().message(error);
+    }
+}
+
+bool IsRefusal(int error) { return error == ESTALE || (error >= kForeignLink && error <= kKernelFile); }
+
+bool IsKernelFile(int fd) {
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0) return false;
+    switch (static_cast<unsigned long>(where.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BPF_FS_MAGIC:
+        case EFIVARFS_MAGIC: return true;
+        default: return false;
     }
 }
 
@@ -169,14 +197,18 @@ bool OthersMayWrite(const struct stat& folder, const std::string& path, int fd) 
 
 FolderStanding EnterFolder(const FolderStanding& parent, const struct stat& child, const std::string& path,
                            bool throughLink, int fd) {
-    // In a sticky folder of ours or root's, nobody else may rename or remove a folder of ours.
-    const bool keptByStickyFolder =
-        (parent.info.st_mode & S_ISVTX) != 0 && OursOrRoots(parent.info.st_uid) && OursOrRoots(child.st_uid);
     FolderStanding standing;
     standing.info = child;
-    standing.fromOthers = parent.fromOthers || (parent.shared && (throughLink || !keptByStickyFolder));
+    standing.fromOthers = parent.fromOthers || (parent.shared && (throughLink || !KeptFromOthers(parent, child)));
     standing.shared = standing.fromOthers || OthersMayWrite(child, path, fd);
     return standing;
+}
+
+bool KeptFromOthers(const FolderStanding& folder, const struct stat& entry) {
+    if (folder.fromOthers) return false;
+    if (!folder.shared) return true;
+    // In a sticky folder of ours or root's, nobody else may rename or remove an entry of ours.
+    return (folder.info.st_mode & S_ISVTX) != 0 && OursOrRoots(folder.info.st_uid) && OursOrRoots(entry.st_uid);
 }
 
 bool MayFollowLink(const FolderStanding& folder, const struct stat& link) {
@@ -196,12 +228,23 @@ bool MayUseInSharedFolder(const std::string& path, const struct stat& info) {
 }
 
 int ReadLink(const std::string& path, const struct stat& info, std::string& text) {
+    return ReadLinkAt(AT_FDCWD, path, info, text);
+}
+
+int ReadLinkAt(int folder, const std::string& name, const struct stat& info, std::string& text) {
+    // A link of /proc tells no size (st_size 0), and one may change between lstat and readlink:
+    // the buffer grows until the text fits, up to the longest path the system takes.
     std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return errno;
-    if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
-    text.assign(buffer.data(), static_cast<std::size_t>(length));
-    return 0;
+    for (;;) {
+        const ssize_t length = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+        if (length < 0) return errno;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            text.assign(buffer.data(), static_cast<std::size_t>(length));
+            return 0;
+        }
+        if (buffer.size() > PATH_MAX) return ENAMETOOLONG;
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 int TraceFolder(const std::string& folder, FolderStanding& standing) {
@@ -264,6 +307,29 @@ int TraceFolder(const std::string& folder, FolderStanding& standing) {
     return 0;
 }
 
+int CheckFileOfOurs(const std::string& path) {
+    if (!IsUsablePath(path)) return EINVAL;
+    std::string at = path;
+    for (int hops = 0;; ++hops) {
+        if (hops > 40) return ELOOP;
+        const std::string folder = FolderOf(at);
+        FolderStanding standing;
+        if (const int error = TraceFolder(folder, standing)) return error == kForeignLink ? kInSharedFolder : error;
+        if (standing.shared) return kInSharedFolder;
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0) return errno;
+        if (S_ISLNK(info.st_mode)) {
+            std::string text;
+            if (const int error = ReadLink(at, info, text)) return error;
+            if (text.empty()) return ENOENT;
+            at = text.front() == '/' ? text : (folder == "/" ? "" : folder) + "/" + text;
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return OursOrRoots(info.st_uid) ? 0 : kOthersFile;
+    }
+}
+
 namespace {
 
 // A home folder: the folder of all of them, root's, one directly in /home, ours, or its owner's.
@@ -299,17 +365,22 @@ OfficeView ViewForOffice(const std::string& folder) {
     return OfficeView::FolderReadOnly;
 }
 
+bool OurPasswordEntry(std::string& name, std::string& home) {
+    std::vector<char> buffer = LookupBuffer();
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    name = found->pw_name != nullptr ? found->pw_name : "";
+    home = found->pw_dir != nullptr ? found->pw_dir : "";
+    return true;
+}
+
 std::string HomeFolder() {
     std::string home;
     if (const char* value = std::getenv("HOME"); value != nullptr && value[0] == '/') home = value;
-    if (home.empty()) {
-        std::vector<char> buffer = LookupBuffer();
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr && found->pw_dir[0] == '/')
-            home = found->pw_dir;
-    }
+    if (std::string name, entered;
+        home.empty() && OurPasswordEntry(name, entered) && !entered.empty() && entered[0] == '/')
+        home = entered;
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     return home;
 }

@@ -30,12 +30,24 @@ namespace platform::fileio {
 
 // Our refusals, beyond every errno value.
 enum TrustError : int {
-    kForeignLink = 0x10001,    // a link another user may have left below a shared folder
-    kSecondName = 0x10002,     // a file with a second name below a shared folder
-    kNotPrivate = 0x10003,     // a private folder that is not ours alone, or lies in a shared folder
-    kNoPrivateHome = 0x10004,  // neither the XDG variable nor a home folder names where to keep it
-    kTheirFile = 0x10005,      // another user's file in a sticky folder everyone may write
+    kForeignLink = 0x10001,     // a link another user may have left below a shared folder
+    kSecondName = 0x10002,      // a file with a second name below a shared folder
+    kNotPrivate = 0x10003,      // a private folder that is not ours alone, or lies in a shared folder
+    kNoPrivateHome = 0x10004,   // neither the XDG variable nor a home folder names where to keep it
+    kTheirFile = 0x10005,       // another user's file in a sticky folder everyone may write
+    kOthersFile = 0x10006,      // a file that says what we do (a job, settings), owned by another user
+    kInSharedFolder = 0x10007,  // such a file in a folder others can write, or behind another user's link
+    kKernelFile = 0x10008,      // a file of the kernel's own (/proc, /sys): process and system facts
 };
+
+// Whether error is one of the refusals above, or ESTALE (a file swapped after it was listed): the
+// rule kept something of another user's from us, rather than the system failing.
+bool IsRefusal(int error);
+
+// Whether the open file fd lies on one of the kernel's own file systems (proc, sysfs and those
+// mounted below /sys): what it holds are facts of processes and of the system, an environment
+// with its secrets among them, never a document.
+bool IsKernelFile(int fd);
 
 // What an error number of this layer means, for a person: our refusal and why, or the system's
 // text for an errno value.
@@ -59,6 +71,11 @@ bool OthersMayWrite(const struct stat& folder, const std::string& path, int fd =
 FolderStanding EnterFolder(const FolderStanding& parent, const struct stat& child, const std::string& path,
                            bool throughLink = false, int fd = -1);
 
+// Whether the entry (its lstat) found in a folder of the standing given can have been renamed,
+// replaced or removed by no other user: the folder is not shared, or it is a sticky folder of ours
+// or root's (as /tmp) that nobody swapped in, and the entry is ours or root's.
+bool KeptFromOthers(const FolderStanding& folder, const struct stat& entry);
+
 // Whether a link (its lstat) found in a folder of the standing given may be followed: a link of
 // ours or root's always; another user's only in a folder that is not shared.
 bool MayFollowLink(const FolderStanding& folder, const struct stat& link);
@@ -76,8 +93,20 @@ bool MayUseInSharedFolder(const std::string& path, const struct stat& info);
 // a link that may not be followed, or an errno value (ENOTDIR, ENOENT, ELOOP, EACCES ...).
 int TraceFolder(const std::string& folder, FolderStanding& standing);
 
-// Reads the link at path (info its lstat): 0 and its text, or an errno value.
+// Reads the link at path (info its lstat): 0 and its text, or an errno value. The text may be
+// longer than info says: links of /proc tell no size.
 int ReadLink(const std::string& path, const struct stat& info, std::string& text);
+// The same for the link name in the folder held open as folder (AT_FDCWD: the current folder).
+int ReadLinkAt(int folder, const std::string& name, const struct stat& info, std::string& text);
+
+// Whether a file that says what we do (a job to run, settings to take) may be taken as one of ours:
+// 0 when path is a regular file of ours or root's in a folder that, traced from "/", is not shared
+// (links on the way and at its end followed only as TraceFolder follows them). kOthersFile for
+// another user's file, kInSharedFolder for one in a folder others can write or reached through a
+// link another user may have left, EINVAL for what is no regular file (a FIFO is never opened),
+// else an errno value. As a version-control tool refuses a repository another user owns: what
+// such a file says (a program to launch, where to move our documents) would be theirs to choose.
+int CheckFileOfOurs(const std::string& path);
 
 // ---- What the office may see of a document's surroundings -------------------------------------
 
@@ -92,6 +121,11 @@ enum class OfficeView {
 OfficeView ViewForOffice(const std::string& folder);
 
 // ---- Where our private folders live ------------------------------------------------------------
+
+// Our user's entry in the password database (by the real user id, through the reentrant look-up:
+// safe while other threads look users up): true and its name and home folder, false when there is
+// none.
+bool OurPasswordEntry(std::string& name, std::string& home);
 
 // Our home folder: $HOME when it is absolute, else the password database's entry for us; empty
 // when neither names one.

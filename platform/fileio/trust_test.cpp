@@ -269,3 +269,53 @@ TEST(PrivateFolders, LiveInOurHomeAndRefuseWhatAnotherUserMadeFirst) {
     EXPECT_EQ(fio::MakePrivateFolder(theirLink + "/loomfold"), fio::kNotPrivate);
     EXPECT_EQ(fio::CreatePrivateFolders(theirLink), fio::kNotPrivate);
 }
+
+// A link of /proc tells no size: one naming a current folder longer than a guess is still read
+// whole, so a walk through /proc/self/cwd reaches it.
+TEST(TraceFolder, ALinkOfProcLongerThanItsSizeSaysIsReadWhole) {
+    TempFolder temp;
+    std::string deep = temp.path();
+    while (deep.size() < 335) deep += "/" + std::string(40, 'd');
+    fs::create_directories(deep);
+    WriteFile(deep + "/a.pdf", "%PDF-1.4");
+    EXPECT_EQ(testsupport::RunInChild([&] {
+                  if (::chdir(deep.c_str()) != 0) return 1;
+                  fio::FolderStanding standing;
+                  if (fio::TraceFolder("/proc/self/cwd", standing) != 0) return 2;
+                  struct stat there {};
+                  if (::stat(deep.c_str(), &there) != 0 || there.st_ino != standing.info.st_ino) return 3;
+                  fio::TracedFile file;
+                  return fio::OpenTracedFile("/proc/self/cwd/a.pdf", file) == 0 ? 0 : 4;
+              }),
+              0);
+}
+
+// A job or settings file says what we do: it is taken only as ours (or root's), in a folder nobody
+// else may write, wherever a link of ours leads.
+TEST(FileOfOurs, AnotherUsersFileOrOneInAFolderOthersWriteIsRefused) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "only root can give a file to nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    TempFolder temp;
+    WriteFile(temp / "ours.zqw", "ours");
+    WriteFile(temp / "theirs.zqw", "theirs");
+    ASSERT_EQ(::chown((temp / "theirs.zqw").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    WriteFile(temp / "open/ours.zqw", "ours, where anyone may swap it");
+    ASSERT_EQ(::chmod((temp / "open").c_str(), 0777), 0);
+    fs::create_symlink(temp / "theirs.zqw", temp / "to-theirs.zqw");
+    fs::create_symlink(temp / "open/ours.zqw", temp / "to-open.zqw");
+    ASSERT_EQ(::mkfifo((temp / "pipe.zqw").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {
+        {"ours.zqw", 0},
+        {"theirs.zqw", fio::kOthersFile},
+        {"open/ours.zqw", fio::kInSharedFolder},
+        {"to-theirs.zqw", fio::kOthersFile},
+        {"to-open.zqw", fio::kInSharedFolder},
+        {"pipe.zqw", EINVAL},
+        {"missing.zqw", ENOENT},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fio::CheckFileOfOurs(temp / c.name), c.error) << c.name;
+}

@@ -36,11 +36,11 @@ ProcessLock& State() {
 fileio::UniqueFd OpenLockFile() {
     const std::string path = LockFilePath();
     if (path.empty()) return {};
-    if (shell::AbsoluteFromEnv("XDG_RUNTIME_DIR").empty()) {
-        // ~/.cache may not exist yet on a fresh account.
-        const std::string cache = path.substr(0, path.rfind('/'));
-        ::mkdir(cache.c_str(), 0700);
-    }
+    // The cache folder may not exist yet on a fresh account; one another user could have made or
+    // may write is refused: whoever holds the lock file holds every run of ours.
+    if (shell::AbsoluteFromEnv("XDG_RUNTIME_DIR").empty() &&
+        fileio::CreatePrivateFolders(path.substr(0, path.rfind('/'))) != 0)
+        return {};
     fileio::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.IsOpen()) return {};
     struct stat st {};
@@ -68,11 +68,8 @@ bool EnsureDescriptor(ProcessLock& state) {
 std::string LockFilePath() {
     try {
         std::string folder = shell::AbsoluteFromEnv("XDG_RUNTIME_DIR");
-        if (folder.empty()) {
-            const std::string home = shell::HomeFolder();
-            if (home.empty()) return {};
-            folder = home + "/.cache";
-        }
+        if (folder.empty()) folder = fileio::CacheHome();
+        if (folder.empty()) return {};
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         return folder + "/" + kLockName + ".lock";
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 // The cross-process lock "Velmora_Global_Mutex": an exclusive flock on a per-user 0600 lock file in
-// $XDG_RUNTIME_DIR (else ~/.cache), so it is shared by the processes of one user. One descriptor
+// $XDG_RUNTIME_DIR (else the cache folder: $XDG_CACHE_HOME or ~/.cache, made private when missing
+// and refused when another user could write it), so it is shared by the processes of one user. One descriptor
 // per process, opened on first use (a forked child opens its own). Threads of one process also
 // exclude each other. No call throws.
 #include <string>

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -107,6 +108,34 @@ TEST(GlobalLock, FailsWhenTheLockFileCannotBeOpenedSafely) {
         EXPECT_EQ(rc, 0) << folder;
     }
     EXPECT_FALSE(fs::exists(base / "target")) << "the planted link was followed";
+}
+
+// Without a runtime folder the lock lives in the cache folder the XDG rule names, made private when
+// missing; one another user could write is refused: whoever could swap the lock file would hold
+// every run of ours, or none.
+TEST(GlobalLock, WithoutARuntimeFolderTheCacheFolderHoldsItWhenItIsOursAlone) {
+    const fs::path base = runtimeFolder / "cache-places";
+    fs::create_directories(base / "open");
+    fs::permissions(base / "open", fs::perms(0777));
+    struct Case {
+        fs::path cache;
+        bool held;
+    };
+    const Case cases[] = {{base / "fresh/cache", true}, {base / "open", false}, {base / "open/below", false}};
+    for (const Case& c : cases) {
+        const int rc = testsupport::RunInChild([&] {
+            const testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+            const testsupport::ScopedEnv cache("XDG_CACHE_HOME", c.cache.string());
+            if (lock::LockFilePath() != (c.cache / "Velmora_Global_Mutex.lock").string()) return 2;
+            lock::Guard guard;
+            return guard.held() ? 1 : 0;
+        });
+        EXPECT_EQ(rc, c.held ? 1 : 0) << c.cache;
+        EXPECT_EQ(fs::exists(c.cache / "Velmora_Global_Mutex.lock"), c.held) << c.cache;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((base / "fresh/cache").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 }  // namespace

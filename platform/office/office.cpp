@@ -1,7 +1,6 @@
 #include "platform/office/office.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -166,6 +165,26 @@ bool SandboxTurnedOff() {
     return value != nullptr && std::string_view(value) == "off";
 }
 
+// What the office process is started with of our environment, and nothing else: a document it
+// renders must find no secret of ours there (a token, a password, a session's address). The search
+// path for programs, the language and time zone documents are drawn in, the fonts chosen for us;
+// HOME is the profile's, and TMPDIR the office's private /tmp (the sandbox names it again inside).
+std::vector<std::string> OfficeEnvironment(const std::filesystem::path& profile, const std::filesystem::path& tmp) {
+    std::vector<std::string> environment;
+    const char* path = std::getenv("PATH");
+    environment.push_back(std::string("PATH=") + (path != nullptr && *path != '\0' ? path : "/usr/bin:/bin"));
+    environment.push_back("HOME=" + profile.string());
+    environment.push_back("TMPDIR=" + tmp.string());
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        const std::string_view name = variable.substr(0, variable.find('='));
+        if (name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_") || name == "TZ" ||
+            name == "FONTCONFIG_FILE" || name == "FONTCONFIG_PATH")
+            environment.emplace_back(variable);
+    }
+    return environment;
+}
+
 // The bubblewrap program on PATH; empty when there is none.
 std::string FindBubblewrap() {
     const char* path = std::getenv("PATH");
@@ -216,8 +235,10 @@ std::vector<std::string> SandboxSystemArguments(const std::filesystem::path& pro
 // Our user's line of /etc/passwd, the only one the office is shown.
 std::string OurUserEntry() {
     const uid_t uid = ::getuid();
-    std::string name = "user" + std::to_string(uid);
-    if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr) name = entry->pw_name;
+    std::string name;
+    std::string home;
+    // Reentrant: render-ahead threads start offices at the same time.
+    if (!fileio::OurPasswordEntry(name, home) || name.empty()) name = "user" + std::to_string(uid);
     return name + ":x:" + std::to_string(uid) + ":" + std::to_string(::getgid()) + "::/nonexistent:/bin/false\n";
 }
 
@@ -823,7 +844,8 @@ bool Office::Impl::Start(std::string& errorText) {
         std::error_code ignored;
         std::filesystem::remove_all(EmbeddedFontsOf(profile), ignored);
         SetPipeSocket(pipeName);
-        if (!child.Start(program, argv, MemoryCeiling(), errorText)) return false;
+        if (!child.Start(program, argv, OfficeEnvironment(profile, PrivateTmp()), MemoryCeiling(), errorText))
+            return false;
         ++launches;
         bool wantsRestart = false;
         bool squatted = false;

@@ -143,10 +143,9 @@ PipeCheck CheckPipe(const std::string& path, pid_t office, std::string& reason) 
         return PipeCheck::Foreign;
     }
     // Our socket can only be swapped for another where others may not rename in its folder.
-    struct stat folder {};
+    fileio::FolderStanding folder;
     const std::string parent = std::filesystem::path(path).parent_path().string();
-    if (::stat(parent.c_str(), &folder) != 0 || (folder.st_uid != 0 && folder.st_uid != ::getuid()) ||
-        ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0)) {
+    if (fileio::TraceFolder(parent, folder) != 0 || !fileio::KeptFromOthers(folder, info)) {
         reason = "others may replace the office's pipe in " + parent;
         return PipeCheck::Foreign;
     }

@@ -113,7 +113,8 @@ private:
 
 OfficeChild::~OfficeChild() { Kill(); }
 
-bool OfficeChild::Start(const std::string& program, const std::vector<std::string>& argv, std::uint64_t memoryCeiling,
+bool OfficeChild::Start(const std::string& program, const std::vector<std::string>& argv,
+                        const std::vector<std::string>& environment, std::uint64_t memoryCeiling,
                         std::string& errorText) {
     Kill();
     exitCode_ = -1;
@@ -122,6 +123,10 @@ bool OfficeChild::Start(const std::string& program, const std::vector<std::strin
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> variables;
+    variables.reserve(environment.size() + 1);
+    for (const auto& v : environment) variables.push_back(const_cast<char*>(v.c_str()));
+    variables.push_back(nullptr);
 
     // A pipe that closes on exec tells the parent whether exec worked, and why not.
     int report[2];
@@ -161,7 +166,7 @@ bool OfficeChild::Start(const std::string& program, const std::vector<std::strin
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(program.c_str(), args.data());
+        ::execve(program.c_str(), args.data(), variables.data());
         const int err = errno;
         [[maybe_unused]] const auto written = ::write(report[1], &err, sizeof err);
         ::_exit(127);

@@ -18,11 +18,11 @@ public:
     OfficeChild(const OfficeChild&) = delete;
     OfficeChild& operator=(const OfficeChild&) = delete;
 
-    // Starts program with argv (argv[0] included), its address space limited to memoryCeiling
-    // bytes (0: no limit). False, with the reason in errorText, when it cannot be started; a child
-    // already running is killed first.
-    bool Start(const std::string& program, const std::vector<std::string>& argv, std::uint64_t memoryCeiling,
-               std::string& errorText);
+    // Starts program with argv (argv[0] included) and environment ("NAME=value" each, nothing else
+    // of ours), its address space limited to memoryCeiling bytes (0: no limit). False, with the
+    // reason in errorText, when it cannot be started; a child already running is killed first.
+    bool Start(const std::string& program, const std::vector<std::string>& argv,
+               const std::vector<std::string>& environment, std::uint64_t memoryCeiling, std::string& errorText);
 
     // True while the child runs; reaps it and records its exit status once it has ended.
     bool Running();

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -433,6 +434,30 @@ TEST_F(OfficeTest, PipeAndOfficeArePrivateUnderAnyUmaskAndTheOfficeDumpsNoCore) 
     });
     if (probe == 126) GTEST_SKIP() << "cannot run a probe as nobody here";
     EXPECT_EQ(probe, 0);
+}
+
+// A document the office renders must find no secret of ours in its environment: the office, and
+// the sandbox that starts it, get the language, the search path and a HOME and TMPDIR of their own.
+TEST_F(OfficeTest, TheOfficeStartsWithOnlyTheEnvironmentItNeeds) {
+    const testsupport::ScopedEnv token("LOOMFOLD_TEST_TOKEN", "secret-of-the-user");
+    const testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus");
+    const testsupport::ScopedEnv language("LANG", "de_DE.UTF-8");
+    po::Office office(Settings());
+    std::string error;
+    ASSERT_TRUE(office.Start(error)) << error;
+    std::vector<pid_t> processes = hostile::OfficeProcesses("", office.ProcessId());
+    processes.push_back(office.ProcessId());
+    for (const pid_t pid : processes) {
+        SCOPED_TRACE(pid);
+        std::string environment = hostile::ReadProcFile("/proc/" + std::to_string(pid) + "/environ");
+        std::replace(environment.begin(), environment.end(), '\0', '\n');
+        environment = "\n" + environment;
+        EXPECT_EQ(environment.find("secret-of-the-user"), std::string::npos) << environment;
+        EXPECT_EQ(environment.find("\nDBUS_SESSION_BUS_ADDRESS="), std::string::npos) << environment;
+        EXPECT_NE(environment.find("\nLANG=de_DE.UTF-8\n"), std::string::npos) << environment;
+        EXPECT_NE(environment.find("\nHOME=" + profiles->path() + "/"), std::string::npos) << environment;
+        EXPECT_NE(environment.find("\nPATH="), std::string::npos) << environment;
+    }
 }
 
 TEST_F(OfficeTest, SocketAtThePipeIsOursOnlyWhenOurUserOwnsItAndOurOfficeListens) {

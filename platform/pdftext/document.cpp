@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/fileio/trust.h"
 #include "platform/mupdf/mupdf.h"
 #include "platform/pdftext/output_file.h"
 #include "platform/pdftext/render.h"
@@ -345,7 +346,7 @@ bool Document::convert(std::int32_t firstPage, std::int32_t lastPage, bool html,
         failure = std::move(cause);
         return false;
     };
-    auto systemFailure = [&](int error) { return fail(std::strerror(error)); };
+    auto systemFailure = [&](int error) { return fail(platform::fileio::ErrorText(error)); };
     if (first > last && lastPage >= 1 && lastPage <= pages) return fail(ReversedRangeText(first, lastPage));
     if (first > last) return fail("page " + std::to_string(first) + " is past the last page, " + std::to_string(last));
     if (isBlank(outputPath)) return fail("no output file is named");

@@ -42,19 +42,24 @@ std::string KeyPath(const std::string& keyFolder) {
 }
 
 // Corrupt: this user's own regular file, but not one whole key (truncated, grown, emptied). Such a
-// file can be replaced; the secrets it sealed are lost with it either way.
-enum class KeyFile { Loaded, Missing, Corrupt, Unusable };
+// file can be replaced; the secrets it sealed are lost with it either way. Exposed: a key others
+// could read (its mode lets them, or its folder is open to others): whoever read it can open every
+// password it sealed. It is refused and left as it is, never tightened and used on, nor silently
+// replaced: the user learns that those passwords may be known and must be changed.
+enum class KeyFile { Loaded, Missing, Corrupt, Exposed, Unusable };
 
 // Reads the key file. Refuses anything but a regular file of this user holding exactly one key,
 // because a key someone else could have written or read protects nothing.
 KeyFile LoadKey(const std::string& path, Key& key) {
+    fileio::FolderStanding folder;
+    if (fileio::TraceFolder(path.substr(0, path.rfind('/')), folder) != 0) return KeyFile::Unusable;
     fileio::UniqueFd file;
     struct stat st {};
     const int error = fileio::OpenRegularFile(path, file, &st, fileio::OpenLinks::Refuse);
     if (error != 0) return error == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
     if (st.st_uid != ::geteuid()) return KeyFile::Unusable;
+    if (folder.shared || (st.st_mode & 077) != 0) return KeyFile::Exposed;
     if (st.st_size != static_cast<off_t>(key.size())) return KeyFile::Corrupt;
-    if ((st.st_mode & 077) != 0 && ::fchmod(file.Get(), 0600) != 0) return KeyFile::Unusable;
     std::size_t got = 0;
     while (got < key.size()) {
         const ssize_t n = ::read(file.Get(), key.data() + got, key.size() - got);
@@ -130,7 +135,7 @@ std::string Seal(std::string_view clearText, const std::string& keyFolder) {
         const std::string path = KeyPath(keyFolder);
         KeyHolder holder;
         const KeyFile found = LoadKey(path, holder.key);
-        if (found == KeyFile::Unusable) return {};
+        if (found == KeyFile::Unusable || found == KeyFile::Exposed) return {};
         if (found != KeyFile::Loaded && !CreateKey(path, holder.key, found == KeyFile::Corrupt)) return {};
 
         std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clearText.size());
@@ -141,6 +146,25 @@ std::string Seal(std::string_view clearText, const std::string& keyFolder) {
                                   holder.key.data()) != 0)
             return {};
         return std::string(kMarker) + ToBase64(box);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string KeyProblem(const std::string& keyFolder) {
+    try {
+        if (keyFolder.empty()) return {};
+        const std::string path = KeyPath(keyFolder);
+        KeyHolder holder;
+        switch (LoadKey(path, holder.key)) {
+            case KeyFile::Exposed:
+                return "the key file " + path +
+                       " could be read by others, so the passwords it sealed may be known: change them, remove the "
+                       "file and store them again";
+            case KeyFile::Unusable:
+                return "the key file " + path + " is not a file of ours alone (a link, another user's, or unreadable)";
+            default: return {};
+        }
     } catch (...) {
         return {};
     }

@@ -86,12 +86,39 @@ TEST_F(SealedValues, KeyFileIsPrivateAndKeptAcrossSeals) {
     ASSERT_FALSE(protect::Seal("b", folder_.path()).empty());
     EXPECT_EQ(ReadKey(), key);
     EXPECT_EQ(testsupport::FolderNames(folder_.path()).size(), 1u) << "no temporary left";
+}
 
-    ::chmod(KeyFile().c_str(), 0644);
-    const std::string sealed = protect::Seal("c", folder_.path());
-    EXPECT_EQ(protect::Unseal(sealed, folder_.path()), "c");
-    ASSERT_EQ(::lstat(KeyFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a loosened key file is tightened again";
+// A key others could read opens every password it sealed for whoever read it: it is refused and left
+// as it is, neither tightened and used on nor silently replaced, and the reason names it.
+TEST_F(SealedValues, AKeyOthersCouldReadIsRefusedAndLeftAsItIs) {
+    const std::string sealed = protect::Seal("a", folder_.path());
+    ASSERT_FALSE(sealed.empty());
+    const std::string key = ReadKey();
+    EXPECT_EQ(protect::KeyProblem(folder_.path()), "");
+    struct Case {
+        const char* name;
+        mode_t keyMode;
+        mode_t folderMode;
+    };
+    const Case cases[] = {{"key readable by all", 0644, 0700},
+                          {"key readable by its group", 0640, 0700},
+                          {"folder open to all", 0600, 0777}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(KeyFile().c_str(), c.keyMode), 0);
+        ASSERT_EQ(::chmod(folder_.path().c_str(), c.folderMode), 0);
+        EXPECT_EQ(protect::Seal("b", folder_.path()), "");
+        EXPECT_EQ(protect::Unseal(sealed, folder_.path()), std::nullopt);
+        EXPECT_NE(protect::KeyProblem(folder_.path()).find("could be read by others"), std::string::npos)
+            << protect::KeyProblem(folder_.path());
+        struct stat st {};
+        ASSERT_EQ(::lstat(KeyFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.keyMode);
+        EXPECT_EQ(ReadKey(), key);
+    }
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(KeyFile().c_str(), 0600), 0);
+    EXPECT_EQ(protect::Unseal(sealed, folder_.path()), "a");
 }
 
 TEST_F(SealedValues, ClearTextComesBackUnchanged) {

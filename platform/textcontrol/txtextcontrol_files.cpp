@@ -159,7 +159,7 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     if (const int error = fileio::OpenTracedFile(fileName, document)) {
         const std::string reason =
             error == EINVAL || error == EISDIR ? std::string("not a regular file") : fileio::ErrorText(error);
-        return {kCannotOpenFile, "Cannot open " + fileName + ": " + reason};
+        return {fileio::IsRefusal(error) ? kRefusedFile : kCannotOpenFile, "Cannot open " + fileName + ": " + reason};
     }
     const fileio::UniqueFd& file = document.fd;
     const struct stat& info = document.info;
@@ -220,7 +220,8 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
         source = inPlace;
     } else if (const int error = office::CopyForOffice(m.office, file.Get(), document.name, copyFolder, source)) {
         // Read from a copy, without the files beside it.
-        return {kCannotOpenFile, "Cannot read " + fileName + " into a copy for the office: " + std::strerror(error)};
+        return {kCannotOpenFile,
+                "Cannot read " + fileName + " into a copy for the office: " + fileio::ErrorText(error)};
     }
     document.fd.Reset();
 

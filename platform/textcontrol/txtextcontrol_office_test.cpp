@@ -322,8 +322,10 @@ TEST_F(TextControlTest, AFolderSwappedForALinkNeverLeadsTheOfficeToWhatItNamesNo
             ASSERT_EQ(events.Last(), 0) << events.seen.back().second;
             EXPECT_EQ(control->Text(), theirText);
         } else {
-            // Their link is not followed: it is not the document listed.
-            EXPECT_EQ(raised.Number, tc::kCannotOpenFile) << raised.Description;
+            // Their link is not followed: it is not the document listed, and the refusal says so.
+            EXPECT_EQ(raised.Number, tc::kRefusedFile) << raised.Description;
+            EXPECT_NE(raised.Description.find(": refused: a link another user may have left"), std::string::npos)
+                << raised.Description;
         }
         EXPECT_NE(control->Text(), ourText);
     }

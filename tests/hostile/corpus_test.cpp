@@ -277,10 +277,14 @@ TEST_F(HostileCorpus, FifosInPlaceOfJobSettingsAndLanguageFilesAreNotWaitedOn) {
     WriteFile(Settings() + "/Lomf_SearchHistory.INI", "[Language]\r\nLanguage_Code=Hostile\r\n");
     ASSERT_EQ(::mkfifo((Settings() + "/Languages/Hostile-'Loomfold'.txt").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((work + "/other.INI").c_str(), 0600), 0);
+    // A settings file named by /I that is a pipe would give every default, which nobody asked for:
+    // refused at once, after a start that read the language file without waiting on it.
     const LomfRun run =
         Run({"/S", "in/good.pdf", "/T", "out/good.jpg", "/5", "20", "/I", "other.INI", "/L", "run.log", "/P"}, 60);
-    EXPECT_EQ(run.exitCode, 0) << run.err << Log();
-    EXPECT_FALSE(OutputsOf(work + "/out", "good").empty()) << Log();
+    EXPECT_EQ(run.exitCode, 253) << run.err << Log();
+    EXPECT_NE(Log().find("The settings file named by /I is not a file (a pipe): " + work + "/other.INI"),
+              std::string::npos)
+        << Log();
 
     fs::remove(Settings() + "/Lomf_SearchHistory.INI");
     ASSERT_EQ(::mkfifo((Settings() + "/Lomf_SearchHistory.INI").c_str(), 0600), 0);
