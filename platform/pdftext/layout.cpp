@@ -816,14 +816,19 @@ std::vector<std::uint32_t> orderFlows(const std::vector<Box>& flows, const Thres
     auto xov = [&](std::size_t a, std::size_t b) {
         return overlapX(flows[a].x0, flows[a].x1, flows[b].x0, flows[b].x1);
     };
+    // Whether two flows stand side by side for more than the edge of a line: a line set under a
+    // heading at the far side of the page, as a header's lines are, shares no height with it.
+    auto sideBySide = [&](std::size_t a, std::size_t b) {
+        const double fs = std::max(flows[a].size, flows[b].size);
+        return std::min(flows[a].bot, flows[b].bot) - std::max(flows[a].top, flows[b].top) > t.blkOverlapSlack * fs;
+    };
     // A flow left of another is read first when it starts beside it, or
-    // continues a column that does; a page number centred below both columns
-    // is not.
+    // continues a column that stands beside it; a page number centred below
+    // both columns is not.
     auto besideOrInColumnBeside = [&](std::size_t a, std::size_t b) {
         if (flows[a].top < flows[b].bot) return true;
         for (std::size_t c = 0; c < n; ++c) {
-            if (c != a && c != b && xov(c, a) && above(c, a) && flows[c].top < flows[b].bot &&
-                flows[c].x1 <= flows[b].x0)
+            if (c != a && c != b && xov(c, a) && above(c, a) && sideBySide(c, b) && flows[c].x1 <= flows[b].x0)
                 return true;
         }
         return false;
