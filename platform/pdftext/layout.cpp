@@ -508,6 +508,9 @@ struct RunningText {
     std::vector<bool> prose;
     std::vector<std::uint32_t> wrapsInto;    // the next line of its paragraph, or kNoLine
     std::vector<std::uint32_t> wrappedFrom;  // the line that wraps into it, or kNoLine
+    // The right edge of its block where a line of the block wraps, running text or not; else
+    // kMaxCoordinate.
+    std::vector<double> wrapsUpTo;
 };
 
 // Running text shows in how its lines end: a line of several words breaks
@@ -539,6 +542,8 @@ void markRunningText(const Box& block, const std::vector<LineBox>& lines, const 
             ++wraps;
         }
     }
+    if (wraps > 0)
+        for (std::uint32_t li : block.items) text.wrapsUpTo[li] = block.x1;
     if (wraps * 2 <= block.items.size() - 1) return;
     for (std::size_t i = 0; i < block.items.size(); ++i) {
         if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) text.prose[block.items[i]] = true;
@@ -580,7 +585,8 @@ using Table = std::vector<std::vector<Cell>>;
 std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vector<Box>& blocks, const Thresholds& t,
                               const std::vector<Frag>& frags, std::vector<bool>& taken) {
     RunningText text{std::vector<bool>(lines.size(), false), std::vector<std::uint32_t>(lines.size(), kNoLine),
-                     std::vector<std::uint32_t>(lines.size(), kNoLine)};
+                     std::vector<std::uint32_t>(lines.size(), kNoLine),
+                     std::vector<double>(lines.size(), kMaxCoordinate)};
     for (const Box& block : blocks)
         if (block.items.size() > 1) markRunningText(block, lines, frags, t, text);
 
@@ -629,16 +635,19 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
     std::vector<bool> member(lines.size(), false);
     auto cellsOf = [&](const Row& row) {
         std::vector<std::uint32_t> cells;
-        bool plain = false;
-        for (std::uint32_t li : row.lines) {
-            if (!text.prose[li]) {
-                plain = true;
+        for (std::uint32_t li : row.lines)
+            if (!text.prose[li] ||
+                (text.wrappedFrom[li] == kNoLine ? wrapsBesideNoText(li, row) : member[text.wrappedFrom[li]]))
                 cells.push_back(li);
-            } else if (text.wrappedFrom[li] == kNoLine ? wrapsBesideNoText(li, row) : member[text.wrappedFrom[li]]) {
-                cells.push_back(li);
-            }
-        }
-        if (!plain) cells.clear();
+        // A row holds a line that is not running text: a label, where a paragraph's line stands beside
+        // it. A short line of a block whose text wraps before the paragraph starts is no label but a
+        // line of the text column beside it.
+        const bool label = std::any_of(cells.begin(), cells.end(), [&](std::uint32_t li) {
+            return !text.prose[li] && std::none_of(cells.begin(), cells.end(), [&](std::uint32_t p) {
+                return text.prose[p] && lines[p].x0 >= text.wrapsUpTo[li];
+            });
+        });
+        if (!label) cells.clear();
         return cells;
     };
     auto pitchFits = [&](const Row& above, const Row& below, double maxSpacing) {

@@ -544,6 +544,7 @@ std::string flatOdt(const std::string& body, bool headerFooter) {
 <style:text-properties style:font-name="Liberation Serif" fo:font-size="11pt" fo:language="zxx"/></style:default-style></office:styles>
 <office:automatic-styles>
 <style:style style:name="Cols" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.6cm"/></style:section-properties></style:style>
+<style:style style:name="Tight" style:family="paragraph"><style:paragraph-properties fo:margin-top="0cm" fo:margin-bottom="0cm"/></style:style>
 <style:style style:name="Cols4" style:family="section"><style:section-properties><style:columns fo:column-count="4" fo:column-gap="0.5cm"/></style:section-properties></style:style>
 <style:style style:name="Padded" style:family="table-cell"><style:table-cell-properties fo:padding="0.1cm" fo:border="none"/></style:style>
 <style:style style:name="Label" style:family="table-column"><style:table-column-properties style:column-width="4cm"/></style:style>
@@ -805,6 +806,12 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
             "office:value-type=\"string\"><text:p>" +
             w.words(w.between(3, 9)) + "</text:p></table:table-cell></table:table-row>";
     const std::string heading = w.words(8), ragged = w.paragraphs(16, 3, 40), prose = w.paragraphs(16, 30, 90);
+    // Paragraphs with no space between them keep both columns' lines on one grid: one-line
+    // paragraphs down the left column stand beside the lines of a paragraph that runs on in the
+    // right one, each row a short line beside a line of running text.
+    std::string shortBesideLong = w.paragraphs(30, 2, 4) + w.paragraphs(4, 60, 90);
+    for (std::size_t at = 0; (at = shortBesideLong.find("<text:p>", at)) != std::string::npos;)
+        shortBesideLong.replace(at, 8, "<text:p text:style-name=\"Tight\">");
     auto inColumns = [&](const char* style, const std::string& text) {
         return flatOdt("<text:p>" + heading + "</text:p><text:section text:style-name=\"" + style +
                            "\" text:name=\"S1\">" + text + "</text:section>",
@@ -832,6 +839,7 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
          ""},
         {"ragged-columns", inColumns("Cols", ragged), words(heading + " " + ragged)},
         {"prose-columns", inColumns("Cols4", prose), words(heading + " " + prose)},
+        {"short-beside-long", inColumns("Cols", shortBesideLong), words(heading + " " + shortBesideLong)},
     };
     const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
     std::vector<std::string> args{"soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", dir.string()};
@@ -852,13 +860,10 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
         std::string document;  // a PDF in the test's folder, or a manual Debian ships
         double floor;
     } cases[] = {
-        {"padded-labels", 1.0},
-        {"report", 1.0},
-        {"report-staircase", 0.96},
-        {"cv", 0.98},
-        {"ragged-columns", 1.0},
-        {"prose-columns", 0.63},
-        {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
+        {"padded-labels", 1.0},     {"report", 1.0},
+        {"report-staircase", 0.96}, {"cv", 0.98},
+        {"ragged-columns", 1.0},    {"prose-columns", 0.63},
+        {"short-beside-long", 1.0}, {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
