@@ -606,9 +606,13 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         Row row;
         row.base = head.base;
         std::size_t j = i;
-        for (; j < order.size() && (j == i || lines[order[j]].base - head.base <=
-                                                  t.lineMaxBaselineDelta * std::max(head.size, lines[order[j]].size));
-             ++j) {
+        // Cells hang their text from the top of the row: a cell set larger than the one beside it
+        // stands on a baseline lower by about the difference of their sizes.
+        auto inRow = [&](const LineBox& l) {
+            return l.base - head.base <=
+                   t.lineMaxBaselineDelta * std::max(head.size, l.size) + std::fabs(head.size - l.size);
+        };
+        for (; j < order.size() && (j == i || inRow(lines[order[j]])); ++j) {
             row.lines.push_back(order[j]);
             row.size = std::max(row.size, lines[order[j]].size);
         }
