@@ -680,6 +680,25 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         std::uint32_t line = kNoLine;  // a continuing row's line
         std::size_t cell = 0;          // and the cell of the last full row it goes on
     };
+    std::vector<std::size_t> blockOf(lines.size(), blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (std::uint32_t li : blocks[b].items) blockOf[li] = b;
+    // Whether each cell's block holds nothing but lines of the gathered rows: columns that start and
+    // end with the rows, as a page footer's columns do. Text columns that line up for a line or two
+    // go on above or below them.
+    auto columnsEndWithRows = [&](const std::vector<Gathered>& gathered) {
+        std::vector<std::uint32_t> rowLines;
+        for (const Gathered& g : gathered) {
+            if (g.cells.empty()) rowLines.push_back(g.line);
+            for (const Cell& cell : g.cells) rowLines.push_back(cell.front());
+        }
+        for (std::uint32_t li : rowLines) {
+            if (blockOf[li] == blocks.size()) return false;
+            for (std::uint32_t other : blocks[blockOf[li]].items)
+                if (std::find(rowLines.begin(), rowLines.end(), other) == rowLines.end()) return false;
+        }
+        return true;
+    };
     std::vector<Table> tables;
     for (std::size_t r = 0; r < rows.size();) {
         std::vector<std::uint32_t> cells = cellsOf(rows[r]);
@@ -771,7 +790,7 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
                 wrapsBetween = true;
         }
         for (std::uint32_t li : members) member[li] = false;
-        if (fullRows < kTableMinRows && !(fullRows >= 2 && wrapsBetween)) {
+        if (fullRows < kTableMinRows && !(fullRows >= 2 && (wrapsBetween || columnsEndWithRows(gathered)))) {
             r = end;
             continue;
         }

@@ -794,10 +794,10 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
     // Labels beside descriptions in padded cells stand farther apart than the lines of a block; so do
     // the rows of a report template's tables, whose header and footer have a line at the right under
     // the lines at the left: each is read with its own header or footer. An agenda's table sets its
-    // numbers larger than the topics beside them, on baselines a little lower. Text columns whose
-    // lines share baselines are read one column after the other: their words are held to the
-    // document's own order, which pdftotext does not always keep where a paragraph goes on in the
-    // next column.
+    // numbers larger than the topics beside them, on baselines a little lower; a footer's two
+    // columns of two lines each are read row by row. Text columns whose lines share baselines are
+    // read one column after the other: their words are held to the document's own order, which
+    // pdftotext does not always keep where a paragraph goes on in the next column.
     WordSource w;
     std::string labels;
     for (int r = 0; r < 14; ++r)
@@ -853,6 +853,7 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
     for (const auto& [name, path] : {std::pair{"report", "wizard/report/cnt-012.ott"},
                                      {"report-staircase", "wizard/report/cnt-01.ott"},
                                      {"agenda", "wizard/agenda/1simple.ott"},
+                                     {"report-footer", "wizard/report/stl-03.ott"},
                                      {"cv", "personal/CV.ott"}}) {
         fs::copy_file(templates / path, dir / (std::string(name) + ".ott"));
         args.push_back((dir / (std::string(name) + ".ott")).string());
@@ -863,15 +864,11 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
         std::string document;  // a PDF in the test's folder, or a manual Debian ships
         double floor;
     } cases[] = {
-        {"padded-labels", 1.0},
-        {"report", 1.0},
-        {"report-staircase", 0.96},
-        {"cv", 0.98},
-        {"ragged-columns", 1.0},
-        {"prose-columns", 0.63},
-        {"short-beside-long", 1.0},
-        {"agenda", 0.95},
-        {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
+        {"padded-labels", 1.0},     {"report", 1.0},
+        {"report-staircase", 0.96}, {"cv", 0.98},
+        {"ragged-columns", 1.0},    {"prose-columns", 0.63},
+        {"short-beside-long", 1.0}, {"agenda", 0.95},
+        {"report-footer", 1.0},     {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
