@@ -763,11 +763,11 @@ TEST_F(PdfTextTest, ListingLinesStayApartAndDebianManualsReadInLayoutOrder) {
         double floor;
         double pageFloor;
     } manuals[] = {
-        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 40, 0.77, 0.45},
+        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 40, 0.785, 0.54},
         {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 40, 0.93, 0.75},
-        {"/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", 40, 0.99, 0.95},
-        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", 40, 0.98, 0.87},
-        {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", 40, 0.99, 0.84},
+        {"/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", 40, 0.995, 0.95},
+        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", 40, 0.985, 0.92},
+        {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", 40, 0.995, 0.99},
         {"/usr/share/doc/bzip2/manual.pdf.gz", 40, 0.995, 0.95},
         {"/usr/share/doc/gnucobol3/gnucobol.pdf.gz", 100, 0.985, 0.9},
     };
