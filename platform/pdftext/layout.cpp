@@ -646,10 +646,11 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         // A row holds a line that is not running text: a label, where a paragraph's line stands beside
         // it. A short line of a block whose text wraps before the paragraph starts is no label but a
         // line of the text column beside it.
+        double lastParagraph = -kMaxCoordinate;
+        for (std::uint32_t li : cells)
+            if (text.prose[li]) lastParagraph = std::max(lastParagraph, lines[li].x0);
         const bool label = std::any_of(cells.begin(), cells.end(), [&](std::uint32_t li) {
-            return !text.prose[li] && std::none_of(cells.begin(), cells.end(), [&](std::uint32_t p) {
-                return text.prose[p] && lines[p].x0 >= text.wrapsUpTo[li];
-            });
+            return !text.prose[li] && lastParagraph < text.wrapsUpTo[li];
         });
         if (!label) cells.clear();
         return cells;
