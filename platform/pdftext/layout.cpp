@@ -508,6 +508,9 @@ struct RunningText {
     std::vector<bool> prose;
     std::vector<std::uint32_t> wrapsInto;    // the next line of its paragraph, or kNoLine
     std::vector<std::uint32_t> wrappedFrom;  // the line that wraps into it, or kNoLine
+    // The right edge of its block where a line of the block wraps, running text or not; else
+    // kMaxCoordinate.
+    std::vector<double> wrapsUpTo;
 };
 
 // Running text shows in how its lines end: a line of several words breaks
@@ -539,6 +542,8 @@ void markRunningText(const Box& block, const std::vector<LineBox>& lines, const 
             ++wraps;
         }
     }
+    if (wraps > 0)
+        for (std::uint32_t li : block.items) text.wrapsUpTo[li] = block.x1;
     if (wraps * 2 <= block.items.size() - 1) return;
     for (std::size_t i = 0; i < block.items.size(); ++i) {
         if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) text.prose[block.items[i]] = true;
@@ -580,7 +585,8 @@ using Table = std::vector<std::vector<Cell>>;
 std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vector<Box>& blocks, const Thresholds& t,
                               const std::vector<Frag>& frags, std::vector<bool>& taken) {
     RunningText text{std::vector<bool>(lines.size(), false), std::vector<std::uint32_t>(lines.size(), kNoLine),
-                     std::vector<std::uint32_t>(lines.size(), kNoLine)};
+                     std::vector<std::uint32_t>(lines.size(), kNoLine),
+                     std::vector<double>(lines.size(), kMaxCoordinate)};
     for (const Box& block : blocks)
         if (block.items.size() > 1) markRunningText(block, lines, frags, t, text);
 
@@ -600,9 +606,13 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         Row row;
         row.base = head.base;
         std::size_t j = i;
-        for (; j < order.size() && (j == i || lines[order[j]].base - head.base <=
-                                                  t.lineMaxBaselineDelta * std::max(head.size, lines[order[j]].size));
-             ++j) {
+        // Cells hang their text from the top of the row: a cell set larger than the one beside it
+        // stands on a baseline lower by about the difference of their sizes.
+        auto inRow = [&](const LineBox& l) {
+            return l.base - head.base <=
+                   t.lineMaxBaselineDelta * std::max(head.size, l.size) + std::fabs(head.size - l.size);
+        };
+        for (; j < order.size() && (j == i || inRow(lines[order[j]])); ++j) {
             row.lines.push_back(order[j]);
             row.size = std::max(row.size, lines[order[j]].size);
         }
@@ -629,16 +639,20 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
     std::vector<bool> member(lines.size(), false);
     auto cellsOf = [&](const Row& row) {
         std::vector<std::uint32_t> cells;
-        bool plain = false;
-        for (std::uint32_t li : row.lines) {
-            if (!text.prose[li]) {
-                plain = true;
+        for (std::uint32_t li : row.lines)
+            if (!text.prose[li] ||
+                (text.wrappedFrom[li] == kNoLine ? wrapsBesideNoText(li, row) : member[text.wrappedFrom[li]]))
                 cells.push_back(li);
-            } else if (text.wrappedFrom[li] == kNoLine ? wrapsBesideNoText(li, row) : member[text.wrappedFrom[li]]) {
-                cells.push_back(li);
-            }
-        }
-        if (!plain) cells.clear();
+        // A row holds a line that is not running text: a label, where a paragraph's line stands beside
+        // it. A short line of a block whose text wraps before the paragraph starts is no label but a
+        // line of the text column beside it.
+        double lastParagraph = -kMaxCoordinate;
+        for (std::uint32_t li : cells)
+            if (text.prose[li]) lastParagraph = std::max(lastParagraph, lines[li].x0);
+        const bool label = std::any_of(cells.begin(), cells.end(), [&](std::uint32_t li) {
+            return !text.prose[li] && lastParagraph < text.wrapsUpTo[li];
+        });
+        if (!label) cells.clear();
         return cells;
     };
     auto pitchFits = [&](const Row& above, const Row& below, double maxSpacing) {
@@ -666,6 +680,25 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
         std::vector<Cell> cells;       // empty for a row that only continues cells above
         std::uint32_t line = kNoLine;  // a continuing row's line
         std::size_t cell = 0;          // and the cell of the last full row it goes on
+    };
+    std::vector<std::size_t> blockOf(lines.size(), blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (std::uint32_t li : blocks[b].items) blockOf[li] = b;
+    // Whether each cell's block holds nothing but lines of the gathered rows: columns that start and
+    // end with the rows, as a page footer's columns do. Text columns that line up for a line or two
+    // go on above or below them.
+    auto columnsEndWithRows = [&](const std::vector<Gathered>& gathered) {
+        std::vector<std::uint32_t> rowLines;
+        for (const Gathered& g : gathered) {
+            if (g.cells.empty()) rowLines.push_back(g.line);
+            for (const Cell& cell : g.cells) rowLines.push_back(cell.front());
+        }
+        for (std::uint32_t li : rowLines) {
+            if (blockOf[li] == blocks.size()) return false;
+            for (std::uint32_t other : blocks[blockOf[li]].items)
+                if (std::find(rowLines.begin(), rowLines.end(), other) == rowLines.end()) return false;
+        }
+        return true;
     };
     std::vector<Table> tables;
     for (std::size_t r = 0; r < rows.size();) {
@@ -758,7 +791,7 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
                 wrapsBetween = true;
         }
         for (std::uint32_t li : members) member[li] = false;
-        if (fullRows < kTableMinRows && !(fullRows >= 2 && wrapsBetween)) {
+        if (fullRows < kTableMinRows && !(fullRows >= 2 && (wrapsBetween || columnsEndWithRows(gathered)))) {
             r = end;
             continue;
         }
@@ -816,14 +849,19 @@ std::vector<std::uint32_t> orderFlows(const std::vector<Box>& flows, const Thres
     auto xov = [&](std::size_t a, std::size_t b) {
         return overlapX(flows[a].x0, flows[a].x1, flows[b].x0, flows[b].x1);
     };
+    // Whether two flows stand side by side for more than the edge of a line: a line set under a
+    // heading at the far side of the page, as a header's lines are, shares no height with it.
+    auto sideBySide = [&](std::size_t a, std::size_t b) {
+        const double fs = std::max(flows[a].size, flows[b].size);
+        return std::min(flows[a].bot, flows[b].bot) - std::max(flows[a].top, flows[b].top) > t.blkOverlapSlack * fs;
+    };
     // A flow left of another is read first when it starts beside it, or
-    // continues a column that does; a page number centred below both columns
-    // is not.
+    // continues a column that stands beside it; a page number centred below
+    // both columns is not.
     auto besideOrInColumnBeside = [&](std::size_t a, std::size_t b) {
         if (flows[a].top < flows[b].bot) return true;
         for (std::size_t c = 0; c < n; ++c) {
-            if (c != a && c != b && xov(c, a) && above(c, a) && flows[c].top < flows[b].bot &&
-                flows[c].x1 <= flows[b].x0)
+            if (c != a && c != b && xov(c, a) && above(c, a) && sideBySide(c, b) && flows[c].x1 <= flows[b].x0)
                 return true;
         }
         return false;

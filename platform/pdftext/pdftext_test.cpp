@@ -549,6 +549,7 @@ std::string flatOdt(const std::string& body, bool headerFooter) {
 <style:text-properties style:font-name="Liberation Serif" fo:font-size="11pt" fo:language="zxx"/></style:default-style></office:styles>
 <office:automatic-styles>
 <style:style style:name="Cols" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.6cm"/></style:section-properties></style:style>
+<style:style style:name="Tight" style:family="paragraph"><style:paragraph-properties fo:margin-top="0cm" fo:margin-bottom="0cm"/></style:style>
 <style:style style:name="Cols4" style:family="section"><style:section-properties><style:columns fo:column-count="4" fo:column-gap="0.5cm"/></style:section-properties></style:style>
 <style:style style:name="Padded" style:family="table-cell"><style:table-cell-properties fo:padding="0.1cm" fo:border="none"/></style:style>
 <style:style style:name="Label" style:family="table-column"><style:table-column-properties style:column-width="4cm"/></style:style>
@@ -767,11 +768,11 @@ TEST_F(PdfTextTest, ListingLinesStayApartAndDebianManualsReadInLayoutOrder) {
         double floor;
         double pageFloor;
     } manuals[] = {
-        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 40, 0.77, 0.45},
+        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 40, 0.785, 0.54},
         {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 40, 0.93, 0.75},
-        {"/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", 40, 0.99, 0.95},
-        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", 40, 0.98, 0.87},
-        {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", 40, 0.99, 0.84},
+        {"/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", 40, 0.995, 0.95},
+        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", 40, 0.985, 0.92},
+        {"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", 40, 0.995, 0.99},
         {"/usr/share/doc/bzip2/manual.pdf.gz", 40, 0.995, 0.95},
         {"/usr/share/doc/gnucobol3/gnucobol.pdf.gz", 100, 0.985, 0.9},
     };
@@ -796,9 +797,12 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
     if (!haveTool("soffice") || !haveTool("pdftotext") || !haveTool("gunzip"))
         GTEST_SKIP() << "soffice, pdftotext or gunzip missing";
     // Labels beside descriptions in padded cells stand farther apart than the lines of a block; so do
-    // the rows of a report template's tables. Text columns whose lines share baselines are read one
-    // column after the other: their words are held to the document's own order, which pdftotext
-    // does not always keep where a paragraph goes on in the next column.
+    // the rows of a report template's tables, whose header and footer have a line at the right under
+    // the lines at the left: each is read with its own header or footer. An agenda's table sets its
+    // numbers larger than the topics beside them, on baselines a little lower; a footer's two
+    // columns of two lines each are read row by row. Text columns whose lines share baselines are
+    // read one column after the other: their words are held to the document's own order, which
+    // pdftotext does not always keep where a paragraph goes on in the next column.
     WordSource w;
     std::string labels;
     for (int r = 0; r < 14; ++r)
@@ -809,6 +813,12 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
             "office:value-type=\"string\"><text:p>" +
             w.words(w.between(3, 9)) + "</text:p></table:table-cell></table:table-row>";
     const std::string heading = w.words(8), ragged = w.paragraphs(16, 3, 40), prose = w.paragraphs(16, 30, 90);
+    // Paragraphs with no space between them keep both columns' lines on one grid: one-line
+    // paragraphs down the left column stand beside the lines of a paragraph that runs on in the
+    // right one, each row a short line beside a line of running text.
+    std::string shortBesideLong = w.paragraphs(30, 2, 4) + w.paragraphs(4, 60, 90);
+    for (std::size_t at = 0; (at = shortBesideLong.find("<text:p>", at)) != std::string::npos;)
+        shortBesideLong.replace(at, 8, "<text:p text:style-name=\"Tight\">");
     auto inColumns = [&](const char* style, const std::string& text) {
         return flatOdt("<text:p>" + heading + "</text:p><text:section text:style-name=\"" + style +
                            "\" text:name=\"S1\">" + text + "</text:section>",
@@ -836,6 +846,7 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
          ""},
         {"ragged-columns", inColumns("Cols", ragged), words(heading + " " + ragged)},
         {"prose-columns", inColumns("Cols4", prose), words(heading + " " + prose)},
+        {"short-beside-long", inColumns("Cols", shortBesideLong), words(heading + " " + shortBesideLong)},
     };
     const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
     std::vector<std::string> args{"soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", dir.string()};
@@ -844,7 +855,11 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
         args.push_back((dir / (m.name + ".fodt")).string());
     }
     const fs::path templates = "/usr/lib/libreoffice/share/template/common";
-    for (const auto& [name, path] : {std::pair{"report", "wizard/report/cnt-012.ott"}, {"cv", "personal/CV.ott"}}) {
+    for (const auto& [name, path] : {std::pair{"report", "wizard/report/cnt-012.ott"},
+                                     {"report-staircase", "wizard/report/cnt-01.ott"},
+                                     {"agenda", "wizard/agenda/1simple.ott"},
+                                     {"report-footer", "wizard/report/stl-03.ott"},
+                                     {"cv", "personal/CV.ott"}}) {
         fs::copy_file(templates / path, dir / (std::string(name) + ".ott"));
         args.push_back((dir / (std::string(name) + ".ott")).string());
     }
@@ -854,8 +869,11 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
         std::string document;  // a PDF in the test's folder, or a manual Debian ships
         double floor;
     } cases[] = {
-        {"padded-labels", 1.0},  {"report", 0.93},        {"cv", 0.98},
-        {"ragged-columns", 1.0}, {"prose-columns", 0.63}, {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
+        {"padded-labels", 1.0},     {"report", 1.0},
+        {"report-staircase", 0.96}, {"cv", 0.98},
+        {"ragged-columns", 1.0},    {"prose-columns", 0.63},
+        {"short-beside-long", 1.0}, {"agenda", 0.95},
+        {"report-footer", 1.0},     {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
