@@ -2,6 +2,7 @@
 // Listing the files of a folder (optionally its sub-folders) whose names match a mask.
 // No call throws: every failure ends in LastErrorNumber, LastErrorDescription and the return value.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,11 @@ private:
     std::int32_t lastErrorNumber_ = 0;
     std::string lastErrorDescription_;
 };
+
+// For tests that play another user: runs whenever the search has checked a folder (the start
+// folder traced from "/", a sub-folder found in its parent's listing) and is about to open it, with
+// its path (ending in "/"). What that path names may change at this moment; the search lists the
+// folder it checked, or none. An empty function removes it.
+void SetBeforeOpeningFolder(std::function<void(const std::string& folder)> hook);
 
 }  // namespace foundation
