@@ -143,6 +143,8 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
     // Shared by the DOC/RTF swap and the retries after a raised error: the swap is offered only
     // while neither has happened in this call.
     int attempts = 0;
+    // What the control said when it refused the file for its size, for the text.
+    std::string refusal;
     for (;;) {
         control.Width = kControlWidth;
         control.Height = kControlHeight;
@@ -150,7 +152,8 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
         const tc::TXRaisedError raised = control.SetLoadSaveAttribute(tc::txLoadImages, 1);
         if (!raised) {
             const std::int32_t offset = format == jobs::FileTypeOwn ? 30 : 0;
-            if (!LoadIntoTextControlWithRecovery(control, path, offset, format)) lLastTXError = kLoadFailedWithoutEvent;
+            if (!LoadIntoTextControlWithRecovery(control, path, offset, format, refusal))
+                lLastTXError = kLoadFailedWithoutEvent;
         } else {
             if (attempts < kLoadRetries) {
                 std::this_thread::sleep_for(kLoadRetryWait);
@@ -172,7 +175,7 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
             errorText = host_.Translate(
                             "File Load Error. Could be sharing violation or Invalid File Type specified for the "
                             "Original File:") +
-                        separator + path;
+                        (refusal.empty() ? "" : " " + refusal) + separator + path;
             return kLoadFailedWithoutEvent;
         }
         if (lLastTXError == tc::kErrorFormatDoesNotFit) {
@@ -193,11 +196,13 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
 }
 
 bool TextControlWrapper::LoadIntoTextControlWithRecovery(tc::TXTextControl& control, const std::string& path,
-                                                         std::int32_t offset, std::int32_t format) {
+                                                         std::int32_t offset, std::int32_t format,
+                                                         std::string& refusal) {
     const bool wasVisible = control.Visible;
     for (int raisedErrors = 0;;) {
         const tc::TXRaisedError raised = control.Load(path, offset, format);
         if (raised) ++raisedErrors;
+        refusal = raised.Number == tc::kFileTooLarge ? raised.Description : std::string();
         if (!raised || raisedErrors == 2) {
             if (control.Visible != wasVisible) control.Visible = wasVisible;
             return !raised;

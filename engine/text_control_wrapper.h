@@ -104,9 +104,10 @@ public:
 
     // Calls the control's Load, once more after a raised error (with the page enlarged after error
     // 20009 and the control parked at ScaleWidth and visible). True when a Load raised nothing; the
-    // control's visibility is as before either way.
+    // control's visibility is as before either way. refusal: the control's text when it refused
+    // the file for its size (kFileTooLarge), else empty.
     bool LoadIntoTextControlWithRecovery(platform::textcontrol::TXTextControl& control, const std::string& path,
-                                         std::int32_t offset, std::int32_t format);
+                                         std::int32_t offset, std::int32_t format, std::string& refusal);
 
     // Saves control's document as format at path: 1, 6, 10, 11 (the whole text), 4, 5, 9, 13, 12 (PDF,
     // with FontSettings 0) and 14 (PDF/A, with FontSettings 2). 0 when saved. Otherwise the failure

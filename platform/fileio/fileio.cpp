@@ -577,6 +577,22 @@ int OpenTracedFile(const std::string& path, TracedFile& file) {
     }
 }
 
+std::string TooLargeText(std::uint64_t size, std::uint64_t bound) {
+    const auto inUnits = [](std::uint64_t bytes) {
+        constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+        constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+        char text[48];
+        if (bytes >= kGiB) {
+            std::snprintf(text, sizeof text, "%.4g GiB", static_cast<double>(bytes) / static_cast<double>(kGiB));
+        } else {
+            std::snprintf(text, sizeof text, "%.4g MiB", static_cast<double>(bytes) / static_cast<double>(kMiB));
+        }
+        return std::string(text);
+    };
+    return inUnits(size) + " (" + std::to_string(size) + " bytes), more than the " + inUnits(bound) +
+           " a document may have here";
+}
+
 int CopyData(int from, off_t offset, int to) {
     struct stat st {};
     if (::fstat(from, &st) != 0) return errno;

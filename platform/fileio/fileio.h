@@ -38,6 +38,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -243,6 +244,10 @@ struct TracedFile {
 // rule refuses, or an errno value: ESTALE for a folder swapped during the walk or a file other than
 // the listing found, ELOOP for a link where the listing found none, and those of OpenRegularFile.
 int OpenTracedFile(const std::string& path, TracedFile& file);
+
+// What a person reads of a document left unread for its size: its size and the bound, as
+// "8 GiB (8589934592 bytes), more than the 256 MiB a document may have here".
+std::string TooLargeText(std::uint64_t size, std::uint64_t bound);
 
 // Copies everything from offset to the end of from onto to (at its start): 0 or an errno value.
 // Holes of a sparse file stay holes, so a copy of a file of gigabytes that are mostly holes costs

@@ -11,7 +11,8 @@
 // Failures come back in two ways, as the callers expect of this control:
 // - raised: a member returns a TXRaisedError with a non-zero Number. 380 is an invalid value (an
 //   unknown format number, a value the member does not take); kCannotOpenFile a file that cannot be
-//   read.
+//   read; kFileTooLarge one larger than we read whole (office.h's kLargestDocumentInMemory), its
+//   size in the text.
 // - the Error event: the member returns normally (Number 0) after the error handler was called
 //   with the number and text. 321 is a format that does not fit the file (a load); kOfficeTimedOut,
 //   kOfficeEnded, kOfficeCannotStart and kOfficeFailed (office.h) are a hang, a death or a refusal
@@ -42,6 +43,7 @@ inline constexpr int kErrorFormatDoesNotFit = 321;
 inline constexpr int kErrorInvalidValue = 380;
 inline constexpr int kCannotOpenFile = 29010;
 inline constexpr int kCannotWriteFile = 29011;
+inline constexpr int kFileTooLarge = 29012;
 
 // LoadSaveAttribute indexes.
 enum LoadSaveAttributeIndex : int {
