@@ -47,9 +47,13 @@ public:
     const std::string& LastErrorDescription() const noexcept { return lastErrorDescription_; }  // "" when none
     // A line for each entry left out as one another user may have put in place: below a folder
     // others may fill (another user's, or one others may write to, such as /tmp), a link that is
-    // not ours or root's (for a folder link, any such link on its way), or a regular file with
-    // more than one name. Each file found is recorded for the opens that follow (fileio's
-    // RecordListedFile): what they open is the file listed, or nothing.
+    // not ours or root's (for a folder link, any such link on its way), a regular file with more
+    // than one name, or a sub-folder or file swapped for a link (or another folder) between the
+    // listing of its folder and its opening. Each folder is listed through the descriptor of the
+    // folder checked (the start folder as its walk from "/" found it: one swapped in between fails
+    // the search with Access Denied), and each file found is recorded with that folder for the
+    // opens that follow (fileio's RecordListedFile): what they open is the file listed, in the
+    // folder listed, or nothing.
     const std::vector<std::string>& Skipped() const noexcept { return skipped_; }
 
 private:
