@@ -30,6 +30,9 @@ namespace {
 constexpr const char* kTemporaryPdfSuffix = ".tmppp123";
 constexpr const char* kWordPdfAddInPage = "https://www.microsoft.com/download/details.aspx?id=7";
 
+// Whether a failed move or delete of the input was a refusal to touch what stands in its place now.
+bool IsRefusal(int error) { return error == ESTALE || error == ELOOP || error >= platform::fileio::kForeignLink; }
+
 bool IsPdfTarget(std::int32_t type) { return type == jobs::ImageTypePdf || type == jobs::ImageTypePdfA; }
 
 // The PDF passwords the document-formatting settings ask for; the text-control path applies them
@@ -257,16 +260,29 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
     // pause inside the document, or with no run going on at all, pages may be missing: the input
     // then stays where it is.
     if (!session.host.bRunning()) return result;
+    int left = 0;
     if (session.settings.bMoveOriginalFileAfterProcessing && !session.settings.sMoveFileToFolder.empty()) {
         std::string& folder = session.settings.sMoveFileToFolder;
         if (folder.back() != '/' && folder.back() != '\\') folder += '/';
         // The folder is a setting, the sub-folder below it was found on disk.
+        int error = 0;
         foundation::MoveFileToFolder(foundation::ExactPath(item.sOriginalFile),
-                                     foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder));
+                                     foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder),
+                                     &error);
+        if (IsRefusal(error)) left = error;
     }
     if (session.settings.bDeleteOriginalFileAfterProcessing &&
         !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
-        foundation::KillFileWithRetry(foundation::ExactPath(item.sOriginalFile));
+        const int error = foundation::KillOriginalFile(foundation::ExactPath(item.sOriginalFile));
+        if (left == 0 && IsRefusal(error)) left = error;
+    }
+    // Any other failure of a move or delete goes unreported, as ever; a refusal to touch what
+    // another user put in the input's place is this file's failure, with its reason.
+    if (left != 0) {
+        item.lErr = kOriginalLeftInPlace;
+        item.sErr = session.host.Translate("The input was converted but left where it is:") + " " +
+                    platform::fileio::ErrorText(left) + " (" + item.sOriginalFile + ")";
+        return item.lErr;
     }
     return result;
 }

@@ -43,6 +43,11 @@ inline constexpr std::int32_t kCannotMakeTemporaryPdf = -3;
 // refused before anything is written, so the input stays as it was.
 inline constexpr std::int32_t kTargetIsTheInput = -6;
 
+// Result of a conversion whose input was then left where it is, though a move or delete was asked:
+// its folder or its name was swapped since it was read, or another user's entry stands in the way
+// (the file there is not the input read, and stays as it is). The text in sErr names the input.
+inline constexpr std::int32_t kOriginalLeftInPlace = -20;
+
 // Sets up the hidden input control as the main window's load does: view values, links enabled,
 // Word fields loaded (of the five kinds a form or a merge uses), high-edit fields not, and a US
 // Letter page for documents that bring no page size of their own.

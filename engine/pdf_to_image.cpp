@@ -379,6 +379,9 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
         SetResult(item, PdfPageCannotOpenInput);
         if (opened == pdf::PdfRasterPassword)
             AddCause(item.sErr, host_.Translate("The PDF needs a password to be opened."));
+        if (struct stat info{}; opened == pdf::PdfRasterFileTooLarge && ::stat(item.sOriginalFile.c_str(), &info) == 0)
+            AddCause(item.sErr,
+                     platform::fileio::TooLargeText(static_cast<std::uint64_t>(info.st_size), pdf::pdf_largest_file()));
         return item.lErr;
     }
     lPDFHandle_ = handle;

@@ -3,7 +3,10 @@
 #include "engine/run_loop.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -651,3 +654,50 @@ TEST_F(RunLoopTest, SpecialRowsNameTheirTargetsFromThePattern) {
 }
 
 }  // namespace
+
+// After the input was read, another user swaps the folder it lies in (theirs, in a folder everyone
+// may write) for their link to a private folder of ours holding a file of the same name. "Delete
+// the original" leaves our file as it is, and the row fails saying the input was left in place.
+TEST_F(RunLoopTest, AnInputWhoseFolderWasSwappedAfterReadingIsNotDeletedAndTheRowSaysSo) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    dir.OpenToNobody();
+    const std::string shared = dir / "shared";
+    const std::string ours = dir / "private";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms(0777));
+    testsupport::WriteFile(ours + "/x.pdf", "our file");
+    fs::permissions(ours, fs::perms(0700));
+    const std::string theirBytes = pdfraster_testing::MakePdf(1);
+    ASSERT_EQ(testsupport::RunAsNobody([&] {
+                  const std::string theirs = shared + "/theirs";
+                  if (::mkdir(theirs.c_str(), 0755) != 0) return 1;
+                  const int fd = ::open((theirs + "/x.pdf").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  const bool written = fd >= 0 && ::write(fd, theirBytes.data(), theirBytes.size()) ==
+                                                      static_cast<ssize_t>(theirBytes.size());
+                  if (fd >= 0) ::close(fd);
+                  return written && ::symlink(ours.c_str(), (shared + "/link").c_str()) == 0 ? 0 : 2;
+              }),
+              0);
+    workbench.settings.bDeleteOriginalFileAfterProcessing = true;
+    AddRow(ConversionItem(shared + "/theirs/*.pdf", jobs::FileTypePdf, dir / "out/*.jpg", jobs::ImageTypeJpeg));
+    bool swapped = false;
+    host.onPendingEvents = [&] {
+        if (swapped || host.LastPanel(engine::StatusPanelCurrentFile).rfind("[1]", 0) != 0) return;
+        swapped = testsupport::RunAsNobody([&] {
+                      return ::renameat2(AT_FDCWD, (shared + "/theirs").c_str(), AT_FDCWD, (shared + "/link").c_str(),
+                                         RENAME_EXCHANGE) == 0
+                                 ? 0
+                                 : 1;
+                  }) == 0;
+    };
+
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(testsupport::ReadFile(ours + "/x.pdf"), "our file");
+    EXPECT_TRUE(fs::exists(dir / "out/x-00001.jpg") || fs::exists(dir / "out/x.jpg"));
+    EXPECT_EQ(Marks(), "-");
+    ASSERT_EQ(LogRows(), 1);
+    EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("left where it is"), std::string::npos)
+        << LogCell(1, jobs::LogColumnMessage);
+}

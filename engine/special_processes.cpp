@@ -224,7 +224,7 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
     if (keepTimes) putTimes();
     if (mayRemoveInput && settings.bDeleteOriginalFileAfterProcessing &&
         !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile))
-        foundation::KillFileWithRetry(foundation::ExactPath(item.sOriginalFile));
+        foundation::KillOriginalFile(foundation::ExactPath(item.sOriginalFile));
     if (mayRemoveInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
     return item.lErr;
 }

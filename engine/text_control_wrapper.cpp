@@ -145,8 +145,9 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
     // Shared by the DOC/RTF swap and the retries after a raised error: the swap is offered only
     // while neither has happened in this call.
     int attempts = 0;
-    // What the file layer refused (another user's link, a folder swapped since it was listed), in
-    // its own words: no sharing violation or file type is to blame.
+    // What the file layer refused (another user's link, a folder swapped since it was listed, a
+    // file past the size read whole), in its own words: no sharing violation or file type is to
+    // blame.
     std::string refusal;
     for (;;) {
         control.Width = kControlWidth;
@@ -157,7 +158,8 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
             const std::int32_t offset = format == jobs::FileTypeOwn ? 30 : 0;
             if (const tc::TXRaisedError failed = LoadIntoTextControlWithRecovery(control, path, offset, format)) {
                 lLastTXError = kLoadFailedWithoutEvent;
-                refusal = failed.Number == tc::kRefusedFile ? failed.Description : "";
+                const bool refused = failed.Number == tc::kRefusedFile || failed.Number == tc::kFileTooLarge;
+                refusal = refused ? failed.Description : "";
             }
         } else {
             if (attempts < kLoadRetries) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "foundation/translator.h"
 #include "foundation/utilities_detail.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/held_folder.h"
 #include "platform/fileio/trust.h"
 #include "platform/shell/shell.h"
 
@@ -70,20 +72,37 @@ struct OpenFolder {
     platform::fileio::FolderStanding standing;
 };
 
-constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// What the search checked of a folder before opening it: whether a link may lead there, and
+// which folder (device and inode) the check found, when it found one.
+struct FolderCheck {
+    bool followLink = false;
+    const struct stat* checked = nullptr;
+};
 
-// Opens the folder (following links) for listing, with the standing standingOf gives its stat and
-// its descriptor; sets errno and returns false on failure.
+// Opens the folder for listing, with the standing standingOf gives its stat and its descriptor;
+// sets errno and returns false on failure: ELOOP for a link where the check found none, ESTALE for
+// another folder than the one checked (swapped in since).
 template <typename StandingOf>
 bool OpenForListing(int parentFd, const char* name, std::string folder, std::vector<OpenFolder>& stack,
-                    StandingOf standingOf) {
-    const int fd = openat(parentFd, name, kOpenFolderFlags);
-    if (fd < 0) return false;
+                    const FolderCheck& check, StandingOf standingOf) {
+    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (check.followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        // O_NOFOLLOW|O_DIRECTORY on a link gives ENOTDIR on some kernels.
+        struct stat link {};
+        if (errno == ENOTDIR && fstatat(parentFd, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode))
+            errno = ELOOP;
+        return false;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int e = errno;
         close(fd);
         errno = e;
+        return false;
+    }
+    if (check.checked != nullptr && (check.checked->st_dev != st.st_dev || check.checked->st_ino != st.st_ino)) {
+        close(fd);
+        errno = ESTALE;
         return false;
     }
     for (const auto& open : stack) {
@@ -107,11 +126,28 @@ bool OpenForListing(int parentFd, const char* name, std::string folder, std::vec
 constexpr const char* kTextForeignLink = "Skipped: a link another user may have left below a shared folder";
 constexpr const char* kTextForeignFolderLink =
     "Skipped: a folder link that leads through a link another user may have left below a shared folder";
+constexpr const char* kTextSwapped =
+    "Skipped: a folder or file swapped for another (or for a link) after it was checked";
+constexpr const char* kTextStartSwapped =
+    "Refused: the folder was swapped for another (or for a link) after it was checked";
 constexpr const char* kTextHardLink =
     "Skipped: a file below a shared folder with more than one name (another user may have given a file of "
     "ours that name)";
 
+std::function<void(const std::string&)>& BeforeOpeningFolder() {
+    static auto* hook = new std::function<void(const std::string&)>;
+    return *hook;
+}
+
+void RunBeforeOpeningFolder(const std::string& folder) {
+    if (const auto& hook = BeforeOpeningFolder()) hook(folder);
+}
+
 }  // namespace
+
+void SetBeforeOpeningFolder(std::function<void(const std::string& folder)> hook) {
+    BeforeOpeningFolder() = std::move(hook);
+}
 
 void CFileSearch::Reset() noexcept {
     totalSearched_ = 0;
@@ -217,17 +253,42 @@ void CFileSearch::Search() {
         SetSystemError(EINVAL);
         return;
     }
+    // The start folder is held as its walk from "/" checked it, and listed through that hold: a
+    // name swapped for a link (or another folder) between the check and the open is refused.
     fileio::FolderStanding start;
-    if (const int error = fileio::TraceFolder(folder_, start)) {
-        if (error == fileio::kForeignLink) {
-            // Access refused, by us rather than the system: the text says so.
-            SetError(kAccessDenied, fileio::ErrorText(error));
+    const int traced = fileio::TraceFolder(folder_, start);
+    if (traced == fileio::kForeignLink) {
+        // Access refused, by us rather than the system: the text says so.
+        SetError(kAccessDenied, fileio::ErrorText(traced));
+        return;
+    }
+    // A folder the walk from "/" cannot see (one on the way we may not enter) may still be reached
+    // from the current folder: what it holds is then taken as others', and a link at its last name
+    // is not followed.
+    if (traced != 0) start.shared = start.fromOthers = true;
+    RunBeforeOpeningFolder(folder_);
+    fileio::HeldFolder held;
+    if (traced == 0) {
+        if (const int error = held.Reopen(folder_, start.info.st_dev, start.info.st_ino)) {
+            if (error == ESTALE) {
+                SetError(kAccessDenied, kTextStartSwapped);
+            } else {
+                SetSystemError(error);
+            }
             return;
         }
-        // Whatever the walk could not see is taken as others' (the listing reports its own error).
-        start.shared = start.fromOthers = true;
     }
-    if (!OpenForListing(AT_FDCWD, folder_.c_str(), folder_, stack, [&](const struct stat&, int) { return start; })) {
+    std::string unchecked = folder_;
+    while (unchecked.size() > 1 && unchecked.back() == '/') unchecked.pop_back();
+    const bool opened = traced == 0 ? OpenForListing(held.Fd(), ".", folder_, stack, FolderCheck{false, &start.info},
+                                                     [&](const struct stat&, int) { return start; })
+                                    : OpenForListing(AT_FDCWD, unchecked.c_str(), folder_, stack, FolderCheck{},
+                                                     [&](const struct stat& folder, int) {
+                                                         fileio::FolderStanding standing = start;
+                                                         standing.info = folder;
+                                                         return standing;
+                                                     });
+    if (!opened) {
         SetSystemError(errno);
         return;
     }
@@ -283,7 +344,8 @@ void CFileSearch::Search() {
             // Through a folder link, every link on its way counts as well, and what it leads to
             // stays shared where the link lay in a shared folder.
             fileio::FolderStanding traced;
-            if (isLink && fileio::TraceFolder(path, traced) == fileio::kForeignLink) {
+            const int tracing = isLink ? fileio::TraceFolder(path, traced) : 0;
+            if (tracing == fileio::kForeignLink) {
                 Skip(kTextForeignFolderLink, path);
                 continue;
             }
@@ -294,7 +356,18 @@ void CFileSearch::Search() {
                 standing.fromOthers = standing.fromOthers || traced.fromOthers;
                 return standing;
             };
-            if (!OpenForListing(parentFd, entry->d_name, path + "/", stack, standingOf)) SetSystemError(errno);
+            // A folder is opened as it was found: through the link checked, or as the folder itself
+            // (a link put at its name since is not followed), and it must be the folder checked.
+            FolderCheck check{isLink, nullptr};
+            if (isLink) check.checked = tracing == 0 ? &traced.info : &st;
+            RunBeforeOpeningFolder(path + "/");
+            if (!OpenForListing(parentFd, entry->d_name, path + "/", stack, check, standingOf)) {
+                if (errno == ELOOP || errno == ESTALE) {
+                    Skip(kTextSwapped, path);
+                } else {
+                    SetSystemError(errno);
+                }
+            }
             continue;
         }
         if (!isFile) continue;  // devices, pipes, sockets
@@ -306,13 +379,20 @@ void CFileSearch::Search() {
             Skip(kTextForeignLink, path);
             continue;
         }
-        if (!haveStat) haveStat = fstatat(parentFd, entry->d_name, &st, 0) == 0;
+        if (!haveStat) {
+            // Listed as a file, not a link: a link put at its name since is not what was listed.
+            haveStat = fstatat(parentFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (haveStat && !S_ISREG(st.st_mode)) {
+                Skip(kTextSwapped, path);
+                continue;
+            }
+        }
         if (haveStat && !fileio::MayUseFile(current.standing, st)) {
             Skip(kTextHardLink, path);
             continue;
         }
         // What is opened later is this very file, or nothing.
-        if (haveStat) fileio::RecordListedFile(path, st, isLink);
+        if (haveStat) fileio::RecordListedFile(path, current.standing.info, st, isLink);
         files_.push_back(CFile{path, haveStat ? static_cast<std::int64_t>(st.st_size) : 0});
     }
 }

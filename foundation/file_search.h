@@ -2,6 +2,7 @@
 // Listing the files of a folder (optionally its sub-folders) whose names match a mask.
 // No call throws: every failure ends in LastErrorNumber, LastErrorDescription and the return value.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,13 @@ public:
     const std::string& LastErrorDescription() const noexcept { return lastErrorDescription_; }  // "" when none
     // A line for each entry left out as one another user may have put in place: below a folder
     // others may fill (another user's, or one others may write to, such as /tmp), a link that is
-    // not ours or root's (for a folder link, any such link on its way), or a regular file with
-    // more than one name. Each file found is recorded for the opens that follow (fileio's
-    // RecordListedFile): what they open is the file listed, or nothing.
+    // not ours or root's (for a folder link, any such link on its way), a regular file with more
+    // than one name, or a sub-folder or file swapped for a link (or another folder) between the
+    // listing of its folder and its opening. Each folder is listed through the descriptor of the
+    // folder checked (the start folder as its walk from "/" found it: one swapped in between fails
+    // the search with Access Denied), and each file found is recorded with that folder for the
+    // opens that follow (fileio's RecordListedFile): what they open is the file listed, in the
+    // folder listed, or nothing.
     const std::vector<std::string>& Skipped() const noexcept { return skipped_; }
 
 private:
@@ -77,5 +82,11 @@ private:
     std::int32_t lastErrorNumber_ = 0;
     std::string lastErrorDescription_;
 };
+
+// For tests that play another user: runs whenever the search has checked a folder (the start
+// folder traced from "/", a sub-folder found in its parent's listing) and is about to open it, with
+// its path (ending in "/"). What that path names may change at this moment; the search lists the
+// folder it checked, or none. An empty function removes it.
+void SetBeforeOpeningFolder(std::function<void(const std::string& folder)> hook);
 
 }  // namespace foundation

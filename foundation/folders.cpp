@@ -16,6 +16,7 @@
 #include "foundation/settings_location.h"
 #include "foundation/utilities_detail.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/held_folder.h"
 #include "platform/shell/shell.h"
 
 namespace foundation {
@@ -245,36 +246,82 @@ std::string GetParentFolderPath(const PathText& path) {
     return parent.empty() ? std::string("/") : parent;
 }
 
-bool MoveFileToFolder(const PathText& file, const PathText& folder) {
+namespace {
+
+// Copies the file open at from (info its stat, the file read) into the folder to as name, keeping
+// its mode (without set-id bits) and times: through a temporary file there, renamed into place
+// (never over an entry with noReplace). 0 or an error; nothing is left behind on failure.
+int CopyIntoFolder(int from, const struct stat& info, const platform::fileio::HeldFolder& to, const std::string& name,
+                   bool noReplace) {
+    namespace fileio = platform::fileio;
+    fileio::UniqueFd out;
+    std::string temporary;
+    if (const int error = to.CreateUniqueFile("." + name.substr(0, 200) + ".", ".tmp", 0600, out, temporary))
+        return error;
+    const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
+    int error = fileio::CopyData(from, 0, out.Get());
+    if (error == 0 && ::fchmod(out.Get(), info.st_mode & 0777) != 0) error = errno;
+    if (error == 0 && ::futimens(out.Get(), times.data()) != 0) error = errno;
+    if (const int closed = out.Close(); error == 0) error = closed;
+    if (error == 0) error = to.Rename(temporary, to, name, noReplace);
+    if (error != 0) to.RemoveOwnEntry(temporary);
+    return error;
+}
+
+// Moves the original at from into the folder into, as the file that was read: 0 or an error.
+int MoveOriginal(const std::string& from, const std::string& into) {
+    namespace fileio = platform::fileio;
+    fileio::HeldFolder source;
+    std::string name;
+    struct stat read {};
+    if (const int error = source.OpenListedParent(from, name, read)) return error;
+    struct stat now {};
+    if (const int error = source.Stat(name, now)) return error;
+    if (S_ISDIR(now.st_mode)) return EISDIR;
+    // Another file, or a link, put at the name since the file was read is not the original.
+    if (now.st_dev != read.st_dev || now.st_ino != read.st_ino) return ESTALE;
+    fileio::HeldFolder target;
+    if (const int error = target.Open(into)) return error;
+    // The entry itself, never what a link there leads to: another user's link to the original, left
+    // in a folder others may write, is not the original already moved.
+    struct stat there {};
+    if (target.Stat(name, there) == 0 && there.st_dev == now.st_dev && there.st_ino == now.st_ino) {
+        const struct stat& a = source.Standing().info;
+        const struct stat& b = target.Standing().info;
+        if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return 0;
+        // Another name of the same file in a folder of ours: dropping the old name completes the move.
+        if (!target.Standing().shared) return source.RemoveFile(name, now);
+        return EEXIST;
+    }
+    // In a folder others may write, what lies there is not ours to replace.
+    const bool noReplace = target.Standing().shared;
+    const int renamed = source.Rename(name, target, name, noReplace);
+    if (renamed != EXDEV) return renamed;
+    fileio::UniqueFd in;
+    struct stat info {};
+    if (const int error = source.OpenForReading(name, in, &info)) return error;
+    if (info.st_dev != read.st_dev || info.st_ino != read.st_ino) return ESTALE;
+    if (const int error = CopyIntoFolder(in.Get(), info, target, name, noReplace)) return error;
+    return source.RemoveFile(name, info);
+}
+
+}  // namespace
+
+bool MoveFileToFolder(const PathText& file, const PathText& folder, int* error) {
+    int result = EINVAL;
     try {
         const std::string& from = file.Text();
         const std::string into = WithSlash(folder.Text());
         const std::string name = LastComponent(from);
-        if (name.empty() || HasNul(from) || HasNul(into)) return false;
-        const std::string target = into + name;
-        if (!IsDirectory(into)) CreateFolderTree(ExactPath(into));
-        if (!IsDirectory(into)) return false;
-
-        struct stat source {};
-        if (::lstat(from.c_str(), &source) != 0 || S_ISDIR(source.st_mode)) return false;
-
-        std::error_code ec;
-        if (fs::equivalent(from, target, ec) && !ec) {
-            // The same entry: nothing to move. Another name of the same file (a hard link, or a
-            // link pointing at the target): dropping the old name completes the move.
-            const bool sameEntry =
-                fs::equivalent(fs::path(from).parent_path().empty() ? "." : fs::path(from).parent_path(), into, ec) &&
-                !ec;
-            if (sameEntry) return true;
-            return ::unlink(from.c_str()) == 0;
+        if (!name.empty() && !HasNul(from) && !HasNul(into)) {
+            if (!IsDirectory(into)) CreateFolderTree(ExactPath(into));
+            result = IsDirectory(into) ? MoveOriginal(from, into) : ENOENT;
         }
-        if (::rename(from.c_str(), target.c_str()) == 0) return true;
-        if (errno != EXDEV) return false;
-        if (detail::CopyFileKeepingTimes(from, target) != 0) return false;
-        return ::unlink(from.c_str()) == 0;
     } catch (const std::exception&) {
-        return false;
+        result = ENOMEM;
     }
+    if (error != nullptr) *error = result;
+    return result == 0;
 }
 
 std::string ExpandPathTokens(const std::string& path) {

@@ -40,11 +40,16 @@ std::string GetFileNameOfPath(const PathText& path);
 // "/a" gives "/"); "" for the root, a bare name or on failure.
 std::string GetParentFolderPath(const PathText& path);
 
-// Moves file into folder (created with its parents when missing). Nothing happens and the result
-// is True when the target is the file itself. Otherwise a rename, or across file systems a copy
-// keeping mode and times followed by deleting the original. True when the file now lies in the
-// folder and is gone from its old place; False otherwise (a copy made before a failure stays).
-bool MoveFileToFolder(const PathText& file, const PathText& folder);
+// Moves file into folder (created with its parents when missing), as the file that was read: it
+// leaves the folder the listing held (a path no listing found: its folder as traced now), and only
+// while its name there still is the file read (device and inode). Nothing happens and the result
+// is True when the target is the file itself; a link at the target is never the file itself.
+// Otherwise a rename between the two folders held, or across file systems a copy keeping mode and
+// times followed by deleting the original. In a folder others may write, nothing there is
+// replaced. True when the file now lies in the folder and is gone from its old place; False
+// otherwise, with error (when given) set: ESTALE for another file or folder put in the original's
+// place, one of fileio's trust refusals, or an errno value. The original then stays where it was.
+bool MoveFileToFolder(const PathText& file, const PathText& folder, int* error = nullptr);
 
 // Trims blanks, reads "\" as "/", and replaces the first of these token rows found (any letter
 // case) by its special folder, every occurrence of that row's tokens: %USERPROFILE% and %HOMEPATH%,

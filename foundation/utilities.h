@@ -124,6 +124,15 @@ using RetryWait = std::function<void()>;
 // attempts fail, and at once for a folder or a device (nothing a file delete may remove).
 bool KillFileWithRetry(const PathText& path, const RetryWait& waitBetweenAttempts = {});
 
+// Deletes the original of a conversion as the file that was read, never what its name leads to
+// now: the entry goes from the folder the listing held (a path no listing found: its folder as
+// traced now) only while it is still the file read (device and inode; a link there is a link, not
+// the file it names). 0 when the file is gone (at once when nothing is there any more), else the
+// error of the last of 21 attempts, waitBetweenAttempts between them; a refusal (ESTALE for
+// another file or folder there now, or one of fileio's trust refusals) comes at once and leaves
+// whatever is there as it is.
+int KillOriginalFile(const PathText& path, const RetryWait& waitBetweenAttempts = {});
+
 // Deletes a file (a link itself, never its target). True on success; False on any failure. A
 // read-only file is deleted as it is: on Linux its mode does not protect it from deletion.
 bool KillFile(const PathText& path);

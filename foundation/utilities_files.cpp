@@ -12,6 +12,7 @@
 #include "foundation/utilities.h"
 #include "foundation/utilities_detail.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/held_folder.h"
 
 namespace foundation {
 namespace detail {
@@ -123,23 +124,60 @@ bool KillFile(const PathText& path) {
     return ::unlink(p.c_str()) == 0;
 }
 
-bool KillFileWithRetry(const PathText& path, const RetryWait& waitBetweenAttempts) {
-    const std::string p(platform::text::TrimSpaces(path.Text()));
-    if (p.empty() || HasNul(p)) return false;
+namespace {
+
+// Runs attempt (0 when done, else an error) up to 21 times, waitBetweenAttempts between failures
+// that may pass; its last result.
+template <typename Attempt>
+int WithRetries(const RetryWait& waitBetweenAttempts, Attempt attempt) {
     constexpr int attempts = 21;
-    for (int attempt = 1;; ++attempt) {
-        // Only "does not exist" counts as deleted; a path that cannot be looked at is not gone.
-        struct stat info {};
-        if (::lstat(p.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
-        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return false;
-        if (KillFile(ExactPath(p))) return true;
-        if (attempt == attempts) return false;
+    for (int done = 1;; ++done) {
+        bool mayPass = true;
+        const int error = attempt(mayPass);
+        if (error == 0 || !mayPass || done == attempts) return error;
         if (waitBetweenAttempts) {
             waitBetweenAttempts();
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         }
     }
+}
+
+}  // namespace
+
+bool KillFileWithRetry(const PathText& path, const RetryWait& waitBetweenAttempts) {
+    const std::string p(platform::text::TrimSpaces(path.Text()));
+    if (p.empty() || HasNul(p)) return false;
+    return WithRetries(waitBetweenAttempts, [&](bool& mayPass) {
+               // Only "does not exist" counts as deleted; a path that cannot be looked at is not gone.
+               struct stat info {};
+               if (::lstat(p.c_str(), &info) != 0) {
+                   mayPass = false;
+                   return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+               }
+               if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+                   mayPass = false;
+                   return EISDIR;
+               }
+               return KillFile(ExactPath(p)) ? 0 : EACCES;
+           }) == 0;
+}
+
+int KillOriginalFile(const PathText& path, const RetryWait& waitBetweenAttempts) {
+    const std::string p(platform::text::TrimSpaces(path.Text()));
+    if (p.empty() || HasNul(p)) return EINVAL;
+    return WithRetries(waitBetweenAttempts, [&](bool& mayPass) {
+        platform::fileio::HeldFolder folder;
+        std::string name;
+        struct stat read {};
+        int error = folder.OpenListedParent(p, name, read);
+        if (error == 0) error = folder.RemoveFile(name, read);
+        // Nothing there any more counts as deleted; another file or folder there now, or a way
+        // another user may have changed, is theirs and stays.
+        if (error == ENOENT || error == ENOTDIR) return 0;
+        mayPass = error != ESTALE && error != ELOOP && error != EISDIR && error < platform::fileio::kForeignLink;
+        return error;
+    });
 }
 
 bool SetFileAttributesMasked(const std::string& path, std::uint32_t mask) {

@@ -86,7 +86,8 @@ std::string UnableToOpenText(const WordError& error) {
     switch (error.number) {
         case platform::office::kOfficeCannotStart:
         case platform::office::kOfficeTimedOut:
-        case platform::office::kOfficeEnded: return "Unable to open file: " + error.description;
+        case platform::office::kOfficeEnded:
+        case detail::kWordErrTooLarge: return "Unable to open file: " + error.description;
         default: return detail::kTextUnableToOpen;
     }
 }

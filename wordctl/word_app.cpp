@@ -113,6 +113,11 @@ WordError WordApp::Open(const std::string& source, const std::string& password) 
         return {kWordErrCannotOpen, "Word cannot open " + source + ": " + platform::fileio::ErrorText(loaded.openError),
                 platform::fileio::IsRefusal(loaded.openError)};
     }
+    if (loaded.tooLarge != 0) {
+        return {kWordErrTooLarge,
+                "Word cannot open " + source + ": " +
+                    platform::fileio::TooLargeText(loaded.tooLarge, office::kLargestDocumentInMemory)};
+    }
     if (loaded.copyFailed) return {kWordErrCannotOpen, "Word was unable to read this document: " + source};
     if (loaded.code != 0) return OfficeFailure(loaded.code, loaded.errorText);
     if (loaded.opened) return {};

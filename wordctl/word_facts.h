@@ -34,6 +34,7 @@ inline constexpr double kObjectModelVersion = 16.0;
 inline constexpr std::int32_t kWordErrPassword = 5408;      // the open password is wrong or missing
 inline constexpr std::int32_t kWordErrFileNotFound = 5174;  // no such file
 inline constexpr std::int32_t kWordErrCannotOpen = 5792;    // unreadable, damaged, or not a text document
+inline constexpr std::int32_t kWordErrTooLarge = 5793;      // larger than we read a document of its kind (ours)
 inline constexpr std::int32_t kWordErrNoDocument = 4248;    // no document is open
 inline constexpr std::int32_t kWordErrBadFormat = 5119;     // a save format the engine has no filter for
 inline constexpr std::int32_t kWordErrSaveFailed = 5096;    // the save did not produce the file

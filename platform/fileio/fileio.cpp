@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fileio/held_folder.h"
 #include "platform/fileio/path_parts.h"
 #include "platform/fileio/trust.h"
 
@@ -89,12 +90,6 @@ void RemoveTree(const std::string& name) {
 }
 
 // The files listings found, by their path made absolute and plain, for the opens that follow.
-struct ListedFile {
-    dev_t device;
-    ino_t inode;
-    bool throughLink;
-};
-
 struct ListedFiles {
     std::mutex lock;
     std::map<std::string, ListedFile> files;
@@ -122,6 +117,17 @@ std::optional<ListedFile> FindListed(const std::string& path) {
     return found->second;
 }
 
+// Notes the file read at path as the one its record names, for the steps after the reading.
+void NoteRead(const std::string& path, const struct stat& read) {
+    ListedFiles& listed = Listed();
+    const std::string key = ListedKey(path);
+    const std::lock_guard guard(listed.lock);
+    const auto found = listed.files.find(key);
+    if (found == listed.files.end()) return;
+    found->second.device = read.st_dev;
+    found->second.inode = read.st_ino;
+}
+
 void ForgetListed(const std::string& path) {
     ListedFiles& listed = Listed();
     const std::string key = ListedKey(path);
@@ -131,11 +137,18 @@ void ForgetListed(const std::string& path) {
 
 }  // namespace
 
-void RecordListedFile(const std::string& path, const struct stat& info, bool throughLink) {
+void RecordListedFile(const std::string& path, const struct stat& folder, const struct stat& info, bool throughLink) {
     ListedFiles& listed = Listed();
     const std::string key = ListedKey(path);
     const std::lock_guard guard(listed.lock);
-    if (listed.owners > 0) listed.files[key] = ListedFile{info.st_dev, info.st_ino, throughLink};
+    if (listed.owners > 0)
+        listed.files[key] = ListedFile{folder.st_dev, folder.st_ino, info.st_dev, info.st_ino, throughLink};
+}
+
+bool FindListedFile(const std::string& path, ListedFile& found) {
+    const std::optional<ListedFile> listed = FindListed(path);
+    if (listed) found = *listed;
+    return listed.has_value();
 }
 
 ListedFileRecord::ListedFileRecord() {
@@ -477,20 +490,29 @@ int ClearNonBlocking(int fd) {
 int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info, OpenLinks links) {
     fd.Reset();
     if (!IsUsablePath(path)) return path.empty() ? ENOENT : EINVAL;
-    // A file a listing found is opened as it was found: a name swapped since for a link, or for
-    // another file, is not what the listing let through.
+    // A file a listing found is opened as it was found, in the folder the listing held: a folder
+    // or a name swapped since for a link, or for another one, is not what the listing let through.
     const std::optional<ListedFile> listed = FindListed(path);
-    const bool noFollow = links == OpenLinks::Refuse || (listed && !listed->throughLink);
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, for ever.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0);
-    UniqueFd opened(::open(path.c_str(), flags));
-    if (!opened.IsOpen()) return errno;
+    UniqueFd opened;
     struct stat st {};
-    if (::fstat(opened.Get(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (!IsListedOrMayReplace(listed, st, path)) return ESTALE;
-    if (const int error = ClearNonBlocking(opened.Get())) return error;
+    if (listed) {
+        HeldFolder folder;
+        if (const int error = folder.Reopen(FolderOf(path), listed->folderDevice, listed->folderInode)) return error;
+        const OpenLinks atName =
+            links == OpenLinks::Follow && listed->throughLink ? OpenLinks::Follow : OpenLinks::Refuse;
+        if (const int error = folder.OpenForReading(NameOf(path), opened, &st, atName)) return error;
+        if (!IsListedOrMayReplace(listed, st, path)) return ESTALE;
+        NoteRead(path, st);
+    } else {
+        // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, for ever.
+        const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (links == OpenLinks::Refuse ? O_NOFOLLOW : 0);
+        opened.Reset(::open(path.c_str(), flags));
+        if (!opened.IsOpen()) return errno;
+        if (::fstat(opened.Get(), &st) != 0) return errno;
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return EINVAL;
+        if (const int error = ClearNonBlocking(opened.Get())) return error;
+    }
     if (info != nullptr) *info = st;
     fd = std::move(opened);
     return 0;
@@ -515,6 +537,9 @@ int OpenTracedFile(const std::string& path, TracedFile& file) {
         struct stat st {};
         if (::fstat(held.Get(), &st) != 0) return errno;
         if (st.st_dev != standing.info.st_dev || st.st_ino != standing.info.st_ino) return ESTALE;
+        // The folder the listing held, or one swapped in for it since.
+        if (listed && hops == 0 && (st.st_dev != listed->folderDevice || st.st_ino != listed->folderInode))
+            return ESTALE;
         if (::fstatat(held.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
         if (S_ISLNK(st.st_mode)) {
             if (listed && !listed->throughLink) return ELOOP;
@@ -535,6 +560,7 @@ int OpenTracedFile(const std::string& path, TracedFile& file) {
         if (!MayUseFile(standing, st)) return kSecondName;
         if (listed && (st.st_dev != listed->device || st.st_ino != listed->inode) && standing.shared) return ESTALE;
         if (const int error = ClearNonBlocking(opened.Get())) return error;
+        NoteRead(path, st);
         // The kernel's name of the folder held: reached from "/" without a link.
         char real[PATH_MAX + 1];
         const std::string proc = "/proc/self/fd/" + std::to_string(held.Get());
@@ -547,6 +573,22 @@ int OpenTracedFile(const std::string& path, TracedFile& file) {
         file.fd = std::move(opened);
         return 0;
     }
+}
+
+std::string TooLargeText(std::uint64_t size, std::uint64_t bound) {
+    const auto inUnits = [](std::uint64_t bytes) {
+        constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+        constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+        char text[48];
+        if (bytes >= kGiB) {
+            std::snprintf(text, sizeof text, "%.4g GiB", static_cast<double>(bytes) / static_cast<double>(kGiB));
+        } else {
+            std::snprintf(text, sizeof text, "%.4g MiB", static_cast<double>(bytes) / static_cast<double>(kMiB));
+        }
+        return std::string(text);
+    };
+    return inUnits(size) + " (" + std::to_string(size) + " bytes), more than the " + inUnits(bound) +
+           " a document may have here";
 }
 
 int CopyData(int from, off_t offset, int to) {

@@ -38,6 +38,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -160,15 +161,29 @@ private:
     std::string path_;
 };
 
-// What a listing found at a path: the file's device and inode, and whether its name was a link
-// (one the listing was allowed to follow). Opening the path later with OpenRegularFile or
-// OpenTracedFile then opens that file or nothing: no link is followed where the listing found
-// none, and in a shared folder a file of another device or inode (swapped in since) is refused
-// with ESTALE. In a folder that is not shared only we (or root) could have put another file there,
-// say a row of the run that wrote its output over a file listed for a later row: that file is the
-// one opened. A replacement of the path through this layer forgets it. Recorded only while a
-// ListedFileRecord lives; otherwise nothing is kept.
-void RecordListedFile(const std::string& path, const struct stat& info, bool throughLink);
+// What a listing found at a path: the folder it listed the file in (device and inode, as held
+// while it listed), the file's device and inode, and whether its name was a link (one the listing
+// was allowed to follow). Opening the path later with OpenRegularFile or OpenTracedFile then opens
+// that file in that folder, or nothing: a folder whose name leads elsewhere now (swapped for a
+// link or another folder since) is refused with ESTALE, no link is followed where the listing
+// found none, and in a shared folder a file of another device or inode (swapped in since) is
+// refused with ESTALE. In a folder that is not shared only we (or root) could have put another
+// file there, say a row of the run that wrote its output over a file listed for a later row: that
+// file is the one opened, and the record then names it as the file read. A replacement of the path
+// through this layer forgets it. Recorded only while a ListedFileRecord lives; otherwise nothing
+// is kept.
+void RecordListedFile(const std::string& path, const struct stat& folder, const struct stat& info, bool throughLink);
+
+// A path's record, for the steps that follow its reading (the original deleted or moved).
+struct ListedFile {
+    dev_t folderDevice;
+    ino_t folderInode;
+    dev_t device;  // the file listed, or the one read since
+    ino_t inode;
+    bool throughLink;
+};
+// The record of path: true and found set, or false when no listing of a run alive found it.
+bool FindListedFile(const std::string& path, ListedFile& found);
 
 // The record of listed files for one run: every run holds one from its start to its end, and the
 // paths listed meanwhile are forgotten when the last one alive goes, so a window, scheduler or
@@ -230,6 +245,10 @@ struct TracedFile {
 // folder swapped during the walk or a file other than the listing found, ELOOP for a link where the listing found none,
 // and those of OpenRegularFile.
 int OpenTracedFile(const std::string& path, TracedFile& file);
+
+// What a person reads of a document left unread for its size: its size and the bound, as
+// "8 GiB (8589934592 bytes), more than the 256 MiB a document may have here".
+std::string TooLargeText(std::uint64_t size, std::uint64_t bound);
 
 // Copies everything from offset to the end of from onto to (at its start): 0 or an errno value.
 // Holes of a sparse file stay holes, so a copy of a file of gigabytes that are mostly holes costs

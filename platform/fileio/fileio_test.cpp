@@ -345,8 +345,10 @@ TEST(ListedFileRecord, LivesForOneRunAndTakesAReplacementOnlyWhereOnlyWeCouldMak
     const auto listAndReplace = [](const std::string& path) {
         WriteFile(path, "listed");
         struct stat st {};
+        struct stat folder {};
         EXPECT_EQ(::lstat(path.c_str(), &st), 0);
-        fio::RecordListedFile(path, st, false);
+        EXPECT_EQ(::stat(fs::path(path).parent_path().c_str(), &folder), 0);
+        fio::RecordListedFile(path, folder, st, false);
         WriteFile(path + ".new", "replacement");
         EXPECT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
     };

@@ -110,6 +110,37 @@ int HeldFolder::Open(const std::string& path) {
     return 0;
 }
 
+int HeldFolder::Reopen(const std::string& path, dev_t device, ino_t inode) {
+    fd_.Reset();
+    path_.clear();
+    standing_ = FolderStanding{};
+    if (!detail::IsUsablePath(path)) return path.empty() ? ENOENT : EINVAL;
+    UniqueFd opened(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.IsOpen()) return errno == ENOTDIR ? ESTALE : errno;
+    struct stat st {};
+    if (::fstat(opened.Get(), &st) != 0) return errno;
+    if (st.st_dev != device || st.st_ino != inode) return ESTALE;
+    fd_ = std::move(opened);
+    path_ = path;
+    standing_.info = st;
+    return 0;
+}
+
+int HeldFolder::OpenListedParent(const std::string& path, std::string& name, struct stat& file) {
+    ListedFile listed{};
+    if (!FindListedFile(path, listed)) {
+        if (const int error = OpenParent(path, name)) return error;
+        return Stat(name, file);
+    }
+    if (!detail::IsUsablePath(path)) return EINVAL;
+    name = detail::NameOf(path);
+    if (const int error = Reopen(detail::FolderOf(path), listed.folderDevice, listed.folderInode)) return error;
+    file = {};
+    file.st_dev = listed.device;
+    file.st_ino = listed.inode;
+    return 0;
+}
+
 int HeldFolder::OpenParent(const std::string& path, std::string& name) {
     if (!detail::IsUsablePath(path)) return path.empty() ? ENOENT : EINVAL;
     name = detail::NameOf(path);
@@ -190,11 +221,12 @@ int HeldFolder::Stat(const std::string& name, struct stat& info) const {
     return ::fstatat(fd_.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-int HeldFolder::OpenForReading(const std::string& name, UniqueFd& fd, struct stat* info) const {
+int HeldFolder::OpenForReading(const std::string& name, UniqueFd& fd, struct stat* info, OpenLinks links) const {
     fd.Reset();
     if (const int error = Check(name)) return error;
     // O_NONBLOCK: a FIFO would otherwise wait for a writer, for ever.
-    UniqueFd opened(::openat(fd_.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    const int follow = links == OpenLinks::Follow ? 0 : O_NOFOLLOW;
+    UniqueFd opened(::openat(fd_.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow));
     if (!opened.IsOpen()) return errno;
     struct stat st {};
     if (::fstat(opened.Get(), &st) != 0) return errno;

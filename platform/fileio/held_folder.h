@@ -41,6 +41,14 @@ public:
     // Holds the folder that holds path's last name, and gives that name: as Open, with EISDIR for a
     // path whose last name is empty, "." or "..".
     int OpenParent(const std::string& path, std::string& name);
+    // Holds the folder at path only while it is the folder of device and inode given: ESTALE for
+    // another (one swapped in for it, or a link put at its name). No walk checks the way: for a
+    // folder a listing of this run checked and held already.
+    int Reopen(const std::string& path, dev_t device, ino_t inode);
+    // Holds the folder a listing of this run found path in (as Reopen), and gives path's last name
+    // and the file its record names (listed, or read since). A path no listing found: the folder is
+    // held as OpenParent holds it, and file is what lies at the name now (its lstat).
+    int OpenListedParent(const std::string& path, std::string& name, struct stat& file);
     // A second hold of the same folder (its own descriptor), for another object or thread.
     int Duplicate(HeldFolder& copy) const;
 
@@ -72,9 +80,11 @@ public:
     // The lstat of name (a link is described, not followed).
     int Stat(const std::string& name, struct stat& info) const;
     // Opens the regular file name for reading: EISDIR for a folder, EINVAL for a FIFO, device or
-    // socket (never waited on), ELOOP for a link, kSecondName for a file with a second name in a
-    // shared folder. info, when given, is the file's stat.
-    int OpenForReading(const std::string& name, UniqueFd& fd, struct stat* info = nullptr) const;
+    // socket (never waited on), ELOOP for a link (unless links says Follow: then the link at name
+    // is followed, for one a listing found and allowed), kSecondName for a file with a second name
+    // in a shared folder. info, when given, is the file's stat.
+    int OpenForReading(const std::string& name, UniqueFd& fd, struct stat* info = nullptr,
+                       OpenLinks links = OpenLinks::Refuse) const;
     // Creates the file name, which must not exist (EEXIST; a link there counts as existing), opened
     // with flags (O_WRONLY by default, O_RDWR allowed) and mode less the umask.
     int CreateFile(const std::string& name, mode_t mode, UniqueFd& fd, int flags = 0) const;

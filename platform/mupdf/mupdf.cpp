@@ -184,7 +184,9 @@ OpenStatus Document::Open(Context& ctx, const std::string& path, bool requireHea
     // Checked on the descriptor itself (a FIFO never blocks the open), and a file a listing found
     // is the one opened: a name swapped since for a link or another file is refused.
     platform::fileio::UniqueFd opened;
-    if (platform::fileio::OpenRegularFile(path, opened) != 0) return OpenStatus::NotARegularFile;
+    struct stat info {};
+    if (platform::fileio::OpenRegularFile(path, opened, &info) != 0) return OpenStatus::NotARegularFile;
+    if (static_cast<std::uint64_t>(info.st_size) > kLargestPdf) return OpenStatus::TooLarge;
     if (requireHeader && !HasPdfHeader(opened.Get())) return OpenStatus::NoPdfHeader;
     std::FILE* file = ::fdopen(opened.Get(), "rb");
     if (file == nullptr) return OpenStatus::NotARegularFile;

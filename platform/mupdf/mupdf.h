@@ -137,7 +137,14 @@ enum class OpenStatus {
     NotARegularFile,  // missing, unreadable, a folder, a FIFO, a device
     NoPdfHeader,      // asked for, and "%PDF-" is not within the first kilobyte
     Unreadable,       // MuPDF's PDF reader could not make a document of it, even by repair
+    TooLarge,         // larger than kLargestPdf: not given to MuPDF
 };
+
+// The largest PDF given to MuPDF: the office's own memory ceiling. MuPDF reads a PDF from its file
+// (never whole into memory), but a damaged one is repaired by reading every byte of it, so a
+// sparse file of terabytes would hold the run for hours (8 GiB took 132 s); one of this size fails
+// within about a minute. A larger one fails alone with a text naming its size.
+inline constexpr std::uint64_t kLargestPdf = std::uint64_t{4} << 30;
 
 class Document {
 public:

@@ -47,6 +47,12 @@ enum OfficeErrorNumber : int {
 
 inline constexpr std::chrono::seconds kDefaultCallTimeout{120};
 inline constexpr std::uint64_t kDefaultMemoryCeilingMb = 4096;
+// The largest document we read whole into our own memory (a web page whose references are
+// confined, the rest of a document loaded from an offset): a sixteenth of the office's own
+// ceiling, so that with the copies the confinement makes we never hold more than the office may.
+// A larger one fails alone with a text naming its size (fileio::TooLargeText); a document the
+// office reads from its file (or from a copy we stream to it) has no bound of ours.
+inline constexpr std::uint64_t kLargestDocumentInMemory = (kDefaultMemoryCeilingMb << 20) / 16;
 // The longest a start of the office may take until it answers on its pipe, whatever the call
 // time-out: a short time-out set for the calls (a document that must not hold a run for long)
 // would otherwise fail the start of the fresh office that follows a hang on a busy machine.

@@ -210,6 +210,10 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
         if (load.webPage) {
             // A web page is opened from a private copy whose references reach nothing outside its
             // own folder: it must not fetch from the network or pull other files of ours into its PDF.
+            if (static_cast<std::uint64_t>(document.info.st_size) > kLargestDocumentInMemory) {
+                result.tooLarge = static_cast<std::uint64_t>(document.info.st_size);
+                return result;
+            }
             std::string page(static_cast<std::size_t>(document.info.st_size), '\0');
             const ssize_t n = ::pread(document.fd.Get(), page.data(), page.size(), 0);
             page.resize(n > 0 ? static_cast<std::size_t>(n) : 0);

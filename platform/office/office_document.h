@@ -50,6 +50,7 @@ struct DocumentLoadResult {
     bool opened = false;         // a text document is open
     int openError = 0;           // the document could not be opened: OpenTracedFile's errno value
     bool copyFailed = false;     // the private copy for the office could not be made
+    std::uint64_t tooLarge = 0;  // the web page's size, past kLargestDocumentInMemory: not read
     bool passwordAsked = false;  // the office wanted a (different) password
     bool filterRefused = false;  // refuseFilter refused the filter that read it
     bool notText = false;        // the office opened it, but not as a text document

@@ -1,4 +1,5 @@
 #include "platform/pdfraster/mupdf_document.h"
+#include "platform/pdfraster/pdfraster.h"
 
 #include <sys/mman.h>
 
@@ -150,8 +151,9 @@ Outcome MuDocument::Open(const std::string& path, const std::string& password1, 
     auto impl = std::make_unique<Impl>(budget);
     impl->context = mupdf::Context::Create(budget);
     if (!impl->context) return Outcome::CannotOpen;
-    if (mupdf::Document::Open(*impl->context, path, false, impl->doc) != mupdf::OpenStatus::Opened)
-        return Outcome::CannotOpen;
+    const mupdf::OpenStatus opened = mupdf::Document::Open(*impl->context, path, false, impl->doc);
+    if (opened == mupdf::OpenStatus::TooLarge) return Outcome::FileTooLarge;
+    if (opened != mupdf::OpenStatus::Opened) return Outcome::CannotOpen;
     mupdf::Document& doc = *impl->doc;
     if (doc.NeedsPassword()) {
         const bool opened = (!password1.empty() && doc.Authenticate(password1.c_str()) != 0) ||
@@ -364,3 +366,9 @@ Outcome MuDocument::PageSize(int page, double& width, double& height) {
 }
 
 }  // namespace platform::pdfraster::detail
+
+namespace platform::pdfraster {
+
+std::uint64_t pdf_largest_file() { return mupdf::kLargestPdf; }
+
+}  // namespace platform::pdfraster

@@ -30,6 +30,7 @@ using RgbPageSink = std::function<bool(const RgbPage&)>;
 enum class Outcome {
     Done,
     CannotOpen,
+    FileTooLarge,
     NeedsPassword,
     NoPages,
     BadPage,

@@ -58,6 +58,7 @@ std::int32_t codeOf(Outcome outcome) {
     switch (outcome) {
         case Outcome::Done: return 0;
         case Outcome::CannotOpen: return PdfRasterCannotOpen;
+        case Outcome::FileTooLarge: return PdfRasterFileTooLarge;
         case Outcome::NeedsPassword: return PdfRasterPassword;
         case Outcome::NoPages: return PdfRasterNoPages;
         case Outcome::BadPage: return PdfRasterBadPage;

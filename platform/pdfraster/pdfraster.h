@@ -45,6 +45,7 @@ inline constexpr std::int32_t PdfRasterRenderFailed = -8;  // MuPDF failed on th
 inline constexpr std::int32_t PdfRasterWriteFailed = -9;   // the image file could not be written
 inline constexpr std::int32_t PdfRasterReceiverFailed = -10;  // pdf_render_page's receiver said False
 inline constexpr std::int32_t PdfRasterDamagedPage = -11;     // MuPDF reported problems reading the page
+inline constexpr std::int32_t PdfRasterFileTooLarge = -12;    // the file is larger than mupdf::kLargestPdf
 
 // Format codes of pdf_save_page.
 inline constexpr std::int32_t PdfFormatBmp = 0;
@@ -57,9 +58,13 @@ std::int32_t pdf_init();
 // Closes every document still open and removes the private temporary folder. Returns 0.
 std::int32_t pdf_done();
 
+// The largest PDF file pdf_open_file opens, in bytes: PdfRasterFileTooLarge beyond it.
+std::uint64_t pdf_largest_file();
+
 // Opens the PDF at path. password1 and password2 are tried, each when not empty, on an encrypted
 // file (either may be its user or owner password). 0 and handle set (never 0) on success; on
-// failure PdfRasterCannotOpen, PdfRasterPassword or PdfRasterNoPages, and handle left as it was.
+// failure PdfRasterCannotOpen, PdfRasterFileTooLarge, PdfRasterPassword or PdfRasterNoPages, and
+// handle left as it was.
 std::int32_t pdf_open_file(const std::string& path, const std::string& password1, const std::string& password2,
                            std::int32_t& handle);
 

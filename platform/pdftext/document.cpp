@@ -307,7 +307,8 @@ int Document::open(const std::string& path, bool ignoreProtect, const char* user
     switch (platform::mupdf::Document::Open(*impl->context, path, true, impl->document)) {
         case platform::mupdf::OpenStatus::Opened: break;
         case platform::mupdf::OpenStatus::NotARegularFile:
-        case platform::mupdf::OpenStatus::NoPdfHeader: return 1;
+        case platform::mupdf::OpenStatus::NoPdfHeader:
+        case platform::mupdf::OpenStatus::TooLarge: return 1;
         case platform::mupdf::OpenStatus::Unreadable: return 3;
     }
     impl->ctx = impl->context->get();

@@ -11,7 +11,8 @@
 // Failures come back in two ways, as the callers expect of this control:
 // - raised: a member returns a TXRaisedError with a non-zero Number. 380 is an invalid value (an
 //   unknown format number, a value the member does not take); kCannotOpenFile a file that cannot be
-//   read, kRefusedFile one the file layer refused.
+//   read, kRefusedFile one the file layer refused, kFileTooLarge one larger than we read whole
+//   (office.h's kLargestDocumentInMemory), its size in the text.
 // - the Error event: the member returns normally (Number 0) after the error handler was called
 //   with the number and text. 321 is a format that does not fit the file (a load); kOfficeTimedOut,
 //   kOfficeEnded, kOfficeCannotStart and kOfficeFailed (office.h) are a hang, a death or a refusal
@@ -45,6 +46,8 @@ inline constexpr int kCannotWriteFile = 29011;
 // Ours: a file the file layer refused (fileio::IsRefusal: another user's link, a file swapped since
 // it was listed, a file of /proc); the Description says which.
 inline constexpr int kRefusedFile = 29012;
+// Ours: a file larger than we read whole; the Description gives its size and the bound.
+inline constexpr int kFileTooLarge = 29013;
 
 // LoadSaveAttribute indexes.
 enum LoadSaveAttributeIndex : int {

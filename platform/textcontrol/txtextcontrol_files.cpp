@@ -201,6 +201,13 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
     std::string inPlace;
     const bool admitted = office::AdmitDocument(m.office, m, document, inPlace);
     if (offset > 0 || webPage) {
+        const auto whole = static_cast<std::uint64_t>(info.st_size);
+        const auto skipped = static_cast<std::uint64_t>(offset);
+        const std::uint64_t wanted = whole > skipped ? whole - skipped : 0;
+        if (wanted > office::kLargestDocumentInMemory) {
+            return {kFileTooLarge,
+                    "Cannot read " + fileName + ": " + fileio::TooLargeText(wanted, office::kLargestDocumentInMemory)};
+        }
         const bool made = copyFolder.Create(m.office.ExchangeFolder(), ".loomfold-office") == 0;
         const auto size = static_cast<std::uintmax_t>(info.st_size);
         std::string rest;

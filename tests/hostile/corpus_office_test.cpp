@@ -228,4 +228,48 @@ TEST_F(HungOffice, StoppedOfficeFailsItsDocumentAfterTheTimeOutAndTheRestConvert
     EXPECT_EQ(stat.find(") T "), std::string::npos) << stat;
 }
 
+// A document past what lomf reads into its own memory (a web page, on both paths) or gives MuPDF
+// (a PDF) fails alone, its text naming its size, and the other files of the mask convert. Both are
+// sparse files of 8 GiB: a few kilobytes on disk.
+TEST_F(HostileOffice, DocumentsPastTheSizeBoundFailAloneNamingTheirSize) {
+    const std::string in = work + "/in/";
+    const off_t big = off_t{8} << 30;
+    const auto sparse = [&](const std::string& path, const std::string& head) {
+        WriteFile(path, head);
+        ASSERT_EQ(::truncate(path.c_str(), big), 0);
+    };
+    sparse(in + "big.html", "<html><body><p>big</p>");
+    sparse(in + "big.pdf", "%PDF-1.4\n");
+    WriteFile(in + "good.html", "<html><body><p>Good page</p></body></html>");
+    WriteFile(in + "good.pdf", hostile::OnePage());
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* bad;
+        const char* good;
+    } runs[] = {
+        {"web page, main path", {"/S", "in/*.html", "/T", "main/*.pdf", "/C", "12"}, "big.html", "main/good.pdf"},
+        {"web page, Word path",
+         {"/S", "in/*.html", "/T", "word/*.pdf", "/C", "12", "/M", "1"},
+         "big.html",
+         "word/good.pdf"},
+        {"PDF", {"/S", "in/*.pdf", "/T", "pdf/*.jpg", "/C", "1"}, "big.pdf", "pdf/good.jpg"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> args = r.args;
+        const std::string logName = std::string(r.name).substr(0, 3) + std::to_string(&r - runs) + ".log";
+        args.insert(args.end(), {"/L", logName, "/P"});
+        const LomfRun run = hostile::RunLomf(args, home, work, 300);
+        ASSERT_NE(run.exitCode, 137) << "lomf did not end within its time";
+        EXPECT_EQ(run.exitCode, 252) << run.err;
+        const std::string log = ReadFile(work + "/" + logName);
+        const std::vector<std::string> failures = hostile::FailureRows(log, in + r.bad);
+        ASSERT_EQ(failures.size(), 1u) << log;
+        EXPECT_NE(failures[0].find("8 GiB (8589934592 bytes)"), std::string::npos) << failures[0];
+        EXPECT_TRUE(fs::exists(work + "/" + r.good)) << log;
+        EXPECT_TRUE(hostile::FailureRows(log, in + "good" + fs::path(r.bad).extension().string()).empty()) << log;
+    }
+}
+
 }  // namespace

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "foundation/file_search.h"
+#include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "jobs/job_files.h"
 #include "platform/fileio/fileio.h"
 #include "platform/pdfraster/pdfraster.h"
+#include "platform/fileio/held_folder.h"
+#include "testsupport/swapped_folder.h"
 #include "tests/hostile/hostile_corpus.h"
 
 namespace {
@@ -496,6 +499,150 @@ TEST_F(ForeignFiles, AFileSwappedAfterTheListingIsNotOpened) {
         const std::int32_t opened = platform::pdfraster::pdf_open_file(path, "", "", handle);
         EXPECT_EQ(opened == 0, c.error == 0) << opened;
         if (opened == 0) platform::pdfraster::pdf_close_file(handle);
+    }
+}
+
+// Another user's folder in the shared one is swapped for their link to a private folder of ours
+// (holding a document of the same name): between the search's check of the start folder and its
+// opening, between the listing of its parent and the opening of a sub-folder, or after the listing.
+// Whatever the input's type, nothing of ours is listed, and every open the converters make (MuPDF's
+// for a PDF, the office's for a document or a text file) reads their file or nothing.
+TEST_F(ForeignFiles, AFolderSwappedForALinkWhileListedListsAndOpensNothingOfOurs) {
+    const KernelSetting symlinks("protected_symlinks", "0");
+    if (!symlinks.IsSet()) GTEST_SKIP() << "fs.protected_symlinks cannot be turned off here";
+    enum class When { StartFolderOpened, SubFolderOpened, AfterListing };
+    const struct {
+        const char* when;
+        When at;
+    } moments[] = {{"start folder, between check and open", When::StartFolderOpened},
+                   {"/R sub-folder, between listing and open", When::SubFolderOpened},
+                   {"after the listing", When::AfterListing}};
+    const struct {
+        const char* extension;
+        bool traced;  // opened as the office's loads open it; else as MuPDF's
+    } types[] = {{"pdf", false}, {"docx", true}, {"txt", true}};
+    int row = 0;
+    for (const auto& moment : moments) {
+        for (const auto& type : types) {
+            SCOPED_TRACE(std::string(moment.when) + ", " + type.extension);
+            const std::string root = dir / ("swap" + std::to_string(row++));
+            fs::create_directories(root);
+            fs::permissions(root, fs::perms(0755));
+            const std::string name = std::string("report.") + type.extension;
+            const std::string ours = "our private " + name;
+            testsupport::FolderSwappedForALink swapped;
+            ASSERT_TRUE(swapped.Make(root, name, "their " + name, ours));
+            const std::string theirs = root + "/shared/theirs/";
+            const platform::fileio::ListedFileRecord run;
+            bool swappedNow = false;
+            if (moment.at != When::AfterListing) {
+                foundation::SetBeforeOpeningFolder([&](const std::string& folder) {
+                    if (folder == theirs && !swappedNow) swappedNow = swapped.Swap();
+                });
+            }
+            foundation::CFileSearch search;
+            const std::string mask = moment.at == When::SubFolderOpened ? root + "/shared/*." + type.extension
+                                                                        : theirs + "*." + type.extension;
+            search.BuildFileList(mask, moment.at == When::SubFolderOpened, true);
+            foundation::SetBeforeOpeningFolder({});
+            if (moment.at == When::AfterListing) swappedNow = swapped.Swap();
+            EXPECT_TRUE(swappedNow);
+            struct stat private_ {};
+            ASSERT_EQ(::stat((root + "/private/" + name).c_str(), &private_), 0);
+            for (const foundation::CFile& file : search.Files()) {
+                SCOPED_TRACE(file.Filename);
+                // Listed after the swap: by now the name may lead anywhere.
+                struct stat listed {};
+                if (moment.at != When::AfterListing && ::stat(file.Filename.c_str(), &listed) == 0) {
+                    EXPECT_FALSE(listed.st_dev == private_.st_dev && listed.st_ino == private_.st_ino);
+                }
+                std::string read;
+                if (type.traced) {
+                    platform::fileio::TracedFile opened;
+                    if (platform::fileio::OpenTracedFile(file.Filename, opened) == 0)
+                        read = ReadFile("/proc/self/fd/" + std::to_string(opened.fd.Get()));
+                } else {
+                    platform::fileio::UniqueFd opened;
+                    if (platform::fileio::OpenRegularFile(file.Filename, opened) == 0)
+                        read = ReadFile("/proc/self/fd/" + std::to_string(opened.Get()));
+                }
+                EXPECT_NE(read, ours);
+            }
+        }
+    }
+}
+
+// After the input was read, another user swaps the folder it lies in for their link to a private
+// folder of ours holding a file of the same name, or leaves in the move-to folder (one others may
+// write) a link of the input's name to the input itself. "Delete the original" and "Move the
+// original" then touch nothing but the file read: our file keeps its bytes, mode and place, and
+// the refusal is said.
+TEST_F(ForeignFiles, TheOriginalIsDeletedOrMovedOnlyAsTheFileRead) {
+    const KernelSetting symlinks("protected_symlinks", "0");
+    if (!symlinks.IsSet()) GTEST_SKIP() << "fs.protected_symlinks cannot be turned off here";
+    enum class Step { Delete, Move };
+    enum class Attack { FolderSwapped, LinkInMoveToFolder };
+    const struct {
+        const char* name;
+        Step step;
+        Attack attack;
+    } cases[] = {{"delete, folder swapped", Step::Delete, Attack::FolderSwapped},
+                 {"move, folder swapped", Step::Move, Attack::FolderSwapped},
+                 {"move, link in the move-to folder", Step::Move, Attack::LinkInMoveToFolder}};
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = dir / ("original" + std::to_string(row++));
+        fs::create_directories(root);
+        fs::permissions(root, fs::perms(0755));
+        const std::string moveTo = root + "/team";
+        fs::create_directories(moveTo);
+        fs::permissions(moveTo, fs::perms(0777));
+        testsupport::FolderSwappedForALink swapped;
+        std::string input;
+        std::string sentinel;
+        if (c.attack == Attack::FolderSwapped) {
+            ASSERT_TRUE(swapped.Make(root, "doc00.docx", "their document", "our document"));
+            input = swapped.Document();
+            sentinel = root + "/private/doc00.docx";
+        } else {
+            fs::create_directories(root + "/in");
+            input = root + "/in/letter.docx";
+            WriteFile(input, "our document");
+            sentinel = input;
+        }
+        fs::permissions(sentinel, fs::perms(0600));
+        const platform::fileio::ListedFileRecord run;
+        foundation::CFileSearch search;
+        ASSERT_EQ(search.BuildFileList(input, false, false), 0);
+        ASSERT_EQ(search.TotalFound(), 1);
+        platform::fileio::TracedFile read;
+        ASSERT_EQ(platform::fileio::OpenTracedFile(input, read), 0);
+        read.fd.Reset();
+        if (c.attack == Attack::FolderSwapped) {
+            ASSERT_TRUE(swapped.Swap());
+        } else {
+            ASSERT_EQ(testsupport::RunAsNobody(
+                          [&] { return ::symlink(input.c_str(), (moveTo + "/letter.docx").c_str()) == 0 ? 0 : 1; }),
+                      0);
+        }
+        int error = 0;
+        if (c.step == Step::Delete) {
+            error = foundation::KillOriginalFile(foundation::ExactPath(input), [] {});
+        } else {
+            EXPECT_FALSE(
+                foundation::MoveFileToFolder(foundation::ExactPath(input), foundation::ExactPath(moveTo), &error));
+        }
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(ReadFile(sentinel), "our document");
+        struct stat st {};
+        EXPECT_EQ(::lstat(sentinel.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_FALSE(fs::exists(moveTo + "/doc00.docx"));
+        if (c.attack == Attack::FolderSwapped) {
+            EXPECT_EQ(error, ESTALE);
+        }
     }
 }
 
