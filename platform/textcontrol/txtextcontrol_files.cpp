@@ -306,7 +306,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     // and a flush per file would hold up a batch.
     fileio::ReplaceOptions options;
     options.atLink = fileio::AtLink::Replace;
-    office::GiveUsualMode(written);
+    options.mode = office::UsualMode();
     if (const int error = folder.Install(written, target.string(), options)) {
         m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
     }
