@@ -278,7 +278,7 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         // conversion into a write to some other file.
         platform::fileio::ReplaceOptions options;
         options.atLink = platform::fileio::AtLink::Replace;
-        platform::office::GiveUsualMode(staged);
+        options.mode = platform::office::UsualMode();
         if (const int error = folder.Install(staged, path.string(), options)) {
             return {detail::kWordErrSaveFailed, "Cannot replace " + target + ": " + platform::fileio::ErrorText(error)};
         }

@@ -1,19 +1,21 @@
 #include "platform/fileio/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <random>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -21,21 +23,29 @@
 
 #include "platform/fileio/held_folder.h"
 #include "platform/fileio/path_parts.h"
+#include "platform/fileio/test_hook.h"
 #include "platform/fileio/trust.h"
 
 namespace platform::fileio {
 
 namespace {
 
-// Every temporary file and staging folder in use, for an interrupted run to remove on its way out.
-// No lock is held while a name is made: the folder may be on a file system that hangs. Instead a
-// maker counts itself in before it looks whether the process is ending, and enters the name it
-// made, or removes it again when the process began ending meanwhile; the ending removes what was
-// entered and then waits for the makers still counted in. Names leave only after their removal
-// or rename. Never destroyed: threads may still use it at exit.
+// Every temporary file and staging folder in use, for an interrupted run to remove on its way out:
+// each by the folder it was made in (held) and its name there. No lock is held while a name is
+// made: the folder may be on a file system that hangs. Instead a maker counts itself in before it
+// looks whether the process is ending, and enters the name it made, or removes it again when the
+// process began ending meanwhile; the ending removes what was entered and then waits for the
+// makers still counted in. Names leave only after their removal or rename. Never destroyed:
+// threads may still use it at exit.
+struct StagedName {
+    HeldFolder folder;
+    std::string name;
+};
+
 struct StagedNames {
     std::mutex lock;
-    std::set<std::string> names;
+    std::map<std::uint64_t, StagedName> names;
+    std::uint64_t last = 0;
     bool ending = false;
     std::atomic<int> making{0};
 };
@@ -60,33 +70,41 @@ bool Ending() {
     return staged.ending;
 }
 
-// Enters a name just made; false (and nothing entered) when the process is ending.
-bool EnterStaged(const std::string& name) {
-    StagedNames& staged = Staged();
-    const std::lock_guard guard(staged.lock);
-    if (staged.ending) return false;
+// Enters name, just made in folder: 0 and its entry's number, EINTR (and nothing entered) when the
+// process is ending, or an errno value.
+int EnterStaged(const HeldFolder& folder, const std::string& name, std::uint64_t& entry) {
+    StagedName staged{HeldFolder(), name};
+    if (const int error = folder.Duplicate(staged.folder)) return error;
+    StagedNames& all = Staged();
+    const std::lock_guard guard(all.lock);
+    if (all.ending) return EINTR;
     try {
-        staged.names.insert(name);
+        entry = ++all.last;
+        all.names.emplace(entry, std::move(staged));
     } catch (...) {
-        return false;
+        return ENOMEM;
     }
-    return true;
+    return 0;
 }
 
-void ForgetStaged(const std::string& name) {
-    StagedNames& staged = Staged();
-    const std::lock_guard guard(staged.lock);
-    staged.names.erase(name);
+void ForgetStaged(std::uint64_t& entry) {
+    if (entry == 0) return;
+    StagedName gone;
+    {
+        StagedNames& staged = Staged();
+        const std::lock_guard guard(staged.lock);
+        const auto found = staged.names.find(entry);
+        if (found != staged.names.end()) {
+            gone = std::move(found->second);
+            staged.names.erase(found);
+        }
+    }
+    entry = 0;
 }
 
-void RemoveTree(const std::string& name) {
-    // A writer still busy in a folder may add a file between the listing and the folder's own
-    // removal; a few rounds see it go.
-    for (int round = 0; round < 5; ++round) {
-        std::error_code error;
-        std::filesystem::remove_all(name, error);
-        if (!error) break;
-    }
+detail::TestHook<std::string, std::string>& StagingFolderMade() {
+    static auto* hook = new detail::TestHook<std::string, std::string>;
+    return *hook;
 }
 
 // The files listings found, by their path made absolute and plain, for the opens that follow.
@@ -171,18 +189,22 @@ std::size_t ListedFileCount() {
 
 void RemoveStagedFilesForExit() {
     StagedNames& staged = Staged();
-    std::set<std::string> names;
+    std::map<std::uint64_t, StagedName> names;
     {
         const std::lock_guard guard(staged.lock);
         staged.ending = true;
         names.swap(staged.names);
     }
-    for (const std::string& name : names) RemoveTree(name);
+    for (const auto& [entry, name] : names) name.folder.RemoveTree(name.name);
     // A maker caught between making its name and entering it removes it itself; a maker stuck on
     // a hung file system is not waited for long.
     for (int round = 0; round < 200 && staged.making > 0; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void SetStagingFolderMadeHook(std::function<void(const std::string& parent, const std::string& name)> hook) {
+    StagingFolderMade().Set(std::move(hook));
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -226,31 +248,33 @@ using detail::NameOf;
 namespace {
 
 // The file a replacement of path lands on, and what is there now (nothing, for a link that is
-// itself replaced: its own mode says nothing of the file wanted).
-int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, std::optional<struct stat>& existing) {
+// itself replaced: its own mode says nothing of the file wanted). folder holds the folder the
+// target lies in as the walk to it checked it, and name is the target's name there; folder is not
+// open when that folder is missing.
+int ResolveTarget(const std::string& path, AtLink atLink, HeldFolder& folder, std::string& name, std::string& target,
+                  std::optional<struct stat>& existing) {
     existing.reset();
     if (!IsUsablePath(path)) return EINVAL;
     target = path;
-    const std::string name = NameOf(target);
+    name = NameOf(target);
     if (name.empty() || name == "." || name == "..") return EISDIR;
     struct stat st {};
-    FolderStanding folder;
     for (int hops = 0;; ++hops) {
         // The folders on the way are checked as the link at the end is: a folder link another user
         // left below a shared folder would otherwise carry the file into a folder of ours.
-        if (const int error = TraceFolder(FolderOf(target), folder)) return error == ENOENT ? 0 : error;
-        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (const int error = folder.Open(FolderOf(target))) return error == ENOENT ? 0 : error;
+        if (const int error = folder.Stat(name, st)) return error == ENOENT ? 0 : error;
         if (!S_ISLNK(st.st_mode)) break;
         if (atLink == AtLink::Replace) return 0;
         if (hops == 40) return ELOOP;
-        if (!MayFollowLink(folder, st)) return kForeignLink;
+        if (!MayFollowLink(folder.Standing(), st)) return kForeignLink;
         // Followed by hand: a link may name a file not made yet, and that file is the one created.
         std::string named;
-        if (const int error = ReadLink(target, st, named)) return error;
+        if (const int error = folder.ReadLink(name, st, named)) return error;
         if (named.empty()) return ENOENT;
         target = named.front() == '/' ? named : FolderOf(target) + "/" + named;
-        const std::string last = NameOf(target);
-        if (last.empty() || last == "." || last == "..") return EISDIR;
+        name = NameOf(target);
+        if (name.empty() || name == "." || name == "..") return EISDIR;
     }
     if (S_ISDIR(st.st_mode)) return EISDIR;
     // A rename over a device or a FIFO would replace the node itself (think of /dev/null).
@@ -259,7 +283,7 @@ int ResolveTarget(const std::string& path, AtLink atLink, std::string& target, s
     // they may have opened already (and keep writing to), as the kernel's fs.protected_regular says.
     // A second name there may be one they gave to a file of ours.
     if (!MayUseInSharedFolder(target, st)) return kTheirFile;
-    if (!MayUseFile(folder, st)) return kSecondName;
+    if (!MayUseFile(folder.Standing(), st)) return kSecondName;
     existing = st;
     return 0;
 }
@@ -280,78 +304,49 @@ int SetModeAndOwner(int fd, const ReplaceOptions& options, const std::optional<s
     return 0;
 }
 
-void FlushFolder(const std::string& file) {
-    // Some file systems refuse to flush a folder; the file is in place by then either way.
-    const UniqueFd folder(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.IsOpen()) ::fsync(folder.Get());
-}
-
-// Moves the complete file at from onto target: 0 or an errno value; from is gone either way.
-int Place(const std::string& from, const std::string& target, const ReplaceOptions& options) {
-    int error = 0;
-    if (options.onlyIfAbsent) {
-        // link never replaces what is there, so two creators racing cannot overwrite each other.
-        if (::link(from.c_str(), target.c_str()) != 0) error = errno;
-        ::unlink(from.c_str());
-    } else {
-        for (int attempt = 1; ::rename(from.c_str(), target.c_str()) != 0; ++attempt) {
-            if (attempt >= options.renameAttempts) {
-                error = errno;
-                ::unlink(from.c_str());
-                break;
-            }
-            std::this_thread::sleep_for(options.renamePause);
-        }
-    }
-    if (error == 0) ForgetListed(target);
-    if (error == 0 && options.durable) FlushFolder(target);
-    return error;
-}
-
-std::string TemporaryName(const std::string& target) {
-    // Long names leave room for the suffix within the file system's limit on a name.
-    std::string name = NameOf(target).substr(0, 200);
-    static thread_local std::mt19937_64 random(std::random_device{}());
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    const std::string folder = FolderOf(target);
-    return (folder == "/" ? "/" : folder + "/") + "." + name + suffix;
-}
-
 }  // namespace
 
 int AtomicReplacement::Open(const std::string& target, const ReplaceOptions& options) {
     Discard();
     options_ = options;
     error_ = 0;
-    if (const int error = ResolveTarget(target, options.atLink, target_, existing_)) return error;
-    if (existing_ && options.onlyIfAbsent) return EEXIST;
-    const auto mode = FinalMode(options);
+    if (const int error = ResolveTarget(target, options.atLink, folder_, name_, target_, existing_)) return error;
+    if (!folder_.IsOpen()) return ENOENT;
+    return MakeTemporary();
+}
+
+int AtomicReplacement::Open(const HeldFolder& folder, const std::string& name, const ReplaceOptions& options) {
+    Discard();
+    options_ = options;
+    error_ = 0;
+    existing_.reset();
+    if (const int error = folder.Duplicate(folder_)) return error;
+    name_ = name;
+    target_ = (folder.Path() == "/" ? "" : folder.Path()) + "/" + name;
+    struct stat st {};
+    if (const int error = folder_.Stat(name, st); error != 0 && error != ENOENT) return error;
+    if (st.st_nlink > 0 && !S_ISLNK(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return EINVAL;
+        if (!MayUseFile(folder_.Standing(), st)) return kSecondName;
+        existing_ = st;
+    }
+    return MakeTemporary();
+}
+
+int AtomicReplacement::MakeTemporary() {
+    if (existing_ && options_.onlyIfAbsent) return EEXIST;
     const Making making;
     if (Ending()) return EINTR;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary_ = TemporaryName(target_);
-        fd_.Reset(
-            ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.value_or(0666)));
-        if (fd_.IsOpen()) break;
-        if (errno != EEXIST) break;
-    }
-    if (fd_.IsOpen() && !EnterStaged(temporary_)) {
-        fd_.Reset();
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-        return EINTR;
-    }
-    if (!fd_.IsOpen()) {
-        const int error = errno;
-        temporary_.clear();
+    // Long names leave room for the suffix within the file system's limit on a name.
+    if (const int error = folder_.CreateUniqueFile("." + name_.substr(0, 200) + ".", ".tmp",
+                                                   FinalMode(options_).value_or(0666), fd_, temporary_))
         return error;
-    }
-    if (const int error = SetModeAndOwner(fd_.Get(), options_, existing_)) {
-        Discard();
-        return error;
-    }
-    return 0;
+    int error = ::fstat(fd_.Get(), &temporaryInfo_) == 0 ? 0 : errno;
+    if (error == 0) error = EnterStaged(folder_, temporary_, staged_);
+    if (error == 0) error = SetModeAndOwner(fd_.Get(), options_, existing_);
+    if (error != 0) Discard();
+    return error;
 }
 
 int AtomicReplacement::Write(std::string_view data) {
@@ -368,17 +363,32 @@ int AtomicReplacement::Commit() {
         Discard();
         return error;
     }
-    error = Place(temporary_, target_, options_);
-    ForgetStaged(temporary_);
+    if (options_.onlyIfAbsent) {
+        // Never replacing what is there, so two creators racing cannot overwrite each other.
+        error = folder_.Rename(temporary_, folder_, name_, true);
+    } else {
+        for (int attempt = 1; (error = folder_.Rename(temporary_, folder_, name_)) != 0; ++attempt) {
+            if (attempt >= options_.renameAttempts) break;
+            std::this_thread::sleep_for(options_.renamePause);
+        }
+    }
+    if (error != 0) {
+        Discard();
+        return error;
+    }
+    ForgetListed(target_);
+    if (options_.durable) folder_.Flush();
+    ForgetStaged(staged_);
     temporary_.clear();
-    return error;
+    return 0;
 }
 
 void AtomicReplacement::Discard() {
     fd_.Reset();
     if (temporary_.empty()) return;
-    ::unlink(temporary_.c_str());
-    ForgetStaged(temporary_);
+    // Only the file we made: whatever stands under its name by now is left alone.
+    folder_.RemoveFile(temporary_, temporaryInfo_);
+    ForgetStaged(staged_);
     temporary_.clear();
 }
 
@@ -389,6 +399,58 @@ int ReplaceFile(const std::string& target, std::string_view bytes, const Replace
     return file.Commit();
 }
 
+namespace {
+
+// Held locked by the process using the staging folder, from before the mark is made to its removal.
+constexpr char kStagingMark[] = ".loomfold-staging";
+
+// "." stem "." and six letters or digits, as MakeUniqueChild makes a staging folder's name.
+bool IsStagingName(const std::string& name) {
+    if (name.size() < 8 || name.front() != '.' || name[name.size() - 7] != '.') return false;
+    return std::all_of(name.end() - 6, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes from parent the staging folders a run killed on its way left there: ours, 0700, of a
+// staging folder's name, holding our mark, and locked by no process alive. Once per folder and
+// process: a run makes many in the same output folder.
+void RemoveStaleStagingFolders(const HeldFolder& parent) {
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    try {
+        const std::lock_guard guard(lock);
+        if (!swept.emplace(parent.Standing().info.st_dev, parent.Standing().info.st_ino).second) return;
+    } catch (...) {
+        return;
+    }
+    const int listing = ::openat(parent.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+        if (IsStagingName(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        HeldFolder folder;
+        if (parent.OpenChild(name, folder) != 0) continue;
+        const struct stat& info = folder.Standing().info;
+        if (info.st_uid != ::geteuid() || (info.st_mode & 0777) != 0700) continue;
+        // A live run holds its folder locked.
+        if (::flock(folder.Fd(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat mark {};
+        if (folder.Stat(kStagingMark, mark) != 0 || !S_ISREG(mark.st_mode) || mark.st_uid != ::geteuid()) continue;
+        folder.RemoveContents();
+        parent.RemoveFile(name, info);
+    }
+}
+
+}  // namespace
+
 int StagingFolder::Create(const std::string& parent, const std::string& stem) {
     Remove();
     if (!IsUsablePath(parent) || stem.find_first_of(std::string("/\0", 2)) != std::string::npos) return EINVAL;
@@ -396,70 +458,90 @@ int StagingFolder::Create(const std::string& parent, const std::string& stem) {
     // a mask over this folder's parent never lists what the writers are still busy with.
     const std::string hidden = stem.empty() || stem.front() != '.' ? "." + stem : stem;
     // Never made through a link another user may have left on the way to parent.
-    if (FolderStanding standing; TraceFolder(parent, standing) == kForeignLink) return kForeignLink;
-    std::string pattern = parent + (parent.back() == '/' ? "" : "/") + hidden.substr(0, 200) + ".XXXXXX";
+    if (const int error = parent_.Open(parent)) return error;
+    RemoveStaleStagingFolders(parent_);
     const Making making;
-    if (Ending()) return EINTR;
-    if (::mkdtemp(pattern.data()) == nullptr) return errno;
-    if (!EnterStaged(pattern)) {
-        ::rmdir(pattern.c_str());
-        return EINTR;
+    int error = Ending() ? EINTR : parent_.MakeUniqueChild(hidden.substr(0, 200) + ".", folder_, name_);
+    if (error == 0) {
+        // Locked before it is marked: a later run removes only a marked folder nobody holds locked.
+        // A folder that cannot be locked gets no mark and is never taken for a killed run's.
+        UniqueFd mark;
+        if (::flock(folder_.Fd(), LOCK_EX) == 0) folder_.CreateFile(kStagingMark, 0600, mark);
+        error = EnterStaged(parent_, name_, staged_);
+        if (error != 0) {
+            folder_.RemoveContents();
+            parent_.RemoveFile(name_, folder_.Standing().info);
+        }
     }
-    path_ = pattern;
+    if (error != 0) {
+        folder_ = HeldFolder();
+        parent_ = HeldFolder();
+        name_.clear();
+        return error;
+    }
+    // Where another user may rename what the parent holds, the folder is reached through its
+    // descriptor only; elsewhere its name leads nowhere else, and another process may be given it.
+    path_ = parent_.Standing().shared ? folder_.FdPath() : parent + (parent.back() == '/' ? "" : "/") + name_;
+    StagingFolderMade()(parent, name_);
     return 0;
 }
 
 int StagingFolder::Install(const std::string& written, const std::string& target, const ReplaceOptions& options) {
+    if (!folder_.IsOpen()) return ENOENT;
+    std::string name = written;
+    if (name.size() > path_.size() && name.compare(0, path_.size(), path_) == 0 && name[path_.size()] == '/')
+        name.erase(0, path_.size() + 1);
+    HeldFolder into;
+    std::string intoName;
     std::string resolved;
     std::optional<struct stat> existing;
-    if (const int error = ResolveTarget(target, options.atLink, resolved, existing)) return error;
+    if (const int error = ResolveTarget(target, options.atLink, into, intoName, resolved, existing)) return error;
+    if (!into.IsOpen()) return ENOENT;
     if (existing && options.onlyIfAbsent) return EEXIST;
     if (FinalMode(options) || options.keepOwner || options.durable) {
-        UniqueFd file(::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!file.IsOpen()) return errno;
+        UniqueFd file;
+        if (const int error = folder_.OpenForReading(name, file)) return error;
         if (const int error = SetModeAndOwner(file.Get(), options, existing)) return error;
         if (options.durable && ::fsync(file.Get()) != 0) return errno;
     }
-    if (options.onlyIfAbsent) {
-        if (::link(written.c_str(), resolved.c_str()) != 0) return errno;
-        ::unlink(written.c_str());
-    } else if (::rename(written.c_str(), resolved.c_str()) != 0) {
-        return errno;
-    }
+    if (const int error = folder_.Rename(name, into, intoName, options.onlyIfAbsent)) return error;
     ForgetListed(resolved);
-    if (options.durable) FlushFolder(resolved);
+    if (options.durable) into.Flush();
     return 0;
 }
 
 void StagingFolder::Remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    ForgetStaged(path_);
     path_.clear();
+    if (!folder_.IsOpen()) return;
+    // A writer still busy in the folder may add a file between the emptying and the folder's own
+    // removal; a few rounds see it go. Removed only while its name still leads to the folder made.
+    for (int round = 0; round < 5; ++round) {
+        folder_.RemoveContents();
+        const int error = parent_.RemoveFile(name_, folder_.Standing().info);
+        if (error == 0 || error == ENOENT || error == ESTALE) break;
+    }
+    ForgetStaged(staged_);
+    folder_ = HeldFolder();
+    parent_ = HeldFolder();
+    name_.clear();
 }
 
 int ResolveWriteTarget(const std::string& path, std::string& target) {
+    HeldFolder folder;
+    std::string name;
     std::optional<struct stat> existing;
-    return ResolveTarget(path, AtLink::WriteThrough, target, existing);
+    return ResolveTarget(path, AtLink::WriteThrough, folder, name, target, existing);
 }
 
 int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode) {
     fd.Reset();
+    HeldFolder folder;
+    std::string name;
     std::string target;
-    if (const int error = ResolveWriteTarget(path, target)) return error;
-    // O_NOFOLLOW: a link put in place after the check is not followed unchecked. O_NONBLOCK: a
-    // FIFO without a reader fails at once (ENXIO) instead of waiting for one.
-    UniqueFd opened(
-        ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
-    if (!opened.IsOpen()) return errno == ENXIO ? EINVAL : errno;
-    struct stat st {};
-    if (::fstat(opened.Get(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    const int current = ::fcntl(opened.Get(), F_GETFL);
-    if (current < 0 || ::fcntl(opened.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) return errno;
-    fd = std::move(opened);
-    return 0;
+    std::optional<struct stat> existing;
+    if (const int error = ResolveTarget(path, AtLink::WriteThrough, folder, name, target, existing)) return error;
+    if (!folder.IsOpen()) return ENOENT;
+    return folder.OpenForAppend(name, fd, mode);
 }
 
 namespace {

@@ -40,37 +40,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/fileio/held_folder.h"
 #include "platform/fileio/trust.h"
+#include "platform/fileio/unique_fd.h"
 
 namespace platform::fileio {
-
-// Owns one file descriptor and closes it when it goes out of scope.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-    // Closes the one held (its close result is lost) and takes fd.
-    void Reset(int fd = -1);
-    // Gives the descriptor up without closing it.
-    int Release();
-    // Closes now: 0, or the errno of the close, where some file systems report a lost write.
-    int Close();
-
-private:
-    int fd_ = -1;
-};
 
 // Writes all of data, going on after interruptions: 0 or an errno value.
 int WriteAll(int fd, std::string_view data);
@@ -109,6 +89,9 @@ public:
     // Creates the temporary file beside target: 0 or an errno value (ENOENT for a missing folder,
     // EISDIR for a folder at the target, EACCES for one that cannot be written).
     int Open(const std::string& target, const ReplaceOptions& options = {});
+    // The same for the file name in a folder already held: a link at name is replaced, never
+    // followed, whatever options.atLink says.
+    int Open(const HeldFolder& folder, const std::string& name, const ReplaceOptions& options = {});
     int Fd() const { return fd_.Get(); }
     // The file that will be replaced: the target, or the file its link names.
     const std::string& Target() const { return target_; }
@@ -122,9 +105,18 @@ public:
     void Discard();
 
 private:
+    // Makes the temporary file in folder_ once the target is known.
+    int MakeTemporary();
+
     ReplaceOptions options_;
     std::string target_;
+    // The target's folder as the walk to it checked it, and the target's name there: the temporary
+    // file is made and renamed in that folder, whatever its path leads to by then.
+    HeldFolder folder_;
+    std::string name_;
     std::string temporary_;
+    struct stat temporaryInfo_ {};
+    std::uint64_t staged_ = 0;
     UniqueFd fd_;
     std::optional<struct stat> existing_;
     int error_ = 0;
@@ -137,6 +129,17 @@ int ReplaceFile(const std::string& target, std::string_view bytes, const Replace
 // own (image encoders, the office): their files land where nobody else can reach them, and
 // Install's rename stays on one file system. Removed with all it holds when the object goes. Its
 // name always begins with ".", so a file search with sub-folders never enters it.
+//
+// The folder it is made in and the folder itself are held open from the start: whoever may rename
+// entries beside it (the owner of a folder in a shared drop) may swap its name for a link, but
+// every step after (the writers' files, Install's rename, the removal) reaches the folder made.
+// Where someone other than us may rename entries of the parent, Path() is FdPath of the held
+// folder ("/proc/self/fd/N"), good in this process only; elsewhere it is the parent's path and the
+// folder's name, which another process (the office) may be given.
+//
+// A run killed before it removed its folders leaves them behind: the first Create in a parent
+// removes what such a run left there, and only that (a folder of ours, mode 0700, of this name's
+// pattern, holding our mark, which no live process holds locked), never following a link.
 class StagingFolder {
 public:
     StagingFolder() = default;
@@ -146,20 +149,31 @@ public:
 
     // Makes the folder in parent, named after stem: 0 or an errno value.
     int Create(const std::string& parent, const std::string& stem);
-    bool IsCreated() const { return !path_.empty(); }
+    bool IsCreated() const { return folder_.IsOpen(); }
     const std::string& Path() const { return path_; }
     // The path of name inside the folder.
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // The folder itself, held.
+    const HeldFolder& Held() const { return folder_; }
 
-    // Moves the complete file written (inside this folder) over target with the rules of
-    // options: 0 or an errno value.
+    // Moves the complete file written (a name in this folder, or operator/'s path of one) over target
+    // with the rules of options, by a rename between the held folder and the target's folder held
+    // as the walk to it checked it: 0 or an errno value.
     int Install(const std::string& written, const std::string& target, const ReplaceOptions& options = {});
     // Removes the folder with whatever the writers left in it.
     void Remove();
 
 private:
+    HeldFolder parent_;
+    HeldFolder folder_;
+    std::string name_;
     std::string path_;
+    std::uint64_t staged_ = 0;
 };
+
+// For tests only: hook is called with the parent and name of every staging folder right after it is
+// made, where another user would swap it for a link. An empty hook ends the calls.
+void SetStagingFolderMadeHook(std::function<void(const std::string& parent, const std::string& name)> hook);
 
 // What a listing found at a path: the folder it listed the file in (device and inode, as held
 // while it listed), the file's device and inode, and whether its name was a link (one the listing
@@ -221,8 +235,7 @@ void RemoveStagedFilesForExit();
 // Opens path for reading when it is a regular file: 0 and fd (and info, when given) set, or an
 // errno value (EISDIR for a folder, EINVAL for a FIFO, device or socket, ELOOP for a link when
 // links are refused or where the listing of path found none, ESTALE for a file other than the one
-// the listing found). Never waits for a writer of a FIFO.
-enum class OpenLinks { Follow, Refuse };
+// the listing found). Never waits for a writer of a FIFO. OpenLinks is held_folder.h's.
 int OpenRegularFile(const std::string& path, UniqueFd& fd, struct stat* info = nullptr,
                     OpenLinks links = OpenLinks::Follow);
 

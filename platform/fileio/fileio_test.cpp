@@ -4,15 +4,20 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/fileio/held_folder.h"
 #include "testsupport/test_support.h"
 
 namespace fio = platform::fileio;
@@ -622,4 +627,105 @@ TEST(CreatePrivateFolders, EveryFolderMadeIsPrivateWhateverTheUmask) {
     EXPECT_EQ(ModeOf(temp / "open"), 0755u);
     EXPECT_EQ(ModeOf(temp / "open/Brimwell, Inc"), 0700u);
     EXPECT_EQ(ModeOf(temp / "open/Brimwell, Inc/Loomfold"), 0700u);
+}
+
+// Another user who may rename what a folder holds swaps the log's or the job file's folder for a
+// link to a private folder of ours the moment after it was checked: the log line and the job never
+// land on our file of the same name there.
+TEST(OpenForAppend, ALogOrAFileReplacedThroughAFolderSwappedAfterItsCheckNeverReachesTheLinksTarget) {
+    struct Case {
+        const char* name;
+        std::function<int(const std::string&)> write;
+    };
+    const Case cases[] = {
+        {"log",
+         [](const std::string& path) {
+             fio::UniqueFd fd;
+             const int error = fio::OpenForAppend(path, fd);
+             return error != 0 ? error : fio::WriteAll(fd.Get(), "a log line\n");
+         }},
+        {"job", [](const std::string& path) { return fio::ReplaceFile(path, "[job]\r\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string drop = temp / "drop";
+        const std::string folder = drop + "/logs";
+        fs::create_directories(folder);
+        fs::permissions(drop, fs::perms(0777));
+        WriteFile(temp / "private/run.log", "ours");
+        ASSERT_EQ(::chmod((temp / "private/run.log").c_str(), 0600), 0);
+        int swaps = 0;
+        fio::SetFolderTracedHook([&](const std::string& traced) {
+            if (traced != folder || swaps > 0) return;
+            if (::rename(folder.c_str(), (drop + "/aside").c_str()) == 0 &&
+                ::symlink((temp / "private").c_str(), folder.c_str()) == 0)
+                ++swaps;
+        });
+        const int error = c.write(folder + "/run.log");
+        fio::SetFolderTracedHook({});
+        EXPECT_EQ(swaps, 1);
+        EXPECT_EQ(error, ESTALE) << fio::ErrorText(error);
+        EXPECT_EQ(ReadFile(temp / "private/run.log"), "ours");
+        EXPECT_EQ(ModeOf(temp / "private/run.log"), 0600u);
+        EXPECT_EQ(FolderNames(temp / "private"), std::vector<std::string>{"run.log"});
+    }
+}
+
+// A run killed on its way leaves its staging folders behind; the next run that stages in the same
+// folder removes them, and only them: not one a live run still uses, not a folder of the same
+// pattern that is no staging folder of ours, and never what a link of that name leads to.
+TEST(StagingFolder, WhatAKilledRunLeftIsRemovedByTheNextAndNothingElse) {
+    TempFolder temp;
+    const std::string out = temp / "out";
+    fs::create_directories(out);
+    // Run in children: one killed with its folder made, one still alive, which holds its own.
+    const auto stage = [&](int stop) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            fio::StagingFolder staging;
+            if (staging.Create(out, stop == SIGKILL ? ".killed.pdf" : ".alive.pdf") != 0) ::_exit(1);
+            WriteFile(staging / "out.pdf", "half");
+            if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+            if (stop == SIGKILL) ::raise(SIGKILL);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        return pid;
+    };
+    // The live one first: its own first staging there would remove the killed one's.
+    const pid_t alive = stage(0);
+    const struct Reaped {
+        pid_t pid;
+        ~Reaped() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaped{alive};
+    const pid_t killed = stage(SIGKILL);
+    ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+    // Of the pattern but not ours: a folder without our mark, and a link to a marked folder.
+    fs::create_directories(out + "/.notes.abc123");
+    ASSERT_EQ(::chmod((out + "/.notes.abc123").c_str(), 0700), 0);
+    WriteFile(temp / "private/.loomfold-staging", "");
+    ASSERT_EQ(::chmod((temp / "private").c_str(), 0700), 0);
+    fs::create_directory_symlink(temp / "private", out + "/.link.abc123");
+    const auto names = FolderNames(out);
+    ASSERT_EQ(names.size(), 4u);
+
+    fio::StagingFolder next;
+    ASSERT_EQ(next.Create(out, ".next.pdf"), 0);
+    auto left = FolderNames(out);
+    std::erase_if(left, [](const std::string& name) { return name.rfind(".next.pdf.", 0) == 0; });
+    std::vector<std::string> expected;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(expected),
+                 [](const std::string& name) { return name.rfind(".killed.pdf.", 0) != 0; });
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(FolderNames(temp / "private"), std::vector<std::string>{".loomfold-staging"});
 }

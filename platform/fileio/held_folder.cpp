@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <random>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/fileio/fileio.h"
 #include "platform/fileio/path_parts.h"
+#include "platform/fileio/test_hook.h"
 
 namespace platform::fileio {
 
@@ -85,7 +90,21 @@ int EmptyFolder(int fd) {
     return result;
 }
 
+detail::TestHook<std::string>& FolderTraced() {
+    static auto* hook = new detail::TestHook<std::string>;
+    return *hook;
+}
+
+// Whether path is what FdPath gives: "/proc/self/fd/" and a number.
+bool IsFdPath(const std::string& path) {
+    static constexpr std::string_view kPrefix = "/proc/self/fd/";
+    if (path.size() <= kPrefix.size() || path.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+    return path.find_first_not_of("0123456789", kPrefix.size()) == std::string::npos;
+}
+
 }  // namespace
+
+void SetFolderTracedHook(std::function<void(const std::string& folder)> hook) { FolderTraced().Set(std::move(hook)); }
 
 int HeldFolder::Check(const std::string& name) const {
     if (!fd_.IsOpen()) return EBADF;
@@ -96,8 +115,22 @@ int HeldFolder::Open(const std::string& path) {
     fd_.Reset();
     path_.clear();
     standing_ = FolderStanding{};
+    if (IsFdPath(path)) {
+        // Our own descriptor's folder: the kernel reaches it without looking up any name.
+        UniqueFd opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.IsOpen()) return errno;
+        FolderStanding standing;
+        if (::fstat(opened.Get(), &standing.info) != 0) return errno;
+        const uid_t owner = standing.info.st_uid;
+        standing.shared = (owner != ::geteuid() && owner != 0) || OthersMayWrite(standing.info, path, opened.Get());
+        fd_ = std::move(opened);
+        path_ = path;
+        standing_ = standing;
+        return 0;
+    }
     FolderStanding standing;
     if (const int error = TraceFolder(path, standing)) return error;
+    FolderTraced()(path);
     UniqueFd opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!opened.IsOpen() && errno == EACCES) opened.Reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!opened.IsOpen()) return errno;
@@ -216,6 +249,11 @@ int HeldFolder::RemoveTree(const std::string& name) const {
     return error;
 }
 
+int HeldFolder::RemoveContents() const {
+    if (!fd_.IsOpen()) return EBADF;
+    return EmptyFolder(fd_.Get());
+}
+
 int HeldFolder::Stat(const std::string& name, struct stat& info) const {
     if (const int error = Check(name)) return error;
     return ::fstatat(fd_.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
@@ -299,7 +337,7 @@ int HeldFolder::RemoveFile(const std::string& name, const struct stat& expected)
     struct stat st {};
     if (const int error = Stat(name, st)) return error;
     if (st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) return ESTALE;
-    return ::unlinkat(fd_.Get(), name.c_str(), 0) == 0 ? 0 : errno;
+    return ::unlinkat(fd_.Get(), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 ? 0 : errno;
 }
 
 int HeldFolder::RemoveOwnEntry(const std::string& name) const {
@@ -344,6 +382,17 @@ int HeldFolder::OpenBeneath(const std::string& relative, int flags, UniqueFd& fd
     }
     fd.Reset(::fcntl(current, F_DUPFD_CLOEXEC, 0));
     return fd.IsOpen() ? 0 : errno;
+}
+
+int HeldFolder::ReadLink(const std::string& name, const struct stat& info, std::string& text) const {
+    if (const int error = Check(name)) return error;
+    // A link of /proc tells no size: a name's limit then.
+    std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+    const ssize_t length = ::readlinkat(fd_.Get(), name.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= buffer.size()) return ENAMETOOLONG;
+    text.assign(buffer.data(), static_cast<std::size_t>(length));
+    return 0;
 }
 
 void HeldFolder::Flush() const {

@@ -19,12 +19,16 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
-#include "platform/fileio/fileio.h"
 #include "platform/fileio/trust.h"
+#include "platform/fileio/unique_fd.h"
 
 namespace platform::fileio {
+
+// Whether an open follows a link at the name it opens.
+enum class OpenLinks { Follow, Refuse };
 
 class HeldFolder {
 public:
@@ -36,7 +40,9 @@ public:
 
     // Walks to path from "/" as TraceFolder does (a link followed only where MayFollowLink allows
     // it), then holds the folder the walk checked: 0, kForeignLink, ESTALE for a folder swapped
-    // between the walk and the open, or an errno value.
+    // between the walk and the open, or an errno value. A path FdPath gave ("/proc/self/fd/N") is
+    // no walk: it holds that descriptor's folder again, with the standing of that folder alone
+    // (nothing on its way can be swapped).
     int Open(const std::string& path);
     // Holds the folder that holds path's last name, and gives that name: as Open, with EISDIR for a
     // path whose last name is empty, "." or "..".
@@ -75,6 +81,8 @@ public:
     // Removes the sub-folder name and everything below it, walking by descriptors: a link below is
     // removed as a link, never followed. ENOENT when nothing is there.
     int RemoveTree(const std::string& name) const;
+    // Removes everything inside this folder, walking as RemoveTree does; the folder itself stays.
+    int RemoveContents() const;
 
     // ---- Files ------------------------------------------------------------------------------------
     // The lstat of name (a link is described, not followed).
@@ -101,8 +109,8 @@ public:
     int Rename(const std::string& from, const HeldFolder& to, const std::string& toName, bool noReplace = false) const;
     // Gives the file name a second name toName in the folder to (never replacing: EEXIST).
     int Link(const std::string& name, const HeldFolder& to, const std::string& toName) const;
-    // Removes the entry name only while it is still the file expected describes (its device and
-    // inode): ESTALE for anything else there now, which is left as it is.
+    // Removes the entry name only while it is still the file (or empty folder) expected describes
+    // (its device and inode): ESTALE for anything else there now, which is left as it is.
     int RemoveFile(const std::string& name, const struct stat& expected) const;
     // Removes the entry name, whatever it is but a folder: for names we made here ourselves.
     int RemoveOwnEntry(const std::string& name) const;
@@ -112,6 +120,9 @@ public:
     // RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS, else a walk of O_NOFOLLOW
     // opens. flags as for open(2); O_CREAT takes mode.
     int OpenBeneath(const std::string& relative, int flags, UniqueFd& fd, mode_t mode = 0) const;
+
+    // Reads the link name (info its lstat, for the buffer's size): 0 and its text, or an errno value.
+    int ReadLink(const std::string& name, const struct stat& info, std::string& text) const;
 
     // Flushes the folder's entries to disk (after a rename that must survive a power loss).
     void Flush() const;
@@ -123,5 +134,9 @@ private:
     std::string path_;
     FolderStanding standing_;
 };
+
+// For tests only: hook is called with the path of every folder Open has walked to, right before it
+// opens it, where another user would swap it for a link. An empty hook ends the calls.
+void SetFolderTracedHook(std::function<void(const std::string& folder)> hook);
 
 }  // namespace platform::fileio

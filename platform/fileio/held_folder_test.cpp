@@ -1,5 +1,7 @@
 #include "platform/fileio/held_folder.h"
 
+#include "platform/fileio/fileio.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

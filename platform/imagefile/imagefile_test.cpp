@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "testsupport/swapped_staging.h"
 #include "testsupport/test_support.h"
 
 namespace {
@@ -171,6 +172,31 @@ std::vector<std::uint8_t> DecodeDib(const std::string& b, std::size_t info, std:
         }
     }
     return rgb;
+}
+
+// The owner of the output folder swaps our staging folder for a link to a private folder of ours
+// the moment it is made: the encoder's file (EMF and WMF by a library that opens its own path, PNG
+// by ours) lands in the folder made and is put in place, and our file of the encoder's name in
+// the private folder keeps its bytes and mode.
+TEST(ImageFileSave, AStagingFolderSwappedForALinkLeavesTheFilesItLeadsToAlone) {
+    const struct {
+        ImageType type;
+        const char* extension;
+    } cases[] = {{ImageType::Emf, "emf"}, {ImageType::Wmf, "wmf"}, {ImageType::Png, "png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        TempFolder root;
+        const testsupport::StagingFolderSwapped attacker(root.path(), std::string("image.") + c.extension);
+        const std::string target = attacker.Out() + "/page." + c.extension;
+        ImageFile control;
+        TestImage image(37, 23);
+        EXPECT_TRUE(control.SaveImage(c.type, image.View(), target)) << control.LastError();
+        EXPECT_EQ(attacker.Swaps(), 1);
+        EXPECT_TRUE(attacker.SentinelKept());
+        std::error_code ec;
+        EXPECT_GT(std::filesystem::file_size(target, ec), 100u);
+        EXPECT_NE(ReadFile(target), testsupport::StagingFolderSwapped::kSentinelBytes);
+    }
 }
 
 TEST(ImageFileSave, EmfHoldsThePageAsOneBitmapRecord) {

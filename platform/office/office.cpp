@@ -1000,7 +1000,7 @@ bool OfficeProgramInstalled() {
     return std::filesystem::is_regular_file(InstalledProgramFolder() / "soffice.bin", ec);
 }
 
-void GiveUsualMode(const std::string& path) {
+mode_t UsualMode() {
     // Read, not set and reset: umask() changes the mask of every thread while it is called.
     mode_t mask = 022;
     std::ifstream status("/proc/self/status");
@@ -1010,7 +1010,7 @@ void GiveUsualMode(const std::string& path) {
             break;
         }
     }
-    ::chmod(path.c_str(), 0666 & ~mask);
+    return 0666 & ~mask;
 }
 
 Office& SharedOffice() {
@@ -1179,21 +1179,26 @@ int CopyForOffice(Office& office, int fd, const std::string& name, fileio::Stagi
     return 0;
 }
 
-OfficeOutput::OfficeOutput(Office& office, const std::string& extension) {
+OfficeOutput::OfficeOutput(Office& office, const std::string& extension) : name_("out." + extension) {
     const std::string exchange = office.ExchangeFolder();
-    if (!exchange.empty() && folder_.Create(exchange, ".loomfold-output") == 0) path_ = folder_ / ("out." + extension);
+    if (!exchange.empty() && folder_.Create(exchange, ".loomfold-output") == 0) path_ = folder_ / name_;
 }
 
 int OfficeOutput::MoveTo(const std::string& target) {
     if (path_.empty()) return ENOENT;
-    if (::rename(path_.c_str(), target.c_str()) == 0) return 0;
-    if (errno != EXDEV) return errno;
+    // From our folder to the target's, each held: a name on either way swapped meanwhile for a
+    // link leads nowhere.
+    fileio::HeldFolder into;
+    std::string name;
+    if (const int error = into.OpenParent(target, name)) return error;
+    const int error = folder_.Held().Rename(name_, into, name);
+    if (error != EXDEV) return error;
     // Another file system: copied, and replaced as a whole.
     fileio::UniqueFd file;
-    if (const int error = fileio::OpenRegularFile(path_, file)) return error;
+    if (const int failure = folder_.Held().OpenForReading(name_, file)) return failure;
     fileio::AtomicReplacement replacement;
-    if (const int error = replacement.Open(target)) return error;
-    if (const int error = fileio::CopyData(file.Get(), 0, replacement.Fd())) return error;
+    if (const int failure = replacement.Open(into, name)) return failure;
+    if (const int failure = fileio::CopyData(file.Get(), 0, replacement.Fd())) return failure;
     return replacement.Commit();
 }
 

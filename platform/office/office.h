@@ -135,9 +135,10 @@ private:
 // no office is installed, where a failed Start may have passed causes.
 bool OfficeProgramInstalled();
 
-// The office makes its files for its user alone (umask 077). Gives such a file, before it is put
-// where the user asked for it, the mode a new file of this program would have: 0666 less our umask.
-void GiveUsualMode(const std::string& path);
+// The office makes its files for its user alone (umask 077). The mode a new file of this program
+// would have (0666 less our umask), for such a file before it is put where the user asked for it:
+// the ReplaceOptions::mode of its StagingFolder::Install, which sets it on the file's descriptor.
+mode_t UsualMode();
 
 // The office that the word-processing controls share for the whole run, made at its first use.
 Office& SharedOffice();

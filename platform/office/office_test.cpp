@@ -34,6 +34,7 @@
 #include "testsupport/embedded_font.h"
 #include "testsupport/linked_pictures.h"
 #include "testsupport/swapped_folder.h"
+#include "testsupport/swapped_staging.h"
 #include "testsupport/test_support.h"
 #include "tests/hostile/office_faults.h"
 
@@ -647,6 +648,41 @@ TEST_F(OfficeTest, OfficeDocumentReachesNothingOutsideTheDocumentsFolder) {
             testsupport::RunTool("mutool draw -q -F txt -o - '" + pdf + "'").output.find(testsupport::kSecretText),
             std::string::npos);
     }
+}
+
+// The Word path saves as the Word control does: into a staging folder made beside the target,
+// then put in place with the usual mode. The owner of the output folder swaps that staging folder
+// for a link to a private folder of ours holding a file of the target's name the moment it is made:
+// the PDF goes from the office's folder into the folder made and onto the target, and our file
+// keeps its bytes and mode.
+TEST_F(OfficeTest, AWordPathPdfStagedInASwappedFolderLeavesTheFilesItLeadsToAlone) {
+    const testsupport::TempFolder folder;
+    const std::string letter = folder / "letter.ott";
+    std::filesystem::copy_file(
+        std::string(testsupport::kLibreOfficeTemplates) + "/officorr/Modern_business_letter_sans_serif.ott", letter);
+    po::OfficeDocument document(Settings());
+    po::DocumentLoad load;
+    load.source = letter;
+    const po::DocumentLoadResult loaded = document.Load(load);
+    ASSERT_TRUE(loaded.opened) << loaded.errorText << loaded.refusal;
+
+    const testsupport::TempFolder root;
+    const testsupport::StagingFolderSwapped attacker(root.path(), "taxes.pdf");
+    const std::string target = attacker.Out() + "/taxes.pdf";
+    platform::fileio::StagingFolder staging;
+    ASSERT_EQ(staging.Create(attacker.Out(), ".taxes.pdf.zqw"), 0);
+    std::string error;
+    EXPECT_EQ(document.StoreTo(staging / "taxes.pdf", {"writer_pdf_Export", "", "", true}, error), 0) << error;
+    platform::fileio::ReplaceOptions options;
+    options.atLink = platform::fileio::AtLink::Replace;
+    options.mode = po::UsualMode();
+    EXPECT_EQ(staging.Install(staging / "taxes.pdf", target, options), 0);
+    EXPECT_EQ(attacker.Swaps(), 1);
+    EXPECT_TRUE(attacker.SentinelKept());
+    EXPECT_EQ(testsupport::ReadFile(target).rfind("%PDF-", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, po::UsualMode());
 }
 
 // GnuPG's programs, which LibreOffice starts at its first document to check signatures, are empty

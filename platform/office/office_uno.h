@@ -73,10 +73,12 @@ public:
     OfficeOutput(Office& office, const std::string& extension);
     // Where the office writes; empty when the folder could not be made.
     const std::string& Path() const { return path_; }
-    // Moves the written file to target (replaced): 0 or an errno value.
+    // Moves the written file to target (replaced), between our folder and the target's folder held
+    // as the walk to it checked it: 0 or an errno value.
     int MoveTo(const std::string& target);
 
 private:
+    std::string name_;
     fileio::StagingFolder folder_;
     std::string path_;
 };

@@ -124,7 +124,6 @@ int InstallPageWithPictures(fileio::StagingFolder& staging, const std::string& w
     std::vector<std::pair<std::string, struct stat>> installed;
     int error = 0;
     for (const auto& [from, picture] : moved) {
-        office::GiveUsualMode(staging / picture);
         error = staging.Install(staging / picture, (std::filesystem::path(target).parent_path() / picture).string(),
                                 options);
         struct stat info {};
@@ -394,7 +393,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
     // and a flush per file would hold up a batch.
     fileio::ReplaceOptions options;
     options.atLink = fileio::AtLink::Replace;
-    office::GiveUsualMode(written);
+    options.mode = office::UsualMode();
     if (const int error = InstallPageWithPictures(folder, written, target.string(), pictures, options)) {
         m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
     }

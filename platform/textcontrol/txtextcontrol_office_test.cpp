@@ -15,7 +15,9 @@
 #include "testsupport/embedded_font.h"
 #include "testsupport/linked_pictures.h"
 #include "testsupport/reaching_page.h"
+#include "platform/office/office.h"
 #include "testsupport/swapped_folder.h"
+#include "testsupport/swapped_staging.h"
 #include "testsupport/template_documents.h"
 #include "testsupport/test_support.h"
 
@@ -427,6 +429,24 @@ TEST_F(TextControlTest, SaveReplacesALinkAtTheTargetAndNeverWritesThroughIt) {
     // Nothing of the private folder is left beside the target.
     EXPECT_EQ(testsupport::FolderNames(folder.path()),
               (std::vector<std::string>{"out.pdf", "source.html", "victim.txt"}));
+}
+
+// The owner of the output folder swaps the staging folder of a save for a link to a private folder
+// of ours holding a file named as the office's output: the PDF moves from the office's folder into
+// the staging folder made and from there onto the target, and our file keeps its bytes and mode.
+TEST_F(TextControlTest, AStagingFolderSwappedForALinkLeavesTheFilesItLeadsToAlone) {
+    const std::string document = MakeTemplateDocument("letter", 0);
+    ASSERT_FALSE(document.empty());
+    const testsupport::TempFolder root;
+    const testsupport::StagingFolderSwapped attacker(root.path(), "out.pdf");
+    const std::string target = attacker.Out() + "/taxes.pdf";
+    Convert(document, testsupport::kTemplateFormats[0].format, target, 12);
+    EXPECT_EQ(attacker.Swaps(), 1);
+    EXPECT_TRUE(attacker.SentinelKept());
+    EXPECT_EQ(testsupport::ReadFile(target).rfind("%PDF-", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, platform::office::UsualMode());
 }
 
 TEST_F(TextControlTest, KilledOfficeFailsOneDocumentAndTheNextConverts) {
