@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include <filesystem>
 #include <optional>
@@ -67,6 +66,9 @@ public:
     const std::string& Path() const { return path_; }
     // Removes the rendered PDF as soon as it has served (the folder goes with the object).
     void RemoveFile() const { foundation::KillFileWithRetry(foundation::ExactPath(path_)); }
+    // Puts written, a file made beside the rendered PDF, in place of target through the folder held
+    // since it was made: 0 or an error of the file layer.
+    int Install(const std::string& written, const std::string& target) { return folder_.Install(written, target); }
 
 private:
     // name cut to at most bytes, at a character's start.
@@ -154,16 +156,16 @@ std::int32_t ConvertViaWord(EngineSession& session, jobs::clsConversionOptions& 
 
 namespace {
 
-std::int32_t ProtectWordPdf(EngineSession& session, jobs::clsConversionOptions& item, const std::string& written,
+std::int32_t ProtectWordPdf(EngineSession& session, jobs::clsConversionOptions& item, TemporaryPdf& written,
                             const std::string& target) {
     const foundation::MainSettings& settings = session.settings;
-    const std::string encrypted = written + ".protected";
+    const std::string encrypted = written.Path() + ".protected";
     std::string reason;
-    if (!platform::textcontrol::ProtectPdf(written, encrypted, settings.sQDLPDFUserPassword,
+    int error = 0;
+    if (!platform::textcontrol::ProtectPdf(written.Path(), encrypted, settings.sQDLPDFUserPassword,
                                            settings.sQDLPDFMasterPassword, settings.lDocAccessPermissions, reason) ||
-        ::rename(encrypted.c_str(), target.c_str()) != 0) {
-        if (reason.empty()) reason = std::string("cannot write ") + target + ": " + std::strerror(errno);
-        ::unlink(encrypted.c_str());
+        (error = written.Install(encrypted, target)) != 0) {
+        if (reason.empty()) reason = std::string("cannot write ") + target + ": " + platform::fileio::ErrorText(error);
         item.lErr = WordFailedToConvert;
         item.sErr = session.host.Translate("Failed to Convert. ") + reason;
         return item.lErr;
@@ -220,7 +222,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
             item.lTargetFileType = jobs::WordFormatPdf;
             if (imageTarget || protectWordPdf) item.sTargetFile = temporary->Path();
             result = ConvertViaWord(session, item);
-            if (result == 0 && protectWordPdf) result = ProtectWordPdf(session, item, temporary->Path(), sTarget);
+            if (result == 0 && protectWordPdf) result = ProtectWordPdf(session, item, *temporary, sTarget);
         } else {
             if (imageTarget) {
                 item.lTargetFileType = jobs::ImageTypePdf;

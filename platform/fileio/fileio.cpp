@@ -401,8 +401,8 @@ int ReplaceFile(const std::string& target, std::string_view bytes, const Replace
 
 namespace {
 
-// Held locked by the process using the staging folder, from before the mark is made to its removal.
-constexpr char kStagingMark[] = ".loomfold-staging";
+// kStagingMark is held locked by the process using the staging folder, from before the mark is
+// made to its removal.
 
 // "." stem "." and six letters or digits, as MakeUniqueChild makes a staging folder's name.
 bool IsStagingName(const std::string& name) {

@@ -140,6 +140,8 @@ int ReplaceFile(const std::string& target, std::string_view bytes, const Replace
 // A run killed before it removed its folders leaves them behind: the first Create in a parent
 // removes what such a run left there, and only that (a folder of ours, mode 0700, of this name's
 // pattern, holding our mark, which no live process holds locked), never following a link.
+// Whoever lists what the writers left in a staging folder passes over that mark.
+inline constexpr char kStagingMark[] = ".loomfold-staging";
 class StagingFolder {
 public:
     StagingFolder() = default;

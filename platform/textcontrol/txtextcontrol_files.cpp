@@ -99,7 +99,8 @@ int TakePicturesAlong(const std::string& officePage, const std::filesystem::path
     for (const auto& entry : std::filesystem::directory_iterator(written.FdPath(), failed)) {
         const std::string name = entry.path().filename().string();
         struct stat info {};
-        if (name == pageName || written.Stat(name, info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (name == pageName || name == fileio::kStagingMark || written.Stat(name, info) != 0 || !S_ISREG(info.st_mode))
+            continue;
         const std::string renamed =
             name.starts_with(officeStem + "_") ? stem + name.substr(officeStem.size()) : stem + "_" + name;
         fileio::UniqueFd from;
