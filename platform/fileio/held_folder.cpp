@@ -55,6 +55,20 @@ int ClearNonBlocking(int fd) {
     return 0;
 }
 
+// Takes opened (opened without waiting) as fd when it is a regular file that a folder of the
+// standing given lets us use, blocking as usual from then on: 0, or EISDIR, EINVAL, kSecondName.
+int TakeRegularFile(const FolderStanding& standing, UniqueFd& opened, UniqueFd& fd, struct stat* info) {
+    struct stat st {};
+    if (::fstat(opened.Get(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (!MayUseFile(standing, st)) return kSecondName;
+    if (const int error = ClearNonBlocking(opened.Get())) return error;
+    if (info != nullptr) *info = st;
+    fd = std::move(opened);
+    return 0;
+}
+
 // Removes everything inside the folder open at fd, then nothing else.
 int EmptyFolder(int fd) {
     const int listing = ::dup(fd);
@@ -266,15 +280,7 @@ int HeldFolder::OpenForReading(const std::string& name, UniqueFd& fd, struct sta
     const int follow = links == OpenLinks::Follow ? 0 : O_NOFOLLOW;
     UniqueFd opened(::openat(fd_.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow));
     if (!opened.IsOpen()) return errno;
-    struct stat st {};
-    if (::fstat(opened.Get(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (!MayUseFile(standing_, st)) return kSecondName;
-    if (const int error = ClearNonBlocking(opened.Get())) return error;
-    if (info != nullptr) *info = st;
-    fd = std::move(opened);
-    return 0;
+    return TakeRegularFile(standing_, opened, fd, info);
 }
 
 int HeldFolder::CreateFile(const std::string& name, mode_t mode, UniqueFd& fd, int flags) const {
@@ -305,14 +311,7 @@ int HeldFolder::OpenForAppend(const std::string& name, UniqueFd& fd, mode_t mode
     UniqueFd opened(::openat(fd_.Get(), name.c_str(),
                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
     if (!opened.IsOpen()) return errno == ENXIO ? EINVAL : errno;
-    struct stat st {};
-    if (::fstat(opened.Get(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (!MayUseFile(standing_, st)) return kSecondName;
-    if (const int error = ClearNonBlocking(opened.Get())) return error;
-    fd = std::move(opened);
-    return 0;
+    return TakeRegularFile(standing_, opened, fd, nullptr);
 }
 
 int HeldFolder::Rename(const std::string& from, const HeldFolder& to, const std::string& toName, bool noReplace) const {
