@@ -130,11 +130,25 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     return platform::fileio::ReplaceFile(Slashes(path), bytes, options) == 0;
 }
 
+// Whether text holds a C0 control, DEL or a C1 control (U+0080 to U+009F, in UTF-8 0xC2 0x80 to
+// 0xC2 0x9F). Read back it would be the same name, but a terminal showing the job file would take it
+// as a command: a found name with one stays out of the log's job.
+bool HoldsControlCharacter(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) return true;
+    }
+    return false;
+}
+
 // Whether a path a run logged reads back from a job file as the same path: not as another (tokens
-// expanded, another encoding), and not as a mask where it names a file that is there (a found name
-// holding "*" or "?" would match other files when the row runs again; a row's own mask names none).
+// expanded, another encoding), shown as itself (no control character), and not as a mask where it names a file that is
+// there (a found name holding "*" or "?" would match other files when the row runs again; a row's own mask names none).
 bool ReadsBackAsItself(const std::string& path) {
-    if (!platform::text::IsValidUtf8(path) || foundation::ExpandPathTokens(path) != path) return false;
+    if (!platform::text::IsValidUtf8(path) || HoldsControlCharacter(path) || foundation::ExpandPathTokens(path) != path)
+        return false;
     return path.find_first_of("*?") == std::string::npos || !foundation::IsExistingFile(path);
 }
 
@@ -255,17 +269,7 @@ bool IsPartOfLongJob(const Grid& grid) {
     return false;
 }
 
-bool FitsInJobRow(std::string_view cell) {
-    for (std::size_t at = 0; at < cell.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(cell[at]);
-        // C0 controls and DEL; a C1 control is U+0080 to U+009F, in UTF-8 0xC2 0x80 to 0xC2 0x9F.
-        if (byte < 0x20 || byte == 0x7F) return false;
-        if (byte == 0xC2 && at + 1 < cell.size() && static_cast<unsigned char>(cell[at + 1]) <= 0x9F &&
-            static_cast<unsigned char>(cell[at + 1]) >= 0x80)
-            return false;
-    }
-    return true;
-}
+bool FitsInJobRow(std::string_view cell) { return cell.find_first_of("\t\r\n") == std::string_view::npos; }
 
 std::string LeftOutOfJobFileText(const std::string& input) {
     return foundation::Translate(

@@ -58,10 +58,11 @@ enum class JobFileWrite {
 
 // No cell of a job row can hold a TAB, CR or LF: reading would take each as the end of a cell or of
 // the row, so a file name holding one (another user chose it) would add cells and rows of its own,
-// a launch among them. Nor any other control character (ESC, DEL, the C1 controls): a job file is
-// read by people too, and one would steer the terminal that shows it. A row with such a cell is left out of every job
-// file written, and its input is added to leftOut (when given) for the caller to say so; LeftOutOfJobFileText is that
-// text.
+// a launch among them. A row with such a cell is left out of every job file written, and its input
+// is added to leftOut (when given) for the caller to say so; LeftOutOfJobFileText is that text. The
+// log's job leaves out a found name with any other control character (ESC, DEL, the C1 controls)
+// too: it would read back as itself, but a job file is read by people as well, and such a name
+// would steer the terminal that shows it.
 bool FitsInJobRow(std::string_view cell);
 std::string LeftOutOfJobFileText(const std::string& input);
 

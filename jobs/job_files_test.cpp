@@ -370,7 +370,10 @@ TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
         {"/in/c\r\n\t\t1\tS60\t/x/run.sh.pdf", "/out/*.jpg"},
         {"/in/d\n.pdf", "/out/*.jpg"},
         {"/in/e.pdf", "/out/\r.jpg"},
-        // Not read differently, but a terminal showing the job would take it as a command.
+    };
+    // Not read differently, but a terminal showing the log's job would take such a found name as a
+    // command; in a job of the user's own rows it reads back as it was.
+    const std::vector<std::pair<std::string, std::string>> controls = {
         {"/in/f\x1b]0;owned\x07.pdf", "/out/*.jpg"},
         {"/in/g\xc2\x9b"
          "2J.pdf",
@@ -392,6 +395,11 @@ TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
     }
     std::vector<std::string> expected;
     for (const auto& row : bad) expected.push_back(row.first);
+    std::vector<std::string> expectedOfLog = expected;
+    for (const auto& [input, target] : controls) {
+        addRow(log, input, target, ++number);
+        expectedOfLog.push_back(input);
+    }
 
     std::vector<std::string> leftOut;
     ASSERT_EQ(WriteJobGridToFile(folder / "job.ZQW", grid, &leftOut), JobFileWrite::Written);
@@ -400,7 +408,7 @@ TEST_F(JobFilesTest, ItemsHoldingATabOrALineBreakAreLeftOutOfEveryJobFile) {
               "\t\t1\tC\t/in/good.pdf\t12\tPDF\t/out/*.jpg\t1\tjpg\t-\t\r\n" + std::string(kPlaceholderLine));
     leftOut.clear();
     ASSERT_EQ(WriteLogGridAsJobFile(folder / "log.ZQW", log, &leftOut), JobFileWrite::Written);
-    EXPECT_EQ(leftOut, expected);
+    EXPECT_EQ(leftOut, expectedOfLog);
     EXPECT_EQ(testsupport::ReadFile(folder / "log.ZQW"), "\t\t1\tC\t/in/good.pdf\t12\tPDF\t/out/*.jpg\t1\t\r\n");
     // Each reason a row is left out is named, a name that would read as a pattern among them.
     const std::string text = LeftOutOfJobFileText("x");
