@@ -499,6 +499,32 @@ TEST_F(SpecialProcessesTest, ATextFileIsReadInTheEncodingItHoldsWhateverTheRowsT
     }
 }
 
+// UTF-16 appended onto an 8-bit file makes it UTF-16, which holds every character of both: it then
+// starts with the byte-order mark that says so. A UTF-16 file without one keeps its own form.
+TEST_F(SpecialProcessesTest, AnAppendThatMakesATextUtf16MarksItAndKeepsAMarklessOneMarkless) {
+    const std::string utf16 = *platform::text::Utf8ToUtf16Le("Müller\r\n");
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF-16 onto UTF-8", "Jörg\r\n", "\xFF\xFE" + utf16,
+         "\xFF\xFE" + *platform::text::Utf8ToUtf16Le("Jörg\r\nMüller\r\n")},
+        {"UTF-8 onto UTF-16 without a mark", *platform::text::Utf8ToUtf16Le("Jörg\r\n"), "Müller\r\n",
+         *platform::text::Utf8ToUtf16Le("Jörg\r\nMüller\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(folder / "target.txt", c.target);
+        WriteFile(folder / "in.txt", c.input);
+        auto item = Item(50, folder / "in.txt", folder / "target.txt", 1);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(ReadFile(folder / "target.txt"), c.expected);
+    }
+}
+
 TEST_F(SpecialProcessesTest, UnicodeTextAppendsWithPathHeadersAndPageBreaks) {
     const std::string target = folder / "all.txt";
     // A name that is no UTF-8, as a Latin-1 system writes "Grüße.txt".
