@@ -29,9 +29,6 @@ namespace {
 constexpr const char* kTemporaryPdfSuffix = ".tmppp123";
 constexpr const char* kWordPdfAddInPage = "https://www.microsoft.com/download/details.aspx?id=7";
 
-// Whether a failed move or delete of the input was a refusal to touch what stands in its place now.
-bool IsRefusal(int error) { return error == ESTALE || error == ELOOP || error >= platform::fileio::kForeignLink; }
-
 bool IsPdfTarget(std::int32_t type) { return type == jobs::ImageTypePdf || type == jobs::ImageTypePdfA; }
 
 // The PDF passwords the document-formatting settings ask for; the text-control path applies them
@@ -271,12 +268,12 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
         foundation::MoveFileToFolder(foundation::ExactPath(item.sOriginalFile),
                                      foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder),
                                      &error);
-        if (IsRefusal(error)) left = error;
+        if (platform::fileio::IsRefusal(error)) left = error;
     }
     if (session.settings.bDeleteOriginalFileAfterProcessing &&
         !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
         const int error = foundation::KillOriginalFile(foundation::ExactPath(item.sOriginalFile));
-        if (left == 0 && IsRefusal(error)) left = error;
+        if (left == 0 && platform::fileio::IsRefusal(error)) left = error;
     }
     // Any other failure of a move or delete goes unreported, as ever; a refusal to touch what
     // another user put in the input's place is this file's failure, with its reason.

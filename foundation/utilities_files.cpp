@@ -175,7 +175,7 @@ int KillOriginalFile(const PathText& path, const RetryWait& waitBetweenAttempts)
         // Nothing there any more counts as deleted; another file or folder there now, or a way
         // another user may have changed, is theirs and stays.
         if (error == ENOENT || error == ENOTDIR) return 0;
-        mayPass = error != ESTALE && error != ELOOP && error != EISDIR && error < platform::fileio::kForeignLink;
+        mayPass = error != EISDIR && !platform::fileio::IsRefusal(error);
         return error;
     });
 }

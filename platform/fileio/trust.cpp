@@ -47,7 +47,9 @@ std::string ErrorText(int error) {
     }
 }
 
-bool IsRefusal(int error) { return error == ESTALE || (error >= kForeignLink && error <= kKernelFile); }
+bool IsRefusal(int error) {
+    return error == ESTALE || error == ELOOP || (error >= kForeignLink && error <= kKernelFile);
+}
 
 bool IsKernelFile(int fd) {
     struct statfs where {};

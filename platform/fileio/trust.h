@@ -40,8 +40,9 @@ enum TrustError : int {
     kKernelFile = 0x10008,      // a file of the kernel's own (/proc, /sys): process and system facts
 };
 
-// Whether error is one of the refusals above, or ESTALE (a file swapped after it was listed): the
-// rule kept something of another user's from us, rather than the system failing.
+// Whether error is one of the refusals above, ESTALE (a file or folder swapped after it was listed
+// or checked) or ELOOP (a link found where the listing or the check found none): the rule kept
+// something of another user's from us, rather than the system failing.
 bool IsRefusal(int error);
 
 // Whether the open file fd lies on one of the kernel's own file systems (proc, sysfs and those
