@@ -292,15 +292,34 @@ int ResolveTarget(const std::string& path, AtLink atLink, HeldFolder& folder, st
 // umask). Never the replaced file's: whoever could write that one (another user, given 0666) would
 // otherwise keep writing to our new content.
 std::optional<mode_t> FinalMode(const ReplaceOptions& options) {
-    if (options.mode) return *options.mode & 07777;
+    // No set-user-ID or set-group-ID bit: whoever chose the bits (a replaced file, an input) would
+    // otherwise run our output with our rights.
+    if (options.mode) return *options.mode & 01777;
     return std::nullopt;
+}
+
+// Whether the file replaced is one of ours that nobody may write, whose mark the new file keeps.
+bool KeepsReadOnlyMark(const ReplaceOptions& options, const std::optional<struct stat>& existing) {
+    return options.keepReadOnlyMark && existing && S_ISREG(existing->st_mode) && existing->st_uid == ::geteuid() &&
+           (existing->st_mode & 0222) == 0;
 }
 
 // Gives fd the final mode and, when asked, the owner of the file it replaces.
 int SetModeAndOwner(int fd, const ReplaceOptions& options, const std::optional<struct stat>& existing) {
     if (const auto mode = FinalMode(options); mode && ::fchmod(fd, *mode) != 0) return errno;
+    if (KeepsReadOnlyMark(options, existing)) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return errno;
+        if (::fchmod(fd, st.st_mode & 01777 & ~0222) != 0) return errno;
+    }
     if (options.keepOwner && existing && ::geteuid() == 0 && ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
         return errno;
+    return 0;
+}
+
+// Gives fd the times asked for, after its last write.
+int SetTimesAsked(int fd, const ReplaceOptions& options) {
+    if (options.times && ::futimens(fd, options.times->data()) != 0) return errno;
     return 0;
 }
 
@@ -357,6 +376,7 @@ int AtomicReplacement::Write(std::string_view data) {
 
 int AtomicReplacement::Commit() {
     int error = fd_.IsOpen() ? error_ : (error_ != 0 ? error_ : EBADF);
+    if (error == 0) error = SetTimesAsked(fd_.Get(), options_);
     if (error == 0 && options_.durable && ::fsync(fd_.Get()) != 0) error = errno;
     if (const int closed = fd_.Close(); error == 0) error = closed;
     if (error != 0) {
@@ -449,6 +469,26 @@ void RemoveStaleStagingFolders(const HeldFolder& parent) {
     }
 }
 
+// Removes the emptied folder held, once another user renamed it away from the name it was made
+// under: it is looked for where the kernel says it lies now, and removed there only while that name
+// is still this very folder (device and inode), and only when empty, so nothing else there goes.
+void RemoveMovedAside(const HeldFolder& folder) {
+    char where[PATH_MAX + 1];
+    const ssize_t length = ::readlink(folder.FdPath().c_str(), where, sizeof where - 1);
+    if (length <= 0 || where[0] != '/') return;
+    const std::string now(where, static_cast<std::size_t>(length));
+    // A folder removed meanwhile reads " (deleted)": nothing to do.
+    if (now.size() > 10 && now.compare(now.size() - 10, 10, " (deleted)") == 0) return;
+    const UniqueFd parent(::open(FolderOf(now).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.IsOpen()) return;
+    const std::string name = NameOf(now);
+    struct stat st {};
+    if (::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const struct stat& ours = folder.Standing().info;
+    if (!S_ISDIR(st.st_mode) || st.st_dev != ours.st_dev || st.st_ino != ours.st_ino) return;
+    ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR);
+}
+
 }  // namespace
 
 int StagingFolder::Create(const std::string& parent, const std::string& stem) {
@@ -498,10 +538,12 @@ int StagingFolder::Install(const std::string& written, const std::string& target
     if (const int error = ResolveTarget(target, options.atLink, into, intoName, resolved, existing)) return error;
     if (!into.IsOpen()) return ENOENT;
     if (existing && options.onlyIfAbsent) return EEXIST;
-    if (FinalMode(options) || options.keepOwner || options.durable) {
+    if (FinalMode(options) || options.keepOwner || options.durable || options.times ||
+        KeepsReadOnlyMark(options, existing)) {
         UniqueFd file;
         if (const int error = folder_.OpenForReading(name, file)) return error;
         if (const int error = SetModeAndOwner(file.Get(), options, existing)) return error;
+        if (const int error = SetTimesAsked(file.Get(), options)) return error;
         if (options.durable && ::fsync(file.Get()) != 0) return errno;
     }
     if (const int error = folder_.Rename(name, into, intoName, options.onlyIfAbsent)) return error;
@@ -518,6 +560,7 @@ void StagingFolder::Remove() {
     for (int round = 0; round < 5; ++round) {
         folder_.RemoveContents();
         const int error = parent_.RemoveFile(name_, folder_.Standing().info);
+        if (error == ENOENT || error == ESTALE) RemoveMovedAside(folder_);
         if (error == 0 || error == ENOENT || error == ESTALE) break;
     }
     ForgetStaged(staged_);
@@ -531,6 +574,42 @@ int ResolveWriteTarget(const std::string& path, std::string& target) {
     std::string name;
     std::optional<struct stat> existing;
     return ResolveTarget(path, AtLink::WriteThrough, folder, name, target, existing);
+}
+
+int OpenFileToChange(const std::string& path, UniqueFd& fd, struct stat* info) {
+    fd.Reset();
+    std::string target;
+    if (const int error = ResolveWriteTarget(path, target)) return error;
+    HeldFolder folder;
+    std::string name;
+    if (const int error = folder.OpenParent(target, name)) return error;
+    return folder.OpenForReading(name, fd, info);
+}
+
+int CreateFolders(const std::string& folder, mode_t mode) {
+    if (!IsUsablePath(folder)) return EINVAL;
+    std::error_code failed;
+    std::string plain = std::filesystem::absolute(folder, failed).lexically_normal().string();
+    if (failed) return EINVAL;
+    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    // The deepest folder there is, reached as the trust rule allows, and the names missing below it.
+    std::vector<std::string> missing;
+    HeldFolder held;
+    for (std::string level = plain;; level = FolderOf(level)) {
+        const int error = held.Open(level);
+        if (error == 0) break;
+        if (error != ENOENT || level == "/") return error;
+        missing.push_back(NameOf(level));
+    }
+    for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+        HeldFolder child;
+        int error = held.MakeChild(*name, mode, child);
+        // Made meanwhile by another run, or another user: entered only as a folder, never a link.
+        if (error == EEXIST || error == kNotPrivate) error = held.OpenChild(*name, child);
+        if (error != 0) return error;
+        held = std::move(child);
+    }
+    return 0;
 }
 
 int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode) {

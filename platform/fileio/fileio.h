@@ -37,8 +37,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,8 +64,15 @@ enum class AtLink {
 };
 
 struct ReplaceOptions {
-    // Permission bits of the new file; std::nullopt gives 0666 less the umask.
+    // Permission bits of the new file; std::nullopt gives 0666 less the umask. Set-user-ID and
+    // set-group-ID bits are never given: an output must not grant what its writer may.
     std::optional<mode_t> mode;
+    // A replaced file of ours (never a link, never another user's file) that nobody may write keeps
+    // that read-only mark: the new file gets no write bit either.
+    bool keepReadOnlyMark = false;
+    // The access and write times the new file carries, set on its descriptor after the last write
+    // and before it is put in place; std::nullopt leaves them as the writing made them.
+    std::optional<std::array<timespec, 2>> times;
     AtLink atLink = AtLink::WriteThrough;
     // Flush the file before the rename and its folder after it.
     bool durable = false;
@@ -220,6 +229,21 @@ std::size_t ListedFileCount();
 // (which need not exist yet). 0, or an error: kForeignLink for a link that may not be followed,
 // EISDIR for a folder, EINVAL for something that is not a regular file.
 int ResolveWriteTarget(const std::string& path, std::string& target);
+
+// Opens the existing regular file path for a change of its mode or times, found as a write-through
+// replacement would find it (a link followed only where MayFollowLink allows it, on the way and at
+// its end), then opened in its folder as checked without following anything put at its name since:
+// 0 and fd (and info, when given) set, or an error (ELOOP, EISDIR, EINVAL for a FIFO, device or
+// socket, kForeignLink, kSecondName, ENOENT ...). The change is then made on fd, never by a path.
+int OpenFileToChange(const std::string& path, UniqueFd& fd, struct stat* info = nullptr);
+
+// Makes folder and its missing parents with mode (less the umask), each one by mkdirat in its
+// parent held open, the way to the first existing folder walked as TraceFolder walks it (a link
+// followed only where MayFollowLink allows it): a folder is never made where another user's link
+// leads. A folder made meanwhile by someone else at a missing name is entered only when it is no
+// link. 0 when folder exists afterwards, else the first error (kForeignLink, ELOOP, ENOTDIR,
+// EACCES ...); what was made before it stays.
+int CreateFolders(const std::string& folder, mode_t mode = 0777);
 
 // Opens path for appending, created with mode (less the umask) when missing: 0 and fd set, or an
 // error (EISDIR for a folder, EINVAL for a FIFO, device or socket, kForeignLink for a link that

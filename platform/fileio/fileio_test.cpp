@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -728,4 +730,104 @@ TEST(StagingFolder, WhatAKilledRunLeftIsRemovedByTheNextAndNothingElse) {
                  [](const std::string& name) { return name.rfind(".killed.pdf.", 0) != 0; });
     EXPECT_EQ(left, expected);
     EXPECT_EQ(FolderNames(temp / "private"), std::vector<std::string>{".loomfold-staging"});
+}
+
+// Whoever may rename entries beside a staging folder renames it aside (here to ".out.moved") and
+// puts a folder of their own at its name. The removal leaves their folder whole and takes ours
+// away from where it went, emptied: nothing of the run stays in their folder.
+TEST(StagingFolder, OneRenamedAsideIsRemovedWhereItWentAndWhatTookItsNameStays) {
+    TempFolder temp;
+    const std::string parent = temp / "out";
+    fs::create_directories(parent);
+    fio::StagingFolder staging;
+    ASSERT_EQ(staging.Create(parent, "out.txt"), 0);
+    WriteFile(staging / "written", "half");
+    const auto names = FolderNames(parent);
+    ASSERT_EQ(names.size(), 1u);
+    fs::rename(parent + "/" + names[0], parent + "/.out.moved");
+    WriteFile(parent + "/" + names[0] + "/theirs", "their file");
+
+    staging.Remove();
+
+    EXPECT_EQ(FolderNames(parent), std::vector<std::string>{names[0]});
+    EXPECT_EQ(ReadFile(parent + "/" + names[0] + "/theirs"), "their file");
+}
+
+// A replacement sets what it was asked to on the new file before it is in place: the times, no
+// set-id bit whatever mode was asked, and the read-only mark of a file of ours it replaces (never
+// one read through a link at the target).
+TEST(ReplaceFile, TimesModeAndReadOnlyMarkAreSetOnTheNewFile) {
+    TempFolder temp;
+    WriteFile(temp / "readonly.txt", "old");
+    ASSERT_EQ(::chmod((temp / "readonly.txt").c_str(), 0444), 0);
+    WriteFile(temp / "named.txt", "named");
+    ASSERT_EQ(::chmod((temp / "named.txt").c_str(), 0444), 0);
+    fs::create_symlink(temp / "named.txt", temp / "link.txt");
+    struct Case {
+        const char* name;
+        std::optional<mode_t> mode;
+        fio::AtLink atLink;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"readonly.txt", 0644, fio::AtLink::WriteThrough, 0444},
+        {"new.txt", 06755, fio::AtLink::WriteThrough, 0755},
+        {"link.txt", 0644, fio::AtLink::Replace, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fio::ReplaceOptions options;
+        options.mode = c.mode;
+        options.atLink = c.atLink;
+        options.keepReadOnlyMark = true;
+        options.times = std::array<timespec, 2>{timespec{1500000000, 0}, timespec{1600000000, 0}};
+        ASSERT_EQ(fio::ReplaceFile(temp / c.name, "new", options), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat((temp / c.name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+        EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
+    }
+    EXPECT_EQ(ReadFile(temp / "named.txt"), "named");
+    // The same through a staging folder's install.
+    fio::StagingFolder staging;
+    ASSERT_EQ(staging.Create(temp.path(), "staged"), 0);
+    WriteFile(staging / "out", "installed");
+    fio::ReplaceOptions options;
+    options.keepReadOnlyMark = true;
+    options.times = std::array<timespec, 2>{timespec{1500000000, 0}, timespec{1600000000, 0}};
+    ASSERT_EQ(staging.Install(staging / "out", temp / "readonly.txt", options), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((temp / "readonly.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+}
+
+// Missing folders are made one by one in their parent as checked: through a link of ours, as
+// before, but never where a link another user left in a folder of theirs leads.
+TEST(CreateFolders, MakesWhatIsMissingAndNothingWhereAnotherUsersLinkLeads) {
+    TempFolder temp;
+    fs::create_directories(temp / "ours");
+    fs::create_directory_symlink(temp / "ours", temp / "our-link");
+    EXPECT_EQ(fio::CreateFolders(temp / "a/b/c"), 0);
+    EXPECT_TRUE(fs::is_directory(temp / "a/b/c"));
+    EXPECT_EQ(fio::CreateFolders(temp / "our-link/new/deeper"), 0);
+    EXPECT_TRUE(fs::is_directory(temp / "ours/new/deeper"));
+    EXPECT_EQ(fio::CreateFolders(temp / "a/b/c"), 0);
+    WriteFile(temp / "plain", "x");
+    EXPECT_EQ(fio::CreateFolders(temp / "plain/sub"), ENOTDIR);
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    temp.OpenToNobody();
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string theirs = temp / "theirs";
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    fs::create_directories(temp / "private");
+    ASSERT_EQ(testsupport::RunAsNobody(
+                  [&] { return ::symlink((temp / "private").c_str(), (theirs + "/out").c_str()) == 0 ? 0 : 1; }),
+              0);
+    EXPECT_EQ(fio::CreateFolders(theirs + "/out/made"), fio::kForeignLink);
+    EXPECT_TRUE(FolderNames(temp / "private").empty());
 }

@@ -174,7 +174,13 @@ int HeldFolder::Reopen(const std::string& path, dev_t device, ino_t inode) {
 }
 
 int HeldFolder::OpenListedParent(const std::string& path, std::string& name, struct stat& file) {
+    bool throughLink = false;
+    return OpenListedParent(path, name, file, throughLink);
+}
+
+int HeldFolder::OpenListedParent(const std::string& path, std::string& name, struct stat& file, bool& throughLink) {
     ListedFile listed{};
+    throughLink = false;
     if (!FindListedFile(path, listed)) {
         if (const int error = OpenParent(path, name)) return error;
         return Stat(name, file);
@@ -185,6 +191,7 @@ int HeldFolder::OpenListedParent(const std::string& path, std::string& name, str
     file = {};
     file.st_dev = listed.device;
     file.st_ino = listed.inode;
+    throughLink = listed.throughLink;
     return 0;
 }
 
@@ -342,6 +349,56 @@ int HeldFolder::RemoveFile(const std::string& name, const struct stat& expected)
 int HeldFolder::RemoveOwnEntry(const std::string& name) const {
     if (const int error = Check(name)) return error;
     return ::unlinkat(fd_.Get(), name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int HeldFolder::FindOriginal(const std::string& name, const struct stat& read, bool throughLink,
+                             struct stat& entry) const {
+    struct stat st {};
+    if (const int error = Stat(name, st)) return error;
+    if (st.st_dev == read.st_dev && st.st_ino == read.st_ino) {
+        entry = st;
+        return 0;
+    }
+    if (!throughLink || !S_ISLNK(st.st_mode)) return ESTALE;
+    // The link the listing followed is the user's own name for the file read: it goes, the file it
+    // names stays. Only where nobody else can have put it there or pointed it elsewhere since; the
+    // folder's standing comes from a walk to it that must end at this very folder.
+    FolderStanding standing;
+    if (TraceFolder(path_, standing) != 0 || standing.info.st_dev != standing_.info.st_dev ||
+        standing.info.st_ino != standing_.info.st_ino || !KeptFromOthers(standing, st))
+        return ESTALE;
+    struct stat named {};
+    if (::fstatat(fd_.Get(), name.c_str(), &named, 0) != 0) return ESTALE;
+    if (named.st_dev != read.st_dev || named.st_ino != read.st_ino) return ESTALE;
+    entry = st;
+    return 0;
+}
+
+int HeldFolder::List(std::vector<std::string>& names) const {
+    names.clear();
+    if (!fd_.IsOpen()) return EBADF;
+    const int listing = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return errno;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(listing);
+        return error;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error;
+}
+
+int HeldFolder::MakeLink(const std::string& text, const std::string& name) const {
+    if (const int error = Check(name)) return error;
+    if (text.empty() || text.find('\0') != std::string::npos) return EINVAL;
+    return ::symlinkat(text.c_str(), fd_.Get(), name.c_str()) == 0 ? 0 : errno;
 }
 
 int HeldFolder::OpenBeneath(const std::string& relative, int flags, UniqueFd& fd, mode_t mode) const {

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/fileio/trust.h"
 #include "platform/fileio/unique_fd.h"
@@ -55,6 +56,9 @@ public:
     // and the file its record names (listed, or read since). A path no listing found: the folder is
     // held as OpenParent holds it, and file is what lies at the name now (its lstat).
     int OpenListedParent(const std::string& path, std::string& name, struct stat& file);
+    // The same, with throughLink set when the listing followed a link at path's name (then file is
+    // what the link named).
+    int OpenListedParent(const std::string& path, std::string& name, struct stat& file, bool& throughLink);
     // A second hold of the same folder (its own descriptor), for another object or thread.
     int Duplicate(HeldFolder& copy) const;
 
@@ -114,6 +118,18 @@ public:
     int RemoveFile(const std::string& name, const struct stat& expected) const;
     // Removes the entry name, whatever it is but a folder: for names we made here ourselves.
     int RemoveOwnEntry(const std::string& name) const;
+    // The entry at name that stands for the original read (read: the file read, as
+    // OpenListedParent gives it), for a delete or move of that original: the entry itself while it
+    // is that file; when the listing followed a link at name (throughLink), the link itself while
+    // it still names that file and no other user can have put or changed it (ours, in a folder
+    // nobody else may change, as KeptFromOthers says). 0 and entry set to its lstat; ESTALE for
+    // anything else there now, or an errno value.
+    int FindOriginal(const std::string& name, const struct stat& read, bool throughLink, struct stat& entry) const;
+
+    // The names this folder holds but "." and "..": 0 and names set, or an errno value.
+    int List(std::vector<std::string>& names) const;
+    // Makes the link name holding text (never replacing anything: EEXIST).
+    int MakeLink(const std::string& text, const std::string& name) const;
 
     // Opens relative (names joined by "/", no "..", no leading "/") below this folder without
     // following any link on the way or at its end and without leaving the folder: openat2 with
