@@ -47,9 +47,10 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && !HasNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Creates folder + prefix + digits + "." + extension exclusively and keeps it open in probe.
+// Creates folder + prefix + digits + "." + extension exclusively and keeps it open in probe, in the
+// folder held as held (its name there: name).
 std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& extension,
-                             platform::fileio::UniqueFd& probe) {
+                             platform::fileio::UniqueFd& probe, platform::fileio::HeldFolder& held, std::string& name) {
     const std::string cleanPrefix(platform::text::TrimSpaces(prefix));
     const std::string cleanExtension(platform::text::TrimSpaces(extension));
     std::string base = detail::ToSlashes(folder);
@@ -71,6 +72,8 @@ std::string CreateUniqueFile(const std::string& folder, const std::string& prefi
         std::random_device{}() ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())));
     std::uniform_int_distribution<int> draw(0, 100000000);
     const std::string suffix = "." + (cleanExtension.empty() ? std::string("TMP") : cleanExtension);
+    // The folder as checked, held: every name tried lands in it, whatever its path leads to by then.
+    if (held.Open(base) != 0) return {};
 
     for (long attempt = 0; attempt < attempts; ++attempt) {
         std::string number;
@@ -78,12 +81,15 @@ std::string CreateUniqueFile(const std::string& folder, const std::string& prefi
             std::lock_guard<std::mutex> hold(randomMutex);
             number = std::to_string(draw(random));
         }
-        const std::string candidate = base + cleanPrefix + number.substr(0, static_cast<std::size_t>(digits)) + suffix;
+        const std::string candidate = cleanPrefix + number.substr(0, static_cast<std::size_t>(digits)) + suffix;
         // Exclusive and never through a planted link: the name is ours once this succeeds.
-        probe.Reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (probe.IsOpen()) return candidate;
-        // Any other failure (no permission, missing folder, bad name) would repeat on every attempt.
-        if (errno != EEXIST) return {};
+        const int error = held.CreateFile(candidate, 0600, probe);
+        if (error == 0) {
+            name = candidate;
+            return base + candidate;
+        }
+        // Any other failure (no permission, bad name) would repeat on every attempt.
+        if (error != EEXIST) return {};
     }
     return {};
 }
@@ -158,8 +164,8 @@ bool RunsThroughANonFolder(const std::string& path, const std::string& deepest) 
 void CreateFolderTree(const PathText& folder) {
     const std::string& p = folder.Text();
     if (p.empty() || HasNul(p)) return;
-    std::error_code ignored;
-    fs::create_directories(p, ignored);
+    // Each missing folder made in its parent as checked: never where another user's link leads.
+    platform::fileio::CreateFolders(p);
 }
 
 bool FolderExists(const PathText& folder) { return IsDirectory(folder.Text()); }
@@ -179,6 +185,54 @@ std::string GetAbsolutePath(const std::string& path) {
     return WithoutSlash(absolute.lexically_normal().string());
 }
 
+namespace {
+
+// Copies what the folder from holds into the folder to, walking both by descriptors: a link is
+// copied as a link (its text), never followed; a file as CopyFileKeepingTimes copies it.
+bool CopyFolderContents(const platform::fileio::HeldFolder& from, const platform::fileio::HeldFolder& to,
+                        bool bOverwrite) {
+    namespace fileio = platform::fileio;
+    std::vector<std::string> names;
+    if (from.List(names) != 0) return false;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (from.Stat(name, info) != 0) return false;
+        struct stat there {};
+        const int looked = to.Stat(name, there);
+        if (looked != 0 && looked != ENOENT) return false;
+        const bool targetExists = looked == 0;
+        if (S_ISDIR(info.st_mode)) {
+            fileio::HeldFolder source;
+            fileio::HeldFolder target;
+            if (from.OpenChild(name, source) != 0) return false;
+            if (!targetExists || !S_ISDIR(there.st_mode)) {
+                if (to.MakeChild(name, 0777, target) != 0) return false;
+            } else if (to.OpenChild(name, target) != 0) {
+                return false;
+            }
+            if (!CopyFolderContents(source, target, bOverwrite)) return false;
+            continue;
+        }
+        if (targetExists && !bOverwrite) return false;
+        if (S_ISLNK(info.st_mode)) {
+            std::string text;
+            if (from.ReadLink(name, info, text) != 0) return false;
+            if (targetExists && to.RemoveFile(name, there) != 0) return false;
+            if (to.MakeLink(text, name) != 0) return false;
+        } else if (S_ISREG(info.st_mode)) {
+            fileio::UniqueFd in;
+            if (from.OpenForReading(name, in, &info) != 0) return false;
+            fileio::AtomicReplacement out;
+            if (out.Open(to, name, detail::CopyOptions(info)) != 0) return false;
+            if (detail::CopyOpenFile(in.Get(), info, out) != 0) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CopyFolderTree(const std::string& source, const std::string& destination, bool bOverwrite) {
     try {
         const std::string from = WithoutSlash(detail::ToSlashes(source));
@@ -195,32 +249,11 @@ bool CopyFolderTree(const std::string& source, const std::string& destination, b
             std::mismatch(canonicalFrom.begin(), canonicalFrom.end(), canonicalTo.begin(), canonicalTo.end());
         if (end == canonicalFrom.end()) return false;
 
-        fs::create_directories(to, ec);
-        if (!IsDirectory(to)) return false;
-        fs::recursive_directory_iterator walk(from, ec);
-        if (ec) return false;
-        for (; walk != fs::recursive_directory_iterator(); walk.increment(ec)) {
-            if (ec) return false;
-            // Lexically: a link inside the tree is copied under its own name, not its target's.
-            const fs::path target = fs::path(to) / walk->path().lexically_relative(from);
-            const fs::file_status status = walk->symlink_status(ec);
-            if (ec) return false;
-            std::error_code missing;
-            const bool targetExists = fs::exists(fs::symlink_status(target, missing));
-            if (fs::is_directory(status)) {
-                if (!fs::is_directory(target, ec) && !fs::create_directory(target, ec)) return false;
-                continue;
-            }
-            if (targetExists && !bOverwrite) return false;
-            if (fs::is_symlink(status)) {
-                if (targetExists && !fs::remove(target, ec)) return false;
-                fs::copy_symlink(walk->path(), target, ec);
-                if (ec) return false;
-            } else if (fs::is_regular_file(status)) {
-                if (detail::CopyFileKeepingTimes(walk->path().string(), target.string()) != 0) return false;
-            }
-        }
-        return true;
+        platform::fileio::HeldFolder source;
+        platform::fileio::HeldFolder target;
+        if (source.Open(from) != 0) return false;
+        if (platform::fileio::CreateFolders(to) != 0 || target.Open(to) != 0) return false;
+        return CopyFolderContents(source, target, bOverwrite);
     } catch (const std::exception&) {
         return false;
     }
@@ -274,12 +307,13 @@ int MoveOriginal(const std::string& from, const std::string& into) {
     fileio::HeldFolder source;
     std::string name;
     struct stat read {};
-    if (const int error = source.OpenListedParent(from, name, read)) return error;
+    bool throughLink = false;
+    if (const int error = source.OpenListedParent(from, name, read, throughLink)) return error;
+    // Another file, or a link, put at the name since the file was read is not the original; the
+    // user's own link the listing followed is, and moves as the link.
     struct stat now {};
-    if (const int error = source.Stat(name, now)) return error;
+    if (const int error = source.FindOriginal(name, read, throughLink, now)) return error;
     if (S_ISDIR(now.st_mode)) return EISDIR;
-    // Another file, or a link, put at the name since the file was read is not the original.
-    if (now.st_dev != read.st_dev || now.st_ino != read.st_ino) return ESTALE;
     fileio::HeldFolder target;
     if (const int error = target.Open(into)) return error;
     // The entry itself, never what a link there leads to: another user's link to the original, left
@@ -296,7 +330,18 @@ int MoveOriginal(const std::string& from, const std::string& into) {
     // In a folder others may write, what lies there is not ours to replace.
     const bool noReplace = target.Standing().shared;
     const int renamed = source.Rename(name, target, name, noReplace);
+    // A link moves as a link: across file systems it is made again there with its text.
     if (renamed != EXDEV) return renamed;
+    if (S_ISLNK(now.st_mode)) {
+        std::string text;
+        if (const int error = source.ReadLink(name, now, text)) return error;
+        if (!noReplace) {
+            struct stat old {};
+            if (target.Stat(name, old) == 0 && !S_ISDIR(old.st_mode)) target.RemoveFile(name, old);
+        }
+        if (const int error = target.MakeLink(text, name)) return error;
+        return source.RemoveFile(name, now);
+    }
     fileio::UniqueFd in;
     struct stat info {};
     if (const int error = source.OpenForReading(name, in, &info)) return error;
@@ -446,7 +491,9 @@ std::string GetDeepestExistingFolder(const std::string& path) {
 
 std::string GetUniqueTempFileName(const std::string& folder, const std::string& prefix, const std::string& extension) {
     platform::fileio::UniqueFd probe;
-    return CreateUniqueFile(folder, prefix, extension, probe);
+    platform::fileio::HeldFolder held;
+    std::string name;
+    return CreateUniqueFile(folder, prefix, extension, probe, held, name);
 }
 
 bool IsFolderWriteable(const std::string& folder) {
@@ -454,18 +501,18 @@ bool IsFolderWriteable(const std::string& folder) {
     const std::string deepest = GetDeepestExistingFolder(folder);
     if (deepest.empty()) return false;
     if (RunsThroughANonFolder(folder, deepest)) return false;
-    std::string probePath;
-    bool written = false;
-    {
-        platform::fileio::UniqueFd probe;
-        probePath = CreateUniqueFile(deepest, "", "", probe);
-        if (probePath.empty()) return false;
-        // A full disk is no folder we may not write: the run tells each file that does not fit, and why.
-        const auto fits = [](int error) { return error == 0 || error == ENOSPC || error == EDQUOT; };
-        written = fits(platform::fileio::WriteAll(probe.Get(), "Hello World\r\n"));
-        written = fits(probe.Close()) && written;
-    }
-    ::unlink(probePath.c_str());
+    platform::fileio::HeldFolder held;
+    std::string name;
+    platform::fileio::UniqueFd probe;
+    if (CreateUniqueFile(deepest, "", "", probe, held, name).empty()) return false;
+    struct stat made {};
+    const bool described = ::fstat(probe.Get(), &made) == 0;
+    // A full disk is no folder we may not write: the run tells each file that does not fit, and why.
+    const auto fits = [](int error) { return error == 0 || error == ENOSPC || error == EDQUOT; };
+    bool written = fits(platform::fileio::WriteAll(probe.Get(), "Hello World\r\n"));
+    written = fits(probe.Close()) && written;
+    // Only the probe made: whatever stands under its name by now stays.
+    if (described) held.RemoveFile(name, made);
     return written;
 }
 

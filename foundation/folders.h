@@ -13,7 +13,8 @@
 
 namespace foundation {
 
-// Creates the folder and its missing parents; each single failure is ignored (test afterwards).
+// Creates the folder and its missing parents, each in its parent as checked (a link on the way
+// followed only as fileio's trust rule allows); each single failure is ignored (test afterwards).
 void CreateFolderTree(const PathText& folder);
 
 // True when the folder exists (a link to a folder counts).
@@ -26,7 +27,8 @@ bool PathExists(const std::string& path);
 // (except the root); "" on failure.
 std::string GetAbsolutePath(const std::string& path);
 
-// Copies the folder source with all its files and sub-folders (links are copied as links). A
+// Copies the folder source with all its files and sub-folders (links are copied as links, files
+// as a new file's mode less what the source's lacks, with the source's times). A
 // destination ending in "/" receives the source folder inside it; any other destination becomes
 // the copy. With bOverwrite False the copy fails at the first file that exists already (what was
 // copied before stays). True on success, False on any failure.
@@ -42,13 +44,16 @@ std::string GetParentFolderPath(const PathText& path);
 
 // Moves file into folder (created with its parents when missing), as the file that was read: it
 // leaves the folder the listing held (a path no listing found: its folder as traced now), and only
-// while its name there still is the file read (device and inode). Nothing happens and the result
-// is True when the target is the file itself; a link at the target is never the file itself.
-// Otherwise a rename between the two folders held, or across file systems a copy keeping mode and
-// times followed by deleting the original. In a folder others may write, nothing there is
-// replaced. True when the file now lies in the folder and is gone from its old place; False
-// otherwise, with error (when given) set: ESTALE for another file or folder put in the original's
-// place, one of fileio's trust refusals, or an errno value. The original then stays where it was.
+// while its name there still is the file read (device and inode). The user's own link the listing
+// followed (in a folder no other user may change) is the original itself: the link moves, the file
+// it names stays. Nothing happens and the result is True when the target is the file itself; a
+// link at the target is never the file itself. Otherwise a rename between the two folders held, or
+// across file systems a copy keeping mode and times followed by deleting the original. In a folder
+// others may write, nothing there is replaced. True when the file now lies in the folder and is
+// gone from its old place; False otherwise, with error (when given) set: ESTALE for another file
+// or folder put in the original's place, EEXIST for a name already taken in a move-to folder
+// others may write, one of fileio's trust refusals, or an errno value. The original then stays
+// where it was.
 bool MoveFileToFolder(const PathText& file, const PathText& folder, int* error = nullptr);
 
 // Trims blanks, reads "\" as "/", and replaces the first of these token rows found (any letter

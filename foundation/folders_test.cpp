@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include "foundation/file_search.h"
 #include "foundation/folders.h"
+#include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
 #include "testsupport/test_support.h"
 
 namespace foundation {
@@ -203,6 +208,71 @@ TEST_F(Folders, MoveFailuresKeepTheSource) {
     EXPECT_FALSE(MoveFileToFolder(temp_ / "in/missing.txt", temp_ / "out2"));
     EXPECT_FALSE(MoveFileToFolder(temp_ / "in", temp_ / "out3"));
     EXPECT_FALSE(MoveFileToFolder(std::string("a\0b", 3), temp_ / "out4"));
+    EXPECT_EQ(ReadFile(temp_ / "in/x.txt"), "x");
+}
+
+// The user's own link a search followed is the original itself: "delete" removes the link and
+// "move" moves it, the file it names stays. Below a folder others may write a link is not taken
+// for ours: it stays, and so does what it names.
+TEST_F(Folders, TheUsersOwnLinkAsInputIsDeletedOrMovedAsTheLink) {
+    struct Case {
+        const char* name;
+        bool move;
+        mode_t inMode;
+        bool done;
+    };
+    const Case cases[] = {
+        {"delete", false, 0755, true},
+        {"move", true, 0755, true},
+        {"delete below a folder others may write", false, 0777, false},
+        {"move below a folder others may write", true, 0777, false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = temp_ / ("row" + std::to_string(row++));
+        WriteFile(root + "/real/letter.pdf", "the letter");
+        fs::create_directories(root + "/in");
+        fs::create_symlink("../real/letter.pdf", root + "/in/letter.pdf");
+        fs::permissions(root + "/in", fs::perms(c.inMode));
+        const platform::fileio::ListedFileRecord run;
+        CFileSearch search;
+        ASSERT_EQ(search.BuildFileList(root + "/in/*.pdf", false, false), 0);
+        ASSERT_EQ(search.TotalFound(), 1);
+        platform::fileio::TracedFile read;
+        ASSERT_EQ(platform::fileio::OpenTracedFile(root + "/in/letter.pdf", read), 0);
+        read.fd.Reset();
+        int error = 0;
+        if (c.move) {
+            EXPECT_EQ(MoveFileToFolder(ExactPath(root + "/in/letter.pdf"), ExactPath(root + "/done"), &error), c.done);
+        } else {
+            error = KillOriginalFile(ExactPath(root + "/in/letter.pdf"), [] {});
+        }
+        EXPECT_EQ(error, c.done ? 0 : ESTALE);
+        EXPECT_EQ(fs::is_symlink(root + "/in/letter.pdf"), !c.done);
+        EXPECT_EQ(fs::is_symlink(root + "/done/letter.pdf"), c.move && c.done);
+        EXPECT_EQ(ReadFile(root + "/real/letter.pdf"), "the letter");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/real/letter.pdf")));
+    }
+}
+
+// A missing folder is never made where a link another user left in a folder of theirs leads.
+TEST_F(Folders, CreateFolderTreeMakesNothingWhereAnotherUsersLinkLeads) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    temp_.OpenToNobody();
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string theirs = temp_ / "theirs";
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    fs::create_directories(temp_ / "private");
+    ASSERT_EQ(testsupport::RunAsNobody(
+                  [&] { return ::symlink((temp_ / "private").c_str(), (theirs + "/out").c_str()) == 0 ? 0 : 1; }),
+              0);
+    CreateFolderTree(ExactPath(theirs + "/out/made/deeper"));
+    WriteFile(temp_ / "in/x.txt", "x");
+    EXPECT_FALSE(MoveFileToFolder(ExactPath(temp_ / "in/x.txt"), ExactPath(theirs + "/out/moved")));
+    EXPECT_TRUE(testsupport::FolderNames(temp_ / "private").empty());
     EXPECT_EQ(ReadFile(temp_ / "in/x.txt"), "x");
 }
 

@@ -30,25 +30,37 @@ long RunTimeErrorFromErrno(int error) {
     }
 }
 
-int CopyFileKeepingTimes(const std::string& source, const std::string& target) {
+int CopyOpenFile(int from, const struct stat& info, platform::fileio::AtomicReplacement& out) {
+    if (const int error = platform::fileio::CopyData(from, 0, out.Fd())) return error;
+    // What a new file gets, and no permission the source did not give: a private source stays
+    // private, and no set-id or execute bit of whoever made the source reaches the copy.
+    struct stat made {};
+    if (::fstat(out.Fd(), &made) != 0) return errno;
+    if (::fchmod(out.Fd(), made.st_mode & info.st_mode & 0666) != 0) return errno;
+    return out.Commit();
+}
+
+platform::fileio::ReplaceOptions CopyOptions(const struct stat& info) {
+    // Not flushed to disk: the source is still there to copy again, and a flush per file would
+    // hold up copies of many files. The times are set on the copy before it is put in place.
+    platform::fileio::ReplaceOptions options;
+    options.times = std::array<timespec, 2>{info.st_atim, info.st_mtim};
+    return options;
+}
+
+int CopyFileKeepingTimes(const std::string& source, const std::string& target, bool keepReadOnlyMark) {
     if (source.find('\0') != std::string::npos || target.find('\0') != std::string::npos) return EINVAL;
     platform::fileio::UniqueFd in;
     struct stat info {};
     if (const int error = platform::fileio::OpenRegularFile(source, in, &info)) return error;
-
-    // Set-id bits are not carried over: a copy must not grant what the original granted its owner.
-    // The target never holds a half-written copy. Not flushed to disk: the source is still there
-    // to copy again, and a flush per file would hold up copies of many files. A link at the target
-    // is replaced, as the copy always did, never written through.
-    platform::fileio::ReplaceOptions options;
-    options.mode = info.st_mode & 0777;
+    // The target never holds a half-written copy. A link at the target is replaced, as the copy
+    // always did, never written through, and its mode is never read through it.
+    platform::fileio::ReplaceOptions options = CopyOptions(info);
     options.atLink = platform::fileio::AtLink::Replace;
+    options.keepReadOnlyMark = keepReadOnlyMark;
     platform::fileio::AtomicReplacement out;
     if (const int error = out.Open(target, options)) return error;
-    if (const int error = platform::fileio::CopyData(in.Get(), 0, out.Fd())) return error;
-    const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
-    if (::futimens(out.Fd(), times.data()) != 0) return errno;
-    return out.Commit();
+    return CopyOpenFile(in.Get(), info, out);
 }
 
 }  // namespace detail
@@ -95,18 +107,19 @@ int SetFileTimes(const PathText& file, DateValue /*created*/, DateValue accessed
     std::array<timespec, 2> times{};
     times[0].tv_sec = static_cast<time_t>(*access);
     times[1].tv_sec = static_cast<time_t>(*write);
-    return ::utimensat(AT_FDCWD, p.c_str(), times.data(), 0) == 0 ? 0 : -1;
+    // On the file opened, never through a link put at its name after it was written.
+    platform::fileio::UniqueFd fd;
+    if (platform::fileio::OpenFileToChange(p, fd) != 0) return -1;
+    return ::futimens(fd.Get(), times.data()) == 0 ? 0 : -1;
 }
 
 bool CopyFileClearingReadOnly(Host& host, const PathText& source, const PathText& target, long& errNumber) {
     host.LetPendingEventsRun();
     const std::string& from = source.Text();
     const std::string& to = target.Text();
-    // A replaced read-only target keeps its read-only mode, as the copy over it promises.
-    struct stat old {};
-    const bool targetWasReadOnly =
-        !HasNul(to) && ::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && IsReadOnlyMode(old.st_mode);
-    const int error = detail::CopyFileKeepingTimes(from, to);
+    // A replaced read-only target of ours keeps its read-only mark, as the copy over it promises;
+    // the mark is read from the target itself, never through a link at its name.
+    const int error = detail::CopyFileKeepingTimes(from, to, true);
     if (error != 0) {
         struct stat info {};
         const bool sourceMissing = error == ENOENT && !HasNul(from) && ::stat(from.c_str(), &info) != 0;
@@ -114,14 +127,15 @@ bool CopyFileClearingReadOnly(Host& host, const PathText& source, const PathText
         errno = error;
         return false;
     }
-    if (targetWasReadOnly) ::chmod(to.c_str(), old.st_mode & 07777);
     return true;
 }
 
 bool KillFile(const PathText& path) {
     const std::string& p = path.Text();
     if (p.empty() || HasNul(p)) return false;
-    return ::unlink(p.c_str()) == 0;
+    platform::fileio::HeldFolder folder;
+    std::string name;
+    return folder.OpenParent(p, name) == 0 && folder.RemoveOwnEntry(name) == 0;
 }
 
 namespace {
@@ -150,16 +164,21 @@ bool KillFileWithRetry(const PathText& path, const RetryWait& waitBetweenAttempt
     if (p.empty() || HasNul(p)) return false;
     return WithRetries(waitBetweenAttempts, [&](bool& mayPass) {
                // Only "does not exist" counts as deleted; a path that cannot be looked at is not gone.
+               platform::fileio::HeldFolder folder;
+               std::string name;
                struct stat info {};
-               if (::lstat(p.c_str(), &info) != 0) {
+               int error = folder.OpenParent(p, name);
+               if (error == 0) error = folder.Stat(name, info);
+               if (error != 0) {
                    mayPass = false;
-                   return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+                   return error == ENOENT || error == ENOTDIR ? 0 : error;
                }
                if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
                    mayPass = false;
                    return EISDIR;
                }
-               return KillFile(ExactPath(p)) ? 0 : EACCES;
+               error = folder.RemoveFile(name, info);
+               return error == ENOENT ? 0 : error;
            }) == 0;
 }
 
@@ -170,8 +189,12 @@ int KillOriginalFile(const PathText& path, const RetryWait& waitBetweenAttempts)
         platform::fileio::HeldFolder folder;
         std::string name;
         struct stat read {};
-        int error = folder.OpenListedParent(p, name, read);
-        if (error == 0) error = folder.RemoveFile(name, read);
+        bool throughLink = false;
+        struct stat original {};
+        int error = folder.OpenListedParent(p, name, read, throughLink);
+        // The user's own link the listing followed goes as the link; the file it names stays.
+        if (error == 0) error = folder.FindOriginal(name, read, throughLink, original);
+        if (error == 0) error = folder.RemoveFile(name, original);
         // Nothing there any more counts as deleted; another file or folder there now, or a way
         // another user may have changed, is theirs and stays.
         if (error == ENOENT || error == ENOTDIR) return 0;
@@ -183,13 +206,17 @@ int KillOriginalFile(const PathText& path, const RetryWait& waitBetweenAttempts)
 bool SetFileAttributesMasked(const std::string& path, std::uint32_t mask) {
     const std::string p = detail::ToSlashes(path);
     if (p.empty() || HasNul(p)) return false;
+    // The mode is read from, and set on, the file opened: never through a link put at its name
+    // after it was looked at.
+    platform::fileio::UniqueFd fd;
     struct stat info {};
-    if (::stat(p.c_str(), &info) != 0) return false;
+    if (platform::fileio::OpenFileToChange(p, fd, &info) != 0) return false;
     const bool readOnly = IsReadOnlyMode(info.st_mode);
     const bool wantReadOnly = readOnly && (mask & FILE_ATTRIBUTE_READONLY) != 0;
     if (readOnly == wantReadOnly) return true;
-    // Only clearing is possible here: AND with a mask never sets a bit that was clear.
-    return ::chmod(p.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
+    // Only clearing is possible here: AND with a mask never sets a bit that was clear. A file made
+    // writable never keeps a set-id bit.
+    return ::fchmod(fd.Get(), (info.st_mode & 0777) | S_IWUSR) == 0;
 }
 
 std::string GetFolderOfPath(const PathText& path) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,13 @@ mode_t ModeOf(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 07777;
+}
+
+// The process's umask (read by setting it and putting it back: the test runs on one thread here).
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 void SetTimes(const std::string& path, time_t accessed, time_t written) {
@@ -213,6 +221,74 @@ TEST(CopyFileClearingReadOnly, FailuresGiveTheRunTimeErrorNumber) {
     }
     EXPECT_TRUE(fs::is_fifo(temp / "pipe"));
     EXPECT_EQ(testsupport::FolderNames(temp.path()), (std::vector<std::string>{"pipe", "plain", "src.txt"}));
+}
+
+// The copy gets a new file's mode, less what its source does not allow: never a set-id bit, never
+// a mode read through a link at the target (the link is replaced, what it names stays as it was).
+// Only a read-only file of ours that it replaces leaves it read-only.
+TEST(CopyFileClearingReadOnly, TheCopyGetsANewFilesModeNeverOneReadThroughALink) {
+    TempFolder temp;
+    WriteFile(temp / "named.txt", "named");
+    ::chmod((temp / "named.txt").c_str(), 0444);
+    fs::create_symlink(temp / "named.txt", temp / "link.txt");
+    WriteFile(temp / "readonly.txt", "old");
+    ::chmod((temp / "readonly.txt").c_str(), 0444);
+    struct Case {
+        mode_t source;
+        const char* target;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0644, "link.txt", 0644},
+        {04755, "new.txt", 0644},
+        {02755, "readonly.txt", 0444},
+        {0600, "private.txt", 0600},
+    };
+    RecordingHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove(temp / "src.txt");
+        WriteFile(temp / "src.txt", "copied");
+        ::chmod((temp / "src.txt").c_str(), c.source);
+        long err = 0;
+        ASSERT_TRUE(CopyFileClearingReadOnly(host, temp / "src.txt", temp / c.target, err));
+        struct stat st {};
+        ASSERT_EQ(::lstat((temp / c.target).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.expected & ~CurrentUmask());
+        EXPECT_EQ(ReadFile(temp / c.target), "copied");
+    }
+    EXPECT_EQ(ModeOf(temp / "named.txt"), 0444u);
+    EXPECT_EQ(ReadFile(temp / "named.txt"), "named");
+}
+
+// Times and the read-only mark are changed on the file opened, never through a link another user
+// left at its name (in a folder of theirs), and a file made writable keeps no set-id bit.
+TEST(SetFileAttributesMasked, ClearingReadOnlyKeepsNoSetIdBitAndFollowsNoOtherUsersLink) {
+    TempFolder temp;
+    WriteFile(temp / "setid", "x");
+    ::chmod((temp / "setid").c_str(), 04555);
+    EXPECT_TRUE(SetFileAttributesMasked(temp / "setid", ~FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(ModeOf(temp / "setid"), 0755u);
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    temp.OpenToNobody();
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string theirs = temp / "theirs";
+    fs::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    WriteFile(temp / "ours.txt", "ours");
+    ::chmod((temp / "ours.txt").c_str(), 0444);
+    SetTimes(temp / "ours.txt", 1500000000, 1500000000);
+    ASSERT_EQ(testsupport::RunAsNobody(
+                  [&] { return ::symlink((temp / "ours.txt").c_str(), (theirs + "/out.txt").c_str()) == 0 ? 0 : 1; }),
+              0);
+    EXPECT_EQ(SetFileTimes(theirs + "/out.txt", 45000, 45000, 45000, true), -1);
+    EXPECT_FALSE(SetFileAttributesMasked(theirs + "/out.txt", ~FILE_ATTRIBUTE_READONLY));
+    struct stat st {};
+    ASSERT_EQ(::stat((temp / "ours.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST(SetFileAttributesMasked, ClearingReadOnlyMakesTheFileWritable) {

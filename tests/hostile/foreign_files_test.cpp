@@ -4,6 +4,7 @@
 // and job file row stays one line and one row.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -644,6 +645,61 @@ TEST_F(ForeignFiles, TheOriginalIsDeletedOrMovedOnlyAsTheFileRead) {
             EXPECT_EQ(error, ESTALE);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Another user leaves, in a folder of his, a program as the input of a search and replace (the find
+// text absent, so its bytes pass unchanged) and, at the output's name, a read-only file of his that
+// runs with its owner's rights (set-user-ID 4555, set-group-ID 2555) or his link to one (6555).
+// Root's row never makes his program run as root: each output is a file of ours with a new file's
+// mode, no set-id bit, no mode read through his link; the file his link named keeps its mode.
+TEST_F(ForeignFiles, ASearchAndReplaceOutputNeverTakesASetIdModeFromWhatItReplaces) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string his = work + "/his";
+    fs::create_directories(his);
+    ASSERT_EQ(::chown(his.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    fs::permissions(his, fs::perms(0755));
+    const std::string program = "#!/bin/sh\nid\n";
+    ASSERT_TRUE(PlantAsNobody(his + "/program.txt", program, 0755));
+    ASSERT_TRUE(PlantAsNobody(his + "/setuid.txt", "his", 04555));
+    ASSERT_TRUE(PlantAsNobody(his + "/setgid.txt", "his", 02555));
+    ASSERT_TRUE(PlantAsNobody(his + "/runs-as-him", "his", 06555));
+    ASSERT_EQ(testsupport::RunAsNobody([&] {
+                  return ::symlink((his + "/runs-as-him").c_str(), (his + "/linked.txt").c_str()) == 0 ? 0 : 1;
+              }),
+              0);
+    struct stat planted {};
+    ASSERT_EQ(::stat((his + "/setuid.txt").c_str(), &planted), 0);
+    ASSERT_EQ(planted.st_mode & 07777, 04555u);
+    const std::vector<std::string> outputs{"setuid.txt", "setgid.txt", "linked.txt"};
+    std::string job;
+    for (const std::string& name : outputs) {
+        job += "\tD          Find{{absent}}Replace{{else}}\t1\tS56\t" + his + "/program.txt\t1\tTXT\t" + his + "/" +
+               name + "\t1\tTXT\t\t\r\n";
+    }
+    WriteFile(work + "/replace.zqw", job + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+
+    Run({"/J" + work + "/replace.zqw", "/5", "20", "/L", "run.log", "/P"});
+
+    const std::string log = Log();
+    for (const std::string& name : outputs) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::lstat((his + "/" + name).c_str(), &st), 0) << log;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << log;
+        EXPECT_EQ(st.st_uid, 0u) << log;
+        EXPECT_EQ(st.st_mode & (S_ISUID | S_ISGID), 0u) << std::oct << st.st_mode << "\n" << log;
+        EXPECT_EQ(ReadFile(his + "/" + name), program);
+    }
+    struct stat named {};
+    ASSERT_EQ(::stat((his + "/runs-as-him").c_str(), &named), 0);
+    EXPECT_EQ(named.st_mode & 07777, 06555u);
+    EXPECT_EQ(named.st_uid, nobody->pw_uid);
+    EXPECT_EQ(ReadFile(his + "/runs-as-him"), "his");
 }
 
 }  // namespace
