@@ -91,6 +91,38 @@ void CopyTimeStamps(const std::string& input, const std::vector<std::string>& wr
         foundation::SetFileTimes(foundation::ExactPath(file), created, accessed, modified, true);
 }
 
+// Why an original was left where it is, as one whole sentence for the translator (a translation
+// glued around an English cause would read as two languages). error: a refusal of the file layer,
+// or EEXIST for a name taken in a move-to folder others may write.
+std::string OriginalLeftText(foundation::Host& host, int error) {
+    namespace fileio = platform::fileio;
+    switch (error) {
+        case ESTALE:
+            return host.Translate(
+                "The input was converted but left where it is: it was replaced by another file after it was listed");
+        case ELOOP:
+            return host.Translate(
+                "The input was converted but left where it is: a link stands where the file was listed");
+        case EEXIST:
+            return host.Translate(
+                "The input was converted but left where it is: the move-to folder, which others may write, already "
+                "holds that name");
+        case fileio::kForeignLink:
+            return host.Translate(
+                "The input was converted but left where it is: a link another user may have left below a folder "
+                "others can write");
+        case fileio::kSecondName:
+            return host.Translate(
+                "The input was converted but left where it is: it has a second name below a folder others can write");
+        case fileio::kTheirFile:
+            return host.Translate(
+                "The input was converted but left where it is: another user's file in a folder everyone may write");
+        default:
+            return host.Translate(
+                "The input was converted but left where it is: another user may have put or changed what lies there");
+    }
+}
+
 }  // namespace
 
 void SetUpConversionTextControl(platform::textcontrol::TXTextControl& control) {
@@ -268,7 +300,8 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
         foundation::MoveFileToFolder(foundation::ExactPath(item.sOriginalFile),
                                      foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder),
                                      &error);
-        if (platform::fileio::IsRefusal(error)) left = error;
+        // A name taken in a move-to folder others may write is never replaced: the input stays.
+        if (platform::fileio::IsRefusal(error) || error == EEXIST) left = error;
     }
     if (session.settings.bDeleteOriginalFileAfterProcessing &&
         !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
@@ -279,8 +312,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
     // another user put in the input's place is this file's failure, with its reason.
     if (left != 0) {
         item.lErr = kOriginalLeftInPlace;
-        item.sErr = session.host.Translate("The input was converted but left where it is:") + " " +
-                    platform::fileio::ErrorText(left) + " (" + item.sOriginalFile + ")";
+        item.sErr = OriginalLeftText(session.host, left) + " (" + item.sOriginalFile + ")";
         return item.lErr;
     }
     return result;

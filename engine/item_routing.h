@@ -45,7 +45,8 @@ inline constexpr std::int32_t kTargetIsTheInput = -6;
 
 // Result of a conversion whose input was then left where it is, though a move or delete was asked:
 // its folder or its name was swapped since it was read, or another user's entry stands in the way
-// (the file there is not the input read, and stays as it is). The text in sErr names the input.
+// (the file there is not the input read, and stays as it is), or a move-to folder others may write
+// already holds its name. The text in sErr says why and names the input.
 inline constexpr std::int32_t kOriginalLeftInPlace = -20;
 
 // Sets up the hidden input control as the main window's load does: view values, links enabled,

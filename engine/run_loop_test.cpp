@@ -701,3 +701,47 @@ TEST_F(RunLoopTest, AnInputWhoseFolderWasSwappedAfterReadingIsNotDeletedAndTheRo
     EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("left where it is"), std::string::npos)
         << LogCell(1, jobs::LogColumnMessage);
 }
+
+// "Move the original" into a move-to folder everyone may write (sticky, as /tmp), where another
+// user already left a file or a link of the input's name: nothing of theirs is replaced, so the
+// input stays where it is, and the row fails saying so (in the log's language, one sentence).
+TEST_F(RunLoopTest, AMoveIntoASharedFolderThatHoldsTheNameLeavesTheInputAndTheRowSaysSo) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    dir.OpenToNobody();
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "their link" : "their file");
+        const std::string row = dir / (link ? "link" : "file");
+        const std::string input = row + "/in/x.pdf";
+        testsupport::WriteFile(input, pdfraster_testing::MakePdf(1));
+        const std::string moveTo = row + "/team";
+        fs::create_directories(moveTo);
+        fs::permissions(moveTo, fs::perms(01777));
+        ASSERT_EQ(testsupport::RunAsNobody([&] {
+                      const std::string theirs = moveTo + "/x.pdf";
+                      if (link) return ::symlink("/etc/hostname", theirs.c_str()) == 0 ? 0 : 1;
+                      const int fd = ::open(theirs.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                      const bool written = fd >= 0 && ::write(fd, "theirs", 6) == 6;
+                      if (fd >= 0) ::close(fd);
+                      return written ? 0 : 2;
+                  }),
+                  0);
+        workbench.settings.bMoveOriginalFileAfterProcessing = true;
+        workbench.settings.sMoveFileToFolder = moveTo;
+        jobs::SetUpToDoGrid(workbench.fgToDo);
+        AddRow(ConversionItem(input, jobs::FileTypePdf, row + "/out/x.jpg", jobs::ImageTypeJpeg));
+
+        ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+
+        EXPECT_TRUE(fs::is_regular_file(row + "/out/x.jpg"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(input)));
+        if (link) {
+            EXPECT_TRUE(fs::is_symlink(moveTo + "/x.pdf"));
+        } else {
+            EXPECT_EQ(testsupport::ReadFile(moveTo + "/x.pdf"), "theirs");
+        }
+        EXPECT_EQ(Marks(), "-");
+        ASSERT_EQ(LogRows(), 1);
+        EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("left where it is: the move-to folder"), std::string::npos)
+            << LogCell(1, jobs::LogColumnMessage);
+    }
+}
