@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,15 +259,9 @@ TEST_F(Folders, TheUsersOwnLinkAsInputIsDeletedOrMovedAsTheLink) {
 TEST_F(Folders, CreateFolderTreeMakesNothingWhereAnotherUsersLinkLeads) {
     if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
     temp_.OpenToNobody();
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
     const std::string theirs = temp_ / "theirs";
-    fs::create_directories(theirs);
-    ASSERT_EQ(::chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     fs::create_directories(temp_ / "private");
-    ASSERT_EQ(testsupport::RunAsNobody(
-                  [&] { return ::symlink((temp_ / "private").c_str(), (theirs + "/out").c_str()) == 0 ? 0 : 1; }),
-              0);
+    ASSERT_TRUE(testsupport::NobodysFolderWithLink(theirs, "out", temp_ / "private"));
     CreateFolderTree(ExactPath(theirs + "/out/made/deeper"));
     WriteFile(temp_ / "in/x.txt", "x");
     EXPECT_FALSE(MoveFileToFolder(ExactPath(temp_ / "in/x.txt"), ExactPath(theirs + "/out/moved")));

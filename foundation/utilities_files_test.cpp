@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,17 +271,11 @@ TEST(SetFileAttributesMasked, ClearingReadOnlyKeepsNoSetIdBitAndFollowsNoOtherUs
     EXPECT_EQ(ModeOf(temp / "setid"), 0755u);
     if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
     temp.OpenToNobody();
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
     const std::string theirs = temp / "theirs";
-    fs::create_directories(theirs);
-    ASSERT_EQ(::chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     WriteFile(temp / "ours.txt", "ours");
     ::chmod((temp / "ours.txt").c_str(), 0444);
     SetTimes(temp / "ours.txt", 1500000000, 1500000000);
-    ASSERT_EQ(testsupport::RunAsNobody(
-                  [&] { return ::symlink((temp / "ours.txt").c_str(), (theirs + "/out.txt").c_str()) == 0 ? 0 : 1; }),
-              0);
+    ASSERT_TRUE(testsupport::NobodysFolderWithLink(theirs, "out.txt", temp / "ours.txt"));
     EXPECT_EQ(SetFileTimes(theirs + "/out.txt", 45000, 45000, 45000, true), -1);
     EXPECT_FALSE(SetFileAttributesMasked(theirs + "/out.txt", ~FILE_ATTRIBUTE_READONLY));
     struct stat st {};

@@ -243,6 +243,18 @@ inline int RunInChild(const std::function<int()>& probe) {
 // run as root, or there is no such user), 127 when it could not start or died.
 inline int RunAsNobody(const std::function<int()>& probe) { return detail::RunChild(detail::DropToNobody(), probe); }
 
+// Another user's folder holding their link to something of ours: makes folder (mode 0755) owned by
+// nobody and, as nobody, the link name in it naming target. False when nobody could not.
+inline bool NobodysFolderWithLink(const std::string& folder, const std::string& name, const std::string& target) {
+    const passwd* nobody = ::getpwnam("nobody");
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (nobody == nullptr || failed || ::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
+        ::chmod(folder.c_str(), 0755) != 0)
+        return false;
+    return RunAsNobody([&] { return ::symlink(target.c_str(), (folder + "/" + name).c_str()) == 0 ? 0 : 1; }) == 0;
+}
+
 // Runs probe as RunAsNobody does and returns the text it made, for probes that have more to tell
 // than an exit status; std::nullopt when the child could not drop its privileges, died, or could
 // not hand the text over.

@@ -819,15 +819,9 @@ TEST(CreateFolders, MakesWhatIsMissingAndNothingWhereAnotherUsersLinkLeads) {
     EXPECT_EQ(fio::CreateFolders(temp / "plain/sub"), ENOTDIR);
     if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
     temp.OpenToNobody();
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
     const std::string theirs = temp / "theirs";
-    fs::create_directories(theirs);
-    ASSERT_EQ(::chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     fs::create_directories(temp / "private");
-    ASSERT_EQ(testsupport::RunAsNobody(
-                  [&] { return ::symlink((temp / "private").c_str(), (theirs + "/out").c_str()) == 0 ? 0 : 1; }),
-              0);
+    ASSERT_TRUE(testsupport::NobodysFolderWithLink(theirs, "out", temp / "private"));
     EXPECT_EQ(fio::CreateFolders(theirs + "/out/made"), fio::kForeignLink);
     EXPECT_TRUE(FolderNames(temp / "private").empty());
 }

@@ -69,9 +69,10 @@ int TakeRegularFile(const FolderStanding& standing, UniqueFd& opened, UniqueFd& 
     return 0;
 }
 
-// Removes everything inside the folder open at fd, then nothing else.
-int EmptyFolder(int fd) {
-    const int listing = ::dup(fd);
+// The names the folder open at fd holds but "." and "..": 0 and names set, or an errno value.
+int ListNames(int fd, std::vector<std::string>& names) {
+    names.clear();
+    const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return errno;
     DIR* dir = ::fdopendir(listing);
     if (dir == nullptr) {
@@ -79,13 +80,20 @@ int EmptyFolder(int fd) {
         ::close(listing);
         return error;
     }
-    ::rewinddir(dir);
-    std::vector<std::string> names;
+    errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(name);
     }
+    const int error = errno;
     ::closedir(dir);
+    return error;
+}
+
+// Removes everything inside the folder open at fd, then nothing else.
+int EmptyFolder(int fd) {
+    std::vector<std::string> names;
+    if (const int error = ListNames(fd, names)) return error;
     int result = 0;
     for (const std::string& name : names) {
         if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
@@ -377,22 +385,7 @@ int HeldFolder::FindOriginal(const std::string& name, const struct stat& read, b
 int HeldFolder::List(std::vector<std::string>& names) const {
     names.clear();
     if (!fd_.IsOpen()) return EBADF;
-    const int listing = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return errno;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(listing);
-        return error;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    const int error = errno;
-    ::closedir(dir);
-    return error;
+    return ListNames(fd_.Get(), names);
 }
 
 int HeldFolder::MakeLink(const std::string& text, const std::string& name) const {
