@@ -105,15 +105,17 @@ bool IsSameFile(const std::string& a, const std::string& b);
 int GetFileTimes(const PathText& file, DateValue& created, DateValue& accessed, DateValue& written, bool bLocalTime);
 
 // Sets the last-access and last-write times of an existing file (taken as local time when
-// bLocalTime is True, else as UTC). Linux cannot set a file's birth time: created is not applied.
-// 0 on success, -1 on any failure.
+// bLocalTime is True, else as UTC) on the file opened in its folder as checked: a link is followed
+// only as fileio's trust rule allows, never one put at the name since. Linux cannot set a file's
+// birth time: created is not applied. 0 on success, -1 on any failure.
 int SetFileTimes(const PathText& file, DateValue created, DateValue accessed, DateValue written, bool bLocalTime);
 
 // Copies source over target (replaced through a temporary file and a rename, keeping the source's
-// permission bits, without set-id bits, and its times). A read-only target is replaced too and stays read-only. Lets
-// host's pending window events run first. True on success; on failure errNumber receives the run-time error number (52
-// bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not found) and errno the
-// system's own reason.
+// times). The copy gets a new file's mode less any permission the source lacks, never a set-id bit;
+// a link at the target is replaced, never followed or read. A read-only target of ours is replaced
+// too and stays read-only. Lets host's pending window events run first. True on success; on failure errNumber receives
+// the run-time error number (52 bad name, 53 file not found, 61 disk full, 75 path/file access error, 76 path not
+// found) and errno the system's own reason.
 bool CopyFileClearingReadOnly(Host& host, const PathText& source, const PathText& target, long& errNumber);
 
 // Waits between two delete attempts; the default sleeps 1000 ms.
@@ -127,14 +129,16 @@ bool KillFileWithRetry(const PathText& path, const RetryWait& waitBetweenAttempt
 // Deletes the original of a conversion as the file that was read, never what its name leads to
 // now: the entry goes from the folder the listing held (a path no listing found: its folder as
 // traced now) only while it is still the file read (device and inode; a link there is a link, not
-// the file it names). 0 when the file is gone (at once when nothing is there any more), else the
-// error of the last of 21 attempts, waitBetweenAttempts between them; a refusal (ESTALE for
+// the file it names). The user's own link the listing followed, in a folder no other user may
+// change, is the original: the link goes, the file it names stays. 0 when the file is gone (at once when nothing is
+// there any more), else the error of the last of 21 attempts, waitBetweenAttempts between them; a refusal (ESTALE for
 // another file or folder there now, or one of fileio's trust refusals) comes at once and leaves
 // whatever is there as it is.
 int KillOriginalFile(const PathText& path, const RetryWait& waitBetweenAttempts = {});
 
-// Deletes a file (a link itself, never its target). True on success; False on any failure. A
-// read-only file is deleted as it is: on Linux its mode does not protect it from deletion.
+// Deletes a file (a link itself, never its target) from its folder as checked (a link on the way
+// followed only as fileio's trust rule allows). True on success; False on any failure. A read-only
+// file is deleted as it is: on Linux its mode does not protect it from deletion.
 bool KillFile(const PathText& path);
 
 // File attribute bits as Windows numbers them; only the read-only bit maps to Linux (no write
@@ -147,7 +151,8 @@ inline constexpr std::uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 
 // Sets the file's attributes to its current attributes AND mask. Only the read-only bit has a Linux
-// counterpart: clearing it gives the owner write permission. True on success.
+// counterpart: clearing it gives the owner write permission and drops any set-id bit. The mode is
+// read and set on the file opened as SetFileTimes opens it. True on success.
 bool SetFileAttributesMasked(const std::string& path, std::uint32_t mask);
 
 // The path up to and including its last "/"; "" when it has none.

@@ -9,8 +9,9 @@
 //   was; nothing is left behind.
 // - The replaced file gets the bits a new file would get: the caller's, else 0666 less the umask,
 //   never the old file's (a file others could write would stay writable by them under our new
-//   content). The temporary file carries the final bits from its creation, so a private file is
-//   never readable by others while it is written.
+//   content), and never a set-user-ID or set-group-ID bit. The temporary file carries the final
+//   bits from its creation, so a private file is never readable by others while it is written;
+//   times asked for are set on it after the last write, before the rename.
 // - In a sticky folder that everyone may write (/tmp), another user's file is not replaced: it
 //   is refused (kTheirFile) unless we or the folder's owner own it, as the kernel's
 //   fs.protected_regular refuses it to a shell redirection, whatever that setting is here.
