@@ -1045,6 +1045,59 @@ TEST_F(AppendOfficeTest, ATemplateDocumentAppendedOntoANewOutputTakesThePagesOfI
     }
 }
 
+// A text appended onto a document goes in as the document's paragraphs, whichever type the row
+// gives the target (typing a ".txt" input makes both "[1] Text"): the target stays a document of its
+// format, its own text first and then the text's lines. A new target named as a document is made
+// one. A target whose bytes claim a document the office cannot read fails the row and stays as it was.
+TEST_F(AppendOfficeTest, ATextAppendedOntoADocumentGoesIntoIt) {
+    platform::textcontrol::TXTextControl oracle;
+    WriteFile(folder / "notes.txt", "My notes\r\nJ\xC3\xB6rg's second line\r\n");
+    const std::vector<std::string> notes = {"My notes", "J\xC3\xB6rg's second line"};
+    const testsupport::DocumentFormat docx{13, "docx"};
+    const testsupport::DocumentFormat rtf{5, "rtf"};
+    const std::string cvDocx =
+        testsupport::MakeFromTemplate(oracle, folder.path(), testsupport::TemplateDocuments()[0], docx);
+    const std::string cvRtf =
+        testsupport::MakeFromTemplate(oracle, folder.path(), testsupport::TemplateDocuments()[0], rtf);
+    ASSERT_FALSE(cvDocx.empty() || cvRtf.empty());
+    struct Row {
+        const char* what;
+        std::string target;
+        testsupport::DocumentFormat format;
+        std::int32_t targetType;
+    };
+    const Row rows[] = {
+        {"onto a DOCX, as typing makes the row", cvDocx, docx, 1},
+        {"onto the same DOCX, the row giving its type", cvDocx, docx, 13},
+        {"onto an RTF", cvRtf, rtf, 1},
+        {"onto a new DOCX", folder / "new.docx", docx, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> expected;
+        if (fs::exists(row.target))
+            expected = TextLines(testsupport::ExportedText(oracle, row.target, row.format.format, folder.path()));
+        ASSERT_TRUE(fs::exists(row.target) == !expected.empty());
+        expected.insert(expected.end(), notes.begin(), notes.end());
+        auto item = Item(50, folder / "notes.txt", 1, row.target, row.targetType);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        const std::string bytes = testsupport::ReadFile(row.target);
+        if (row.format.format == 13) {
+            EXPECT_TRUE(bytes.starts_with("PK\x03\x04"));
+        } else {
+            EXPECT_TRUE(bytes.starts_with("{\\rtf"));
+            EXPECT_EQ(bytes.substr(bytes.find_last_not_of("\r\n\0")), "}");
+        }
+        EXPECT_EQ(TextLines(testsupport::ExportedText(oracle, row.target, row.format.format, folder.path())), expected);
+    }
+
+    const std::string archive = std::string("PK\x03\x04", 4) + std::string(300, 'x');
+    WriteFile(folder / "archive.docx", archive);
+    auto item = Item(50, folder / "notes.txt", 1, folder / "archive.docx", 1);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -2);
+    EXPECT_EQ(testsupport::ReadFile(folder / "archive.docx"), archive);
+}
+
 // The pictures of a web page a special process writes: every <img src> of the output leads from
 // the output's folder to a picture, the one the input linked (relative as it was) or the one the
 // office wrote for a picture the document held (beside the output, named after it), and nothing
