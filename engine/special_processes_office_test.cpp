@@ -1098,15 +1098,20 @@ TEST_F(AppendOfficeTest, ATextAppendedOntoADocumentGoesIntoIt) {
     EXPECT_EQ(testsupport::ReadFile(folder / "archive.docx"), archive);
 }
 
-// The pictures of a web page a special process writes: every <img src> of the output leads from
-// the output's folder to a picture, the one the input linked (relative as it was) or the one the
-// office wrote for a picture the document held (beside the output, named after it), and nothing
-// stays in the office's folder or beside the output but the output and its pictures.
-TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPictures) {
+// The references of a web page a special process writes lead from the output's folder where the
+// input's led: every <img src> to a picture, the one the input linked (relative as it was, with
+// its query and fragment) or the one the office wrote for a picture the document held (beside the
+// output, named after it), and every link to the file it named, with its query and fragment. None
+// names the office's folder, and nothing stays there or beside the output but the output and its
+// pictures.
+TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPicturesAndLinks) {
     platform::textcontrol::TXTextControl oracle;
     const std::string page =
-        "<html><body><p>Dear Zanzibar</p><p></p><p></p><img src=\"picture.bmp\" width=\"60\" height=\"40\">"
-        "<p>Regards</p></body></html>";
+        "<html><head><link rel=\"stylesheet\" href=\"site.css\"></head><body><p>Dear Zanzibar</p><p></p><p></p>"
+        "<img src=\"picture.bmp?v=2#f\" width=\"60\" height=\"40\"><p>See <a href=\"other.html\">other</a>, "
+        "<a href=\"sub/next.html?x=1#part\">next</a>, <a href=\"../up.html\">up</a>, <a href=\"#top\">top</a>, "
+        "<a href=\"http://example.com/a?b#c\">web</a></p><p>Regards</p></body></html>";
+    WriteFile(folder / "site.css", "p { color: #112233 }");
     // A document holding a picture of its own.
     WriteFile(folder / "held.rtf", Rtf("Held picture\\par {\\pict\\pngblip\\picw2\\pich2\\picwgoal600\\pichgoal400 " +
                                        std::string("89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a"
@@ -1122,15 +1127,24 @@ TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPict
         const char* input;
         std::int32_t inputType;
         const char* target;
-        const char* link;  // the page's own picture as the output links it
+        const char* up;  // from the output's folder to the input's
         std::size_t pictures;
     };
     const Case cases[] = {
-        {"search and replace in place", 56, "page.html", 4, "page.html", "picture.bmp", 1},
-        {"remove empty lines into another folder", 55, "page.html", 4, "out/clean.html", "../picture.bmp", 1},
-        {"a DOC appended onto a web page", 50, "held.doc", 9, "all.html", "picture.bmp", 2},
+        {"search and replace in place", 56, "page.html", 4, "page.html", "", 1},
+        {"search and replace into another folder", 56, "page.html", 4, "out/page.html", "../", 1},
+        {"remove empty lines into another folder", 55, "page.html", 4, "out/clean.html", "../", 1},
+        {"a DOC appended onto a web page", 50, "held.doc", 9, "all.html", "", 2},
     };
     const std::string exchange = workbench.textControls.Office().ExchangeFolder();
+    const auto references = [](const std::string& html, const char* element, const char* attribute) {
+        const std::regex reference(std::string("<") + element + "[^>]*\\s" + attribute + "=\"([^\"]*)\"",
+                                   std::regex::icase);
+        std::vector<std::string> found;
+        for (auto at = std::sregex_iterator(html.begin(), html.end(), reference); at != std::sregex_iterator(); ++at)
+            found.push_back((*at)[1]);
+        return found;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(folder / "picture.bmp", testsupport::SolidBmp(30, 20));
@@ -1145,19 +1159,22 @@ TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPict
 
         const fs::path target = folder / c.target;
         const std::string html = testsupport::ReadFile(target);
-        const std::regex image("<img[^>]*\\ssrc=\"([^\"]*)\"", std::regex::icase);
-        std::vector<std::string> links;
-        for (auto at = std::sregex_iterator(html.begin(), html.end(), image); at != std::sregex_iterator(); ++at)
-            links.push_back((*at)[1]);
-        ASSERT_EQ(links.size(), c.pictures) << html;
-        EXPECT_EQ(links.front(), c.link);
-        for (const std::string& link : links) {
-            EXPECT_TRUE(link.find(':') == std::string::npos && !link.starts_with("/")) << link;
-            EXPECT_TRUE(fs::is_regular_file(target.parent_path() / link)) << link;
+        const std::string up = c.up;
+        EXPECT_EQ(html.find(".loomfold"), std::string::npos) << html;
+        const std::vector<std::string> links = {up + "other.html", up + "sub/next.html?x=1#part", up + "../up.html",
+                                                "#top", "http://example.com/a?b#c"};
+        EXPECT_EQ(references(html, "a", "href"), links) << html;
+        const std::vector<std::string> pictures = references(html, "img", "src");
+        ASSERT_EQ(pictures.size(), c.pictures) << html;
+        EXPECT_EQ(pictures.front(), up + "picture.bmp?v=2#f");
+        for (const std::string& picture : pictures) {
+            const std::string path = picture.substr(0, picture.find_first_of("?#"));
+            EXPECT_TRUE(path.find(':') == std::string::npos && !path.starts_with("/")) << picture;
+            EXPECT_TRUE(fs::is_regular_file(target.parent_path() / path)) << picture;
         }
         // Beside the output: the inputs, the output and the pictures named after it.
         for (const std::string& name : testsupport::FolderNames(target.parent_path().string())) {
-            EXPECT_TRUE(name == "out" || name == "picture.bmp" || name.ends_with(".html") ||
+            EXPECT_TRUE(name == "out" || name == "picture.bmp" || name == "site.css" || name.ends_with(".html") ||
                         name.starts_with("held.") || name.starts_with(target.stem().string() + "_html_"))
                 << name;
         }
