@@ -195,6 +195,11 @@ TEST_F(Lomf, AnOutputThatNamesItsOwnInputIsRefusedAndTheInputKept) {
          {"/S" + work + "/both/*.pdf", "/T" + work + "/both/*.png", "/C8", "/11"},
          {},
          {"both/a.png"}},
+        // Two pages asked for: the first page's file is named as the input.
+        {"an input named as a page of its output",
+         {"/S" + work + "/page/x-00001.pdf", "/T" + work + "/page/./x.pdf", "/C8", "/11-2"},
+         {"page/x-00001.pdf"},
+         {}},
     };
     const std::string pdf = pdfraster_testing::MakePdf(1, 200, 200);
     for (const Case& c : cases) {
@@ -224,6 +229,12 @@ TEST_F(Lomf, AnOutputThatNamesItsOwnInputIsRefusedAndTheInputKept) {
         for (const std::string& other : c.others) EXPECT_TRUE(IsImage(work + "/" + other)) << other;
         fs::remove(work + "/run.log");
     }
+    // Nothing is written beside it, and the same row into another folder converts.
+    EXPECT_EQ(testsupport::FolderNames(work + "/page"), std::vector<std::string>{"x-00001.pdf"});
+    const LomfRun run = Run({"/S" + work + "/page/x-00001.pdf", "/T" + work + "/out/x.pdf", "/C8", "/11-2", "/P"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsImage(work + "/out/x-00001.pdf"));
+    EXPECT_TRUE(ReadFile(work + "/page/x-00001.pdf") == pdf);
 }
 
 TEST_F(Lomf, SingleMaskFailsWhenAnyFileFailed) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -16,11 +17,14 @@
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "jobs/file_type_codes.h"
+#include "jobs/type_catalogues.h"
 #include "libs/tabulane/tabulane.h"
 #include "platform/fileio/fileio.h"
 #include "platform/shell/casefold.h"
 #include "platform/shell/office_charset.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/encoding.h"
+#include "platform/textcontrol/formats.h"
 
 namespace engine {
 
@@ -68,6 +72,33 @@ void Select(TXTextControl& control, std::size_t first, std::size_t last) {
 
 bool ContainsNoCase(const std::string& text, const std::string& part) {
     return platform::shell::FoldCase(text).find(platform::shell::FoldCase(part)) != std::u32string::npos;
+}
+
+// The document a text row appends into: the DOCX, DOC or RTF its target already holds, whatever its
+// name says (the bytes the load would take as that format), or for a target not there yet the one
+// its type or its name asks for. None where the target is, or is to be, text; a web page is text
+// here, as a text appended after its end still shows in it.
+std::optional<std::int32_t> DocumentTargetOfText(const jobs::clsConversionOptions& item) {
+    static constexpr std::int32_t kDocuments[] = {jobs::FileTypeDocx, jobs::FileTypeDoc, jobs::FileTypeRtf};
+    if (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
+        platform::fileio::UniqueFd fd;
+        if (platform::fileio::OpenRegularFile(item.sTargetFile, fd) != 0) return std::nullopt;
+        std::string head(512, '\0');
+        const ssize_t got = ::pread(fd.Get(), head.data(), head.size(), 0);
+        head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        if (head.empty()) return std::nullopt;
+        for (const std::int32_t type : kDocuments) {
+            if (platform::textcontrol::detail::BytesFitFormat(type, head)) return type;
+        }
+        return std::nullopt;
+    }
+    if (std::find(std::begin(kDocuments), std::end(kDocuments), item.lTargetFileType) != std::end(kDocuments))
+        return item.lTargetFileType;
+    const std::string extension = platform::text::AsciiLower(foundation::GetFileExtension(item.sTargetFile));
+    for (const std::int32_t type : kDocuments) {
+        if (jobs::FindTheExtension(type) == extension) return type;
+    }
+    return std::nullopt;
 }
 
 std::int32_t LoadInput(EngineSession& session, jobs::clsConversionOptions& item) {
@@ -319,6 +350,15 @@ std::string DecodeCharacterCodes(const std::string& text) {
 
 std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& item) {
     if (foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) return SpecialProcessSameFile;
+    // A text appended onto a document goes in as the document's own paragraphs: its bytes after
+    // the document's end would be no part of it. The control reads a text in the encoding it
+    // holds, whichever text type it is loaded as.
+    if (const std::optional<std::int32_t> document = IsTextItem(item) ? DocumentTargetOfText(item) : std::nullopt) {
+        jobs::clsConversionOptions onto = item;
+        onto.lOriginalFileType = jobs::FileTypeUnicodeText;
+        onto.lTargetFileType = *document;
+        return AppendDocument(session, onto);
+    }
     if (IsTextItem(item)) {
         // UTF-16 on either side makes a UTF-16 output, which holds every character of both; 8-bit
         // text onto 8-bit text is appended as it is.

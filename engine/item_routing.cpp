@@ -275,7 +275,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
 
         if (result == 0 && imageTarget) {
             item.sOriginalFile = temporary->Path();
-            result = raster.PerformConversionItemPDFtoImageDLL(item);
+            result = raster.PerformConversionItemPDFtoImageDLL(item, sInput);
             written = raster.filesWritten;
             temporary->RemoveFile();
         } else if (result == 0) {

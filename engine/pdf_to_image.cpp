@@ -73,6 +73,19 @@ std::string PageFileNameOf(const TargetParts& target, std::int64_t page) {
     return name;
 }
 
+// The page whose file of target a file named path would be ("x-00003.png" of "x.png": 3); 0 for
+// none. The folder is not compared: the same folder may be written many ways.
+std::int64_t PageOfFileName(const TargetParts& target, std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string tail = target.hasExtension ? "." + target.extension : std::string();
+    const std::string head = target.baseName + "-";
+    if (name.size() < head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) return 0;
+    std::int64_t page = 0;
+    if (!ReadPageNumber(name.substr(head.size(), name.size() - head.size() - tail.size()), page)) return 0;
+    return PageFileNameOf(target, page).ends_with(name) ? page : 0;
+}
+
 std::string ExtensionOfName(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
@@ -88,6 +101,7 @@ std::string TextOf(PdfPageResultCodes code) {
         case PdfPageCannotSaveImage: return "Unable to save image. Try a lower resolution.";
         case PdfPageInvalidOutputType: return "Invalid output file type";
         case PdfPageCannotConvert: return "Unable to convert";
+        case PdfPageTargetIsTheInput: return "Source and output File are the same.";
     }
     return "";
 }
@@ -353,7 +367,20 @@ void PdfToImageStep::SetResult(jobs::clsConversionOptions& item, PdfPageResultCo
     item.sErr = host_.Translate(TextOf(code));
 }
 
-std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item) {
+bool PdfToImageStep::RefusedAsInput(jobs::clsConversionOptions& item, const std::string& name) {
+    for (const std::string& input : inputs_) {
+        if (foundation::IsSameFile(input, name)) {
+            SetResult(item, PdfPageTargetIsTheInput);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item,
+                                                                const std::string& document) {
+    inputs_ = {item.sOriginalFile};
+    if (!document.empty()) inputs_.push_back(document);
     item.lErr = 0;
     // A text left from an earlier step would otherwise stand beside a success.
     item.sErr.clear();
@@ -440,6 +467,8 @@ void PdfToImageStep::RasteriseOneTiff(jobs::clsConversionOptions& item, const st
     }
     // Any other text (letters alone) leaves first and count at 0, which the rasteriser refuses:
     // the item fails with its text instead of writing something nobody asked for.
+    // The one file is refused like any page that would replace a file the step reads.
+    if (RefusedAsInput(item, item.sTargetFile)) return;
     if (bSkipProcessedFiles && foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
         skippedExisting_ = true;
         return;
@@ -491,6 +520,19 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
 
     const bool perPageNames = entryCount >= 2;
     const TargetParts target = SplitTarget(item.sTargetFile);
+    // An input named as one of the pages to write: refused before any page is, so the row leaves
+    // nothing half done. Any other name is checked as its page comes.
+    if (perPageNames) {
+        for (const std::string& input : inputs_) {
+            const std::int64_t page = PageOfFileName(target, input);
+            const bool listed = page >= 1 && page <= lPageCount &&
+                                (allPages || std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+                                     std::int64_t number = 0;
+                                     return ReadPageNumber(entry, number) && number == page;
+                                 }));
+            if (listed && RefusedAsInput(item, PageFileNameOf(target, page))) return;
+        }
+    }
     // The item's quality, not whatever the options dialog last gave the control, so command-line
     // and scheduled runs encode as the item says.
     imageFile1_.SetQuality(lQuality);
@@ -517,6 +559,8 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
     const std::size_t window = pool ? std::size_t(2 * lWorkers) : 1;
     std::int64_t nextPosition = 1;
     bool walkEnds = false;
+    // A page's name was found to be an input's: the pages before it are reported, then the walk ends.
+    bool refused = false;
     // Pages whose content was lost to damage fail alone: the pages around them are still written,
     // and the item fails at the end naming them.
     std::vector<std::int64_t> damagedPages;
@@ -530,6 +574,11 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
             std::int64_t page = nextPosition;
             if (!allPages) ReadPageNumber(entries[nextPosition - 1], page);
             const std::string name = perPageNames ? PageFileNameOf(target, page) : item.sTargetFile;
+            if (RefusedAsInput(item, name)) {
+                refused = true;
+                walkEnds = true;
+                break;
+            }
             // A list naming one page twice: the second waits until the first is reported, so it is
             // skipped or redone exactly as when pages go one at a time.
             if (std::any_of(jobs.begin(), jobs.end(), [&](const PageJob& job) { return job.name == name; })) break;
@@ -611,7 +660,8 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
         jobs.pop_front();
         handOut();
     }
-    if (!damagedPages.empty()) {
+    // The refusal stands: it says why the pages after the damaged ones are missing.
+    if (!damagedPages.empty() && !refused) {
         SetResult(item, PdfPageCannotSaveOutput);
         item.sErr = UnreadablePagesText(damagedPages);
     }

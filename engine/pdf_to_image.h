@@ -26,6 +26,8 @@ enum PdfPageResultCodes : std::int32_t {
     PdfPageCannotSaveImage = -14,       // "Unable to save image. Try a lower resolution."
     PdfPageInvalidOutputType = -102,    // "Invalid output file type" (SaveImageAs only)
     PdfPageCannotConvert = -103,        // "Unable to convert" (SaveImageAs only)
+    PdfPageTargetIsTheInput = -6,       // "Source and output File are the same.": a page's file would be
+                                        // written over the PDF or the document it was made from
 };
 
 // The text of -13, which every image that could not be written is told with, whichever step
@@ -90,7 +92,10 @@ public:
     // Rasterises item.sOriginalFile into item.sTargetFile as item.lTargetFileType with the image
     // options of item.sExtraParams. Returns item.lErr. Page files are named from item.sTargetFile,
     // which is never changed: whoever logs the item afterwards names the item, not its last page.
-    std::int32_t PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item);
+    // No file is written over item.sOriginalFile or over document (the file the PDF was rendered
+    // from, if any): a page list that would name one of them refuses the item before any page
+    // is written where the clash is by name, and at that page where it is by another name.
+    std::int32_t PerformConversionItemPDFtoImageDLL(jobs::clsConversionOptions& item, const std::string& document = {});
 
     // Deletes the numeric, extension-less files that appeared in the rasteriser's private temporary
     // folder since the last document was opened. Errors are ignored.
@@ -118,6 +123,9 @@ private:
     void RasteriseOneTiff(jobs::clsConversionOptions& item, const std::string& sPages, std::int32_t lPageCount,
                           std::int32_t lResolution, std::int32_t lQuality);
     void SetResult(jobs::clsConversionOptions& item, PdfPageResultCodes code);
+    // True when writing name would write over a file the step reads (refusing the item); False
+    // otherwise.
+    bool RefusedAsInput(jobs::clsConversionOptions& item, const std::string& name);
 
     RunLoopWindow& host_;
     std::int32_t lPDFHandle_ = 0;
@@ -125,6 +133,9 @@ private:
     platform::imagefile::ImageFile imageFile1_;
     // The document's walk left a page file alone because it existed (bSkipProcessedFiles).
     bool skippedExisting_ = false;
+    // The files the step reads, which nothing it writes may replace: the PDF, and the document
+    // it was rendered from.
+    std::vector<std::string> inputs_;
 };
 
 }  // namespace engine

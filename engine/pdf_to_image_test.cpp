@@ -127,6 +127,79 @@ TEST_F(PdfToImage, EveryPageGetsItsOwnNumberedFileAndTheItemKeepsItsTarget) {
     }
 }
 
+// No file the step writes replaces one it reads: the PDF, or the document the PDF was made from.
+// An input named as a page the list asks for is refused before any page is written; one that is
+// a page's file by another name (a second name) when that page comes. A list leaving that page
+// out writes its pages.
+TEST_F(PdfToImage, NoPageIsWrittenOverTheFilesTheStepReads) {
+    struct Case {
+        const char* what;
+        const char* pdf;         // below the test folder
+        const char* document;    // the file the PDF was made from, or ""
+        const char* secondName;  // a second name of the document, or ""
+        const char* target;
+        std::int32_t type;
+        const char* pages;
+        std::int32_t result;
+        std::vector<std::string> names;  // in "out" afterwards
+    };
+    const Case cases[] = {
+        {"the PDF named as the first page", "out/x-00001.pdf", "", "", "out/x.pdf", 8, "1-2", -6, {"x-00001.pdf"}},
+        {"the document named as a later page",
+         "in.pdf",
+         "out/x-00002.docx",
+         "",
+         "out/./x.docx",
+         8,
+         "*",
+         -6,
+         {"x-00002.docx"}},
+        {"a second name of the document as a page",
+         "in.pdf",
+         "doc.docx",
+         "out/x-00003.png",
+         "out/x.png",
+         8,
+         "*",
+         -6,
+         {"x-00001.png", "x-00002.png", "x-00003.png"}},
+        {"one TIFF named as the document", "in.pdf", "out/one.tif", "", "out/one.tif", 3, "*", -6, {"one.tif"}},
+        {"a list leaving the input's page out",
+         "out/x-00003.pdf",
+         "",
+         "",
+         "out/x.pdf",
+         8,
+         "1-2",
+         0,
+         {"x-00001.pdf", "x-00002.pdf", "x-00003.pdf"}},
+    };
+    const std::string pdf = MakePdf(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        testsupport::WriteFile(dir / c.pdf, pdf);
+        const std::string document = *c.document ? dir / c.document : std::string();
+        if (!document.empty()) testsupport::WriteFile(document, "the document");
+        if (*c.secondName) fs::create_hard_link(document, dir / c.secondName);
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = dir / c.pdf;
+        item.sTargetFile = dir / c.target;
+        item.lTargetFileType = c.type;
+        item.sExtraParams = std::string(c.pages) + "^0^FALSE^75^36^0^0^" + (c.type == 3 ? "1" : "0") + "^";
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item, document), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(item.sErr, "Source and output File are the same.");
+        }
+        EXPECT_EQ(OutputNames(), c.names);
+        EXPECT_TRUE(testsupport::ReadFile(dir / c.pdf) == pdf);
+        if (!document.empty()) {
+            EXPECT_EQ(testsupport::ReadFile(document), "the document");
+        }
+    }
+}
+
 TEST_F(PdfToImage, OnePageListWritesExactlyTheTarget) {
     auto item = Item(3, "out/a.jpg", 1, "2^0^FALSE^75^36^0^0^0^");
     EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), 0);

@@ -1045,15 +1045,73 @@ TEST_F(AppendOfficeTest, ATemplateDocumentAppendedOntoANewOutputTakesThePagesOfI
     }
 }
 
-// The pictures of a web page a special process writes: every <img src> of the output leads from
-// the output's folder to a picture, the one the input linked (relative as it was) or the one the
-// office wrote for a picture the document held (beside the output, named after it), and nothing
-// stays in the office's folder or beside the output but the output and its pictures.
-TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPictures) {
+// A text appended onto a document goes in as the document's paragraphs, whichever type the row
+// gives the target (typing a ".txt" input makes both "[1] Text"): the target stays a document of its
+// format, its own text first and then the text's lines. A new target named as a document is made
+// one. A target whose bytes claim a document the office cannot read fails the row and stays as it was.
+TEST_F(AppendOfficeTest, ATextAppendedOntoADocumentGoesIntoIt) {
+    platform::textcontrol::TXTextControl oracle;
+    WriteFile(folder / "notes.txt", "My notes\r\nJ\xC3\xB6rg's second line\r\n");
+    const std::vector<std::string> notes = {"My notes", "J\xC3\xB6rg's second line"};
+    const testsupport::DocumentFormat docx{13, "docx"};
+    const testsupport::DocumentFormat rtf{5, "rtf"};
+    const std::string cvDocx =
+        testsupport::MakeFromTemplate(oracle, folder.path(), testsupport::TemplateDocuments()[0], docx);
+    const std::string cvRtf =
+        testsupport::MakeFromTemplate(oracle, folder.path(), testsupport::TemplateDocuments()[0], rtf);
+    ASSERT_FALSE(cvDocx.empty() || cvRtf.empty());
+    struct Row {
+        const char* what;
+        std::string target;
+        testsupport::DocumentFormat format;
+        std::int32_t targetType;
+    };
+    const Row rows[] = {
+        {"onto a DOCX, as typing makes the row", cvDocx, docx, 1},
+        {"onto the same DOCX, the row giving its type", cvDocx, docx, 13},
+        {"onto an RTF", cvRtf, rtf, 1},
+        {"onto a new DOCX", folder / "new.docx", docx, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> expected;
+        if (fs::exists(row.target))
+            expected = TextLines(testsupport::ExportedText(oracle, row.target, row.format.format, folder.path()));
+        ASSERT_TRUE(fs::exists(row.target) == !expected.empty());
+        expected.insert(expected.end(), notes.begin(), notes.end());
+        auto item = Item(50, folder / "notes.txt", 1, row.target, row.targetType);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        const std::string bytes = testsupport::ReadFile(row.target);
+        if (row.format.format == 13) {
+            EXPECT_TRUE(bytes.starts_with("PK\x03\x04"));
+        } else {
+            EXPECT_TRUE(bytes.starts_with("{\\rtf"));
+            EXPECT_EQ(bytes.substr(bytes.find_last_not_of("\r\n\0")), "}");
+        }
+        EXPECT_EQ(TextLines(testsupport::ExportedText(oracle, row.target, row.format.format, folder.path())), expected);
+    }
+
+    const std::string archive = std::string("PK\x03\x04", 4) + std::string(300, 'x');
+    WriteFile(folder / "archive.docx", archive);
+    auto item = Item(50, folder / "notes.txt", 1, folder / "archive.docx", 1);
+    EXPECT_EQ(PerformSpecializedItem(workbench.session, item), -2);
+    EXPECT_EQ(testsupport::ReadFile(folder / "archive.docx"), archive);
+}
+
+// The references of a web page a special process writes lead from the output's folder where the
+// input's led: every <img src> to a picture, the one the input linked (relative as it was, with
+// its query and fragment) or the one the office wrote for a picture the document held (beside the
+// output, named after it), and every link to the file it named, with its query and fragment. None
+// names the office's folder, and nothing stays there or beside the output but the output and its
+// pictures.
+TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPicturesAndLinks) {
     platform::textcontrol::TXTextControl oracle;
     const std::string page =
-        "<html><body><p>Dear Zanzibar</p><p></p><p></p><img src=\"picture.bmp\" width=\"60\" height=\"40\">"
-        "<p>Regards</p></body></html>";
+        "<html><head><link rel=\"stylesheet\" href=\"site.css\"></head><body><p>Dear Zanzibar</p><p></p><p></p>"
+        "<img src=\"picture.bmp?v=2#f\" width=\"60\" height=\"40\"><p>See <a href=\"other.html\">other</a>, "
+        "<a href=\"sub/next.html?x=1#part\">next</a>, <a href=\"../up.html\">up</a>, <a href=\"#top\">top</a>, "
+        "<a href=\"http://example.com/a?b#c\">web</a></p><p>Regards</p></body></html>";
+    WriteFile(folder / "site.css", "p { color: #112233 }");
     // A document holding a picture of its own.
     WriteFile(folder / "held.rtf", Rtf("Held picture\\par {\\pict\\pngblip\\picw2\\pich2\\picwgoal600\\pichgoal400 " +
                                        std::string("89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a"
@@ -1069,15 +1127,24 @@ TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPict
         const char* input;
         std::int32_t inputType;
         const char* target;
-        const char* link;  // the page's own picture as the output links it
+        const char* up;  // from the output's folder to the input's
         std::size_t pictures;
     };
     const Case cases[] = {
-        {"search and replace in place", 56, "page.html", 4, "page.html", "picture.bmp", 1},
-        {"remove empty lines into another folder", 55, "page.html", 4, "out/clean.html", "../picture.bmp", 1},
-        {"a DOC appended onto a web page", 50, "held.doc", 9, "all.html", "picture.bmp", 2},
+        {"search and replace in place", 56, "page.html", 4, "page.html", "", 1},
+        {"search and replace into another folder", 56, "page.html", 4, "out/page.html", "../", 1},
+        {"remove empty lines into another folder", 55, "page.html", 4, "out/clean.html", "../", 1},
+        {"a DOC appended onto a web page", 50, "held.doc", 9, "all.html", "", 2},
     };
     const std::string exchange = workbench.textControls.Office().ExchangeFolder();
+    const auto references = [](const std::string& html, const char* element, const char* attribute) {
+        const std::regex reference(std::string("<") + element + "[^>]*\\s" + attribute + "=\"([^\"]*)\"",
+                                   std::regex::icase);
+        std::vector<std::string> found;
+        for (auto at = std::sregex_iterator(html.begin(), html.end(), reference); at != std::sregex_iterator(); ++at)
+            found.push_back((*at)[1]);
+        return found;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(folder / "picture.bmp", testsupport::SolidBmp(30, 20));
@@ -1092,19 +1159,22 @@ TEST_F(SpecialProcessesOfficeTest, AWebPageWrittenBySpecialProcessesKeepsItsPict
 
         const fs::path target = folder / c.target;
         const std::string html = testsupport::ReadFile(target);
-        const std::regex image("<img[^>]*\\ssrc=\"([^\"]*)\"", std::regex::icase);
-        std::vector<std::string> links;
-        for (auto at = std::sregex_iterator(html.begin(), html.end(), image); at != std::sregex_iterator(); ++at)
-            links.push_back((*at)[1]);
-        ASSERT_EQ(links.size(), c.pictures) << html;
-        EXPECT_EQ(links.front(), c.link);
-        for (const std::string& link : links) {
-            EXPECT_TRUE(link.find(':') == std::string::npos && !link.starts_with("/")) << link;
-            EXPECT_TRUE(fs::is_regular_file(target.parent_path() / link)) << link;
+        const std::string up = c.up;
+        EXPECT_EQ(html.find(".loomfold"), std::string::npos) << html;
+        const std::vector<std::string> links = {up + "other.html", up + "sub/next.html?x=1#part", up + "../up.html",
+                                                "#top", "http://example.com/a?b#c"};
+        EXPECT_EQ(references(html, "a", "href"), links) << html;
+        const std::vector<std::string> pictures = references(html, "img", "src");
+        ASSERT_EQ(pictures.size(), c.pictures) << html;
+        EXPECT_EQ(pictures.front(), up + "picture.bmp?v=2#f");
+        for (const std::string& picture : pictures) {
+            const std::string path = picture.substr(0, picture.find_first_of("?#"));
+            EXPECT_TRUE(path.find(':') == std::string::npos && !path.starts_with("/")) << picture;
+            EXPECT_TRUE(fs::is_regular_file(target.parent_path() / path)) << picture;
         }
         // Beside the output: the inputs, the output and the pictures named after it.
         for (const std::string& name : testsupport::FolderNames(target.parent_path().string())) {
-            EXPECT_TRUE(name == "out" || name == "picture.bmp" || name.ends_with(".html") ||
+            EXPECT_TRUE(name == "out" || name == "picture.bmp" || name == "site.css" || name.ends_with(".html") ||
                         name.starts_with("held.") || name.starts_with(target.stem().string() + "_html_"))
                 << name;
         }

@@ -31,6 +31,13 @@ constexpr std::string_view kHtmlSpaces = " \t\n\r\f";
 
 bool IsSpace(char c) { return kHtmlSpaces.find(c) != std::string_view::npos; }
 
+// A reference's query and fragment ("?v=2#top") apart: the query up to its "#", the fragment from it.
+std::pair<std::string, std::string> QueryAndFragment(const std::string& suffix) {
+    const auto hash = suffix.find('#');
+    if (hash == std::string::npos) return {suffix, {}};
+    return {suffix.substr(0, hash), suffix.substr(hash)};
+}
+
 // The character references a URL may be written with: &amp; &quot; &apos; &lt; &gt; and numeric ones.
 std::string DecodeEntities(std::string_view text) {
     std::string out;
@@ -118,8 +125,9 @@ enum class Verdict { Keep, Block, Local };
 
 // What a reference names: nothing to judge (empty, a fragment, embedded data: Keep), a place
 // elsewhere (another scheme, another host: Block), or a local path (Local, in path, decoded,
-// without its query and fragment; relative to the page's folder where it does not start with "/").
-Verdict ReferencedPath(std::string_view raw, std::string& path) {
+// relative to the page's folder where it does not start with "/"; its query and fragment, as
+// written, in suffix).
+Verdict ReferencedPath(std::string_view raw, std::string& path, std::string& suffix) {
     std::string ref;
     for (const char c : raw) {
         if (c != '\t' && c != '\n' && c != '\r') ref += c;
@@ -152,9 +160,11 @@ Verdict ReferencedPath(std::string_view raw, std::string& path) {
     } else {
         path = ref;
     }
+    const auto query = path.find_first_of("?#");
+    suffix = query == std::string::npos ? std::string() : path.substr(query);
+    path.resize(std::min(query, path.size()));
     std::replace(path.begin(), path.end(), '\\', '/');
     if (scheme == 0 && path.starts_with("//")) return Verdict::Block;  // another host
-    path = path.substr(0, path.find_first_of("?#"));
     path = PercentDecode(path);
     if (path.empty() || path.find('\0') != std::string::npos) return Verdict::Block;
     return Verdict::Local;
@@ -241,11 +251,19 @@ public:
     // The text of a style sheet file the page links, rewritten, for a <style> element; none where
     // it is not taken in.
     virtual std::optional<std::string> StyleSheet(std::string_view) const { return std::nullopt; }
+
+    // What a link (<a href>, <area href>) becomes. Links are followed by whoever reads the page,
+    // never fetched for it, so they go by rules of their own where the page is confined.
+    virtual std::string Link(std::string_view raw) const { return Rewrite(raw); }
 };
 
 class Confiner final : public ReferenceRules {
 public:
-    explicit Confiner(const std::filesystem::path& folder) {
+    // Each file's suffix as the page's references name it, none for a file they name with two;
+    // nullptr where nobody puts the suffixes back.
+    using Suffixes = std::map<std::string, std::optional<std::string>>;
+
+    Confiner(const std::filesystem::path& folder, Suffixes* suffixes) : suffixes_(suffixes) {
         std::error_code ec;
         folder_ = std::filesystem::canonical(folder, ec);
         if (ec) folder_.clear();
@@ -257,7 +275,8 @@ public:
     // of a regular file inside the folder (in local).
     Verdict Judge(std::string_view raw, std::string& local) const override {
         std::string path;
-        const Verdict named = ReferencedPath(raw, path);
+        std::string suffix;
+        const Verdict named = ReferencedPath(raw, path, suffix);
         if (named != Verdict::Local) return named;
         if (folder_.empty()) return Verdict::Block;
         const std::filesystem::path target = path[0] == '/' ? std::filesystem::path(path) : folder_ / path;
@@ -268,15 +287,34 @@ public:
         struct stat info {};
         if (!real.string().starts_with(inside) || ::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             return Verdict::Block;
+        // The office reads a file by its own URL alone: with a query or a fragment it finds none.
         local = FileUrlOf(real.string());
+        Note(real.string(), suffix);
         return Verdict::Local;
+    }
+
+    // A link to a local file leads where it led from the page's own folder, wherever the office
+    // reads the page from: the office never follows it, so it may lead out of the folder, or to
+    // nothing yet. It keeps its fragment, which the office keeps too; its query goes with the
+    // suffixes. Anything else stays as it is.
+    std::string Link(std::string_view raw) const override {
+        std::string path;
+        std::string suffix;
+        if (folder_.empty() || ReferencedPath(raw, path, suffix) != Verdict::Local) return std::string(raw);
+        const std::string named = (path[0] == '/' ? std::filesystem::path(path) : folder_ / path).lexically_normal();
+        if (suffixes_ == nullptr) return FileUrlOf(named) + suffix;
+        const auto [query, fragment] = QueryAndFragment(suffix);
+        Note(named, query);
+        return FileUrlOf(named) + fragment;
     }
 
     // The confined text of a style sheet file inside the folder, for a <style> element.
     std::optional<std::string> StyleSheet(std::string_view href) const override {
         std::string local;
         if (Judge(href, local) != Verdict::Local) return std::nullopt;
-        const std::string path = PercentDecode(local.substr(7));
+        // The URL's path ends where its query or fragment starts: the file's own "?" and "#" are
+        // percent-encoded in it.
+        const std::string path = PercentDecode(local.substr(7, local.find_first_of("?#") - 7));
         std::error_code ec;
         if (std::filesystem::file_size(path, ec) > kStyleSheetLimit || ec) return std::nullopt;
         std::ifstream in(path, std::ios::binary);
@@ -290,7 +328,14 @@ public:
     }
 
 private:
+    void Note(const std::string& file, const std::string& suffix) const {
+        if (suffixes_ == nullptr) return;
+        const auto [at, added] = suffixes_->emplace(file, suffix);
+        if (!added && at->second != suffix) at->second.reset();
+    }
+
     std::filesystem::path folder_;
+    Suffixes* suffixes_;
 };
 
 // A page written in one folder as it reads from another: a local reference is made relative to the
@@ -298,24 +343,28 @@ private:
 class Relocator final : public ReferenceRules {
 public:
     Relocator(const std::filesystem::path& from, const std::filesystem::path& to,
-              const std::map<std::string, std::string>& moved)
-        : from_(from.lexically_normal()), to_(to.lexically_normal()), moved_(moved) {}
+              const std::map<std::string, std::string>& moved, const ReferenceSuffixes& suffixes)
+        : from_(from.lexically_normal()), to_(to.lexically_normal()), moved_(moved), suffixes_(suffixes) {}
 
     bool Confines() const override { return false; }
 
     Verdict Judge(std::string_view raw, std::string& local) const override {
         std::string path;
-        if (ReferencedPath(raw, path) != Verdict::Local) return Verdict::Keep;
+        std::string suffix;
+        if (ReferencedPath(raw, path, suffix) != Verdict::Local) return Verdict::Keep;
         const std::filesystem::path named =
             (path[0] == '/' ? std::filesystem::path(path) : from_ / path).lexically_normal();
         const auto found = moved_.find(named.filename().string());
         if (named.parent_path() == from_ && found != moved_.end()) {
-            local = PercentEncode(found->second);
+            local = PercentEncode(found->second) + suffix;
             return Verdict::Local;
         }
         const std::string relative = named.lexically_relative(to_).string();
         if (relative.empty()) return Verdict::Keep;
-        local = PercentEncode(relative);
+        // What the page the office read went without; a fragment the office kept follows.
+        const auto lost = suffixes_.find(named.string());
+        if (lost != suffixes_.end() && !suffix.starts_with('?')) suffix = lost->second + suffix;
+        local = PercentEncode(relative) + suffix;
         return Verdict::Local;
     }
 
@@ -323,6 +372,7 @@ private:
     std::filesystem::path from_;
     std::filesystem::path to_;
     const std::map<std::string, std::string>& moved_;
+    const ReferenceSuffixes& suffixes_;
 };
 
 struct Attribute {
@@ -428,7 +478,9 @@ std::string RewriteReferences(std::string_view html, const ReferenceRules& rules
                 a.value = rules.RewriteCss(*a.value);
             } else if (a.name == "srcset") {
                 if (rules.Confines()) a.value = "";
-            } else if (IsUrlAttribute(a.name) && !((tag == "a" || tag == "area") && a.name == "href")) {
+            } else if ((tag == "a" || tag == "area") && a.name == "href") {
+                a.value = rules.Link(*a.value);
+            } else if (IsUrlAttribute(a.name)) {
                 if (styleSheetLink && a.name == "href") inlined = rules.StyleSheet(*a.value);
                 a.value = rules.Confines() && (LoadsADocument(tag) || tag == "base") ? "" : rules.Rewrite(*a.value);
             }
@@ -461,7 +513,8 @@ std::string RewriteReferences(std::string_view html, const ReferenceRules& rules
 
 }  // namespace
 
-std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::path& folder) {
+std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::path& folder,
+                                  ReferenceSuffixes* suffixes) {
     std::string converted;
     std::string prefix;
     if (html.starts_with("\xFF\xFE") || html.starts_with("\xFE\xFF")) {
@@ -469,12 +522,21 @@ std::string ConfineHtmlReferences(std::string_view html, const std::filesystem::
         html = converted;
         prefix = "\xEF\xBB\xBF";
     }
-    return prefix + RewriteReferences(html, Confiner(folder));
+    Confiner::Suffixes noted;
+    std::string confined = prefix + RewriteReferences(html, Confiner(folder, suffixes ? &noted : nullptr));
+    if (suffixes != nullptr) {
+        suffixes->clear();
+        for (const auto& [file, suffix] : noted) {
+            if (suffix && !suffix->empty()) suffixes->emplace(file, *suffix);
+        }
+    }
+    return confined;
 }
 
 std::string RelocateHtmlReferences(std::string_view html, const std::filesystem::path& from,
-                                   const std::filesystem::path& to, const std::map<std::string, std::string>& moved) {
-    return RewriteReferences(html, Relocator(from, to, moved));
+                                   const std::filesystem::path& to, const std::map<std::string, std::string>& moved,
+                                   const ReferenceSuffixes& suffixes) {
+    return RewriteReferences(html, Relocator(from, to, moved, suffixes));
 }
 
 }  // namespace platform::office

@@ -71,8 +71,17 @@ TEST_F(ConfineTest, ReferencesReachOnlyRegularFilesInsideThePagesFolder) {
         {"<p style=\"background:url(img/in%20side.png)\">", "<p style=\"background:url(&quot;" + inside + "&quot;)\">"},
         {"<style>@import \"http://127.0.0.1:9/a.css\"; b{background:url(http://127.0.0.1:9/b.png)}</style>",
          "<style>@x-blocked-import \"\"; b{background:none}</style>"},
-        // Kept: links are not fetched, fragments and embedded data stay in the page, script text too.
+        // Links are not fetched: one to a local file, inside the folder or not, there or not, leads
+        // there from wherever the page is read, with its query and fragment.
+        {"<a href=\"img/in side.png#top\">x</a>", "<a href=\"" + inside + "#top\">x</a>"},
+        {"<a href=\"../outside/next.html?x=1#part\">x</a>", "<a href=\"file://" +
+                                                                std::filesystem::path(folder).parent_path().string() +
+                                                                "/outside/next.html?x=1#part\">x</a>"},
+        {"<area href=\"missing.html\">", "<area href=\"file://" + folder + "/missing.html\">"},
+        // Kept: links elsewhere, fragments and embedded data stay in the page, script text too.
         {"<a href=\"http://example.com/\">x</a>", "<a href=\"http://example.com/\">x</a>"},
+        {"<a href=\"#top\">x</a><a href=\"mailto:ann@example.com\">y</a>",
+         "<a href=\"#top\">x</a><a href=\"mailto:ann@example.com\">y</a>"},
         {"<img src=\"#top\"><img src=\"data:image/png;base64,AAAA\">",
          "<img src=\"#top\"><img src=\"data:image/png;base64,AAAA\">"},
         {"<!-- <img src=\"http://x/\"> --><script>var s = '<img src=http://x/>';</script>",
@@ -95,6 +104,24 @@ TEST_F(ConfineTest, StyleSheetBesideThePageComesInConfinedAndOneOutsideDoesNot) 
               "<link rel=\"stylesheet\" href=\"\">");
 }
 
+// What the office cannot read a file's name with goes aside, by file, for the page written from it:
+// a link's query (its fragment stays), a picture's query and fragment. A file named with two
+// different ones, or with one and without, keeps none.
+TEST_F(ConfineTest, QueriesAndFragmentsTheOfficeCannotReadGoAsideByFile) {
+    testsupport::WriteFile(root / "page/img/twice.png", "png");
+    po::ReferenceSuffixes suffixes{{"stale", "?x"}};
+    const std::string confined = po::ConfineHtmlReferences(
+        "<img src=\"img/in side.png?v=2#f\"><a href=\"next.html?x=1#part\">n</a><a href=\"next.html?x=1\">n</a>"
+        "<img src=\"img/twice.png?a\"><img src=\"img/twice.png?b\"><a href=\"plain.html#s\">p</a>",
+        root / "page", &suffixes);
+    EXPECT_EQ(confined, "<img src=\"" + inside + "\"><a href=\"file://" + folder +
+                            "/next.html#part\">n</a><a href=\"file://" + folder +
+                            "/next.html\">n</a><img src=\"file://" + folder + "/img/twice.png\"><img src=\"file://" +
+                            folder + "/img/twice.png\"><a href=\"file://" + folder + "/plain.html#s\">p</a>");
+    const po::ReferenceSuffixes expected = {{folder + "/img/in side.png", "?v=2#f"}, {folder + "/next.html", "?x=1"}};
+    EXPECT_EQ(suffixes, expected);
+}
+
 TEST_F(ConfineTest, Utf16PageComesBackAsUtf8WithItsReferencesConfined) {
     std::string utf16("\xFF\xFE", 2);
     for (const char c : std::string("<img src=\"../outside/secret.png\"><p>")) utf16 += std::string{c, '\0'};
@@ -103,15 +130,18 @@ TEST_F(ConfineTest, Utf16PageComesBackAsUtf8WithItsReferencesConfined) {
     EXPECT_EQ(Confine(utf16), "\xEF\xBB\xBF<img src=\"\"><p>\xC3\xA9</p>");
 }
 
-// A page the office wrote into its own folder, moved elsewhere: its links to local files lead from
-// the new folder to what they named, the pictures moved with it go by their new names, and links
-// to anything else stay as they were.
+// A page the office wrote into its own folder, moved elsewhere: its references to local files
+// (pictures and links alike) lead from the new folder to what they named, with the queries and
+// fragments the office read the page without, the pictures moved with it go by their new names,
+// and references to anything else stay as they were.
 TEST(RelocateTest, LocalReferencesLeadFromTheNewFolder) {
     struct Case {
         std::string html;
         std::string expected;
     };
     const std::map<std::string, std::string> moved = {{"out_html_1f.png", "letter_html_1f.png"}};
+    const po::ReferenceSuffixes suffixes = {{"/home/ann/docs/photo.png", "?v=2#f"},
+                                            {"/home/ann/docs/next.html", "?x=1"}};
     const Case cases[] = {
         {R"h(<img src="../../../docs/in%20side.png">)h", R"h(<img src="../docs/in%20side.png">)h"},
         {R"h(<img src="file:///home/ann/docs/pic.png">)h", R"h(<img src="../docs/pic.png">)h"},
@@ -122,11 +152,17 @@ TEST(RelocateTest, LocalReferencesLeadFromTheNewFolder) {
          R"h(<p style="background: url(&quot;letter_html_1f.png&quot;)">)h"},
         {R"h(<img src="https://example.org/a.png">)h", R"h(<img src="https://example.org/a.png">)h"},
         {R"h(<img src="data:image/png;base64,AAAA">)h", R"h(<img src="data:image/png;base64,AAAA">)h"},
-        {R"h(<a href="../other.html">x</a>)h", R"h(<a href="../other.html">x</a>)h"},
+        {R"h(<a href="../../../docs/other.html#s">x</a>)h", R"h(<a href="../docs/other.html#s">x</a>)h"},
+        {R"h(<img src="../../../docs/photo.png">)h", R"h(<img src="../docs/photo.png?v=2#f">)h"},
+        {R"h(<a href="file:///home/ann/docs/next.html#part">x</a>)h",
+         R"h(<a href="../docs/next.html?x=1#part">x</a>)h"},
+        {R"h(<area href="../../../docs/next.html?y=2">)h", R"h(<area href="../docs/next.html?y=2">)h"},
+        {R"h(<a href="#top">x</a><a href="mailto:ann@example.com">y</a>)h",
+         R"h(<a href="#top">x</a><a href="mailto:ann@example.com">y</a>)h"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.html);
-        EXPECT_EQ(po::RelocateHtmlReferences(c.html, "/home/ann/.cache/io/.out.x1", "/home/ann/out", moved),
+        EXPECT_EQ(po::RelocateHtmlReferences(c.html, "/home/ann/.cache/io/.out.x1", "/home/ann/out", moved, suffixes),
                   c.expected);
     }
 }

@@ -64,6 +64,7 @@ void TXTextControl::Impl::CloseDocument() {
     textMap = {};
     formattedRuns = {};
     documentFields = {};
+    pageSuffixes.clear();
 }
 
 int TXTextControl::Impl::WithDocument(const DocumentBody& body, std::string& errorText, bool keepsText) {

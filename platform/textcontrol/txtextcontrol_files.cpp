@@ -217,7 +217,7 @@ TXRaisedError TXTextControl::Load(const std::string& fileName, int offset, int f
             rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         }
         if (webPage) {
-            rest = office::ConfineHtmlReferences(rest, folder);
+            rest = office::ConfineHtmlReferences(rest, folder, &m.pageSuffixes);
             pageSpacing = detail::StyleSheetOfHtml(rest).find("115%") != std::string::npos;
         }
         source = copyFolder / (std::string("part.") + filter->extension);
@@ -360,7 +360,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
                 error = WriteNewFile(relocated,
                                      office::RelocateHtmlReferences(ReadOwnFile(written),
                                                                     std::filesystem::path(output.Path()).parent_path(),
-                                                                    target.parent_path(), pictures));
+                                                                    target.parent_path(), pictures, m.pageSuffixes));
             if (error != 0) {
                 m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
                 return {};

@@ -25,6 +25,7 @@
 #include <com/sun/star/text/XTextField.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 
+#include "platform/office/html_confine.h"
 #include "platform/office/office_document.h"
 #include "platform/office/office_uno.h"
 #include "platform/textcontrol/formats.h"
@@ -307,6 +308,9 @@ struct TXTextControl::Impl final : office::OfficeReferenceHolder {
     DocumentFields documentFields;
     // Page values given while there was no document, for the empty one made later.
     std::map<int, std::int32_t> pendingPage;
+    // The queries and fragments of the loaded web page's references, which the office read it
+    // without, for the page saved from it.
+    office::ReferenceSuffixes pageSuffixes;
     // The text and its map; read again whenever a member may have changed the document.
     mutable detail::TextMap textMap;
     // The selection's runs as the last formatting member found them. Formatting changes no text,
