@@ -70,6 +70,11 @@ public:
         return c;
     }
 
+    // The characters from here that arrive as they are in the file, up to the next CR (or 0x1A that
+    // ends the text) or the end of what is buffered; empty when the next one is such a byte or the
+    // text has ended. Valid until the next call.
+    std::string_view plainRun();
+
     // Reads up to maxChars characters, stopping after a LF. False when nothing was left.
     bool readPiece(std::string& piece, std::size_t maxChars);
 
