@@ -757,17 +757,29 @@ TEST_F(SpecialProcessesTest, EmptyLinesGoAlikeInEveryEncodingAndNothingElse) {
               "b\r\n");
 }
 
-// A private UTF-16 text edited in place stays private.
-TEST_F(SpecialProcessesTest, AUtf16TextRewrittenInPlaceKeepsItsMode) {
-    const std::string file = folder / "private.txt";
-    WriteFile(file, Utf16("a\r\n\r\nb\r\n"));
-    ::chmod(file.c_str(), 0600);
-    auto item = Item(55, file, file, 6);
-    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
-    EXPECT_EQ(ReadFile(file), Utf16("a\r\nb\r\n"));
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+// A text edited in place stays the file it was to its readers: a private one stays private, and one
+// of another user edited by root stays theirs, in 8-bit text as in UTF-16.
+TEST_F(SpecialProcessesTest, ATextRewrittenInPlaceKeepsItsModeAndOwner) {
+    const passwd* nobody = testsupport::RunningAsRoot() ? ::getpwnam("nobody") : nullptr;
+    for (const bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "8-bit");
+        const std::string file = folder / "private.txt";
+        WriteFile(file, utf16 ? Utf16("a\r\n\r\nb\r\n") : "a\r\n\r\nb\r\n");
+        ::chmod(file.c_str(), 0600);
+        if (nobody != nullptr) {
+            ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        auto item = Item(55, file, file, utf16 ? 6 : 1);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(ReadFile(file), utf16 ? Utf16("a\r\nb\r\n") : "a\r\nb\r\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0600u);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+    }
 }
 
 // A text of gigabytes (sparse, so it costs the disk nothing) fails alone, naming its size, and the

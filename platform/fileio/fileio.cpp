@@ -301,6 +301,10 @@ int SetModeAndOwner(int fd, const ReplaceOptions& options, const std::optional<s
     if (const auto mode = FinalMode(options); mode && ::fchmod(fd, *mode) != 0) return errno;
     if (options.keepOwner && existing && ::geteuid() == 0 && ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
         return errno;
+    // Anyone may give a file of theirs a group they belong to: where we may, it keeps its group.
+    if (options.keepOwner && existing && ::geteuid() != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
+    }
     return 0;
 }
 

@@ -67,7 +67,8 @@ struct ReplaceOptions {
     AtLink atLink = AtLink::WriteThrough;
     // Flush the file before the rename and its folder after it.
     bool durable = false;
-    // When root replaces another user's file, the file stays theirs.
+    // When root replaces another user's file, the file stays theirs; anyone else's replacement
+    // keeps the old file's group where they belong to it.
     bool keepOwner = false;
     // Only create: an existing target is never replaced, and Commit answers EEXIST.
     bool onlyIfAbsent = false;
