@@ -160,15 +160,18 @@ bool HoldsUtf16Text(const std::string& path) {
 // process reads it, so a sparse file of gigabytes fails alone and quickly instead of filling the
 // memory or the disk. False, with the cause naming its size, for a larger one; a file that cannot
 // be opened is left to the process, which says why.
-bool TextWithinBound(EngineSession& session, const std::string& path) {
-    platform::fileio::UniqueFd fd;
-    struct stat info {};
-    if (platform::fileio::OpenRegularFile(path, fd, &info) != 0) return true;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
+bool TextWithinBound(EngineSession& session, const std::string& path, std::uint64_t size) {
     if (size <= platform::office::kLargestDocumentInMemory) return true;
     session.sSpecialProcessCause =
         PathAsText(path) + ": " + platform::fileio::TooLargeText(size, platform::office::kLargestDocumentInMemory);
     return false;
+}
+
+bool TextWithinBound(EngineSession& session, const std::string& path) {
+    platform::fileio::UniqueFd fd;
+    struct stat info {};
+    return platform::fileio::OpenRegularFile(path, fd, &info) != 0 ||
+           TextWithinBound(session, path, static_cast<std::uint64_t>(info.st_size));
 }
 
 // The whole of a regular file: 0, or an errno value when it cannot be read. A text is held whole in
@@ -178,14 +181,9 @@ int ReadWholeFile(EngineSession& session, const std::string& path, std::string& 
     platform::fileio::UniqueFd fd;
     struct stat info {};
     if (const int error = platform::fileio::OpenRegularFile(path, fd, &info)) return error;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > platform::office::kLargestDocumentInMemory) {
-        session.sSpecialProcessCause =
-            PathAsText(path) + ": " + platform::fileio::TooLargeText(size, platform::office::kLargestDocumentInMemory);
-        return EFBIG;
-    }
+    if (!TextWithinBound(session, path, static_cast<std::uint64_t>(info.st_size))) return EFBIG;
     bytes.clear();
-    bytes.reserve(static_cast<std::size_t>(size));
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::vector<char> buffer(65536);
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
@@ -193,12 +191,7 @@ int ReadWholeFile(EngineSession& session, const std::string& path, std::string& 
         if (n < 0) return errno;
         if (n == 0) return 0;
         // A file grown since it was measured is held no further than the bound either.
-        if (bytes.size() + static_cast<std::size_t>(n) > platform::office::kLargestDocumentInMemory) {
-            session.sSpecialProcessCause = PathAsText(path) + ": " +
-                                           platform::fileio::TooLargeText(bytes.size() + static_cast<std::size_t>(n),
-                                                                          platform::office::kLargestDocumentInMemory);
-            return EFBIG;
-        }
+        if (!TextWithinBound(session, path, bytes.size() + static_cast<std::size_t>(n))) return EFBIG;
         bytes.append(buffer.data(), static_cast<std::size_t>(n));
     }
 }
@@ -484,7 +477,6 @@ std::int32_t AppendConvertedText(EngineSession& session, jobs::clsConversionOpti
 bool EightBitEncodingsDiffer(EngineSession& session, const std::string& input, const std::string& target) {
     std::string bytes;
     if (ReadWholeFile(session, input, bytes) != 0) return false;
-    session.sSpecialProcessCause.clear();
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return false;
     platform::fileio::UniqueFd fd;
