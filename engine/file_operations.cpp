@@ -271,14 +271,10 @@ std::int32_t WriteText(EngineSession& session, const std::string& target, const 
     const std::optional<std::string> encoded = EncodeText(utf8, encoding);
     if (!encoded) return CannotEncode(session);
     // A target that is there stays the file it was to its reader: its own permission bits (never a
-    // set-ID bit) and, where we may, its owner. A new one gets a new file's.
+    // set-ID bit) and, where we may, its owner and group. A new one gets a new file's.
     platform::fileio::ReplaceOptions options;
-    platform::fileio::UniqueFd existing;
-    struct stat info {};
-    if (platform::fileio::OpenRegularFile(target, existing, &info) == 0) {
-        options.mode = info.st_mode & 0777;
-        options.keepOwner = true;
-    }
+    options.keepMode = true;
+    options.keepOwner = true;
     const int error = platform::fileio::ReplaceFile(target, mark + *encoded, options);
     KeepSystemCause(session, error);
     return error == 0 ? 0 : SpecialProcessOutputFailed;

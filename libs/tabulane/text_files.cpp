@@ -159,11 +159,9 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
     // permission bits (never a set-ID bit) and, where we may, its owner.
     UniqueFd old;
     if (openSource(target, old) != SourceState::Open) return kInputFailed;
-    struct stat oldInfo {};
-    if (::fstat(old.Get(), &oldInfo) != 0) return kInputFailed;
     platform::fileio::ReplaceOptions options = TargetReplaceOptions();
     options.atLink = platform::fileio::AtLink::WriteThrough;
-    options.mode = oldInfo.st_mode & 0777;
+    options.keepMode = true;
     options.keepOwner = true;
     platform::fileio::AtomicReplacement replacement;
     if (replacement.Open(target, options) != 0) return kInputFailed;

@@ -64,6 +64,10 @@ enum class AtLink {
 struct ReplaceOptions {
     // Permission bits of the new file; std::nullopt gives 0666 less the umask.
     std::optional<mode_t> mode;
+    // A file edited in place stays the file it was to its readers: the file replaced keeps its own
+    // permission bits (never a set-ID bit), as the walk to it found them, never read through a link
+    // again. A new file gets mode's.
+    bool keepMode = false;
     AtLink atLink = AtLink::WriteThrough;
     // Flush the file before the rename and its folder after it.
     bool durable = false;
