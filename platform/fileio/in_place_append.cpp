@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ctime>
 
 #include <array>
 #include <atomic>
@@ -98,11 +99,34 @@ void InPlaceAppend::Undo() {
 
 void UndoUnfinishedAppendsForExit() {
     ending.store(true);
+    // The thread that appends may go on writing while the process ends: its descriptor is turned to
+    // /dev/null first, so that nothing it writes lands after the truncation. A write already under
+    // way in the kernel may still land: the file is truncated once more after a moment.
+    const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int held[kAppendSlots];
+    off_t lengths[kAppendSlots];
+    std::size_t count = 0;
     for (OpenAppend& open : openAppends) {
         const int fd = open.fd.load();
         if (fd < 0) continue;
-        [[maybe_unused]] const int ignored = ::ftruncate(fd, open.length.load());
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) continue;
+        if (nothing >= 0) ::dup3(nothing, fd, O_CLOEXEC);
+        held[count] = own;
+        lengths[count++] = open.length.load();
     }
+    for (std::size_t i = 0; i < count; ++i) {
+        [[maybe_unused]] const int ignored = ::ftruncate(held[i], lengths[i]);
+    }
+    if (count > 0) {
+        const timespec moment{0, 20'000'000};
+        ::nanosleep(&moment, nullptr);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        [[maybe_unused]] const int ignored = ::ftruncate(held[i], lengths[i]);
+        ::close(held[i]);
+    }
+    if (nothing >= 0) ::close(nothing);
 }
 
 }  // namespace platform::fileio

@@ -46,8 +46,9 @@ private:
 };
 
 // For a process ending on a signal: truncates every file an InPlaceAppend of this copy of the file
-// layer has open back to its old length. Called right before _exit or from an at_quick_exit
-// handler; it takes no lock and asks the file system nothing but ftruncate.
+// layer has open back to its old length, and turns its descriptor to /dev/null, so that a thread
+// still appending writes nothing more to it. From then on Open fails with EINTR. Called right
+// before _exit or from an at_quick_exit handler; it takes no lock.
 void UndoUnfinishedAppendsForExit();
 
 }  // namespace platform::fileio
