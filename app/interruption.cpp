@@ -10,6 +10,7 @@
 
 #include "foundation/utilities.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/in_place_append.h"
 #include "platform/office/office.h"
 
 namespace app {
@@ -41,6 +42,8 @@ void OnSignal(int signalNumber) {
     foundation::EndLogsForExit();
     // The offices next: a killed office writes nothing more into the staging folders.
     platform::office::EndEveryOfficeForExit();
+    // An append cut short goes back to the length it had, so the file is as it was.
+    platform::fileio::UndoUnfinishedAppendsForExit();
     platform::fileio::RemoveStagedFilesForExit();
     // quick_exit, not _exit: the text and search libraries keep their own record of what they
     // staged, and remove it in their at_quick_exit handlers. Nothing else runs on the way out.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ini/ini.h"
@@ -285,6 +286,45 @@ TEST_F(Lomf, AJobsAppendFollowsTheStoredAppendBoxes) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadFile(all), all + "\r\n\f" + work + "/in/one.txt\r\nfirst\r\n\f" + work + "/in/two.txt\r\nsecond\r\n");
     EXPECT_NE(ReadFile(work + "/run.log").find("Conversion Successful"), std::string::npos);
+}
+
+// A text appended by a job adds to the file its output names, in place: our own link stays a link
+// and its file gets the text, a second name sees it, another user's file appended to by root stays
+// theirs; each keeps its inode.
+TEST_F(Lomf, AJobsTextAppendAddsToTheFileItsOutputNamesInPlace) {
+    const passwd* nobody = testsupport::RunningAsRoot() ? ::getpwnam("nobody") : nullptr;
+    WriteFile(work + "/in/new.txt", "new\r\n");
+    WriteFile(work + "/keep/real.txt", "old\r\n");
+    fs::create_symlink("keep/real.txt", work + "/link.txt");
+    WriteFile(work + "/one.txt", "old\r\n");
+    fs::create_hard_link(work + "/one.txt", work + "/two.txt");
+    WriteFile(work + "/theirs.txt", "old\r\n");
+    if (nobody != nullptr) {
+        ASSERT_EQ(::chown((work + "/theirs.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const std::vector<std::pair<std::string, std::string>> targets = {
+        {"link.txt", "keep/real.txt"}, {"one.txt", "two.txt"}, {"theirs.txt", "theirs.txt"}};
+    std::string job;
+    std::vector<struct stat> before;
+    for (const auto& [named, looked] : targets) {
+        job += "\t\t1\tS50\t" + work + "/in/new.txt\t1\tTXT\t" + work + "/" + named + "\t1\tTXT\t\t\r\n";
+        struct stat info {};
+        ASSERT_EQ(::stat((work + "/" + looked).c_str(), &info), 0);
+        before.push_back(info);
+    }
+    WriteFile(work + "/append.zqw", job + "\t\t*\t\t\t\t\t\t\t\t\r\n");
+    const LomfRun run = Run({"/J", "append.zqw", "/P"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i].first);
+        const std::string looked = work + "/" + targets[i].second;
+        EXPECT_EQ(ReadFile(looked), "old\r\nnew\r\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(looked.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before[i].st_ino);
+        EXPECT_EQ(after.st_uid, before[i].st_uid);
+    }
+    EXPECT_TRUE(fs::is_symlink(work + "/link.txt"));
 }
 
 // Waits (up to a generous bound) until holds() answers true.

@@ -18,13 +18,17 @@
 #include "foundation/utilities.h"
 #include "jobs/file_type_codes.h"
 #include "jobs/type_catalogues.h"
+#include "libs/fenmoor/fenmoor.h"
 #include "libs/tabulane/tabulane.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/in_place_append.h"
+#include "platform/office/office.h"
 #include "platform/shell/casefold.h"
 #include "platform/shell/office_charset.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/encoding.h"
 #include "platform/textcontrol/formats.h"
+#include "platform/text/trim.h"
 
 namespace engine {
 
@@ -170,27 +174,55 @@ bool IsTextItem(const jobs::clsConversionOptions& item) {
            (IsTextType(item.lOriginalFileType) && IsTextType(item.lTargetFileType));
 }
 
-// True when the file holds UTF-16 text, as the codec reads its bytes; False also when it cannot be read.
+// A path as UTF-8 text: a name is bytes, and one that is not UTF-8 is read as the legacy code page.
+std::string PathAsText(const std::string& path) { return platform::text::DecodeLegacyText(path); }
+
+// True when the file holds UTF-16 text, as the codec reads its first bytes; False also when it
+// cannot be read.
 bool HoldsUtf16Text(const std::string& path) {
     platform::fileio::UniqueFd fd;
     struct stat info {};
     return platform::fileio::OpenRegularFile(path, fd, &info) == 0 &&
-           platform::shell::TextFileEncoding(fd.Get(), static_cast<std::uintmax_t>(info.st_size)) ==
-               platform::text::TextEncoding::Utf16Le;
+           platform::shell::HoldsUtf16Text(fd.Get(), static_cast<std::uintmax_t>(info.st_size));
 }
 
-// The whole of a regular file; False when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
+// A text a special process works on: within the bound a document has in our memory, however the
+// process reads it, so a sparse file of gigabytes fails alone and quickly instead of filling the
+// memory or the disk. False, with the cause naming its size, for a larger one; a file that cannot
+// be opened is left to the process, which says why.
+bool TextWithinBound(EngineSession& session, const std::string& path, std::uint64_t size) {
+    if (size <= platform::office::kLargestDocumentInMemory) return true;
+    session.sSpecialProcessCause =
+        PathAsText(path) + ": " + platform::fileio::TooLargeText(size, platform::office::kLargestDocumentInMemory);
+    return false;
+}
+
+bool TextWithinBound(EngineSession& session, const std::string& path) {
     platform::fileio::UniqueFd fd;
-    if (platform::fileio::OpenRegularFile(path, fd) != 0) return false;
+    struct stat info {};
+    return platform::fileio::OpenRegularFile(path, fd, &info) != 0 ||
+           TextWithinBound(session, path, static_cast<std::uint64_t>(info.st_size));
+}
+
+// The whole of a regular file: 0, or an errno value when it cannot be read. A text is held whole in
+// our memory only up to the bound a document has: a larger one (a sparse file of gigabytes) is
+// refused with EFBIG before any of it is read, and the cause names its size.
+int ReadWholeFile(EngineSession& session, const std::string& path, std::string& bytes) {
+    platform::fileio::UniqueFd fd;
+    struct stat info {};
+    if (const int error = platform::fileio::OpenRegularFile(path, fd, &info)) return error;
+    if (!TextWithinBound(session, path, static_cast<std::uint64_t>(info.st_size))) return EFBIG;
     bytes.clear();
-    char buffer[65536];
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::vector<char> buffer(65536);
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        // A file grown since it was measured is held no further than the bound either.
+        if (!TextWithinBound(session, path, bytes.size() + static_cast<std::size_t>(n))) return EFBIG;
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
     }
 }
 
@@ -207,9 +239,6 @@ std::string TextOfFile(std::string_view bytes) {
     }
     return std::string(bytes);
 }
-
-// A path as UTF-8 text: a name is bytes, and one that is not UTF-8 is read as the legacy code page.
-std::string PathAsText(const std::string& path) { return platform::text::DecodeLegacyText(path); }
 
 // A text's lines (the last one holds what follows the last line feed) and the line end its first
 // line feed has: CR LF or a LF alone; "" when it has none.
@@ -249,77 +278,238 @@ bool HoldsOtherThan(std::string_view text, std::string_view blanks) {
     return text.find_first_not_of(blanks) != std::string_view::npos;
 }
 
-// utf8: text read by Utf16ToUtf8 and paths made text by PathAsText; written as UTF-16LE, behind a
-// byte-order mark when the file's form has one.
-std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target, const std::string& utf8,
-                              bool withMark) {
-    const std::optional<std::string> units = platform::text::Utf8ToUtf16Le(utf8, /*keepSurrogates=*/true);
-    if (!units) return SpecialProcessOutputFailed;
-    const int error = platform::fileio::ReplaceFile(target, (withMark ? kUtf16Mark : std::string()) + *units);
+// utf8 (text read by TextOfFile, paths made text by PathAsText) in a text file's encoding: UTF-16LE
+// units, UTF-8, or Windows-1252; nothing when it holds a character that encoding lacks.
+std::optional<std::string> EncodeText(const std::string& utf8, platform::text::TextEncoding encoding) {
+    switch (encoding) {
+        case platform::text::TextEncoding::Utf16Le: return platform::text::Utf8ToUtf16Le(utf8, /*keepSurrogates=*/true);
+        case platform::text::TextEncoding::Windows1252: return platform::text::Utf8ToWindows1252(utf8);
+        case platform::text::TextEncoding::Utf8: break;
+    }
+    return utf8;
+}
+
+// A text the target's encoding cannot hold fails the row as search and replace fails it.
+std::int32_t CannotEncode(EngineSession& session) {
+    session.sSpecialProcessCause = session.host.Translate("bad argument");
+    return SpecialProcessOutputFailed;
+}
+
+// utf8 written whole as the target's text in encoding, behind mark (a byte-order mark, or none).
+std::int32_t WriteText(EngineSession& session, const std::string& target, const std::string& utf8,
+                       platform::text::TextEncoding encoding, const std::string& mark) {
+    const std::optional<std::string> encoded = EncodeText(utf8, encoding);
+    if (!encoded) return CannotEncode(session);
+    // A target that is there stays the file it was to its reader: its own permission bits (never a
+    // set-ID bit) and, where we may, its owner and group. A new one gets a new file's.
+    platform::fileio::ReplaceOptions options;
+    options.keepMode = true;
+    options.keepOwner = true;
+    const int error = platform::fileio::ReplaceFile(target, mark + *encoded, options);
     KeepSystemCause(session, error);
     return error == 0 ? 0 : SpecialProcessOutputFailed;
 }
 
+std::int32_t WriteUnicodeText(EngineSession& session, const std::string& target, const std::string& utf8,
+                              bool withMark) {
+    return WriteText(session, target, utf8, platform::text::TextEncoding::Utf16Le,
+                     withMark ? kUtf16Mark : std::string());
+}
+
 std::int32_t RemoveEmptyLinesFromUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
     std::string bytes;
-    if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
+    if (ReadWholeFile(session, item.sOriginalFile, bytes) != 0) return SpecialProcessInputFailed;
     TextLines text = SplitLines(TextOfFile(bytes));
-    // As in documents: a line of blanks, tabs and line-end characters is empty; the text after the
-    // last line feed only when it holds nothing but blanks.
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i + 1 < text.lines.size(); ++i) {
-        if (HoldsOtherThan(text.lines[i], " \t\v\r")) kept.push_back(std::move(text.lines[i]));
+    // As for 8-bit text: a line of blanks, tabs, vertical tabs and stray CRs goes; every other line
+    // stays whole, each followed by a line end.
+    std::string out;
+    const std::string lineEnd = text.lineEnd.empty() ? "\r\n" : text.lineEnd;
+    for (const std::string& line : text.lines) {
+        if (!HoldsOtherThan(line, platform::text::kEmptyLineBlanks)) continue;
+        out += line;
+        out += lineEnd;
     }
-    const bool lastKept = HoldsOtherThan(text.lines.back(), " ");
-    if (lastKept) kept.push_back(std::move(text.lines.back()));
-    std::string out = JoinLines(kept, text.lineEnd.empty() ? "\r\n" : text.lineEnd);
-    if (!kept.empty() && !lastKept) out += text.lineEnd;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
     // The output keeps the input's form: a file without a byte-order mark gains none.
     return WriteUnicodeText(session, item.sTargetFile, out, bytes.starts_with(kUtf16Mark));
 }
 
-std::int32_t AppendUnicodeText(EngineSession& session, jobs::clsConversionOptions& item) {
-    std::string bytes;
-    if (!ReadWholeFile(item.sOriginalFile, bytes)) return SpecialProcessInputFailed;
-    const TextLines input = SplitLines(TextOfFile(bytes));
-    // A new output takes the form of a UTF-16 input (with a byte-order mark or without); an existing
-    // UTF-16 one keeps its own. Any other starts with the mark that says what it has become.
-    const auto withMarkOf = [](std::string_view text) {
-        const platform::text::TextForm form = platform::text::DetectTextEncoding(text);
-        return form.encoding != platform::text::TextEncoding::Utf16Le || form.markLength > 0;
+// What an append onto a target that is there needs of it, read in its encoding without reading it
+// whole: whether it holds any text, its own line end (that of its first line feed; "" when it has
+// none), and whether it ends with a line feed.
+struct TargetShape {
+    bool empty = true;
+    std::string lineEnd;
+    bool endsWithLineFeed = false;
+};
+
+TargetShape ShapeOf(int fd, off_t size, platform::text::TextEncoding encoding, std::size_t markLength) {
+    TargetShape shape;
+    const std::size_t unit = encoding == platform::text::TextEncoding::Utf16Le ? 2 : 1;
+    const auto unitAt = [&](std::string_view bytes, std::size_t at) {
+        return unit == 1 ? static_cast<unsigned char>(bytes[at])
+                         : static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+                               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
     };
-    bool withMark = withMarkOf(bytes);
+    shape.empty = size <= static_cast<off_t>(markLength);
+    if (shape.empty) return shape;
+    std::string tail(unit, '\0');
+    shape.endsWithLineFeed =
+        ::pread(fd, tail.data(), unit, size - static_cast<off_t>(unit)) == static_cast<ssize_t>(unit) &&
+        unitAt(tail, 0) == '\n';
+    std::string chunk(65536, '\0');
+    unsigned previous = 0;
+    for (off_t offset = static_cast<off_t>(markLength); offset < size;) {
+        const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < static_cast<ssize_t>(unit)) break;
+        const std::size_t whole = static_cast<std::size_t>(n) / unit * unit;
+        for (std::size_t i = 0; i < whole; i += unit) {
+            const unsigned c = unitAt(chunk, i);
+            if (c == '\n') {
+                shape.lineEnd = previous == '\r' ? "\r\n" : "\n";
+                return shape;
+            }
+            previous = c;
+        }
+        offset += static_cast<off_t>(whole);
+    }
+    return shape;
+}
+
+// The mark a text file's bytes begin with: FF FE, EF BB BF, or none.
+std::string MarkOf(std::string_view head) {
+    if (head.starts_with(kUtf16Mark)) return kUtf16Mark;
+    if (head.starts_with("\xEF\xBB\xBF")) return "\xEF\xBB\xBF";
+    return {};
+}
+
+// A text appended where the 8-bit library cannot append it as it is: UTF-16 on either side, or two
+// 8-bit encodings. The input is read in its own encoding and written in the target's, as a new
+// target's (that of a UTF-16 input) or, where either side is UTF-16, as UTF-16, which holds every
+// character of both. A target that keeps its encoding is appended to in place (fileio's
+// InPlaceAppend); one that changes it, or gains its own path as its first line, is rewritten whole.
+// A character the target's encoding lacks fails the row and leaves the target as it was.
+std::int32_t AppendConvertedText(EngineSession& session, jobs::clsConversionOptions& item) {
+    using platform::text::TextEncoding;
+    std::string bytes;
+    if (ReadWholeFile(session, item.sOriginalFile, bytes) != 0) return SpecialProcessInputFailed;
+    const platform::text::TextForm inputForm = platform::text::DetectTextEncoding(bytes);
+    const TextLines input = SplitLines(TextOfFile(bytes));
+    const bool pathLines = session.cbPlacePathAtTopOfEachFile == 1;
+    const bool pageBreak = session.cbAddPageBrake == 1;
 
     const std::string folder = foundation::GetFolderOfPath(foundation::ExactPath(item.sTargetFile));
     if (!folder.empty() && !foundation::FolderExists(foundation::ExactPath(folder))) {
         foundation::CreateFolderTree(foundation::ExactPath(folder));
         if (!foundation::FolderExists(foundation::ExactPath(folder))) return SpecialProcessOutputFailed;
     }
+    ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
+
+    platform::fileio::InPlaceAppend target;
+    if (const int error = target.Open(item.sTargetFile); error != 0 && error != ENOENT) {
+        KeepSystemCause(session, error);
+        return SpecialProcessOutputFailed;
+    }
+    if (target.Fd() >= 0 && target.OldLength() > 0) {
+        const off_t size = target.OldLength();
+        const TextEncoding targetEncoding =
+            platform::shell::TextFileEncoding(target.Fd(), static_cast<std::uintmax_t>(size));
+        const TextEncoding encoding =
+            inputForm.encoding == TextEncoding::Utf16Le ? TextEncoding::Utf16Le : targetEncoding;
+        char head[3] = {};
+        const ssize_t got = ::pread(target.Fd(), head, sizeof head, 0);
+        const std::string mark = MarkOf(std::string_view(head, got > 0 ? static_cast<std::size_t>(got) : 0));
+        const TargetShape shape = ShapeOf(target.Fd(), size, encoding, mark.size());
+        std::string lineEnd = shape.lineEnd;
+        if (lineEnd.empty()) lineEnd = input.lineEnd.empty() ? "\r\n" : input.lineEnd;
+        bool inPlace = encoding == targetEncoding;
+        std::string targetText;
+        if (inPlace && pathLines) {
+            // Whether the target names itself already is a question about all of its text.
+            if (const int error = ReadWholeFile(session, item.sTargetFile, targetText)) {
+                if (error != EFBIG) KeepSystemCause(session, error);
+                return SpecialProcessOutputFailed;
+            }
+            inPlace = ContainsNoCase(TextOfFile(targetText), PathAsText(item.sTargetFile));
+        }
+        if (inPlace) {
+            std::string appended;
+            if (!shape.empty && !shape.endsWithLineFeed) appended += lineEnd;
+            if (pageBreak && !shape.empty) appended += '\f';
+            if (pathLines) appended += PathAsText(item.sOriginalFile) + lineEnd;
+            appended += JoinLines(input.lines, lineEnd);
+            ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
+            const std::optional<std::string> encoded = EncodeText(appended, encoding);
+            if (!encoded) return CannotEncode(session);
+            if (const int error = platform::fileio::WriteAll(target.Fd(), *encoded)) {
+                KeepSystemCause(session, error);
+                return SpecialProcessOutputFailed;
+            }
+            if (const int error = target.Finish()) {
+                KeepSystemCause(session, error);
+                return SpecialProcessOutputFailed;
+            }
+            ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
+            return 0;
+        }
+    }
+    const bool existed = target.Fd() >= 0;
+    target.Undo();
+
+    // Rewritten whole. A new output takes the form of a UTF-16 input (with a byte-order mark or
+    // without); an existing UTF-16 one keeps its own, an 8-bit one its own encoding and mark. An
+    // 8-bit one that becomes UTF-16 starts with the mark that says what it has become.
+    TextEncoding encoding = inputForm.encoding;
+    std::string mark = encoding == TextEncoding::Utf16Le ? bytes.substr(0, inputForm.markLength) : std::string();
     std::string output;
-    if (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile))) {
-        if (!ReadWholeFile(item.sTargetFile, bytes)) return SpecialProcessOutputFailed;
+    if (existed) {
+        if (const int error = ReadWholeFile(session, item.sTargetFile, bytes)) {
+            if (error != EFBIG) KeepSystemCause(session, error);
+            return SpecialProcessOutputFailed;
+        }
         output = TextOfFile(bytes);
-        if (!bytes.empty()) withMark = withMarkOf(bytes);
+        const platform::text::TextForm targetForm = platform::text::DetectTextEncoding(bytes);
+        if (bytes.empty()) {
+            // Nothing there yet: the output is as a new one.
+        } else if (targetForm.encoding == TextEncoding::Utf16Le || encoding != TextEncoding::Utf16Le) {
+            encoding = targetForm.encoding;
+            mark = bytes.substr(0, targetForm.markLength);
+        } else {
+            mark = kUtf16Mark;
+        }
     }
     // The output keeps its own line ends; one that has none yet takes the input's.
     std::string lineEnd = SplitLines(output).lineEnd;
     if (lineEnd.empty()) lineEnd = input.lineEnd.empty() ? "\r\n" : input.lineEnd;
 
-    ShowProgress(session, session.host.Translate(" 0 Percent Complete "));
     std::string appended = JoinLines(input.lines, lineEnd);
-    if (session.cbPlacePathAtTopOfEachFile == 1) {
+    if (pathLines) {
         appended = PathAsText(item.sOriginalFile) + lineEnd + appended;
         const std::string targetPath = PathAsText(item.sTargetFile);
         if (!ContainsNoCase(output, targetPath)) output = targetPath + lineEnd + output;
     }
     // The input starts a line of its own, after a page break when asked and there is text before it.
     if (!output.empty() && output.back() != '\n') output += lineEnd;
-    if (session.cbAddPageBrake == 1 && !output.empty()) output += '\f';
+    if (pageBreak && !output.empty()) output += '\f';
     ShowProgress(session, session.host.Translate(" 50 Percent Complete "));
     output += appended;
     ShowProgress(session, session.host.Translate(" 100 Percent Complete "));
-    return WriteUnicodeText(session, item.sTargetFile, output, withMark);
+    return WriteText(session, item.sTargetFile, output, encoding, mark);
+}
+
+// Whether an 8-bit text appended onto an 8-bit target must be converted: an input of ASCII alone
+// reads the same in either encoding; any other is when the target holds text of the other one.
+bool EightBitEncodingsDiffer(EngineSession& session, const std::string& input, const std::string& target) {
+    std::string bytes;
+    if (ReadWholeFile(session, input, bytes) != 0) return false;
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    platform::fileio::UniqueFd fd;
+    struct stat info {};
+    if (platform::fileio::OpenRegularFile(target, fd, &info) != 0 || info.st_size == 0) return false;
+    return platform::text::DetectTextEncoding(bytes).encoding !=
+           platform::shell::TextFileEncoding(fd.Get(), static_cast<std::uintmax_t>(info.st_size));
 }
 
 }  // namespace
@@ -360,11 +550,13 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
         return AppendDocument(session, onto);
     }
     if (IsTextItem(item)) {
+        if (!TextWithinBound(session, item.sOriginalFile)) return SpecialProcessInputFailed;
         // UTF-16 on either side makes a UTF-16 output, which holds every character of both; 8-bit
-        // text onto 8-bit text is appended as it is.
+        // text onto 8-bit text of its own encoding is appended as it is, in the other converted.
         if (HoldsUtf16Text(item.sOriginalFile) ||
-            (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)) && HoldsUtf16Text(item.sTargetFile)))
-            return AppendUnicodeText(session, item);
+            (foundation::IsExistingFile(foundation::ExactPath(item.sTargetFile)) && HoldsUtf16Text(item.sTargetFile)) ||
+            EightBitEncodingsDiffer(session, item.sOriginalFile, item.sTargetFile))
+            return AppendConvertedText(session, item);
         return AppendTextFile(session, item);
     }
     if (LoadInput(session, item) != 0) return SpecialProcessInputFailed;
@@ -413,6 +605,7 @@ std::int32_t AppendDocument(EngineSession& session, jobs::clsConversionOptions& 
 
 std::int32_t RemoveEmptyLines(EngineSession& session, jobs::clsConversionOptions& item) {
     if (IsTextItem(item)) {
+        if (!TextWithinBound(session, item.sOriginalFile)) return SpecialProcessInputFailed;
         if (HoldsUtf16Text(item.sOriginalFile)) return RemoveEmptyLinesFromUnicodeText(session, item);
         return TextLibraryResult(session, [&] {
             return ::DeleteEmptyLinesFromTextFile(item.sOriginalFile.c_str(), item.sTargetFile.c_str());
@@ -496,6 +689,12 @@ std::int32_t SearchAndReplaceItem(EngineSession& session, jobs::clsConversionOpt
         case jobs::FileTypeText:
         case jobs::FileTypeTextOther:
         case jobs::FileTypeUnicodeText:
+            if (!TextWithinBound(session, item.sOriginalFile)) {
+                result = INPUT_FILE_ERROR;
+                item.sErr = session.cFenmoor.SearchAndReplaceErrorString(session.host, result) + " " +
+                            session.sSpecialProcessCause;
+                break;
+            }
             result = SearchAndReplaceTextFile(session, item);
             item.sErr = session.cFenmoor.SearchAndReplaceErrorString(session.host, result);
             break;

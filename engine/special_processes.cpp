@@ -73,7 +73,8 @@ std::string GetSpecialProcessMessage(EngineSession& session, const jobs::clsConv
                    (session.sSpecialProcessCause.empty() ? "" : " " + session.sSpecialProcessCause);
         case SpecialProcessInputFailed:
             return host.Translate(" Unable to open input file. Check file format. Could be a sharing violation: (") +
-                   item.sOriginalFile + ")";
+                   item.sOriginalFile + ")" +
+                   (session.sSpecialProcessCause.empty() ? "" : " " + session.sSpecialProcessCause);
         case SpecialProcessSameFile: return host.Translate("Source and output File are the same.");
         case SpecialProcessNoOutput: return host.Translate("Unable to create output File.");
         case SpecialProcessCannotLaunch: return host.Translate("Unable to launch application.");

@@ -4,15 +4,19 @@
 #include "engine/special_processes.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/file_operations.h"
 #include "engine/workbench.h"
@@ -441,7 +445,8 @@ TEST_F(SpecialProcessesTest, TextOutputsKeepTheLineEndsOfTheirInput) {
         {"LF text appended onto CR LF", 50, 1, "x\r\n", "a\nb\n", "x\r\na\r\nb\r\n"},
         {"CR LF text appended onto LF", 50, 1, "x\n", "a\r\nb\r\n", "x\na\nb\n"},
         {"UTF-16 CR LF, empty lines removed", 55, 6, std::nullopt, u("one\r\n\r\n\t\r\ntwo\r\n"), u("one\r\ntwo\r\n")},
-        {"UTF-16 LF, empty lines removed", 55, 6, std::nullopt, u("one\n\ntwo"), u("one\ntwo")},
+        // Every line kept ends with a line end, in UTF-16 as in 8-bit text.
+        {"UTF-16 LF, empty lines removed", 55, 6, std::nullopt, u("one\n\ntwo"), u("one\ntwo\n")},
         {"UTF-16 appended to a new output", 50, 6, std::nullopt, u("a\nb\n"), u("a\nb\n")},
         {"UTF-16 LF appended onto UTF-16 CR LF", 50, 6, u("x\r\ny"), u("a\nb\n"), u("x\r\ny\r\na\r\nb\r\n")},
         // A UTF-16 file keeps its own form: without a byte-order mark it gains none.
@@ -545,6 +550,282 @@ TEST_F(SpecialProcessesTest, UnicodeTextAppendsWithPathHeadersAndPageBreaks) {
               Utf16(target + "\n\f" + folder / "one.txt" + "\nfirst\n\f" + folder / latin1Name + "\nsecond"));
     auto missing = Item(50, folder / "missing.txt", target, 6);
     EXPECT_EQ(PerformSpecializedItem(workbench.session, missing), -3);
+}
+
+// A text file's bytes read back by the codec, as UTF-8 text, and its encoding.
+std::pair<std::string, platform::text::TextEncoding> ReadBack(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    const platform::text::TextForm form = platform::text::DetectTextEncoding(bytes);
+    bytes.erase(0, form.markLength);
+    switch (form.encoding) {
+        case platform::text::TextEncoding::Utf16Le: return {platform::text::Utf16ToUtf8(bytes), form.encoding};
+        case platform::text::TextEncoding::Windows1252:
+            return {platform::text::Windows1252ToUtf8(bytes), form.encoding};
+        case platform::text::TextEncoding::Utf8: break;
+    }
+    return {bytes, form.encoding};
+}
+
+// An append adds to the file the target's path names, in place, whatever the encodings: our own
+// link stays a link and its file gets the text, a second name sees it, the file keeps its inode,
+// mode and owner; a read-only file is refused and a writable one in a folder the user may not write
+// is appended to.
+TEST_F(SpecialProcessesTest, AnAppendAddsToTheFileItsTargetNamesInPlace) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    const uid_t nobodyUid = nobody->pw_uid;
+    const gid_t nobodyGid = nobody->pw_gid;
+    struct Texts {
+        const char* what;
+        std::string old, input;
+        std::string whole;  // what the target then reads as
+    };
+    const Texts texts[] = {
+        {"8-bit onto 8-bit", "old\r\n", "new\r\n", "old\r\nnew\r\n"},
+        {"UTF-16 onto UTF-16", Utf16("old\r\n"), Utf16("new\r\n"), "old\r\nnew\r\n"},
+        {"Windows-1252 onto UTF-8", "J\xC3\xB6rg\r\n", "M\xFCller\r\n", "J\xC3\xB6rg\r\nM\xC3\xBCller\r\n"},
+    };
+    struct Case {
+        const char* what;
+        // Lays the target out below dir: the name the row is given and the file looked at.
+        std::function<std::pair<std::string, std::string>(const std::string& old)> lay;
+        bool asNobody;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"our own link",
+         [&](const std::string& old) {
+             WriteFile(folder / "keep/real.txt", old);
+             fs::create_symlink("keep/real.txt", folder / "link.txt");
+             return std::pair{folder / "link.txt", folder / "keep/real.txt"};
+         },
+         false, 0},
+        {"a second name",
+         [&](const std::string& old) {
+             WriteFile(folder / "one.txt", old);
+             fs::create_hard_link(folder / "one.txt", folder / "two.txt");
+             return std::pair{folder / "one.txt", folder / "two.txt"};
+         },
+         false, 0},
+        {"a private file",
+         [&](const std::string& old) {
+             WriteFile(folder / "private.txt", old);
+             ::chmod((folder / "private.txt").c_str(), 0600);
+             return std::pair{folder / "private.txt", folder / "private.txt"};
+         },
+         false, 0},
+        {"a read-only file, as another user",
+         [&](const std::string& old) {
+             WriteFile(folder / "open/ro.txt", old);
+             ::chown((folder / "open").c_str(), nobodyUid, nobodyGid);
+             ::chown((folder / "open/ro.txt").c_str(), nobodyUid, nobodyGid);
+             ::chmod((folder / "open/ro.txt").c_str(), 0444);
+             return std::pair{folder / "open/ro.txt", folder / "open/ro.txt"};
+         },
+         true, SpecialProcessOutputFailed},
+        {"a writable file in a folder that user may not write",
+         [&](const std::string& old) {
+             WriteFile(folder / "closed/rw.txt", old);
+             ::chown((folder / "closed/rw.txt").c_str(), nobodyUid, nobodyGid);
+             return std::pair{folder / "closed/rw.txt", folder / "closed/rw.txt"};
+         },
+         true, 0},
+        {"another user's file, appended to by root",
+         [&](const std::string& old) {
+             WriteFile(folder / "theirs.txt", old);
+             ::chown((folder / "theirs.txt").c_str(), nobodyUid, nobodyGid);
+             ::chmod((folder / "theirs.txt").c_str(), 0640);
+             return std::pair{folder / "theirs.txt", folder / "theirs.txt"};
+         },
+         false, 0},
+    };
+    folder.OpenToNobody();
+    for (const Texts& t : texts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(t.what) + ": " + c.what);
+            for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry.path());
+            WriteFile(folder / "in.txt", t.input);
+            ::chmod((folder / "in.txt").c_str(), 0644);
+            const auto [named, looked] = c.lay(t.old);
+            const std::string before = ReadFile(looked);
+            struct stat old {};
+            ASSERT_EQ(::stat(looked.c_str(), &old), 0);
+            const auto append = [&] {
+                auto item = Item(50, folder / "in.txt", named);
+                return PerformSpecializedItem(workbench.session, item);
+            };
+            constexpr int kShift = 64;  // results travel in the probe's exit status, 0-125
+            const std::int32_t result =
+                c.asNobody ? testsupport::RunAsNobody([&] { return append() + kShift; }) - kShift : append();
+            EXPECT_EQ(result, c.expected);
+            if (c.expected == 0)
+                EXPECT_EQ(ReadBack(looked).first, t.whole);
+            else
+                EXPECT_EQ(ReadFile(looked), before);
+            struct stat now {};
+            ASSERT_EQ(::stat(looked.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, old.st_ino);
+            EXPECT_EQ(now.st_mode, old.st_mode);
+            EXPECT_EQ(now.st_uid, old.st_uid);
+            EXPECT_EQ(now.st_gid, old.st_gid);
+            EXPECT_TRUE(fs::is_symlink(folder / "link.txt") || !fs::exists(fs::symlink_status(folder / "link.txt")));
+        }
+    }
+}
+
+// 8-bit text appended onto 8-bit text of the other encoding is written in the target's, as UTF-16
+// is; a character the target's encoding lacks fails the row and leaves the target as it was.
+TEST_F(SpecialProcessesTest, AnAppendWritesTheInputInTheTargetsEncoding) {
+    using platform::text::TextEncoding;
+    struct Case {
+        const char* what;
+        std::string target, input;
+        std::int32_t pathLines;
+        std::int32_t expected;
+        std::string text;  // read back, for a success
+        TextEncoding encoding;
+    };
+    const std::string jorg = "Bericht f\xC3\xBCr J\xC3\xB6rg\r\n";  // UTF-8
+    const Case cases[] = {
+        {"Windows-1252 onto UTF-8", jorg, "M\xFCller \x80\r\n", 0, 0, jorg + "M\xC3\xBCller \xE2\x82\xAC\r\n",
+         TextEncoding::Utf8},
+        {"UTF-8 onto Windows-1252", "Bericht f\xFCr J\xF6rg\r\n", "M\xC3\xBCller \xE2\x82\xAC\r\n", 0, 0,
+         jorg + "M\xC3\xBCller \xE2\x82\xAC\r\n", TextEncoding::Windows1252},
+        {"UTF-8 onto Windows-1252 with path lines", "Bericht f\xFCr J\xF6rg\r\n", "M\xC3\xBCller\r\n", 1, 0,
+         folder / "target.txt" + "\r\n" + jorg + folder / "in.txt" + "\r\nM\xC3\xBCller\r\n",
+         TextEncoding::Windows1252},
+        {"a character Windows-1252 lacks", "Bericht f\xFCr J\xF6rg\r\n", "\xCE\xA9 \xE4\xB8\xAD\r\n", 0,
+         SpecialProcessOutputFailed, "", TextEncoding::Windows1252},
+        {"UTF-8 onto UTF-16", Utf16("J\xF6rg\r\n"), "M\xC3\xBCller\r\n", 0, 0, jorg.substr(13) + "M\xC3\xBCller\r\n",
+         TextEncoding::Utf16Le},
+        {"ASCII onto Windows-1252 as it is", "J\xF6rg\r\n", "plain\r\n", 0, 0, "J\xC3\xB6rg\r\nplain\r\n",
+         TextEncoding::Windows1252},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = folder / "target.txt";
+        WriteFile(target, c.target);
+        WriteFile(folder / "in.txt", c.input);
+        workbench.session.cbPlacePathAtTopOfEachFile = c.pathLines;
+        auto item = Item(50, folder / "in.txt", target);
+        EXPECT_EQ(PerformSpecializedItem(workbench.session, item), c.expected) << item.sErr;
+        if (c.expected == 0) {
+            EXPECT_EQ(ReadBack(target), std::pair(c.text, c.encoding));
+        } else {
+            EXPECT_EQ(ReadFile(target), c.target);
+            EXPECT_NE(item.sErr.find("bad argument"), std::string::npos) << item.sErr;
+        }
+    }
+}
+
+// 8-bit and UTF-16 text lose their empty lines by one rule and keep everything else: every line
+// whole however long, its trailing blanks, a form feed alone, and what follows a 0x1A.
+TEST_F(SpecialProcessesTest, EmptyLinesGoAlikeInEveryEncodingAndNothingElse) {
+    struct Case {
+        const char* what;
+        std::string text;  // Latin-1
+        std::string kept;
+    };
+    const std::string longLine(40000, 'w');
+    const Case cases[] = {
+        {"trailing blanks stay", "a  \r\n \t\r\nb\t\r\n", "a  \r\nb\t\r\n"},
+        {"a form feed alone stays", "a\r\n\f\r\n\r\nb\r\n", "a\r\n\f\r\nb\r\n"},
+        {"a line of 40000 characters stays whole", longLine + "\r\n\r\nb\r\n", longLine + "\r\nb\r\n"},
+        {"what follows a 0x1A stays", "a\r\n\x1A\r\nb\r\n\r\n", "a\r\n\x1A\r\nb\r\n"},
+        {"a last line without a line end gets one", "a\r\n\r\nb", "a\r\nb\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool utf16 : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (utf16 ? ", UTF-16" : ", 8-bit"));
+            const std::string output = folder / "out.txt";
+            fs::remove(output);
+            WriteFile(folder / "in.txt", utf16 ? Utf16(c.text) : c.text);
+            auto item = Item(55, folder / "in.txt", output, utf16 ? 6 : 1);
+            ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+            EXPECT_EQ(ReadFile(output), utf16 ? Utf16(c.kept) : c.kept);
+        }
+    }
+    // An append keeps all of its input too.
+    WriteFile(folder / "in.txt",
+              "a\x1A"
+              "b\r\n");
+    auto item = Item(50, folder / "in.txt", folder / "all.txt");
+    ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+    EXPECT_EQ(ReadFile(folder / "all.txt"),
+              "a\x1A"
+              "b\r\n");
+}
+
+// A text edited in place stays the file it was to its readers: a private one stays private, and one
+// of another user edited by root stays theirs, in 8-bit text as in UTF-16.
+TEST_F(SpecialProcessesTest, ATextRewrittenInPlaceKeepsItsModeAndOwner) {
+    const passwd* nobody = testsupport::RunningAsRoot() ? ::getpwnam("nobody") : nullptr;
+    for (const bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "8-bit");
+        const std::string file = folder / "private.txt";
+        WriteFile(file, utf16 ? Utf16("a\r\n\r\nb\r\n") : "a\r\n\r\nb\r\n");
+        ::chmod(file.c_str(), 0600);
+        if (nobody != nullptr) {
+            ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        auto item = Item(55, file, file, utf16 ? 6 : 1);
+        ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
+        EXPECT_EQ(ReadFile(file), utf16 ? Utf16("a\r\nb\r\n") : "a\r\nb\r\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0600u);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+    }
+}
+
+// A text of gigabytes (sparse, so it costs the disk nothing) fails alone, naming its size, and the
+// small texts beside it are done. Run in a child whose memory and file sizes are bounded, so that a
+// process reading or writing it whole fails there instead of filling the machine.
+TEST_F(SpecialProcessesTest, AHugeTextFailsAloneNamingItsSize) {
+    WriteFile(folder / "a.txt", "a\r\n\r\nFind\r\n");
+    WriteFile(folder / "c.txt", "c\r\n\r\nFind\r\n");
+    const std::string big = folder / "big.txt";
+    WriteFile(big, "big\r\n\r\nFind\r\n");
+    ASSERT_EQ(::truncate(big.c_str(), std::int64_t{8} << 30), 0);
+    for (const std::int32_t process : {50, 55, 56}) {
+        SCOPED_TRACE(process);
+        fs::remove_all(folder / "out");
+        fs::create_directory(folder / "out");
+        const std::string report = folder / "out/report.txt";
+        const int status = testsupport::RunInChild([&] {
+            rlimit memory{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
+            rlimit written{std::uint64_t{64} << 20, std::uint64_t{64} << 20};
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_FSIZE, &written) != 0) return 100;
+            std::string lines;
+            try {
+                for (const char* name : {"a.txt", "big.txt", "c.txt"}) {
+                    const std::string target =
+                        process == 50 ? folder / "out/all.txt" : folder / "out/" + std::string(name);
+                    auto item = Item(process, folder / name, target);
+                    item.sFindString = "Find";
+                    item.sReplaceString = "Found";
+                    const std::int32_t result = PerformSpecializedItem(workbench.session, item);
+                    lines += std::string(name) + " " + std::to_string(result) + " " + item.sErr + "\n";
+                }
+            } catch (...) {
+                lines += "threw\n";
+            }
+            WriteFile(report, lines);
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        const std::string lines = ReadFile(report);
+        EXPECT_NE(lines.find("a.txt 0 "), std::string::npos) << lines;
+        EXPECT_NE(lines.find("c.txt 0 "), std::string::npos) << lines;
+        EXPECT_NE(lines.find("big.txt -"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("8 GiB (8589934592 bytes), more than the 256 MiB"), std::string::npos) << lines;
+        EXPECT_FALSE(fs::exists(folder / "out/big.txt")) << lines;
+    }
 }
 
 TEST_F(SpecialProcessesTest, AFailureThatLeavesNoOutputSaysSo) {

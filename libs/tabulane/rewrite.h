@@ -18,6 +18,8 @@ struct RewriteRules {
     int renameFailure = kInputFailed;
     // The target ends its lines as the source does (see writesCrLf), instead of always with CR LF.
     bool keepSourceLineEnds = false;
+    // Every byte of the source is read, a 0x1A too (see TextReader).
+    bool everyByte = false;
 };
 
 // Puts back, when it goes, the errno value of a failure: callers read errno to tell why, and the
@@ -47,18 +49,20 @@ int rewriteFile(const char* sourceFile, const char* targetFile, RewriteRules rul
     UniqueFd in;
     if (source.empty() || openSource(source, in) != SourceState::Open) return kInputFailed;
     platform::fileio::ReplaceOptions options = TargetReplaceOptions();
-    // Edited in place, the document stays the document it was, with its own bits; any other
-    // target gets a new file's.
+    // Edited in place, the document stays the document it was, with its own permission bits (never
+    // a set-ID bit) and, where we may, its owner; any other target gets a new file's.
     struct stat sourceInfo {};
     struct stat targetInfo {};
     if (::fstat(in.Get(), &sourceInfo) == 0 && ::stat(target.c_str(), &targetInfo) == 0 &&
-        sourceInfo.st_dev == targetInfo.st_dev && sourceInfo.st_ino == targetInfo.st_ino)
+        sourceInfo.st_dev == targetInfo.st_dev && sourceInfo.st_ino == targetInfo.st_ino) {
         options.mode = sourceInfo.st_mode & 0777;
+        options.keepOwner = true;
+    }
     platform::fileio::AtomicReplacement replacement;
     // A folder at the target is where the rename gives up: the operation answers as it does then.
     if (const int error = replacement.Open(target, options))
         return failure.keep(error == EISDIR ? rules.renameFailure : kOutputFailed, error);
-    TextReader reader(in.Get());
+    TextReader reader(in.Get(), rules.everyByte);
     TextWriter writer(replacement.Fd(), !rules.keepSourceLineEnds || writesCrLf(LineEnds::None, lineEndsOf(in.Get())));
     if (int code = body(reader, writer); code != kOk) return code;
     if (reader.failed()) return kInputFailed;

@@ -2,7 +2,9 @@
 #include "libs/tabulane/csv_line.h"
 #include "libs/tabulane/rewrite.h"
 #include "libs/tabulane/tabulane.h"
+#include "platform/fileio/in_place_append.h"
 #include "platform/text/encoding.h"
+#include "platform/text/trim.h"
 
 #include <cerrno>
 #include <string_view>
@@ -15,41 +17,47 @@ using namespace tabulane;
 
 namespace {
 
-// A target appended to: built beside itself from its own bytes and what the append adds, and put in
-// place whole only when every byte is written. An append cut short (a failure, a full disk, the
-// process ended by a signal) leaves the target as it was, never half an appendix, and no empty file
-// where there was none.
+// A target appended to. One that is there is appended to in place, through the file its path
+// names (our own link followed): every name of it sees the text, and it keeps its inode, mode and
+// owner. An append cut short (a failure, a full disk, the process ended by a signal) truncates it
+// back to its old length, never half an appendix. A new target is written whole beside itself and
+// put in place only when every byte is written, so a failure leaves no empty file where there was
+// none.
 class AppendTarget {
 public:
-    // False, with errno saying why, when the target cannot be read or its replacement begun.
+    // False, with errno saying why, when the target cannot be opened or its file begun.
     bool open(const std::string& path) {
-        if (openSource(path, old_) == SourceState::Unreadable) return false;
-        platform::fileio::ReplaceOptions options = TargetReplaceOptions();
-        struct stat st {};
-        if (old_.IsOpen()) {
-            if (::fstat(old_.Get(), &st) != 0) return false;
-            // Appended to, the file stays the document it was, with its own bits.
-            options.mode = st.st_mode & 0777;
-            size_ = st.st_size;
+        int error = inPlace_.Open(path);
+        if (error == 0) {
+            existed_ = true;
+            size_ = inPlace_.OldLength();
+            fd_ = inPlace_.Fd();
+            return true;
         }
-        int error = replacement_.Open(path, options);
-        if (error == 0 && old_.IsOpen()) error = platform::fileio::CopyData(old_.Get(), 0, replacement_.Fd());
-        if (error == 0 && ::lseek(replacement_.Fd(), 0, SEEK_END) < 0) error = errno;
+        if (error == ENOENT) {
+            platform::fileio::ReplaceOptions options = TargetReplaceOptions();
+            // Our own link naming no file yet: the file it names is made, as a write follows it.
+            options.atLink = platform::fileio::AtLink::WriteThrough;
+            // Made by someone else meanwhile: theirs, not replaced.
+            options.onlyIfAbsent = true;
+            error = replacement_.Open(path, options);
+            fd_ = replacement_.Fd();
+        }
         errno = error;
         return error == 0;
     }
-    int fd() const { return replacement_.Fd(); }
+    int fd() const { return fd_; }
     // The target's own line ends; None for a new one.
-    LineEnds lineEnds() const { return old_.IsOpen() ? lineEndsOf(old_.Get()) : LineEnds::None; }
-    bool existed() const { return old_.IsOpen(); }
+    LineEnds lineEnds() const { return existed_ ? lineEndsOf(fd_) : LineEnds::None; }
+    bool existed() const { return existed_; }
     bool empty() const { return size_ == 0; }
     bool endsWithoutLineFeed() const {
         char last = '\n';
-        return size_ > 0 && ::pread(old_.Get(), &last, 1, size_ - 1) == 1 && last != '\n';
+        return size_ > 0 && ::pread(fd_, &last, 1, size_ - 1) == 1 && last != '\n';
     }
-    // Puts the new target in place: kOk, or code with the target as it was.
+    // Keeps what was appended: kOk, or code with the target as it was.
     int commit(int code) {
-        const int error = replacement_.Commit();
+        const int error = existed_ ? inPlace_.Finish() : replacement_.Commit();
         if (error == 0) return kOk;
         errno = error;
         return code;
@@ -57,14 +65,17 @@ public:
     int fail(int code) {
         // What the system said stays for the caller: the clean-up below must not replace it.
         const int cause = errno;
+        inPlace_.Undo();
         replacement_.Discard();
         errno = cause;
         return code;
     }
 
 private:
-    UniqueFd old_;
+    platform::fileio::InPlaceAppend inPlace_;
     platform::fileio::AtomicReplacement replacement_;
+    int fd_ = -1;
+    bool existed_ = false;
     off_t size_ = 0;
 };
 
@@ -89,7 +100,8 @@ int writeAppendix(TextWriter& out, bool targetEmpty, bool needsLineEnd, bool pag
     out.write(header);
     if (sourceFd < 0) return kOk;
     if (!(targetEmpty && !needsLineEnd && !pageBreak && header.empty())) skipUtf8Mark(sourceFd);
-    TextReader in(sourceFd);
+    // Every byte of the source, a 0x1A too: an append loses nothing of its file.
+    TextReader in(sourceFd, /*everyByte=*/true);
     copyText(in, out);
     return in.failed() ? kInputFailed : kOk;
 }
@@ -143,17 +155,22 @@ int appendWithPathHeader(const std::string& source, const std::string& target, b
         return appendOnto(out, pageBreak, header, in.Get());
     }
     // The target gains its own path as line 1: it is rebuilt whole, so that a failure on the way
-    // leaves it as it was.
+    // leaves it as it was. The file our own link names is the one rebuilt, and it keeps its own
+    // permission bits (never a set-ID bit) and, where we may, its owner.
     UniqueFd old;
     if (openSource(target, old) != SourceState::Open) return kInputFailed;
+    platform::fileio::ReplaceOptions options = TargetReplaceOptions();
+    options.atLink = platform::fileio::AtLink::WriteThrough;
+    options.keepMode = true;
+    options.keepOwner = true;
     platform::fileio::AtomicReplacement replacement;
-    if (replacement.Open(target, TargetReplaceOptions()) != 0) return kInputFailed;
+    if (replacement.Open(target, options) != 0) return kInputFailed;
     TextWriter out(replacement.Fd(), writesCrLf(lineEndsOf(old.Get()), lineEndsOf(in.Get())));
     // A byte order mark stays at the start, ahead of the new first line.
     if (skipUtf8Mark(old.Get())) out.write(kUtf8Mark);
     out.write(target);
     out.endLine();
-    TextReader oldText(old.Get());
+    TextReader oldText(old.Get(), /*everyByte=*/true);
     copyText(oldText, out);
     if (oldText.failed()) return kInputFailed;
     if (int code = writeAppendix(out, false, !out.atLineStart(), pageBreak, header, in.Get()); code != kOk) return code;
@@ -221,12 +238,30 @@ int32_t ConcatenateTwoUnicodeTextFiles(const char* sSourceFile, const char* sTar
 int32_t DeleteEmptyLinesFromTextFile(const char* sSourceFile, const char* sTargetFile) {
     return guarded(kOutputFailed, [&] {
         constexpr RewriteRules rules{
-            .emptyTargetFirst = false, .renameFailure = kOutputFailed, .keepSourceLineEnds = true};
-        return rewriteLines(sSourceFile, sTargetFile, rules, [](std::string& line, TextWriter& out) {
-            trimTrailingWhiteSpace(line);
-            if (line.empty()) return;
-            out.write(line);
-            out.endLine();
+            .emptyTargetFirst = false, .renameFailure = kOutputFailed, .keepSourceLineEnds = true, .everyByte = true};
+        // A line of blanks alone goes; every other line stays whole, however long, with its own
+        // trailing blanks, followed by a line end. Streamed: only a line's leading blanks wait in
+        // memory, until the line shows whether it holds anything else.
+        return rewriteFile(sSourceFile, sTargetFile, rules, [](TextReader& in, TextWriter& out) {
+            std::string blanks;
+            bool holdsText = false;
+            for (int c; (c = in.get()) >= 0;) {
+                if (c == '\n') {
+                    if (holdsText) out.endLine();
+                    blanks.clear();
+                    holdsText = false;
+                } else if (holdsText) {
+                    out.put(static_cast<char>(c));
+                } else if (platform::text::kEmptyLineBlanks.find(static_cast<char>(c)) != std::string_view::npos) {
+                    blanks.push_back(static_cast<char>(c));
+                } else {
+                    out.write(blanks);
+                    out.put(static_cast<char>(c));
+                    holdsText = true;
+                }
+            }
+            if (holdsText) out.endLine();
+            return kOk;
         });
     });
 }

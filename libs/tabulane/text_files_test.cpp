@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <pwd.h>
+#include <utility>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -35,10 +38,13 @@ TEST(TabulaneAppend, PlainAppendKeepsOneKindOfLineEndAndLeadsIn) {
         {"a mixed source follows its first line end", "", "x\ny\r\nz\n", 0, "x\ny\nz\n"},
         {"no line end anywhere: CR LF", "abc", "x", 1, "abc\r\n\x0Cx"},
         {"page break only for exactly 1", "abc\r\n", "x", -1, "abc\r\nx"},
-        {"CR LF stays, lone CR stays, 0x1A ends the source", "",
+        {"CR LF stays, lone CR stays, what follows a 0x1A stays too", "",
          std::string("a\r\nb\rc\x1A"
                      "d\n"),
-         0, "a\r\nb\rc"},
+         0,
+         "a\r\nb\rc\x1A"
+         "d\r\n"},
+        {"a 0x1A as the source's last byte stays", "t\n", "x\n\x1A", 0, "t\nx\n\x1A"},
         {"a 40000-character line is copied whole", "", std::string(40000, 'q') + "\r\n", 0,
          std::string(40000, 'q') + "\r\n"},
         {"NUL bytes are copied", "", std::string("a\0b\n", 4), 0, std::string("a\0b\n", 4)},
@@ -108,6 +114,100 @@ TEST(TabulaneAppend, TargetThatCannotBeWrittenGivesMinus2) {
     EXPECT_EQ(ConcatenateTwoUnicodeTextFiles(source.c_str(), belowFile.c_str()), -2);
     // A full disk while writing is a failure, not a success.
     EXPECT_EQ(ConcatenateTwoTextFiles(source.c_str(), "/dev/full"), -2);
+}
+
+// An append adds to the file its path names, in place: our own link stays a link and its file gets
+// the text, every name of a file sees it, the file keeps its inode, mode and owner, a read-only
+// file is refused and a writable one in a folder we may not write is appended to.
+TEST(TabulaneAppend, AppendsInPlaceToTheFileItsPathNames) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    const uid_t nobodyUid = nobody->pw_uid;
+    const gid_t nobodyGid = nobody->pw_gid;
+    struct Export {
+        const char* name;
+        std::function<int32_t(const char*, const char*)> call;
+    };
+    const Export exports[] = {
+        {"ConcatenateTwoTextFiles", [](const char* s, const char* t) { return ConcatenateTwoTextFiles(s, t); }},
+        {"ConcatenateTwoTextFilesEx",
+         [](const char* s, const char* t) { return ConcatenateTwoTextFilesEx(s, t, 0, 0); }},
+        {"ConcatenateTwoUnicodeTextFiles",
+         [](const char* s, const char* t) { return ConcatenateTwoUnicodeTextFiles(s, t); }},
+    };
+    struct Case {
+        const char* what;
+        // Lays out the target in dir and returns the name the append is given and the file whose
+        // bytes and inode are looked at.
+        std::function<std::pair<std::string, std::string>(const TempFolder&)> lay;
+        bool asNobody;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"our own link",
+         [](const TempFolder& dir) {
+             WriteFile(dir / "keep/real.txt", "old\n");
+             fs::create_symlink("keep/real.txt", dir / "link.txt");
+             return std::pair{dir / "link.txt", dir / "keep/real.txt"};
+         },
+         false, 0},
+        {"a second name",
+         [](const TempFolder& dir) {
+             WriteFile(dir / "one.txt", "old\n");
+             fs::create_hard_link(dir / "one.txt", dir / "two.txt");
+             return std::pair{dir / "one.txt", dir / "two.txt"};
+         },
+         false, 0},
+        {"a read-only file, as another user",
+         [&](const TempFolder& dir) {
+             WriteFile(dir / "open/ro.txt", "old\n");
+             ::chown((dir / "open").c_str(), nobodyUid, nobodyGid);
+             ::chown((dir / "open/ro.txt").c_str(), nobodyUid, nobodyGid);
+             ::chmod((dir / "open/ro.txt").c_str(), 0444);
+             return std::pair{dir / "open/ro.txt", dir / "open/ro.txt"};
+         },
+         true, -2},
+        {"a writable file in a folder that user may not write",
+         [&](const TempFolder& dir) {
+             WriteFile(dir / "closed/rw.txt", "old\n");
+             ::chown((dir / "closed/rw.txt").c_str(), nobodyUid, nobodyGid);
+             return std::pair{dir / "closed/rw.txt", dir / "closed/rw.txt"};
+         },
+         true, 0},
+        {"another user's file, appended to by root",
+         [&](const TempFolder& dir) {
+             WriteFile(dir / "theirs.txt", "old\n");
+             ::chown((dir / "theirs.txt").c_str(), nobodyUid, nobodyGid);
+             ::chmod((dir / "theirs.txt").c_str(), 0640);
+             return std::pair{dir / "theirs.txt", dir / "theirs.txt"};
+         },
+         false, 0},
+    };
+    for (const Export& e : exports) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ": " + c.what);
+            TempFolder dir;
+            dir.OpenToNobody();
+            WriteFile(dir / "source.txt", "new\n");
+            const auto [named, looked] = c.lay(dir);
+            struct stat before {};
+            ASSERT_EQ(::stat(looked.c_str(), &before), 0);
+            const auto append = [&] { return e.call((dir / "source.txt").c_str(), named.c_str()); };
+            constexpr int kShift = 64;  // results travel in the probe's exit status, 0-125
+            const int32_t result =
+                c.asNobody ? testsupport::RunAsNobody([&] { return append() + kShift; }) - kShift : append();
+            EXPECT_EQ(result, c.expected);
+            EXPECT_EQ(ReadFile(looked), c.expected == 0 ? "old\nnew\n" : "old\n");
+            struct stat after {};
+            ASSERT_EQ(::stat(looked.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_TRUE(fs::is_symlink(dir / "link.txt") || !fs::exists(fs::symlink_status(dir / "link.txt")));
+        }
+    }
 }
 
 // Lowers the file-size limit so that writes fail part-way, as on a full disk.
@@ -247,19 +347,21 @@ TEST(TabulaneUnicode, IsUnicodeFileRule) {
     EXPECT_EQ(IsUnicodeFile(nullptr), 0);
 }
 
-TEST(TabulaneEmptyLines, RemovesBlankLinesAndTrailingWhiteSpace) {
+TEST(TabulaneEmptyLines, RemovesBlankLinesAndKeepsEveryOtherLineWhole) {
     struct Case {
         const char* name;
         std::string source;
         std::string expected;
     };
     const Case cases[] = {
-        {"blank lines and trailing white space, LF kept", "a\n \t\n  b  \n\nc", "a\n  b\nc\n"},
+        {"blank lines go, trailing blanks stay, LF kept", "a\n \t\n  b  \n\nc", "a\n  b  \nc\n"},
         {"CR LF kept; a mixed file follows its first line end", "a\r\n\r\nb\n\nc\r\n", "a\r\nb\r\nc\r\n"},
         {"no line end at all: CR LF", "abc", "abc\r\n"},
-        {"CR LF in, VT and FF trimmed, 0x1A ends", std::string("x\v\f\r\n\r\ny\x1A\nz"), "x\r\ny\r\n"},
-        {"a 40000-character line comes out as two lines", std::string(40000, 'w') + "\n",
-         std::string(31998, 'w') + "\n" + std::string(8002, 'w') + "\n"},
+        {"CR LF in, a line of VT and FF stays whole, what follows a 0x1A stays", std::string("x\v\f\r\n\r\ny\x1A\nz"),
+         std::string("x\v\f\r\ny\x1A\r\nz\r\n")},
+        {"a form feed alone is a page break, kept; blanks, tabs and VT alone go", "a\n\f\n\v \t\nb\n", "a\n\f\nb\n"},
+        {"a 40000-character line comes out whole", std::string(40000, 'w') + "\n", std::string(40000, 'w') + "\n"},
+        {"a long line of leading blanks stays whole", std::string(40000, ' ') + "w\n", std::string(40000, ' ') + "w\n"},
         {"empty file", "", ""},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,16 @@ int TextReader::afterCarriageReturn() {
     return '\r';
 }
 
+std::string_view TextReader::plainRun() {
+    if (pos_ == len_ && !fill()) return {};
+    const char* start = buf_.get() + pos_;
+    std::size_t n = 0;
+    const std::size_t left = len_ - pos_;
+    while (n < left && start[n] != '\r' && (everyByte_ || start[n] != 0x1A)) ++n;
+    pos_ += n;
+    return std::string_view(start, n);
+}
+
 bool TextReader::readPiece(std::string& piece, std::size_t maxChars) {
     piece.clear();
     while (piece.size() < maxChars) {
@@ -86,7 +98,24 @@ bool TextReader::readPiece(std::string& piece, std::size_t maxChars) {
 }
 
 void TextWriter::write(std::string_view s) {
-    for (char c : s) put(c);
+    // Runs without a line feed go out as they are, a buffer at a time.
+    while (!s.empty()) {
+        const std::size_t feed = textMode_ ? s.find('\n') : std::string_view::npos;
+        std::string_view run = s.substr(0, feed);
+        s.remove_prefix(run.size());
+        while (!run.empty()) {
+            if (len_ == kIoBufferSize) flush();
+            const std::size_t n = std::min(run.size(), kIoBufferSize - len_);
+            std::memcpy(buf_.get() + len_, run.data(), n);
+            len_ += n;
+            last_ = run[n - 1];
+            run.remove_prefix(n);
+        }
+        if (!s.empty()) {
+            put(s.front());
+            s.remove_prefix(1);
+        }
+    }
 }
 
 void TextWriter::flush() {
@@ -100,7 +129,18 @@ bool TextWriter::finish() {
 }
 
 void copyText(TextReader& in, TextWriter& out) {
-    for (int c; (c = in.get()) >= 0;) out.put(static_cast<char>(c));
+    // What needs no translation goes over in runs; a CR (and a 0x1A, where it ends the text) takes
+    // the character-wise way.
+    for (;;) {
+        const std::string_view run = in.plainRun();
+        if (!run.empty()) {
+            out.write(run);
+            continue;
+        }
+        const int c = in.get();
+        if (c < 0) return;
+        out.put(static_cast<char>(c));
+    }
 }
 
 namespace {

@@ -51,23 +51,29 @@ inline bool writesCrLf(LineEnds target, LineEnds source) {
     return source != LineEnds::Lf;
 }
 
-// Reads a file in text mode: CR LF arrives as LF, a byte 0x1A ends the file.
+// Reads a file in text mode: CR LF arrives as LF, and a byte 0x1A ends the file unless every byte
+// is asked for (the text operations, which lose nothing of a file; the CSV family stops there).
 class TextReader {
 public:
-    explicit TextReader(int fd) : fd_(fd) {}
+    explicit TextReader(int fd, bool everyByte = false) : fd_(fd), everyByte_(everyByte) {}
 
     // The next character, or -1 at the end (or after a read error).
     int get() {
         if (pos_ == len_ && !fill()) return -1;
         unsigned char c = static_cast<unsigned char>(buf_[pos_++]);
         if (c == '\r') return afterCarriageReturn();
-        if (c == 0x1A) {
+        if (c == 0x1A && !everyByte_) {
             ended_ = true;
             pos_ = len_;
             return -1;
         }
         return c;
     }
+
+    // The characters from here that arrive as they are in the file, up to the next CR (or 0x1A that
+    // ends the text) or the end of what is buffered; empty when the next one is such a byte or the
+    // text has ended. Valid until the next call.
+    std::string_view plainRun();
 
     // Reads up to maxChars characters, stopping after a LF. False when nothing was left.
     bool readPiece(std::string& piece, std::size_t maxChars);
@@ -79,6 +85,7 @@ private:
     int afterCarriageReturn();
 
     int fd_;
+    bool everyByte_;
     std::unique_ptr<char[]> buf_ = std::make_unique<char[]>(kIoBufferSize);
     std::size_t pos_ = 0;
     std::size_t len_ = 0;

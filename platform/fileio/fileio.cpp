@@ -291,9 +291,10 @@ int ResolveTarget(const std::string& path, AtLink atLink, HeldFolder& folder, st
 // The bits the new file is to carry, or nullopt to leave what its creator gave it (0666 less the
 // umask). Never the replaced file's: whoever could write that one (another user, given 0666) would
 // otherwise keep writing to our new content.
-std::optional<mode_t> FinalMode(const ReplaceOptions& options) {
+std::optional<mode_t> FinalMode(const ReplaceOptions& options, const std::optional<struct stat>& existing) {
     // No set-user-ID or set-group-ID bit: whoever chose the bits (a replaced file, an input) would
     // otherwise run our output with our rights.
+    if (options.keepMode && existing) return existing->st_mode & 0777;
     if (options.mode) return *options.mode & 01777;
     return std::nullopt;
 }
@@ -306,7 +307,7 @@ bool KeepsReadOnlyMark(const ReplaceOptions& options, const std::optional<struct
 
 // Gives fd the final mode and, when asked, the owner of the file it replaces.
 int SetModeAndOwner(int fd, const ReplaceOptions& options, const std::optional<struct stat>& existing) {
-    if (const auto mode = FinalMode(options); mode && ::fchmod(fd, *mode) != 0) return errno;
+    if (const auto mode = FinalMode(options, existing); mode && ::fchmod(fd, *mode) != 0) return errno;
     if (KeepsReadOnlyMark(options, existing)) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) return errno;
@@ -314,6 +315,10 @@ int SetModeAndOwner(int fd, const ReplaceOptions& options, const std::optional<s
     }
     if (options.keepOwner && existing && ::geteuid() == 0 && ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
         return errno;
+    // Anyone may give a file of theirs a group they belong to: where we may, it keeps its group.
+    if (options.keepOwner && existing && ::geteuid() != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
+    }
     return 0;
 }
 
@@ -359,7 +364,7 @@ int AtomicReplacement::MakeTemporary() {
     if (Ending()) return EINTR;
     // Long names leave room for the suffix within the file system's limit on a name.
     if (const int error = folder_.CreateUniqueFile("." + name_.substr(0, 200) + ".", ".tmp",
-                                                   FinalMode(options_).value_or(0666), fd_, temporary_))
+                                                   FinalMode(options_, existing_).value_or(0666), fd_, temporary_))
         return error;
     int error = ::fstat(fd_.Get(), &temporaryInfo_) == 0 ? 0 : errno;
     if (error == 0) error = EnterStaged(folder_, temporary_, staged_);
@@ -538,7 +543,7 @@ int StagingFolder::Install(const std::string& written, const std::string& target
     if (const int error = ResolveTarget(target, options.atLink, into, intoName, resolved, existing)) return error;
     if (!into.IsOpen()) return ENOENT;
     if (existing && options.onlyIfAbsent) return EEXIST;
-    if (FinalMode(options) || options.keepOwner || options.durable || options.times ||
+    if (FinalMode(options, existing) || options.keepOwner || options.durable || options.times ||
         KeepsReadOnlyMark(options, existing)) {
         UniqueFd file;
         if (const int error = folder_.OpenForReading(name, file)) return error;

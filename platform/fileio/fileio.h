@@ -74,10 +74,15 @@ struct ReplaceOptions {
     // The access and write times the new file carries, set on its descriptor after the last write
     // and before it is put in place; std::nullopt leaves them as the writing made them.
     std::optional<std::array<timespec, 2>> times;
+    // A file edited in place stays the file it was to its readers: the file replaced keeps its own
+    // permission bits (never a set-ID bit), as the walk to it found them, never read through a link
+    // again. A new file gets mode's.
+    bool keepMode = false;
     AtLink atLink = AtLink::WriteThrough;
     // Flush the file before the rename and its folder after it.
     bool durable = false;
-    // When root replaces another user's file, the file stays theirs.
+    // When root replaces another user's file, the file stays theirs; anyone else's replacement
+    // keeps the old file's group where they belong to it.
     bool keepOwner = false;
     // Only create: an existing target is never replaced, and Commit answers EEXIST.
     bool onlyIfAbsent = false;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -825,3 +826,44 @@ TEST(CreateFolders, MakesWhatIsMissingAndNothingWhereAnotherUsersLinkLeads) {
     EXPECT_EQ(fio::CreateFolders(theirs + "/out/made"), fio::kForeignLink);
     EXPECT_TRUE(FolderNames(temp / "private").empty());
 }
+namespace platform::fileio {
+namespace {
+
+// A file edited in place keeps its own permission bits, as the walk found them (through our own
+// link, the file it names), never a set-ID bit; a new file gets the bits it is given.
+TEST(ReplaceFile, KeepModeKeepsTheReplacedFilesOwnBitsWithoutSetId) {
+    struct Case {
+        const char* what;
+        std::optional<mode_t> before;  // nullopt: no file yet
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"a private file", 0600, 0600},
+        {"a set-user-ID program", 04755, 0755},
+        {"a set-group-ID file", 02640, 0640},
+        {"a new file", std::nullopt, 0604},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder dir;
+        const std::string file = dir / "keep/real.txt";
+        std::filesystem::create_directory(dir / "keep");
+        std::filesystem::create_symlink("keep/real.txt", dir / "link.txt");
+        if (c.before) {
+            testsupport::WriteFile(file, "old");
+            ASSERT_EQ(::chmod(file.c_str(), *c.before), 0);
+        }
+        ReplaceOptions options;
+        options.mode = 0604;
+        options.keepMode = true;
+        ASSERT_EQ(ReplaceFile(dir / "link.txt", "new", options), 0);
+        EXPECT_EQ(testsupport::ReadFile(file), "new");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace platform::fileio

@@ -2,12 +2,29 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <string>
 #include <string_view>
 
 namespace platform::shell {
 
+bool HoldsUtf16Text(int fd, std::uintmax_t size) {
+    std::string head(static_cast<std::size_t>(std::min<std::uintmax_t>(size, text::kUtf16DecidingBytes)), '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
+    return text::IsUtf16LeText(head, static_cast<std::size_t>(size));
+}
+
 text::TextEncoding TextFileEncoding(int fd, std::uintmax_t size) {
+    if (HoldsUtf16Text(fd, size)) return text::TextEncoding::Utf16Le;
     // Reading a huge file whole only to choose its character set would cost more than the choice.
     constexpr std::uintmax_t kEncodingCheckLimit = 64u << 20;
     const bool cut = size > kEncodingCheckLimit;
@@ -16,6 +33,9 @@ text::TextEncoding TextFileEncoding(int fd, std::uintmax_t size) {
     head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     std::string_view bytes(head);
     text::TextForm form = text::DetectTextEncoding(bytes);
+    // Not UTF-16 by the whole file's length (above): a head cut to an even length is no more.
+    if (form.encoding == text::TextEncoding::Utf16Le)
+        form.encoding = text::IsValidUtf8(bytes) ? text::TextEncoding::Utf8 : text::TextEncoding::Windows1252;
     // A head cut off inside a UTF-8 character is no Windows-1252 text: judge it without its last run
     // of bytes beyond ASCII.
     if (cut && form.encoding == text::TextEncoding::Windows1252) {

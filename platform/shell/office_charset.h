@@ -14,6 +14,10 @@ namespace platform::shell {
 // offset stays; size is the file's. A file that cannot be read counts as UTF-8.
 text::TextEncoding TextFileEncoding(int fd, std::uintmax_t size);
 
+// Whether the file holds UTF-16LE text by the same rule, read from its first bytes alone
+// (text::kUtf16DecidingBytes): the cost stays that small however large the file.
+bool HoldsUtf16Text(int fd, std::uintmax_t size);
+
 // "UNICODE" for UTF-16LE text, "UTF8" for UTF-8, "MS_1252" for Windows-1252, as TextFileEncoding
 // decides.
 const char* OfficeTextCharset(int fd, std::uintmax_t size);

@@ -16,9 +16,10 @@ bool StartsWith(std::string_view bytes, std::string_view mark) { return bytes.su
 
 // Without a mark, UTF-16LE text shows itself by its high bytes: text in any script below U+0100 has
 // a NUL in every high byte, and even CJK text keeps its spaces, digits and line ends there.
-bool LooksLikeUtf16Le(std::string_view bytes) {
+bool LooksLikeUtf16Le(std::string_view head, std::size_t wholeLength) {
+    if (wholeLength == 0 || wholeLength % 2 != 0) return false;
+    const std::string_view bytes = head.substr(0, kUtf16DecidingBytes);
     const std::size_t length = bytes.size();
-    if (length == 0 || length % 2 != 0) return false;
     std::size_t nulsAtOdd = 0;
     std::size_t nulsAtEven = 0;
     for (std::size_t i = 0; i < length; ++i) {
@@ -172,9 +173,13 @@ std::optional<std::string> Utf8ToUtf16Le(std::string_view utf8, bool keepSurroga
 
 TextForm DetectTextEncoding(std::string_view bytes) {
     if (StartsWith(bytes, "\xFF\xFE")) return {TextEncoding::Utf16Le, 2};
-    if (LooksLikeUtf16Le(bytes)) return {TextEncoding::Utf16Le, 0};
+    if (LooksLikeUtf16Le(bytes, bytes.size())) return {TextEncoding::Utf16Le, 0};
     if (!IsValidUtf8(bytes)) return {TextEncoding::Windows1252, 0};
     return {TextEncoding::Utf8, StartsWith(bytes, "\xEF\xBB\xBF") ? std::size_t{3} : 0};
+}
+
+bool IsUtf16LeText(std::string_view head, std::size_t wholeLength) {
+    return StartsWith(head, "\xFF\xFE") || LooksLikeUtf16Le(head, wholeLength);
 }
 
 }  // namespace platform::text

@@ -100,13 +100,21 @@ struct TextForm {
     std::size_t markLength = 0;  // the byte-order mark the text begins after: 0, 2 (UTF-16LE) or 3 (UTF-8)
 };
 
+// How many of a text file's first bytes show whether it is UTF-16LE: a file appended to many times
+// is judged in the same time however long it has grown.
+inline constexpr std::size_t kUtf16DecidingBytes = 1024;
+
 // The encoding of a whole text file's bytes:
 // - UTF-16LE when it begins with the mark FF FE, or without it when the length is even and at least
-//   half of its units have a NUL high byte while fewer have a NUL low byte (one stray NUL does not
-//   make an 8-bit file UTF-16, nor does UTF-16BE pass);
+//   half of the units of its first kUtf16DecidingBytes have a NUL high byte while fewer have a NUL
+//   low byte (one stray NUL does not make an 8-bit file UTF-16, nor does UTF-16BE pass);
 // - else UTF-8 when the bytes are well-formed UTF-8 (ASCII and NUL bytes included), after the mark
 //   EF BB BF when they begin with it;
 // - else Windows-1252.
 TextForm DetectTextEncoding(std::string_view bytes);
+
+// Whether a file of wholeLength bytes that begins with head (at least its first kUtf16DecidingBytes,
+// or all of it) is UTF-16LE by DetectTextEncoding's rule.
+bool IsUtf16LeText(std::string_view head, std::size_t wholeLength);
 
 }  // namespace platform::text

@@ -14,6 +14,10 @@ inline constexpr std::string_view kLineBlanks = " \t\r\v\f";
 // White space of any kind, line feeds included: what separates the switches of a command line.
 inline constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 
+// What a line may hold and still count as empty when a text file loses its empty lines, in every
+// encoding alike: blanks, tabs, vertical tabs and a stray CR. A form feed is a page break, kept.
+inline constexpr std::string_view kEmptyLineBlanks = " \t\v\r";
+
 constexpr bool IsWhiteSpace(char c) { return kWhiteSpace.find(c) != std::string_view::npos; }
 
 constexpr std::string_view TrimLeading(std::string_view text, std::string_view blanks) {
