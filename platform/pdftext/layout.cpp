@@ -513,26 +513,94 @@ struct RunningText {
     std::vector<double> wrapsUpTo;
 };
 
+// Lines of a block reaching past this many times as far right of its left edge as its median line
+// does may span columns; they do where text stands beside the block's other lines, between where
+// those end and where the spanning lines do.
+constexpr double kSpanningLineReach = 1.5;
+
+// Lines by their left edge, to find the text standing right of a block.
+struct LinesByLeft {
+    std::vector<std::uint32_t> order;
+    std::vector<std::size_t> blockOf;
+    const std::vector<LineBox>& lines;
+
+    LinesByLeft(const std::vector<LineBox>& all, const std::vector<Box>& blocks)
+        : blockOf(all.size(), blocks.size()), lines(all) {
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            for (std::uint32_t li : blocks[b].items) {
+                blockOf[li] = b;
+                order.push_back(li);
+            }
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return std::tie(all[a].x0, a) < std::tie(all[b].x0, b); });
+    }
+    // Whether a line of another block than `block` starts at or right of x0 and left of x1, sharing
+    // height with [top, bot].
+    bool anyBetween(std::size_t block, double x0, double x1, double top, double bot) const {
+        auto it = std::partition_point(order.begin(), order.end(), [&](std::uint32_t li) { return lines[li].x0 < x0; });
+        for (std::size_t scanned = 0; it != order.end() && lines[*it].x0 < x1 && scanned < kScanCap; ++it, ++scanned)
+            if (blockOf[*it] != block && lines[*it].top < bot && top < lines[*it].bot) return true;
+        return false;
+    }
+};
+
+// Which lines of a block span the columns below or above it: a paragraph set across the page above
+// two columns is taken into the left column's block, and its lines would hide every wrap of that
+// column. Empty where none does.
+std::vector<bool> spanningLines(std::size_t bi, const std::vector<Box>& blocks, const std::vector<LineBox>& lines,
+                                const LinesByLeft& beside) {
+    const Box& block = blocks[bi];
+    const std::size_t n = block.items.size();
+    std::vector<bool> spanning;
+    if (n < 3) return spanning;
+    std::vector<double> ends;
+    for (std::uint32_t li : block.items) ends.push_back(lines[li].x1);
+    std::nth_element(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(n / 2), ends.end());
+    const double reach = block.x0 + kSpanningLineReach * (ends[n / 2] - block.x0);
+    double edge = -kMaxCoordinate, top = kMaxCoordinate, bot = -kMaxCoordinate;
+    for (std::uint32_t li : block.items) {
+        if (lines[li].x1 > reach) continue;
+        edge = std::max(edge, lines[li].x1);
+        top = std::min(top, lines[li].top);
+        bot = std::max(bot, lines[li].bot);
+    }
+    if (!(block.x1 > reach) || !beside.anyBetween(bi, edge, block.x1, top, bot)) return spanning;
+    spanning.resize(n);
+    for (std::size_t i = 0; i < n; ++i) spanning[i] = lines[block.items[i]].x1 > reach;
+    return spanning;
+}
+
 // Running text shows in how its lines end: a line of several words breaks
 // where the next line's first word would not have fitted before the right
 // edge of the text. Lines of a table column end wherever their cell's text
 // does. In a block where most line breaks are such wraps, marks the lines on
 // either side of each wrap as running text; lines the block took in beyond
 // them (the cells of a table column right under a paragraph) stay unmarked.
-void markRunningText(const Box& block, const std::vector<LineBox>& lines, const std::vector<Frag>& frags,
-                     const Thresholds& t, RunningText& text) {
+// Lines that span the columns beside the block are left out: they neither
+// set its edge nor wrap into its lines.
+void markRunningText(std::size_t bi, const std::vector<Box>& blocks, const std::vector<LineBox>& lines,
+                     const std::vector<Frag>& frags, const Thresholds& t, const LinesByLeft& beside,
+                     RunningText& text) {
+    const Box& block = blocks[bi];
+    const std::vector<bool> spanning = spanningLines(bi, blocks, lines, beside);
+    auto spans = [&](std::size_t i) { return !spanning.empty() && spanning[i]; };
     // The text's right edge: where its lines end at most, one line aside. A wider line (a full-width
     // line above two columns, taken into the left one) would hide every wrap below it.
     double edge = -kMaxCoordinate, widest = -kMaxCoordinate;
-    for (std::uint32_t li : block.items) {
-        const double x1 = lines[li].x1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < block.items.size(); ++i) {
+        if (spans(i)) continue;
+        const double x1 = lines[block.items[i]].x1;
         edge = std::max(edge, std::min(widest, x1));
         widest = std::max(widest, x1);
+        ++kept;
     }
-    if (block.items.size() < 3) edge = widest;
+    if (kept < 3 || !spanning.empty()) edge = widest;
     std::vector<bool> wrapAfter(block.items.size(), false);
-    std::size_t wraps = 0;
+    std::size_t wraps = 0, breaks = 0;
     for (std::size_t i = 1; i < block.items.size(); ++i) {
+        if (spans(i - 1) || spans(i)) continue;
+        ++breaks;
         const LineBox& a = lines[block.items[i - 1]];
         const LineBox& b = lines[block.items[i]];
         const double firstWord = wordsOf(b, frags, t).firstWordEnd - b.x0;
@@ -543,8 +611,9 @@ void markRunningText(const Box& block, const std::vector<LineBox>& lines, const 
         }
     }
     if (wraps > 0)
-        for (std::uint32_t li : block.items) text.wrapsUpTo[li] = block.x1;
-    if (wraps * 2 <= block.items.size() - 1) return;
+        for (std::size_t i = 0; i < block.items.size(); ++i)
+            text.wrapsUpTo[block.items[i]] = spans(i) ? block.x1 : widest;
+    if (wraps * 2 <= breaks) return;
     for (std::size_t i = 0; i < block.items.size(); ++i) {
         if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) text.prose[block.items[i]] = true;
         if (wrapAfter[i]) {
@@ -587,8 +656,9 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
     RunningText text{std::vector<bool>(lines.size(), false), std::vector<std::uint32_t>(lines.size(), kNoLine),
                      std::vector<std::uint32_t>(lines.size(), kNoLine),
                      std::vector<double>(lines.size(), kMaxCoordinate)};
-    for (const Box& block : blocks)
-        if (block.items.size() > 1) markRunningText(block, lines, frags, t, text);
+    const LinesByLeft beside(lines, blocks);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        if (blocks[b].items.size() > 1) markRunningText(b, blocks, lines, frags, t, beside, text);
 
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < lines.size(); ++i)
