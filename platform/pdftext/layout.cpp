@@ -513,60 +513,76 @@ struct RunningText {
     std::vector<double> wrapsUpTo;
 };
 
-// Lines of a block reaching past this many times as far right of its left edge as its median line
-// does may span columns; they do where text stands beside the block's other lines, between where
-// those end and where the spanning lines do.
-constexpr double kSpanningLineReach = 1.5;
-
-// Lines by their left edge, to find the text standing right of a block.
-struct LinesByLeft {
+// Lines by their baseline, to find the text standing beside a block.
+struct LinesByBase {
     std::vector<std::uint32_t> order;
     std::vector<std::size_t> blockOf;
     const std::vector<LineBox>& lines;
 
-    LinesByLeft(const std::vector<LineBox>& all, const std::vector<Box>& blocks)
+    LinesByBase(const std::vector<LineBox>& all, const std::vector<Box>& blocks)
         : blockOf(all.size(), blocks.size()), lines(all) {
         for (std::size_t b = 0; b < blocks.size(); ++b)
             for (std::uint32_t li : blocks[b].items) {
                 blockOf[li] = b;
                 order.push_back(li);
             }
-        std::sort(order.begin(), order.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return std::tie(all[a].x0, a) < std::tie(all[b].x0, b); });
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::tie(all[a].base, all[a].x0, a) < std::tie(all[b].base, all[b].x0, b);
+        });
     }
-    // Whether a line of another block than `block` starts at or right of x0 and left of x1, sharing
-    // height with [top, bot].
-    bool anyBetween(std::size_t block, double x0, double x1, double top, double bot) const {
-        auto it = std::partition_point(order.begin(), order.end(), [&](std::uint32_t li) { return lines[li].x0 < x0; });
-        for (std::size_t scanned = 0; it != order.end() && lines[*it].x0 < x1 && scanned < kScanCap; ++it, ++scanned)
-            if (blockOf[*it] != block && lines[*it].top < bot && top < lines[*it].bot) return true;
-        return false;
+    // Where the nearest lines of other blocks than `block` on baselines within [top, bot] stand: the
+    // leftmost start of those starting at or right of `right`, the rightmost end of those ending at
+    // or left of `left`.
+    std::pair<double, double> beside(std::size_t block, double left, double right, double top, double bot) const {
+        double start = kMaxCoordinate, end = -kMaxCoordinate;
+        auto it =
+            std::partition_point(order.begin(), order.end(), [&](std::uint32_t li) { return lines[li].base < top; });
+        for (std::size_t scanned = 0; it != order.end() && lines[*it].base <= bot && scanned < kScanCap;
+             ++it, ++scanned) {
+            const LineBox& l = lines[*it];
+            if (blockOf[*it] == block) continue;
+            if (l.x0 >= right) start = std::min(start, l.x0);
+            if (l.x1 <= left) end = std::max(end, l.x1);
+        }
+        return {start, end};
     }
 };
 
-// Which lines of a block span the columns below or above it: a paragraph set across the page above
-// two columns is taken into the left column's block, and its lines would hide every wrap of that
-// column. Empty where none does.
+// Which lines of a block span the columns beside it: a paragraph set across the page above two
+// columns is taken into the left column's block, one below them into the block of the column that
+// ends lower, and its lines would hide every wrap of that column. A line spans where it reaches
+// over the text that stands beside the block's median line. Empty where none does.
 std::vector<bool> spanningLines(std::size_t bi, const std::vector<Box>& blocks, const std::vector<LineBox>& lines,
-                                const LinesByLeft& beside) {
+                                const LinesByBase& text) {
     const Box& block = blocks[bi];
     const std::size_t n = block.items.size();
     std::vector<bool> spanning;
     if (n < 3) return spanning;
-    std::vector<double> ends;
-    for (std::uint32_t li : block.items) ends.push_back(lines[li].x1);
-    std::nth_element(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(n / 2), ends.end());
-    const double reach = block.x0 + kSpanningLineReach * (ends[n / 2] - block.x0);
-    double edge = -kMaxCoordinate, top = kMaxCoordinate, bot = -kMaxCoordinate;
+    std::vector<double> starts, ends;
     for (std::uint32_t li : block.items) {
-        if (lines[li].x1 > reach) continue;
-        edge = std::max(edge, lines[li].x1);
-        top = std::min(top, lines[li].top);
-        bot = std::max(bot, lines[li].bot);
+        starts.push_back(lines[li].x0);
+        ends.push_back(lines[li].x1);
     }
-    if (!(block.x1 > reach) || !beside.anyBetween(bi, edge, block.x1, top, bot)) return spanning;
+    const auto middle = static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(starts.begin(), starts.begin() + middle, starts.end());
+    std::nth_element(ends.begin(), ends.begin() + middle, ends.end());
+    const double left = starts[n / 2], right = ends[n / 2];
+    // The height of the lines within the median line's width, where the text beside stands.
+    double top = kMaxCoordinate, bot = -kMaxCoordinate;
+    for (std::uint32_t li : block.items) {
+        const LineBox& l = lines[li];
+        if (l.x0 < left - (right - left) || l.x1 > right + (right - left)) continue;
+        top = std::min(top, l.base);
+        bot = std::max(bot, l.base);
+    }
+    if (top > bot) return spanning;
+    const auto [besideRight, besideLeft] = text.beside(bi, left, right, top, bot);
+    auto spans = [&](const LineBox& l) { return l.x1 > besideRight || l.x0 < besideLeft; };
+    std::size_t count = 0;
+    for (std::uint32_t li : block.items) count += spans(lines[li]) ? 1 : 0;
+    if (count == 0 || count * 2 >= n) return spanning;
     spanning.resize(n);
-    for (std::size_t i = 0; i < n; ++i) spanning[i] = lines[block.items[i]].x1 > reach;
+    for (std::size_t i = 0; i < n; ++i) spanning[i] = spans(lines[block.items[i]]);
     return spanning;
 }
 
@@ -579,10 +595,10 @@ std::vector<bool> spanningLines(std::size_t bi, const std::vector<Box>& blocks, 
 // Lines that span the columns beside the block are left out: they neither
 // set its edge nor wrap into its lines.
 void markRunningText(std::size_t bi, const std::vector<Box>& blocks, const std::vector<LineBox>& lines,
-                     const std::vector<Frag>& frags, const Thresholds& t, const LinesByLeft& beside,
+                     const std::vector<Frag>& frags, const Thresholds& t, const LinesByBase& byBase,
                      RunningText& text) {
     const Box& block = blocks[bi];
-    const std::vector<bool> spanning = spanningLines(bi, blocks, lines, beside);
+    const std::vector<bool> spanning = spanningLines(bi, blocks, lines, byBase);
     auto spans = [&](std::size_t i) { return !spanning.empty() && spanning[i]; };
     // The text's right edge: where its lines end at most, one line aside. A wider line (a full-width
     // line above two columns, taken into the left one) would hide every wrap below it.
@@ -656,9 +672,9 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
     RunningText text{std::vector<bool>(lines.size(), false), std::vector<std::uint32_t>(lines.size(), kNoLine),
                      std::vector<std::uint32_t>(lines.size(), kNoLine),
                      std::vector<double>(lines.size(), kMaxCoordinate)};
-    const LinesByLeft beside(lines, blocks);
+    const LinesByBase byBase(lines, blocks);
     for (std::size_t b = 0; b < blocks.size(); ++b)
-        if (blocks[b].items.size() > 1) markRunningText(b, blocks, lines, frags, t, beside, text);
+        if (blocks[b].items.size() > 1) markRunningText(b, blocks, lines, frags, t, byBase, text);
 
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < lines.size(); ++i)
