@@ -263,6 +263,9 @@ constexpr double kGutterMinWidth = 1.0;   // font sizes
 constexpr double kGutterAlignment = 0.1;  // font sizes
 constexpr double kGutterRowWindow = 3.0;  // font sizes between baselines
 constexpr int kGutterSupport = 2;         // rows besides the row itself
+// Rows looked at on either side, within the window: where the columns' lines are out of step (a
+// paragraph's spacing in one column only), the rows of either column alternate.
+constexpr std::size_t kGutterRowReach = 6;
 
 bool startsColumnAt(const std::vector<std::uint32_t>& row, const std::vector<Frag>& frags, double x, double fs) {
     auto it = std::partition_point(row.begin(), row.end(),
@@ -276,7 +279,8 @@ bool isGutter(const std::vector<std::vector<std::uint32_t>>& rows, std::size_t r
     if (!(gap >= kGutterMinWidth * fs)) return false;
     const double base = frags[rows[r].front()].base;
     int support = 0;
-    for (std::size_t k = r > 2 ? r - 2 : 0; k < rows.size() && k <= r + 2; ++k) {
+    for (std::size_t k = r > kGutterRowReach ? r - kGutterRowReach : 0; k < rows.size() && k <= r + kGutterRowReach;
+         ++k) {
         if (k == r || std::fabs(frags[rows[k].front()].base - base) > kGutterRowWindow * fs) continue;
         if (startsColumnAt(rows[k], frags, x, fs)) ++support;
     }
