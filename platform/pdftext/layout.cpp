@@ -263,6 +263,9 @@ constexpr double kGutterMinWidth = 1.0;   // font sizes
 constexpr double kGutterAlignment = 0.1;  // font sizes
 constexpr double kGutterRowWindow = 3.0;  // font sizes between baselines
 constexpr int kGutterSupport = 2;         // rows besides the row itself
+// Rows looked at on either side, within the window: where the columns' lines are out of step (a
+// paragraph's spacing in one column only), the rows of either column alternate.
+constexpr std::size_t kGutterRowReach = 6;
 
 bool startsColumnAt(const std::vector<std::uint32_t>& row, const std::vector<Frag>& frags, double x, double fs) {
     auto it = std::partition_point(row.begin(), row.end(),
@@ -276,7 +279,8 @@ bool isGutter(const std::vector<std::vector<std::uint32_t>>& rows, std::size_t r
     if (!(gap >= kGutterMinWidth * fs)) return false;
     const double base = frags[rows[r].front()].base;
     int support = 0;
-    for (std::size_t k = r > 2 ? r - 2 : 0; k < rows.size() && k <= r + 2; ++k) {
+    for (std::size_t k = r > kGutterRowReach ? r - kGutterRowReach : 0; k < rows.size() && k <= r + kGutterRowReach;
+         ++k) {
         if (k == r || std::fabs(frags[rows[k].front()].base - base) > kGutterRowWindow * fs) continue;
         if (startsColumnAt(rows[k], frags, x, fs)) ++support;
     }
@@ -513,26 +517,110 @@ struct RunningText {
     std::vector<double> wrapsUpTo;
 };
 
+// Lines by their baseline, to find the text standing beside a block.
+struct LinesByBase {
+    std::vector<std::uint32_t> order;
+    std::vector<std::size_t> blockOf;
+    const std::vector<LineBox>& lines;
+
+    LinesByBase(const std::vector<LineBox>& all, const std::vector<Box>& blocks)
+        : blockOf(all.size(), blocks.size()), lines(all) {
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            for (std::uint32_t li : blocks[b].items) {
+                blockOf[li] = b;
+                order.push_back(li);
+            }
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::tie(all[a].base, all[a].x0, a) < std::tie(all[b].base, all[b].x0, b);
+        });
+    }
+    // Where the nearest lines of other blocks than `block` on baselines within [top, bot] stand: the
+    // leftmost start of those starting at or right of `right`, the rightmost end of those ending at
+    // or left of `left`.
+    std::pair<double, double> beside(std::size_t block, double left, double right, double top, double bot) const {
+        double start = kMaxCoordinate, end = -kMaxCoordinate;
+        auto it =
+            std::partition_point(order.begin(), order.end(), [&](std::uint32_t li) { return lines[li].base < top; });
+        for (std::size_t scanned = 0; it != order.end() && lines[*it].base <= bot && scanned < kScanCap;
+             ++it, ++scanned) {
+            const LineBox& l = lines[*it];
+            if (blockOf[*it] == block) continue;
+            if (l.x0 >= right) start = std::min(start, l.x0);
+            if (l.x1 <= left) end = std::max(end, l.x1);
+        }
+        return {start, end};
+    }
+};
+
+// Which lines of a block span the columns beside it: a paragraph set across the page above two
+// columns is taken into the left column's block, one below them into the block of the column that
+// ends lower, and its lines would hide every wrap of that column. A line spans where it reaches
+// over the text that stands beside the block's median line. Empty where none does.
+std::vector<bool> spanningLines(std::size_t bi, const std::vector<Box>& blocks, const std::vector<LineBox>& lines,
+                                const LinesByBase& text) {
+    const Box& block = blocks[bi];
+    const std::size_t n = block.items.size();
+    std::vector<bool> spanning;
+    if (n < 3) return spanning;
+    std::vector<double> starts, ends;
+    for (std::uint32_t li : block.items) {
+        starts.push_back(lines[li].x0);
+        ends.push_back(lines[li].x1);
+    }
+    const auto middle = static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(starts.begin(), starts.begin() + middle, starts.end());
+    std::nth_element(ends.begin(), ends.begin() + middle, ends.end());
+    const double left = starts[n / 2], right = ends[n / 2];
+    // The height of the lines within the median line's width, where the text beside stands.
+    double top = kMaxCoordinate, bot = -kMaxCoordinate;
+    for (std::uint32_t li : block.items) {
+        const LineBox& l = lines[li];
+        if (l.x0 < left - (right - left) || l.x1 > right + (right - left)) continue;
+        top = std::min(top, l.base);
+        bot = std::max(bot, l.base);
+    }
+    if (top > bot) return spanning;
+    const auto [besideRight, besideLeft] = text.beside(bi, left, right, top, bot);
+    auto spans = [&](const LineBox& l) { return l.x1 > besideRight || l.x0 < besideLeft; };
+    std::size_t count = 0;
+    for (std::uint32_t li : block.items) count += spans(lines[li]) ? 1 : 0;
+    if (count == 0 || count * 2 >= n) return spanning;
+    spanning.resize(n);
+    for (std::size_t i = 0; i < n; ++i) spanning[i] = spans(lines[block.items[i]]);
+    return spanning;
+}
+
 // Running text shows in how its lines end: a line of several words breaks
 // where the next line's first word would not have fitted before the right
 // edge of the text. Lines of a table column end wherever their cell's text
 // does. In a block where most line breaks are such wraps, marks the lines on
 // either side of each wrap as running text; lines the block took in beyond
 // them (the cells of a table column right under a paragraph) stay unmarked.
-void markRunningText(const Box& block, const std::vector<LineBox>& lines, const std::vector<Frag>& frags,
-                     const Thresholds& t, RunningText& text) {
+// Lines that span the columns beside the block are left out: they neither
+// set its edge nor wrap into its lines.
+void markRunningText(std::size_t bi, const std::vector<Box>& blocks, const std::vector<LineBox>& lines,
+                     const std::vector<Frag>& frags, const Thresholds& t, const LinesByBase& byBase,
+                     RunningText& text) {
+    const Box& block = blocks[bi];
+    const std::vector<bool> spanning = spanningLines(bi, blocks, lines, byBase);
+    auto spans = [&](std::size_t i) { return !spanning.empty() && spanning[i]; };
     // The text's right edge: where its lines end at most, one line aside. A wider line (a full-width
     // line above two columns, taken into the left one) would hide every wrap below it.
     double edge = -kMaxCoordinate, widest = -kMaxCoordinate;
-    for (std::uint32_t li : block.items) {
-        const double x1 = lines[li].x1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < block.items.size(); ++i) {
+        if (spans(i)) continue;
+        const double x1 = lines[block.items[i]].x1;
         edge = std::max(edge, std::min(widest, x1));
         widest = std::max(widest, x1);
+        ++kept;
     }
-    if (block.items.size() < 3) edge = widest;
+    if (kept < 3 || !spanning.empty()) edge = widest;
     std::vector<bool> wrapAfter(block.items.size(), false);
-    std::size_t wraps = 0;
+    std::size_t wraps = 0, breaks = 0;
     for (std::size_t i = 1; i < block.items.size(); ++i) {
+        if (spans(i - 1) || spans(i)) continue;
+        ++breaks;
         const LineBox& a = lines[block.items[i - 1]];
         const LineBox& b = lines[block.items[i]];
         const double firstWord = wordsOf(b, frags, t).firstWordEnd - b.x0;
@@ -543,8 +631,9 @@ void markRunningText(const Box& block, const std::vector<LineBox>& lines, const 
         }
     }
     if (wraps > 0)
-        for (std::uint32_t li : block.items) text.wrapsUpTo[li] = block.x1;
-    if (wraps * 2 <= block.items.size() - 1) return;
+        for (std::size_t i = 0; i < block.items.size(); ++i)
+            text.wrapsUpTo[block.items[i]] = spans(i) ? block.x1 : widest;
+    if (wraps * 2 <= breaks) return;
     for (std::size_t i = 0; i < block.items.size(); ++i) {
         if (wrapAfter[i] || (i > 0 && wrapAfter[i - 1])) text.prose[block.items[i]] = true;
         if (wrapAfter[i]) {
@@ -587,8 +676,9 @@ std::vector<Table> findTables(const std::vector<LineBox>& lines, const std::vect
     RunningText text{std::vector<bool>(lines.size(), false), std::vector<std::uint32_t>(lines.size(), kNoLine),
                      std::vector<std::uint32_t>(lines.size(), kNoLine),
                      std::vector<double>(lines.size(), kMaxCoordinate)};
-    for (const Box& block : blocks)
-        if (block.items.size() > 1) markRunningText(block, lines, frags, t, text);
+    const LinesByBase byBase(lines, blocks);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        if (blocks[b].items.size() > 1) markRunningText(b, blocks, lines, frags, t, byBase, text);
 
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < lines.size(); ++i)

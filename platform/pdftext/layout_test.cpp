@@ -239,6 +239,16 @@ TEST(LayoutOrder, ColumnsAreReadOneAfterTheOtherBetweenFullWidthText) {
               "heading||aa bb cc dd/ee ff gg hh/ii jj kk ll/mm||nn oo pp qq/rr ss tt uu/vv ww xx yy/zz||"
               "footer across both columns||7");
 
+    // Columns out of step: a one-line paragraph and its spacing in the left column, running text
+    // in the right one. Only the first row has lines of both; the gutter shows in the rows of
+    // either column below it.
+    std::vector<TextRun> outOfStep{{"heading", 0, 50}, {"aa bb cc dd", 0, 100}};
+    const char* const running[] = {"nn oo pp qq", "rr ss tt uu", "vv ww xx yy", "ab cd ef gh", "zz"};
+    for (int row = 0; row < 5; ++row) outOfStep.push_back({running[row], 67, 100.0 + 12 * row});
+    for (int row = 0; row < 3; ++row) outOfStep.push_back({left[row + 1], 0, 116.0 + 12 * row});
+    EXPECT_EQ(describe(glyphsOf(outOfStep)),
+              "heading||aa bb cc dd/ee ff gg hh/ii jj kk ll/mm||nn oo pp qq/rr ss tt uu/vv ww xx yy/ab cd ef gh/zz");
+
     // Cells of one word on those rows are a single-spaced table: read row by row.
     std::vector<TextRun> table{{"heading", 0, 50}};
     for (int row = 0; row < 4; ++row) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -550,6 +551,8 @@ std::string flatOdt(const std::string& body, bool headerFooter) {
 <office:automatic-styles>
 <style:style style:name="Cols" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.6cm"/></style:section-properties></style:style>
 <style:style style:name="Tight" style:family="paragraph"><style:paragraph-properties fo:margin-top="0cm" fo:margin-bottom="0cm"/></style:style>
+<style:style style:name="Justified" style:family="paragraph"><style:paragraph-properties fo:text-align="justify"/></style:style>
+<style:style style:name="Small" style:family="paragraph"><style:text-properties fo:font-size="10pt"/></style:style>
 <style:style style:name="Cols4" style:family="section"><style:section-properties><style:columns fo:column-count="4" fo:column-gap="0.5cm"/></style:section-properties></style:style>
 <style:style style:name="Padded" style:family="table-cell"><style:table-cell-properties fo:padding="0.1cm" fo:border="none"/></style:style>
 <style:style style:name="Label" style:family="table-column"><style:table-column-properties style:column-width="4cm"/></style:style>
@@ -562,6 +565,43 @@ std::string flatOdt(const std::string& body, bool headerFooter) {
            hf + R"(</style:master-page></office:master-styles>
 <office:body><office:text>
 )" + body + "</office:text></office:body></office:document>\n";
+}
+
+// Sentences of real English prose: the terms of the GPL, which every Debian system ships. Only those
+// of 8 to 40 words that start with a capital, in the order the licence gives them.
+std::vector<std::string> licenceSentences() {
+    std::string text = readFile("/usr/share/common-licenses/GPL-3");
+    const std::size_t terms = text.find("TERMS AND CONDITIONS");
+    text = terms == std::string::npos ? std::string() : text.substr(terms);
+    std::vector<std::string> sentences;
+    std::string sentence;
+    std::size_t words = 0;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        sentence += (sentence.empty() ? "" : " ") + word;
+        ++words;
+        if (word.back() != '.' && word.back() != ';') continue;
+        if (words >= 8 && words <= 40 && std::isupper(static_cast<unsigned char>(sentence[0])))
+            sentences.push_back(sentence);
+        sentence.clear();
+        words = 0;
+    }
+    return sentences;
+}
+
+std::string xmlEscaped(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 std::vector<std::string> wordsOf(const std::string& text) {
@@ -819,6 +859,50 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
     std::string shortBesideLong = w.paragraphs(30, 2, 4) + w.paragraphs(4, 60, 90);
     for (std::size_t at = 0; (at = shortBesideLong.find("<text:p>", at)) != std::string::npos;)
         shortBesideLong.replace(at, 8, "<text:p text:style-name=\"Tight\">");
+    // Two-column sections of paragraphs of one or two sentences of real prose, ragged and justified,
+    // under a paragraph set across the page; and a form's "label: value" lines, a paragraph, two
+    // columns of ragged paragraphs and a paragraph, at 10 pt. A paragraph across the page joins the
+    // block of the column under or over it: its lines must not hide that column's wraps, or the
+    // column's short lines pass for the labels of a table and both columns are read line by line
+    // across.
+    const std::vector<std::string> licence = licenceSentences();
+    ASSERT_GT(licence.size(), 60u);
+    std::size_t nextSentence = 0;
+    auto sentences = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += (i ? " " : "") + licence[nextSentence++ % licence.size()];
+        return text;
+    };
+    struct Written {
+        std::string xml, text;
+        void paragraph(const std::string& style, const std::string& words) {
+            xml += (style.empty() ? "<text:p>" : "<text:p text:style-name=\"" + style + "\">") + xmlEscaped(words) +
+                   "</text:p>\n";
+            text += " " + words;
+        }
+    };
+    // A two-column section of paragraphs of some 10 to 50 words.
+    auto addColumns = [&](Written& doc, const std::string& style, int paragraphs) {
+        doc.xml += "<text:section text:style-name=\"Cols\" text:name=\"S1\">";
+        for (int i = 0; i < paragraphs; ++i) {
+            std::string words = sentences(1);
+            if (wordsOf(words).size() < 15) words += " " + sentences(1);
+            doc.paragraph(style, words);
+        }
+        doc.xml += "</text:section>";
+    };
+    Written raggedProse, justifiedProse, form;
+    for (auto [doc, style] : {std::pair{&raggedProse, ""}, {&justifiedProse, "Justified"}}) {
+        doc->paragraph("", heading);
+        doc->paragraph(style, sentences(3));
+        addColumns(*doc, style, 14);
+    }
+    for (const char* line :
+         {"Name: Jane Doe", "Date: 12 March 2024", "Reference: AB-1234", "Department: Accounts", "Phone: 555 0100"})
+        form.paragraph("Small", line);
+    form.paragraph("Small", sentences(4));
+    addColumns(form, "Small", 11);
+    form.paragraph("Small", sentences(2));
     auto inColumns = [&](const char* style, const std::string& text) {
         return flatOdt("<text:p>" + heading + "</text:p><text:section text:style-name=\"" + style +
                            "\" text:name=\"S1\">" + text + "</text:section>",
@@ -847,6 +931,9 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
         {"ragged-columns", inColumns("Cols", ragged), words(heading + " " + ragged)},
         {"prose-columns", inColumns("Cols4", prose), words(heading + " " + prose)},
         {"short-beside-long", inColumns("Cols", shortBesideLong), words(heading + " " + shortBesideLong)},
+        {"short-paragraphs-ragged", flatOdt(raggedProse.xml, false), raggedProse.text},
+        {"short-paragraphs-justified", flatOdt(justifiedProse.xml, false), justifiedProse.text},
+        {"form-then-columns", flatOdt(form.xml, false), form.text},
     };
     const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
     std::vector<std::string> args{"soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", dir.string()};
@@ -869,11 +956,13 @@ TEST_F(PdfTextTest, TablesReadRowByRowWhateverTheirPitchAndTextColumnsColumnByCo
         std::string document;  // a PDF in the test's folder, or a manual Debian ships
         double floor;
     } cases[] = {
-        {"padded-labels", 1.0},     {"report", 1.0},
-        {"report-staircase", 0.96}, {"cv", 0.98},
-        {"ragged-columns", 1.0},    {"prose-columns", 0.63},
-        {"short-beside-long", 1.0}, {"agenda", 0.95},
-        {"report-footer", 1.0},     {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
+        {"padded-labels", 1.0},           {"report", 1.0},
+        {"report-staircase", 0.96},       {"cv", 0.98},
+        {"ragged-columns", 1.0},          {"prose-columns", 0.63},
+        {"short-beside-long", 1.0},       {"agenda", 0.95},
+        {"report-footer", 1.0},           {"/usr/share/doc/nettle-dev/nettle.pdf.gz", 0.939},
+        {"short-paragraphs-ragged", 1.0}, {"short-paragraphs-justified", 1.0},
+        {"form-then-columns", 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
