@@ -333,8 +333,9 @@ struct RenderAhead::Shared {
             lock.lock();
             mainRendering = false;
             mainBusy = false;
-            mainNoOffice = rendered.noOffice && !mainKilled;
-            if (ending || index < current || std::exchange(mainKilled, false)) {
+            const bool killed = std::exchange(mainKilled, false);
+            mainNoOffice = rendered.noOffice && !killed;
+            if (ending || index < current || killed) {
                 Drop(rendered);
             } else {
                 results[index] = std::move(rendered);
