@@ -44,11 +44,13 @@ struct EngineSession {
 
     // The input file in progress (set by the row steps).
     std::string sCurrentFile{};
-    // Position in a row's file list at which a paused row step stopped (0: none), and the row and
-    // input it belongs to, so that it never decides where another row's files start.
+    // Position in a row's file list at which a paused row step goes on (0: none), the row and
+    // input it belongs to, so that it never decides where another row's files start, and the
+    // row's result over the files before it. A row with one recorded has not passed yet.
     long lResumeFileIndex = 0;
     long lResumeRow = 0;
     std::string sResumeInput{};
+    std::int32_t lResumeResult = 0;
 
     // The Word control to call: the hosted one, or one that answers as an uninstalled Word.
     WordControl& Word() {

@@ -259,6 +259,12 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
             }
             if (imageTarget && session.renderAhead != nullptr && session.renderAhead->Take(item)) {
                 result = item.lErr;
+            } else if (imageTarget && session.renderAhead != nullptr && session.renderAhead->StoppedByPause()) {
+                // Paused while the document was rendered ahead: nothing is written, as when the
+                // rasterising step sees the pause, and the file is rendered when the row goes on.
+                item.lTargetFileType = lTargetType;
+                item.sTargetFile = sTarget;
+                return 0;
             } else {
                 if (session.beforeRendering) {
                     // An office the hook starts is made for the document's folder.

@@ -19,6 +19,7 @@
 #include "engine/item_routing.h"
 #include "engine/text_control_wrapper.h"
 #include "foundation/host.h"
+#include "foundation/utilities.h"
 #include "jobs/conversion_options.h"
 #include "jobs/file_type_codes.h"
 #include "platform/fileio/fileio.h"
@@ -92,6 +93,9 @@ int OfficeProcesses() {
 }
 
 namespace {
+
+// Pause pressed, or the program ends: the row stops waiting for documents.
+bool Stopping(foundation::Host& host) { return !host.bRunning() || foundation::IsProgramEnding(); }
 
 // The settings the document-formatting overrides read, as one tuple: copied for the workers and
 // compared with the main thread's. A setting those overrides come to read must be added here.
@@ -215,6 +219,9 @@ struct RenderAhead::Shared {
     bool mainStopped = false;
     // The main office's thread renders a file (from the load to the closing of the document).
     bool mainRendering = false;
+    // The main thread killed the main office under the file it rendered: that file's failure is
+    // the kill's, not the document's, and nobody takes it.
+    bool mainKilled = false;
     std::thread mainThread;
     platform::office::Office* mainOffice = nullptr;
 
@@ -326,8 +333,9 @@ struct RenderAhead::Shared {
             lock.lock();
             mainRendering = false;
             mainBusy = false;
-            mainNoOffice = rendered.noOffice;
-            if (ending || index < current) {
+            const bool killed = std::exchange(mainKilled, false);
+            mainNoOffice = rendered.noOffice && !killed;
+            if (ending || index < current || killed) {
                 Drop(rendered);
             } else {
                 results[index] = std::move(rendered);
@@ -341,13 +349,17 @@ struct RenderAhead::Shared {
     // The main thread is about to render with the main office itself: the office's thread takes
     // no further file, and the one it renders is finished first, while the window's events run (a
     // hung document holds it for a whole call time-out). A file whose rendering nobody will take
-    // (dropped) is not waited for: the office is killed, and the next call starts a fresh one.
+    // (dropped) is not waited for, nor is any once Pause is pressed or the program ends: the
+    // office is killed, as a worker's is at the row's end, and the next call starts a fresh one.
     void StopMain(foundation::Host& host, bool dropped) {
         std::unique_lock lock(mutex);
         mainStopped = true;
         changed.notify_all();
         while (mainBusy) {
-            if (dropped && mainRendering) mainOffice->KillProcess();
+            if ((dropped || Stopping(host)) && mainRendering) {
+                mainKilled = true;
+                mainOffice->KillProcess();
+            }
             lock.unlock();
             host.LetPendingEventsRun();
             lock.lock();
@@ -511,9 +523,13 @@ bool RenderAhead::Reformatted() {
 
 bool RenderAhead::Take(jobs::clsConversionOptions& item) {
     if (TakeRendered(item)) return true;
+    if (!shared_ || stoppedByPause_) return false;
     // The caller renders the file with the main office itself.
     // A file rendered with the settings as they were before the options changed is never taken.
-    if (shared_) shared_->StopMain(session_.host, stale_);
+    shared_->StopMain(session_.host, stale_);
+    // A pause that came while the main office was stopped leaves the file to the Begin that goes
+    // on with the row, as one that comes while the row waits for it.
+    stoppedByPause_ = Stopping(session_.host);
     return false;
 }
 
@@ -546,13 +562,18 @@ bool RenderAhead::TakeRendered(jobs::clsConversionOptions& item) {
             }
             lock.unlock();
             host.LetPendingEventsRun();
-            const bool paused = !host.bRunning();
             // Rendered with the settings as the row began, it would be rendered again.
             if (Reformatted()) return false;
             lock.lock();
-            if (paused && !state.halted) {
+            // Once Pause is pressed the row waits for no document: one whose office hangs would
+            // hold the window's run for a whole call time-out. Nothing further starts, the row's
+            // end kills the offices still busy, and the file is rendered again when the row goes
+            // on.
+            if (Stopping(host)) {
                 state.halted = true;
                 state.changed.notify_all();
+                stoppedByPause_ = true;
+                return false;
             }
             state.changed.wait_for(lock, kWaitPoll,
                                    [&] { return state.results.count(index) != 0 || state.running == 0; });

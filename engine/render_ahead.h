@@ -23,7 +23,8 @@
 // (with its own private profile) and to a host that runs no events and leaves every text to be
 // translated by the main thread when it takes the document. The look-ahead is bounded (at most
 // twice the office processes' documents rendered or in progress beyond the current file). A pause
-// starts no further document; the row's end drops what was rendered for later files, kills the
+// starts no further document and waits for none (the file in progress is rendered again when the
+// row goes on); the row's end drops what was rendered for later files, kills the
 // offices still busy with one (a hung document would hold them for a whole call time-out) and
 // removes the row's folder. A document whose office hangs or dies fails alone, as on the main
 // thread, and so does one whose rendering throws on a worker (as an office that crashed during the
@@ -84,11 +85,15 @@ public:
 
     // Gives the current file's rendering to item, whose sOriginalFile is the current file and
     // sTargetFile the temporary PDF to fill: waits for it in file order (pending events run
-    // meanwhile, and a pause they bring starts no further document), then moves the PDF to
-    // sTargetFile with lErr 0 and sErr "", or sets the failure's lErr and sErr (texts translated
-    // now, naming sTargetFile). False when the file was not rendered ahead: the caller renders it,
-    // and the main office renders nothing further ahead in this row.
+    // meanwhile), then moves the PDF to sTargetFile with lErr 0 and sErr "", or sets the failure's
+    // lErr and sErr (texts translated now, naming sTargetFile). False when the file was not
+    // rendered ahead: the caller renders it, and the main office renders nothing further ahead in
+    // this row. A pause (or the program's end) that comes while it waits ends the wait at once,
+    // the main office killed if it was still rendering: False, and StoppedByPause.
     bool Take(jobs::clsConversionOptions& item);
+    // A pause ended Take's wait: the caller renders nothing, the file is left for the Begin that
+    // goes on with the row, and the row's end kills every office still busy.
+    bool StoppedByPause() const { return stoppedByPause_; }
 
     struct Shared;
 
@@ -103,6 +108,7 @@ private:
     std::shared_ptr<Shared> shared_;
     // The formatting settings changed during the row: the rest is rendered by the caller.
     bool stale_ = false;
+    bool stoppedByPause_ = false;
 };
 
 // Sets session.renderAhead to ahead (when active) for the guard's life, and back to none.

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -307,6 +309,62 @@ TEST_F(RenderAheadOfficeTest, APauseWhileTheMainOfficeHangsAheadEndsTheRowAtOnce
     ASSERT_TRUE(run.workbench.loop.ConversionJobBegin());
     EXPECT_EQ(run.Marks(), "+");
     EXPECT_EQ(testsupport::FolderNames(dir / "out"), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    mainOffice.SetCallTimeout(timeout_);
+}
+
+// A pause while the row waits for the hung main office to finish the document the row needs next
+// (every worker done) ends the run within seconds, not after the office's call time-out: the main
+// office is killed, the window says the run is stopping until it has returned, and the row, left
+// before its last document, gets no pass mark it did not earn. The next Begin goes on with it there.
+TEST_F(RenderAheadOfficeTest, APauseWhileTheRowWaitsForTheHungMainOfficeReturnsWithinSeconds) {
+    const testsupport::ScopedEnv pool("LOOMFOLD_OFFICE_PROCESSES", "2");
+    platform::office::Office& mainOffice = platform::office::SharedOffice();
+    testsupport::TempFolder dir;
+    fs::create_directories(dir / "in");
+    for (const char* name : {"a", "b"}) fs::copy_file(sources_[0], dir / ("in/" + std::string(name) + ".docx"));
+    testsupport::RunFixture run;
+    run.AddRow(testsupport::ConversionItem(dir / "in/*.docx", 13, dir / "out/*.jpg", 1));
+
+    std::mutex guard;
+    std::condition_variable changed;
+    std::string hang = "never reached";
+    // The worker renders a only once the main office, which takes b meanwhile, has stopped; the
+    // worker then has nothing left and ends, and the row waits for the main office alone.
+    run.workbench.session.beforeRendering = [&](const std::string& input, platform::office::Office& office) {
+        office.SetCallTimeout(timeout_);
+        std::unique_lock lock(guard);
+        if (&office == &mainOffice && hang == "never reached") {
+            hang = StopOffice(office, std::chrono::hours(1));
+            changed.notify_all();
+        } else if (EndsWith(input, "/a.docx")) {
+            changed.wait_for(lock, std::chrono::minutes(5), [&] { return hang != "never reached"; });
+        }
+    };
+    std::optional<std::chrono::steady_clock::time_point> pausedAt;
+    run.host.onPendingEvents = [&] {
+        if (!pausedAt && EndsWith(run.workbench.session.sCurrentFile, "/b.docx")) {
+            pausedAt = std::chrono::steady_clock::now();
+            run.workbench.loop.ConversionJobPause();
+        }
+    };
+
+    ASSERT_TRUE(run.workbench.loop.ConversionJobBegin());
+    ASSERT_EQ(hang, "stopped");
+    ASSERT_TRUE(pausedAt.has_value());
+    // Far below the hour the main office's call may take, and far beyond what a busy machine needs.
+    EXPECT_LT(std::chrono::steady_clock::now() - *pausedAt, std::chrono::minutes(2));
+    EXPECT_FALSE(mainOffice.Running());
+    const auto progress = run.host.Panel(engine::StatusPanelProgress);
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "Stopping..."), progress.end());
+    EXPECT_EQ(run.host.LastPanel(engine::StatusPanelProgress), "Pause");
+    EXPECT_EQ(run.Marks(), ".");
+    EXPECT_EQ(run.LogRows(), 0);
+    EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"a.jpg"});
+
+    run.host.onPendingEvents = nullptr;
+    ASSERT_TRUE(run.workbench.loop.ConversionJobBegin());
+    EXPECT_EQ(run.Marks(), "+");
+    EXPECT_EQ(testsupport::FolderNames(dir / "out"), (std::vector<std::string>{"a.jpg", "b.jpg"}));
     mainOffice.SetCallTimeout(timeout_);
 }
 

@@ -60,6 +60,9 @@ namespace {
 class RenderAheadWorkers : public ::testing::Test {
 protected:
     RenderAheadWorkers() {
+        // As a run's row finds it: a cleared flag is a pause, for which the row waits for no
+        // document.
+        run.host.SetRunning(true);
         block.lOriginalFileType = 13;
         block.lTargetFileType = 1;
         for (int n = 1; n <= 6; ++n) files.push_back(dir / ("f" + std::to_string(n) + ".docx"));

@@ -49,34 +49,64 @@ std::string PatternExtension(const std::string& pattern) {
 }
 
 // What the file loops of both steps share: progress texts, the pause test and where to start.
+// A row left by a pause is not done: it records the file it goes on with, and the result of the
+// files before that one, so the next Begin takes it up there (and the run loop gives it no pass
+// mark meanwhile).
 class FileLoop {
 public:
-    FileLoop(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& block, std::size_t count)
-        : session_(session), lJobNumber_(lJobNumber), input_(block.sOriginalFile), count_(count) {
+    // A conversion's file may be cut short by the pause (the rasterising step stops between
+    // pages): it goes on with the file in progress. A special process finishes its file: it goes
+    // on with the next one.
+    enum class FileInProgress { MayBeCutShort, Finishes };
+
+    FileLoop(EngineSession& session, long lJobNumber, const jobs::clsConversionOptions& block, std::size_t count,
+             FileInProgress inProgress = FileInProgress::Finishes)
+        : session_(session),
+          lJobNumber_(lJobNumber),
+          input_(block.sOriginalFile),
+          count_(count),
+          inProgress_(inProgress) {
         // A resume position applies only to the row and input it was recorded for, once.
         if (session.lResumeFileIndex > 0 && session.lResumeRow == lJobNumber && session.sResumeInput == input_) {
-            start_ = static_cast<std::size_t>(session.lResumeFileIndex) + 1;
-            session.lResumeFileIndex = 0;
-            session.lResumeRow = 0;
-            session.sResumeInput.clear();
+            start_ = static_cast<std::size_t>(session.lResumeFileIndex);
+            resultBefore_ = session.lResumeResult;
         }
+        RecordResume(0, 0);
     }
 
     std::size_t Start() const { return start_; }
+    // The result of the files an earlier Begin did in this row before it was paused.
+    std::int32_t CarriedResult() const { return resultBefore_; }
 
     // Lets pending events run; False (with the resume position recorded) when the run was paused
-    // or the program is ending.
-    bool GoOn(std::size_t position) {
+    // or the program is ending. resultSoFar: the row's result over the files before position.
+    bool GoOn(std::size_t position, std::int32_t resultSoFar) {
         session_.host.LetPendingEventsRun();
-        if (session_.host.bRunning() && !foundation::IsProgramEnding()) return true;
-        RecordResume(position > 2 ? static_cast<long>(position) - 1 : 0);
+        if (session_.host.bRunning() && !foundation::IsProgramEnding()) {
+            resultBefore_ = resultSoFar;
+            return true;
+        }
+        if (inProgress_ == FileInProgress::Finishes) {
+            RecordResume(static_cast<long>(position), resultSoFar);
+        } else {
+            // The file before this position was in progress when Pause was pressed.
+            RecordResume(static_cast<long>(position > start_ ? position - 1 : position), resultBefore_);
+        }
         return false;
     }
 
-    void RecordResume(long index) {
+    // The loop went through its last file: a pause pressed during it may have cut that file short.
+    void End() {
+        if (inProgress_ == FileInProgress::MayBeCutShort && count_ >= start_ &&
+            (!session_.host.bRunning() || foundation::IsProgramEnding()))
+            RecordResume(static_cast<long>(count_), resultBefore_);
+    }
+
+    void RecordResume(long index, std::int32_t resultBefore) {
         session_.lResumeFileIndex = index;
         session_.lResumeRow = index != 0 ? lJobNumber_ : 0;
         session_.sResumeInput = index != 0 ? input_ : "";
+        session_.lResumeResult = index != 0 ? resultBefore : 0;
     }
 
     void ShowFile(const std::string& file, std::size_t position) {
@@ -92,7 +122,9 @@ private:
     long lJobNumber_;
     std::string input_;
     std::size_t count_;
+    FileInProgress inProgress_;
     std::size_t start_ = 1;
+    std::int32_t resultBefore_ = 0;
 };
 
 void ShowElapsed(EngineSession& session) {
@@ -209,7 +241,8 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
         if (extension.empty()) extension = jobs::GetExtensionForImageType(block.lTargetFileType, false);
         const std::string maskFolder = FolderOf(block.sOriginalFile);
 
-        FileLoop loop(session, lJobNumber, block, files.size());
+        FileLoop loop(session, lJobNumber, block, files.size(), FileLoop::FileInProgress::MayBeCutShort);
+        result = loop.CarriedResult();
         // The next documents are rendered while one is rasterised, in a hidden folder of the
         // targets' folder (of the mask's folder when the targets go beside the inputs or their
         // folder is not made yet).
@@ -218,8 +251,9 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
                                       foundation::FolderExists(foundation::ExactPath(targetFolder));
         RenderAhead ahead(session, block, files, loop.Start(), targetFolderMade ? targetFolder : maskFolder);
         const RenderAheadInUse aheadInUse(session, ahead);
+        bool stopped = false;
         for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
-            if (!loop.GoOn(position)) return result;
+            if (!loop.GoOn(position, result)) return result;
             const std::string& file = files[position - 1];
             working.sOriginalFile = file;
             working.sSubFolder = SubFolderBelowMask(maskFolder, file);
@@ -231,8 +265,12 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
             ahead.Reach(position);
             const std::int32_t fileResult = PerformConversionItem(session, working);
             ShowElapsed(session);
-            if (!NoteFileResult(session, lJobNumber, working, block, fileResult, result)) break;
+            if (!NoteFileResult(session, lJobNumber, working, block, fileResult, result)) {
+                stopped = true;
+                break;
+            }
         }
+        if (!stopped) loop.End();
     } else {
         session.sCurrentFile = block.sOriginalFile;
         host.SetStatusPanelText(StatusPanelCurrentFile, block.sOriginalFile);
@@ -249,7 +287,7 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
         }
         ShowElapsed(session);
     }
-    if (!host.bRunning() && !HasWildcard(block.sTargetFile)) FileLoop(session, lJobNumber, block, 1).RecordResume(0);
+    if (!host.bRunning() && !HasWildcard(block.sTargetFile)) FileLoop(session, lJobNumber, block, 1).RecordResume(0, 0);
     return result;
 }
 
@@ -296,8 +334,9 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
         if (append) MakeTargetFolder(block.sTargetFile);
 
         FileLoop loop(session, lJobNumber, block, files.size());
+        result = loop.CarriedResult();
         for (std::size_t position = loop.Start(); position <= files.size(); ++position) {
-            if (!loop.GoOn(position)) return result;
+            if (!loop.GoOn(position, result)) return result;
             const std::string& file = files[position - 1];
             working.sOriginalFile = file;
             working.sSubFolder = SubFolderBelowMask(maskFolder, file);
@@ -346,7 +385,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
         ShowElapsed(session);
     }
     if (!host.bRunning() && !(fileProcess && HasWildcard(block.sOriginalFile))) {
-        FileLoop(session, lJobNumber, block, 1).RecordResume(0);
+        FileLoop(session, lJobNumber, block, 1).RecordResume(0, 0);
     }
     return result;
 }

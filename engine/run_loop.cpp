@@ -210,7 +210,11 @@ bool RunLoop::ConversionJobBegin() {
         jobs::GetConversionOptionsFromGridRow(item_, lJobNumber, fgToDo);
         const std::int32_t lRetVal = RunBlock(lJobNumber, item_);
         // A reload has replaced the grid's rows: the row number it ran under names another task now.
-        if (!IsReloadRow(item_)) UpdatePassedCell(fgToDo, lJobNumber, lRetVal, host);
+        // A row a pause left before its files were done has not passed: it keeps no mark, and the
+        // next Begin goes on with it where it stopped.
+        const bool leftByPause = (!host.bRunning() || foundation::IsProgramEnding()) &&
+                                 session_.lResumeRow == lJobNumber && session_.lResumeFileIndex > 0;
+        if (!IsReloadRow(item_) && !leftByPause) UpdatePassedCell(fgToDo, lJobNumber, lRetVal, host);
         if (!host.bRunning() || lRetVal == kStopTheRun || foundation::IsProgramEnding()) break;
         if (IsReloadRow(item_)) {
             lJobNumber = 0;
@@ -318,6 +322,11 @@ std::int32_t RunLoop::RunBlock(long lJobNumber, jobs::clsConversionOptions& item
 void RunLoop::ConversionJobPause() {
     if (!session_.host.bPauseEnabled()) return;
     session_.host.SetRunning(false);
+    // The run returns once the office has let go of the document in progress, or has been ended:
+    // until then the window says so ("Pause" follows when it has returned).
+    if (bInRun_) {
+        session_.host.SetStatusPanelText(StatusPanelProgress, session_.host.Translate(kStoppingText) + "...");
+    }
     if (bSchedularEnabled()) {
         session_.host.StopScheduler();
         session_.host.SetScheduleCaption("");
@@ -326,10 +335,15 @@ void RunLoop::ConversionJobPause() {
     session_.host.FocusJobGrid();
 }
 
-void RunLoop::ConversionJobRewind() {
+void RunLoop::ForgetResumePosition() {
     session_.lResumeFileIndex = 0;
     session_.lResumeRow = 0;
     session_.sResumeInput.clear();
+    session_.lResumeResult = 0;
+}
+
+void RunLoop::ConversionJobRewind() {
+    ForgetResumePosition();
     jobs::Grid& fgToDo = session_.fgToDo;
     bool& bIgnoreControlEvents = fgToDo.IgnoreControlEvents();
     bIgnoreControlEvents = true;

@@ -1,6 +1,8 @@
 #pragma once
 // The spine of a run: the job grid is walked from the first row without a pass mark, each row runs
-// through PerformBlock, gets its "+" or "-" and, for every failed file, a row in the log grid.
+// through PerformBlock, gets its "+" or "-" and, for every failed file, a row in the log grid. A
+// row that a pause leaves before its files are done gets no mark: the next Begin goes on with it
+// from the file that was in progress.
 // Also the pause and rewind commands, the blink of a finished run, the scheduler's two events as the
 // main window takes them, and the Word queries.
 //
@@ -32,6 +34,8 @@ inline constexpr std::int32_t kRunStoppedUnexpectedly = -10002;  // a row's step
 inline constexpr const char* kNoInputFileMatches = "No input file matches";
 inline constexpr const char* kRunAlreadyGoingText = "A conversion job is running already.";
 inline constexpr const char* kRunStoppedUnexpectedlyText = "The run stopped on an unexpected failure";
+// Panel 6 between a Pause and the run's return.
+inline constexpr const char* kStoppingText = "Stopping";
 
 // ---- Pass marks and the log grid (also used by the row steps) -------------------------------------
 
@@ -92,10 +96,13 @@ public:
     // run is going on it refuses with kRunAlreadyGoing.
     std::int32_t PerformBlock(long lJobNumber, jobs::clsConversionOptions& item);
 
-    // "Pause": clears the run flag (the loops stop at their next poll) and stops an armed scheduler.
+    // "Pause": clears the run flag (the loops stop at their next poll) and stops an armed scheduler;
+    // while a run is going on, panel 6 says it is stopping until the run returns.
     void ConversionJobPause();
     // "Rewind": clears every pass mark, the log and the resume position.
     void ConversionJobRewind();
+    // Where a paused row would go on is forgotten: another job replaces the one that ran.
+    void ForgetResumePosition();
 
     // The blink of a finished run, once a second while Timer1 is enabled: four times, then the
     // finished picture stays (a tick, or a cross when rows failed). A minimised frame has its taskbar button flashed

@@ -308,6 +308,39 @@ TEST_F(RunLoopTest, InputsAreMovedOrDeletedOnlyAfterTheirOwnSuccess) {
     }
 }
 
+// A mask row paused while its second file is rasterised has not passed: no mark (which a save
+// would keep and every later Begin skip), and the next Begin goes on with that file, the first
+// file's failure still the row's.
+TEST_F(RunLoopTest, AMaskRowLeftByAPauseKeepsNoMarkAndGoesOnFromTheFileInProgress) {
+    Broken("in/a.pdf");
+    Pdf("in/b.pdf", 3);
+    Pdf("in/c.pdf");
+    AddRow(ConversionItem(dir / "in/*.pdf", jobs::FileTypePdf, dir / "out/*.jpg", jobs::ImageTypeJpeg));
+    host.onPendingEvents = [&] {
+        if (host.LastPanel(engine::StatusPanelCurrentFile).rfind("[2]", 0) == 0) workbench.loop.ConversionJobPause();
+    };
+
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+
+    EXPECT_EQ(Marks(), ".");
+    EXPECT_EQ(LogRows(), 1);
+    EXPECT_FALSE(fs::exists(dir / "out/b-00003.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "out/c.jpg"));
+    EXPECT_EQ(host.LastPanel(engine::StatusPanelProgress), "Pause");
+
+    host.onPendingEvents = nullptr;
+    std::vector<std::string> filesRun;
+    host.onPendingEvents = [&] {
+        const std::string file = fs::path(workbench.session.sCurrentFile).filename();
+        if (!file.empty() && (filesRun.empty() || filesRun.back() != file)) filesRun.push_back(file);
+    };
+    ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+    EXPECT_EQ(filesRun.front(), "b.pdf");
+    EXPECT_EQ(Marks(), "-");
+    EXPECT_TRUE(fs::exists(dir / "out/b-00003.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "out/c.jpg"));
+}
+
 TEST_F(RunLoopTest, APauseInsideAMultiPageDocumentKeepsItsInput) {
     const std::string input = Pdf("in/x.pdf", 3);
     workbench.settings.bDeleteOriginalFileAfterProcessing = true;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "foundation/folders.h"
 #include "foundation/settings_location.h"
@@ -21,6 +22,10 @@ ConversionJobCommands::ConversionJobCommands(const Parts& parts) : p_(parts) {}
 
 void ConversionJobCommands::ShowMessage(const std::string& text) {
     p_.window.ShowMessageBox(text, "", BoxButtons::Ok, BoxIcon::None);
+}
+
+void ConversionJobCommands::ShowDoesNotExist(const std::string& path) {
+    ShowMessage(path + " " + Translate(kDoesNotExist));
 }
 
 void ConversionJobCommands::ShowLeftOut(const std::vector<std::string>& leftOut) {
@@ -54,19 +59,21 @@ bool ConversionJobCommands::WriteJob(const std::string& path) {
 }
 
 bool ConversionJobCommands::ConversionJobOpen(std::string sFile) {
-    const auto reportMissing = [this](const std::string& path) { ShowMessage(path + " " + Translate(kDoesNotExist)); };
     if (!sFile.empty()) {
         sFile = foundation::ExpandPathTokens(sFile);
         if (!foundation::IsExistingFile(sFile)) {
-            reportMissing(sFile);
+            ShowDoesNotExist(sFile);
             return false;
         }
     }
     if (!CheckToSaveFileBeforeErasing()) return false;
     if (p_.window.bRunning()) {
         p_.window.ConversionJobPause();
-        p_.window.ClearStatusPanelPicture(StatusPanelProgress);
-        p_.window.SetStatusPanelText(StatusPanelProgress, "");
+        // A run still finishing its file says it is stopping until it has returned.
+        if (!p_.window.bRunInProgress()) {
+            p_.window.ClearStatusPanelPicture(StatusPanelProgress);
+            p_.window.SetStatusPanelText(StatusPanelProgress, "");
+        }
     }
     if (sFile.empty()) {
         const std::string title = Translate("Open Conversion Job");
@@ -85,10 +92,24 @@ bool ConversionJobCommands::ConversionJobOpen(std::string sFile) {
         // still knows where it belongs.
         if (sFile.empty()) return false;
     }
+    // The paused run still writes the pass mark and log rows of the file it finishes into the
+    // grids: the job it ran stays there until the run has returned, and this one follows then.
+    if (p_.window.bRunInProgress()) {
+        jobChosenDuringRun_ = sFile;
+        return false;
+    }
+    return LoadJob(sFile);
+}
 
+bool ConversionJobCommands::OpenJobChosenDuringRun() {
+    if (jobChosenDuringRun_.empty() || p_.window.bRunInProgress()) return false;
+    return LoadJob(std::exchange(jobChosenDuringRun_, {}));
+}
+
+bool ConversionJobCommands::LoadJob(const std::string& sFile) {
     const JobFileLoad load = ReadJobFileIntoGrid(sFile, 1, p_.fgToDo, p_.window);
     if (load == JobFileLoad::Missing) {
-        reportMissing(sFile);
+        ShowDoesNotExist(sFile);
         return false;
     }
     // A job only partly read must not carry the file's name: saving it would overwrite the whole
@@ -267,7 +288,7 @@ void ConversionJobCommands::mnuMRU_Click(int index) {
     if (foundation::IsExistingFile(path)) {
         ConversionJobOpen(path);
     } else {
-        ShowMessage(path + " " + Translate(kDoesNotExist));
+        ShowDoesNotExist(path);
     }
 }
 

@@ -56,8 +56,15 @@ public:
     // Opens sFile (path tokens expanded), or the file chosen in the Open dialog when sFile is empty.
     // True when the job was loaded. A missing file is reported ("<path> does not exist.") and changes
     // nothing; a load stopped by Pause or a read failure leaves the rows read so far as an untitled
-    // job; a cancelled dialog changes nothing.
+    // job; a cancelled dialog changes nothing. A run in progress is paused first; while it has not
+    // returned the job it ran stays, and the file chosen waits (False): OpenJobChosenDuringRun
+    // loads it once the run has returned. A later Open during the same run replaces the one waiting.
     bool ConversionJobOpen(std::string sFile);
+    // Loads the job chosen while a run was going on, as ConversionJobOpen would have; the window
+    // calls it once the run has returned. False when none waits, the run has still not returned (it
+    // keeps waiting), or the job was not loaded whole.
+    bool OpenJobChosenDuringRun();
+    bool HasJobChosenDuringRun() const { return !jobChosenDuringRun_.empty(); }
     // Saves to the current file, or asks for one when untitled. True when the job was written.
     bool ConversionJobSave();
     // Asks for a file ("Save Conversion Job As") and saves the job to it; it becomes the current
@@ -90,6 +97,8 @@ public:
 private:
     std::string Translate(const std::string& text) const { return p_.window.Translate(text); }
     void ShowMessage(const std::string& text);
+    // "<path> does not exist."
+    void ShowDoesNotExist(const std::string& path);
     // Tells which items a job file just written had to leave out (FitsInJobRow).
     void ShowLeftOut(const std::vector<std::string>& leftOut);
     bool RefusePartOfLongJob();
@@ -102,8 +111,13 @@ private:
     // replace it?" is answered Yes (No asks for another name). "" when the picker was cancelled.
     std::string PickJobFileToSave(const std::string& title, const std::string& filter, const std::string& startPath);
 
+    // ConversionJobOpen's steps from the read on: the grid, the log, the name, the recent list.
+    bool LoadJob(const std::string& sFile);
+
     Parts p_;
     bool bOpenDialogShown_ = false;
+    // The job file chosen while a run had not returned yet; "" none.
+    std::string jobChosenDuringRun_;
 };
 
 }  // namespace jobs

@@ -60,6 +60,9 @@ public:
     // ---- run state ----
     // The "Pause" command: stops a run in progress.
     virtual void ConversionJobPause() = 0;
+    // A run has not returned yet: until it has (after a Pause it first finishes or ends the file in
+    // progress) it writes its pass marks and log rows into the grids. False where no run is held.
+    virtual bool bRunInProgress() const { return false; }
     // bCommandLineMode: a command line drives the program (no questions, no recent list).
     virtual bool IsCommandLineMode() const = 0;
 

@@ -199,6 +199,8 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     setWindowTitle("Command Line able.");
     workbench.SetModes(options_.bCommandLineMode, false);
     frmMother.UpdateMenuToolbar = [this] { UpdateMenuToolbar(); };
+    // Asking Word starts an office: only a choice that needs the answer waits for it.
+    frmMother.bWordVersionAtLeast2007 = [this] { return workbench.loop.bWordVersionAtLeast2007(); };
     if (options_.createQuillfast1) {
         HostedWordControl word = options_.createQuillfast1();
         frmMother.TestSaveAsPDF = std::move(word.TestSaveAsPDF);
@@ -248,6 +250,9 @@ frmMain::frmMain(const MainWindowOptions& options, QWidget* parent)
     itemEditor_ = std::make_unique<MainWindowItemEditor>(
         *this, options_.editorPickers ? *options_.editorPickers : *dialogPickers_);
     editor_ = itemEditor_.get();
+
+    // A job chosen while the run went on is loaded after the handler that ran it has returned.
+    connect(this, &frmMain::runEnded, this, &frmMain::OpenJobChosenDuringRun, Qt::QueuedConnection);
 
     Timer1.setObjectName("Timer1");
     Timer1.setInterval(1000);
@@ -336,8 +341,6 @@ void frmMain::BuildMenus() {
         if (hooks_.showOptions) {
             hooks_.showOptions(*this);
         } else {
-            // Asked only when the options open: asking Word may start an office.
-            frmMother.bWordVersionAtLeast2007 = workbench.loop.bWordVersionAtLeast2007();
             ShowProgramOptions(frmMother, this);
         }
         // A changed conversion method or option can change what may run.
@@ -353,8 +356,7 @@ void frmMain::BuildMenus() {
             if (!OfferPendingEdit()) return;
             const std::string before = commands_->sConversionJobFile;
             commands_->mnuMRU_Click(index.toInt());
-            if (commands_->sConversionJobFile != before) ClearFinishedRun();
-            UpdateMenuToolbar();
+            FollowOpen(false, before);
         }
     });
     mnuFile->addSeparator();
@@ -681,7 +683,9 @@ void frmMain::Load() {
     SetUpWordProcessingControls(workbench.textControls.TXTextControl1());
     frmSched_ = new frmScheduler(*this, options_.sIniFile, this);
     frmSched_->RunTheJobEvent = [this](const std::string& file) {
-        return workbench.loop.frmSched_RunTheJobEvent(file);
+        const bool ran = workbench.loop.frmSched_RunTheJobEvent(file);
+        if (ran) emit runEnded();
+        return ran;
     };
     // Nobody is there to answer the save question of an unattended run: a job with unsaved changes,
     // or an edit still in the editor, stays shown and the run is skipped.
@@ -781,16 +785,27 @@ void frmMain::OpenJob(const std::string& path) {
         return;
     }
     const std::string before = commands_->sConversionJobFile;
-    const bool opened = commands_->ConversionJobOpen(path);
+    FollowOpen(commands_->ConversionJobOpen(path), before);
+}
+
+void frmMain::OpenJobChosenDuringRun() {
+    if (!commands_->HasJobChosenDuringRun() || workbench.loop.bRunInProgress()) return;
+    const std::string before = commands_->sConversionJobFile;
+    FollowOpen(commands_->OpenJobChosenDuringRun(), before);
+}
+
+void frmMain::FollowOpen(bool opened, const std::string& before) {
     // A job read only in part is shown too, untitled.
     if (opened || commands_->sConversionJobFile != before) ClearFinishedRun();
     UpdateMenuToolbar();
 }
 
 void frmMain::ClearFinishedRun() {
-    // "100 Percent Complete" and its blinking picture belong to the job that ran.
+    // "100 Percent Complete" and its blinking picture belong to the job that ran, and so does the
+    // position a paused row would go on from.
     SetTimer1Enabled(false);
     workbench.loop.ClearProgressPanel();
+    workbench.loop.ForgetResumePosition();
 }
 
 void frmMain::SelectTab(int tab) {

@@ -213,6 +213,10 @@ public:
     // that replaces the one shown takes the finished run's progress text with it.
     void NewJob();
     void OpenJob(const std::string& path);
+    // A job chosen while a run was going on (File > Open, a recent job) is loaded once the run has
+    // returned, as the Open would have loaded it: the run's last marks and log rows stay with the
+    // job that ran.
+    void OpenJobChosenDuringRun();
     // Conversion > "Schedule a Conversion Job": the scheduler window, modal; once it is closed the
     // commands follow the schedule, and with none armed the caption is the program's title again.
     void ShowScheduler();
@@ -267,6 +271,7 @@ public:
     void UpdateMenuToolbar() override;
     void FillRecentJobMenu() override;
     void ConversionJobPause() override { workbench.loop.ConversionJobPause(); }
+    bool bRunInProgress() const override { return workbench.loop.bRunInProgress(); }
     bool IsCommandLineMode() const override { return options_.bCommandLineMode; }
     void FocusJobGrid() override;
     void SelectFirstEditorTab() override { SelectTab(1); }
@@ -308,7 +313,7 @@ protected:
 signals:
     // File > "E&xit": the frame closes.
     void exitRequested();
-    // A run ended (Begin returned).
+    // A run ended (Begin, or the scheduler's run, returned).
     void runEnded();
 
 private:
@@ -322,6 +327,9 @@ private:
     void LayOutColumns(QTableView* view, jobs::Grid& grid);
     void OpenAddress(const char* address);
     void ClearFinishedRun();
+    // After an Open (opened: the job was loaded; before: the job's file before it): a job that
+    // replaced the one shown takes the finished run with it; the commands follow.
+    void FollowOpen(bool opened, const std::string& before);
     void SetTabOrder();
     // The tab "Select Files/Folders" selected (or clicked again).
     void EnterEditorPage();

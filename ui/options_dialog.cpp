@@ -230,7 +230,7 @@ void frmOptions::cbDeleteAfterProcessing_Click() {
 void frmOptions::cbUseMSWordToRender_Click() {
     if (loading_ || !cbUseMSWordToRender->isChecked()) return;
     foundation::Host& host = frmMother.host;
-    if (frmMother.bWordVersionAtLeast2007) {
+    if (frmMother.bWordVersionAtLeast2007 && frmMother.bWordVersionAtLeast2007()) {
         const std::int32_t result = frmMother.TestSaveAsPDF ? frmMother.TestSaveAsPDF() : -10;
         if (result == 0) return;
         cbUseMSWordToRender->setChecked(false);

@@ -123,7 +123,7 @@ private slots:
             QVERIFY(!f->bCurrentActionItemDirty);
             QCOMPARE(refreshes, 0);
         }
-        f->mother.bWordVersionAtLeast2007 = true;
+        f->mother.bWordVersionAtLeast2007 = [] { return true; };
         f->mother.TestSaveAsPDF = [] { return 0; };
         {
             auto d = Open();
@@ -149,7 +149,7 @@ private slots:
 
     void aWordThatCannotSaveAsPdfIsRefusedAtOnce() {
         // Word 2007 or later whose PDF test fails: the add-in question, answered No.
-        f->mother.bWordVersionAtLeast2007 = true;
+        f->mother.bWordVersionAtLeast2007 = [] { return true; };
         int calls = 0;
         f->mother.TestSaveAsPDF = [&calls] {
             ++calls;
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(f->host.shown[0].buttons == foundation::BoxButtons::YesNo);
 
         // No Word 2007: the version message, and the control is not asked.
-        f->mother.bWordVersionAtLeast2007 = false;
+        f->mother.bWordVersionAtLeast2007 = [] { return false; };
         f->host.shown.clear();
         d->cbUseMSWordToRender->click();
         QCOMPARE(calls, 1);

@@ -26,8 +26,9 @@ public:
     // The item editor's flag; a changed rendering choice sets it without refreshing the commands.
     bool& bCurrentActionItemDirty;
 
-    // Word 12 or later, as the Word control reported it at load.
-    bool bWordVersionAtLeast2007 = false;
+    // Word 12 or later, as the Word control reports it. Asked only when a dialog needs the answer
+    // (turning the Word rendering on): Word has to start to tell, which takes seconds. Unset: False.
+    std::function<bool()> bWordVersionAtLeast2007;
     // The Word control Quillfast1's TestSaveAsPDF, called by its dispatch identifier 0x60030094
     // (wordctl::TestSaveAsPDF in wordctl/word_queries.h); 0 when Word can save as PDF. Unset: the
     // test fails (-10, as a failed call does).

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -754,6 +755,40 @@ private slots:
         frame.close();
     }
 
+    // File > "Options" opens at once: Word's version, which takes an office start to learn, is
+    // asked only when the Word rendering is turned on, where the answer decides.
+    void theOptionsOpenWithoutAskingWordItsVersion() {
+        struct CountingWord : engine::UninstalledWord {
+            int versionAsked = 0;
+            double WordVersion() override {
+                ++versionAsked;
+                return 16;
+            }
+        } word;
+        ui::FrameWindow frame({ini, false, &pickers});
+        frame.ShowFromSettings();
+        ui::frmMain& main = frame.Main();
+        main.SetWordControl(&word);
+        int askedWhileOpen = -1;
+        WhenShown<ui::frmOptions>([&](ui::frmOptions& dialog) {
+            askedWhileOpen = word.versionAsked;
+            dialog.cmdCancel->click();
+        });
+        Action(main, "mnuVelmoraOptions")->trigger();
+        QCOMPARE(askedWhileOpen, 0);
+
+        BoxWatcher boxes(QMessageBox::No);
+        WhenShown<ui::frmOptions>([&](ui::frmOptions& dialog) {
+            dialog.cbUseMSWordToRender->click();
+            askedWhileOpen = word.versionAsked;
+            dialog.cmdCancel->click();
+        });
+        Action(main, "mnuVelmoraOptions")->trigger();
+        QCOMPARE(askedWhileOpen, 1);
+        main.SetWordControl(nullptr);
+        frame.close();
+    }
+
     void theScheduleEntryOpensTheSchedulerWhichTheCloseSaves() {
         {
             ui::FrameWindow frame({ini, false, &pickers});
@@ -925,6 +960,105 @@ private slots:
         main.Commands().bAskToSaveZQWFileBeforeExit = false;
         main.bCurrentActionItemDirtyFlag = false;
         frame.close();
+    }
+
+    // Another job opened while a run goes on (File > Open, a recent job) or falling due for the
+    // scheduler, with the run going or paused and still finishing its file: whatever the run
+    // writes (pass marks, log rows) stays with the job that ran, the job chosen is loaded only once
+    // the run has returned, and nothing of the run lands in it: saved, it is the file opened.
+    void anotherJobOpenedDuringARunTakesNothingOfTheRun() {
+        enum class Opener { Menu, Recent, Scheduled };
+        struct Case {
+            const char* name;
+            Opener opener;
+            bool pausedFirst;
+        };
+        const Case cases[] = {
+            {"menu-running", Opener::Menu, false},           {"menu-paused", Opener::Menu, true},
+            {"recent-running", Opener::Recent, false},       {"recent-paused", Opener::Recent, true},
+            {"scheduled-running", Opener::Scheduled, false}, {"scheduled-paused", Opener::Scheduled, true},
+        };
+        for (const Case& c : cases) {
+            const std::string dir = std::string("during/") + c.name;
+            const std::string other = folder / (dir + "/other.ZQW");
+            const std::string ran = folder / (dir + "/ran.ZQW");
+            const std::string otherOut = folder / (dir + "/other-out");
+            const std::string runOut = folder / (dir + "/run-out");
+            for (const char* name : {"a", "b", "c", "d", "e", "f"}) Pdf(dir + "/in/" + name + ".pdf", 4);
+            std::filesystem::create_directories(otherOut);
+
+            ui::FrameWindow frame({ini, false, &pickers});
+            frame.ShowFromSettings();
+            ui::frmMain& main = frame.Main();
+            BoxWatcher boxes(QMessageBox::Ok);
+            // other.ZQW: a job that never runs here.
+            AddConvertItem(main, Pdf(dir + "/other.pdf"), jobs::ImageTypeJpeg, otherOut + "/other.jpg");
+            ChooseFile(other);
+            Action(main, "mnuSaveConversionJobAs")->trigger();
+            const std::string opened = Read(other);
+            const auto otherRows = Rows(main.workbench.fgToDo);
+            Action(main, "mnuNewConversionJob")->trigger();
+            // The job that runs: a mask of PDFs.
+            AddConvertItem(main, folder / (dir + "/in/*.pdf"), jobs::ImageTypeJpeg, runOut + "/*.jpg");
+            ChooseFile(ran);
+            Action(main, "mnuSaveConversionJobAs")->trigger();
+            QVERIFY2(!opened.empty() && std::filesystem::exists(ran), c.name);
+            const auto ranRows = Rows(main.workbench.fgToDo);
+
+            // The opener comes once the run is at its first file, from the events the run lets in.
+            bool acted = false;
+            bool ranJobShownAfterOpen = false;
+            bool scheduledRan = false;
+            QTimer during;
+            during.setInterval(1);
+            QObject::connect(&during, &QTimer::timeout, [&] {
+                if (acted || !main.workbench.loop.bRunInProgress() ||
+                    main.StatusPanelText(foundation::StatusPanelCurrentFile).find("/in/") == std::string::npos)
+                    return;
+                acted = true;
+                if (c.pausedFirst) Action(main, "keyPause")->trigger();
+                switch (c.opener) {
+                    case Opener::Menu:
+                        ChooseFile(other);
+                        Action(main, "mnuOpenConversionJob")->trigger();
+                        break;
+                    case Opener::Recent:
+                        for (QAction* recent : main.mnuFile->actions())
+                            if (recent->parent() == main.mnuMRU && recent->data().toString() == Q(other))
+                                recent->trigger();
+                        break;
+                    case Opener::Scheduled:
+                        scheduledRan = main.findChild<ui::frmScheduler*>()->RunTheJobEvent(other);
+                        break;
+                }
+                ranJobShownAfterOpen = Rows(main.workbench.fgToDo) == ranRows;
+            });
+            during.start();
+            Action(main, "keyConvert")->trigger();
+            during.stop();
+            QVERIFY2(acted, c.name);
+            QVERIFY2(!scheduledRan, c.name);
+            if (c.opener == Opener::Scheduled) {
+                // A run going on refuses the scheduler's: the job that ran stays shown.
+                QCOMPARE(main.Commands().sConversionJobFile, ran);
+                QVERIFY2(Rows(main.workbench.fgToDo) == ranRows, c.name);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(main.Commands().sConversionJobFile, other, kEventWait);
+                QVERIFY2(Rows(main.workbench.fgToDo) == otherRows, c.name);
+            }
+            if (main.Commands().sConversionJobFile == other) {
+                QCOMPARE(main.workbench.fgToDo.TextMatrix(1, jobs::TaskColumnPass), std::string());
+                QCOMPARE(main.workbench.fgLog.Rows(), 2L);
+                Action(main, "mnuSaveConversionJob")->trigger();
+            }
+            QVERIFY2(Read(other) == opened, c.name);
+            QVERIFY2(testsupport::FolderNames(otherOut).empty(), c.name);
+            // The job that ran was shown until the run had returned.
+            QVERIFY2(ranJobShownAfterOpen, c.name);
+            QVERIFY2(boxes.texts.empty(), boxes.texts.empty() ? c.name : boxes.texts.front().c_str());
+            main.Commands().bAskToSaveZQWFileBeforeExit = false;
+            frame.close();
+        }
     }
 };
 
