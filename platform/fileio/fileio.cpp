@@ -40,6 +40,11 @@ namespace {
 struct StagedName {
     HeldFolder folder;
     std::string name;
+    // What was made there: whoever may rename entries of the folder may have put something else
+    // under the name since, and that is theirs.
+    struct stat made {};
+    // The folder made, held: emptied wherever it is by then.
+    HeldFolder madeFolder;
 };
 
 struct StagedNames {
@@ -70,11 +75,15 @@ bool Ending() {
     return staged.ending;
 }
 
-// Enters name, just made in folder: 0 and its entry's number, EINTR (and nothing entered) when the
-// process is ending, or an errno value.
-int EnterStaged(const HeldFolder& folder, const std::string& name, std::uint64_t& entry) {
-    StagedName staged{HeldFolder(), name};
+// Enters name, just made in folder (made is its stat, madeFolder the folder itself when it is one):
+// 0 and its entry's number, EINTR (and nothing entered) when the process is ending, or an errno
+// value.
+int EnterStaged(const HeldFolder& folder, const std::string& name, const struct stat& made,
+                const HeldFolder* madeFolder, std::uint64_t& entry) {
+    StagedName staged{HeldFolder(), name, made, HeldFolder()};
     if (const int error = folder.Duplicate(staged.folder)) return error;
+    if (madeFolder != nullptr)
+        if (const int error = madeFolder->Duplicate(staged.madeFolder)) return error;
     StagedNames& all = Staged();
     const std::lock_guard guard(all.lock);
     if (all.ending) return EINTR;
@@ -85,6 +94,28 @@ int EnterStaged(const HeldFolder& folder, const std::string& name, std::uint64_t
         return ENOMEM;
     }
     return 0;
+}
+
+// Empties the folder made (held) and removes it from parent while name there still leads to it:
+// whatever another user put under that name since is theirs and stays as it is.
+void RemoveMadeFolder(const HeldFolder& parent, const std::string& name, const HeldFolder& made) {
+    // A writer still busy in the folder may add a file between the emptying and the folder's own
+    // removal; a few rounds see it go.
+    for (int round = 0; round < 5; ++round) {
+        made.RemoveContents();
+        const int error = parent.RemoveFile(name, made.Standing().info);
+        if (error == 0 || error == ENOENT || error == ESTALE) break;
+    }
+}
+
+// Removes what staged made, and only that, as StagingFolder::Remove and AtomicReplacement::Discard
+// do.
+void RemoveStagedName(const StagedName& staged) {
+    if (staged.madeFolder.IsOpen()) {
+        RemoveMadeFolder(staged.folder, staged.name, staged.madeFolder);
+    } else {
+        staged.folder.RemoveFile(staged.name, staged.made);
+    }
 }
 
 void ForgetStaged(std::uint64_t& entry) {
@@ -195,7 +226,7 @@ void RemoveStagedFilesForExit() {
         staged.ending = true;
         names.swap(staged.names);
     }
-    for (const auto& [entry, name] : names) name.folder.RemoveTree(name.name);
+    for (const auto& [entry, staged] : names) RemoveStagedName(staged);
     // A maker caught between making its name and entering it removes it itself; a maker stuck on
     // a hung file system is not waited for long.
     for (int round = 0; round < 200 && staged.making > 0; ++round) {
@@ -343,7 +374,7 @@ int AtomicReplacement::MakeTemporary() {
                                                    FinalMode(options_).value_or(0666), fd_, temporary_))
         return error;
     int error = ::fstat(fd_.Get(), &temporaryInfo_) == 0 ? 0 : errno;
-    if (error == 0) error = EnterStaged(folder_, temporary_, staged_);
+    if (error == 0) error = EnterStaged(folder_, temporary_, temporaryInfo_, nullptr, staged_);
     if (error == 0) error = SetModeAndOwner(fd_.Get(), options_, existing_);
     if (error != 0) Discard();
     return error;
@@ -467,7 +498,7 @@ int StagingFolder::Create(const std::string& parent, const std::string& stem) {
         // A folder that cannot be locked gets no mark and is never taken for a killed run's.
         UniqueFd mark;
         if (::flock(folder_.Fd(), LOCK_EX) == 0) folder_.CreateFile(kStagingMark, 0600, mark);
-        error = EnterStaged(parent_, name_, staged_);
+        error = EnterStaged(parent_, name_, folder_.Standing().info, &folder_, staged_);
         if (error != 0) {
             folder_.RemoveContents();
             parent_.RemoveFile(name_, folder_.Standing().info);
@@ -513,13 +544,7 @@ int StagingFolder::Install(const std::string& written, const std::string& target
 void StagingFolder::Remove() {
     path_.clear();
     if (!folder_.IsOpen()) return;
-    // A writer still busy in the folder may add a file between the emptying and the folder's own
-    // removal; a few rounds see it go. Removed only while its name still leads to the folder made.
-    for (int round = 0; round < 5; ++round) {
-        folder_.RemoveContents();
-        const int error = parent_.RemoveFile(name_, folder_.Standing().info);
-        if (error == 0 || error == ENOENT || error == ESTALE) break;
-    }
+    RemoveMadeFolder(parent_, name_, folder_);
     ForgetStaged(staged_);
     folder_ = HeldFolder();
     parent_ = HeldFolder();

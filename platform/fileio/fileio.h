@@ -228,7 +228,10 @@ int ResolveWriteTarget(const std::string& path, std::string& target);
 int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode = 0666);
 
 // For a process ending on a signal (an interrupted run): removes every temporary file of an
-// AtomicReplacement and every StagingFolder not yet committed or removed, whichever thread made it.
+// AtomicReplacement and every StagingFolder not yet committed or removed, whichever thread made it,
+// and only what was made: a folder is emptied through its descriptor wherever it is by then, and a
+// name is removed only while it still leads to what we made there, as the objects' own removal does
+// (whoever may rename entries of the folder may have put something of theirs under it).
 // From then on opening a replacement or creating a staging folder fails with EINTR, so nothing new
 // is left behind; call it once, right before _exit. Targets are untouched: each is either as it
 // was or whole. No lock is held while a file system is asked anything.
