@@ -558,6 +558,14 @@ int ResolveWriteTarget(const std::string& path, std::string& target) {
     return ResolveTarget(path, AtLink::WriteThrough, folder, name, target, existing);
 }
 
+int CreateNewFile(const std::string& path, mode_t mode, UniqueFd& fd) {
+    fd.Reset();
+    HeldFolder folder;
+    std::string name;
+    if (const int error = folder.OpenParent(path, name)) return error;
+    return folder.CreateFile(name, mode, fd);
+}
+
 int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode) {
     fd.Reset();
     HeldFolder folder;
@@ -682,7 +690,7 @@ int OpenTracedFile(const std::string& path, TracedFile& file) {
     }
 }
 
-std::string TooLargeText(std::uint64_t size, std::uint64_t bound) {
+std::string TooLargeText(std::uint64_t size, std::uint64_t bound, std::string_view pattern) {
     const auto inUnits = [](std::uint64_t bytes) {
         constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
         constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
@@ -694,8 +702,17 @@ std::string TooLargeText(std::uint64_t size, std::uint64_t bound) {
         }
         return std::string(text);
     };
-    return inUnits(size) + " (" + std::to_string(size) + " bytes), more than the " + inUnits(bound) +
-           " a document may have here";
+    std::string text;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (pattern[i] == '%' && (next == '1' || next == '2' || next == '3')) {
+            text += next == '1' ? inUnits(size) : next == '2' ? std::to_string(size) : inUnits(bound);
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
 }
 
 int CopyData(int from, off_t offset, int to) {

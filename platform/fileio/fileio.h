@@ -221,6 +221,12 @@ std::size_t ListedFileCount();
 // EISDIR for a folder, EINVAL for something that is not a regular file.
 int ResolveWriteTarget(const std::string& path, std::string& target);
 
+// Creates the new file path, opened for writing with mode less the umask, in its folder held as
+// HeldFolder::OpenParent holds it: 0 and fd set, EEXIST when anything stands at its name (a link
+// too), or an error of that walk. For writers that make a file of their own in a staging folder
+// (its Path() or operator/ gives path).
+int CreateNewFile(const std::string& path, mode_t mode, UniqueFd& fd);
+
 // Opens path for appending, created with mode (less the umask) when missing: 0 and fd set, or an
 // error (EISDIR for a folder, EINVAL for a FIFO, device or socket, kForeignLink for a link that
 // may not be followed, kSecondName for a file with a second name below a shared folder). Never waits for a reader of a
@@ -265,8 +271,11 @@ struct TracedFile {
 int OpenTracedFile(const std::string& path, TracedFile& file);
 
 // What a person reads of a document left unread for its size: its size and the bound, as
-// "8 GiB (8589934592 bytes), more than the 256 MiB a document may have here".
-std::string TooLargeText(std::uint64_t size, std::uint64_t bound);
+// "8 GiB (8589934592 bytes), more than the 256 MiB a document may have here". pattern is that text
+// with %1 for the size, %2 for its bytes and %3 for the bound: kTooLargePattern, or its translation,
+// so that a translated text is translated whole.
+inline constexpr char kTooLargePattern[] = "%1 (%2 bytes), more than the %3 a document may have here";
+std::string TooLargeText(std::uint64_t size, std::uint64_t bound, std::string_view pattern = kTooLargePattern);
 
 // Copies everything from offset to the end of from onto to (at its start): 0 or an errno value.
 // Holes of a sparse file stay holes, so a copy of a file of gigabytes that are mostly holes costs
