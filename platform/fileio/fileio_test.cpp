@@ -380,7 +380,7 @@ TEST(ListedFileRecord, LivesForOneRunAndTakesAReplacementOnlyWhereOnlyWeCouldMak
         EXPECT_EQ(fio::ListedFileCount(), 2u);
         EXPECT_EQ(openedText(temp / "shared/a.txt", error), "");
         EXPECT_EQ(error, ESTALE);
-        EXPECT_EQ(fio::ErrorText(ESTALE), "it was replaced by another file after it was listed");
+        EXPECT_EQ(fio::ErrorText(ESTALE), "refused: another file or folder was put in its place after it was found");
         EXPECT_EQ(openedText(temp / "ours/b.txt", error), "replacement");
         EXPECT_EQ(error, 0);
     }
@@ -807,4 +807,21 @@ TEST(RemoveStagedFilesForExit, RemovesOnlyWhatWasMadeNotWhatStandsUnderItsNameNo
             EXPECT_EQ(ReadFile(out + "/" + swapped), "theirs");
         }
     }
+}
+
+// What a person reads of a refusal says what was refused in words (never the system's "stale file
+// handle" or "too many levels of symbolic links", which say nothing of what happened), fits
+// whatever was found (a listed file, a checked folder, a log), and the text of a document's size
+// takes a translation whole.
+TEST(ErrorText, RefusalsAndSizesAreToldInWordsATranslationTakesWhole) {
+    EXPECT_EQ(fio::ErrorText(ESTALE), "refused: another file or folder was put in its place after it was found");
+    EXPECT_EQ(fio::ErrorText(ELOOP), "refused: a link where a file or folder was expected (not followed)");
+    const std::uint64_t size = std::uint64_t{8} << 30;
+    const std::uint64_t bound = std::uint64_t{256} << 20;
+    EXPECT_EQ(fio::TooLargeText(size, bound),
+              "8 GiB (8589934592 bytes), more than the 256 MiB a document may have here");
+    EXPECT_EQ(fio::TooLargeText(size, bound, "%1 (%2 Bytes), mehr als die %3, die ein Dokument hier haben darf"),
+              "8 GiB (8589934592 Bytes), mehr als die 256 MiB, die ein Dokument hier haben darf");
+    // A "%" that marks nothing stays as it is.
+    EXPECT_EQ(fio::TooLargeText(size, bound, "%1 = 100% of %4"), "8 GiB = 100% of %4");
 }
