@@ -926,6 +926,10 @@ TEST_F(Lomf, AGermanRunFindsEveryTextInTheShippedFile) {
         commandLines.back().insert(commandLines.back().end(), refusal.extra.begin(), refusal.extra.end());
     }
     commandLines.push_back({"/Jempty.zqw"});
+    // A PDF past the size given to MuPDF: its size and the bound in German, the whole text translated.
+    WriteFile(work + "/big.pdf", "%PDF-1.4\n");
+    ASSERT_EQ(::truncate((work + "/big.pdf").c_str(), off_t{8} << 30), 0);
+    commandLines.push_back({"/Sbig.pdf", "/Tout/big.png"});
     // A found name that would read back as a pattern is left out of the failed tasks' job.
     WriteFile(work + "/in/br*ken.pdf", "not a PDF");
     commandLines.push_back({"/S", "in/*.pdf", "/T", "out/*.png", "/B", "failed.zqw"});
@@ -938,9 +942,10 @@ TEST_F(Lomf, AGermanRunFindsEveryTextInTheShippedFile) {
     }
     const std::string after = ReadFile(copy);
     EXPECT_EQ(after.substr(std::min(shipped.size(), after.size())), "") << "texts the German file lacks";
-    for (const char* english : {"Unknown command line switch", "A switch given more than once", "Invalid value",
-                                "could have been written by another user", "copy it into a folder of your own",
-                                "Left out of the job file", "The PDF needs a password", "1 dpi or more"}) {
+    for (const char* english :
+         {"Unknown command line switch", "A switch given more than once", "Invalid value",
+          "could have been written by another user", "copy it into a folder of your own", "Left out of the job file",
+          "The PDF needs a password", "1 dpi or more", "a document may have here"}) {
         EXPECT_EQ(said.find(english), std::string::npos) << english << " in\n" << said;
     }
 }

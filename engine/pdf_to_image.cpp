@@ -112,13 +112,21 @@ bool PageUnreadable(std::int32_t result) {
     return result == pdf::PdfRasterRenderFailed || result == pdf::PdfRasterDamagedPage;
 }
 
+// What the system said of a file (an errno value: a full disk, a file too large), or why the file
+// layer refused it (another user's link, a file swapped since it was found): a refusal is our own
+// text, translated whole; the system's text comes in the system's language.
+std::string SystemCause(int systemError) {
+    const std::string text = platform::fileio::ErrorText(systemError);
+    return (platform::fileio::IsRefusal(systemError) ? foundation::Translate(text) : text) + ".";
+}
+
 // Why the rasteriser could not write, told after the failure's own text ("" when nothing more is
 // known): a resolution it cannot size a page at, or what the system said when it refused the file
-// (systemError, an errno value: a full disk, a file too large).
+// (systemError, as SystemCause takes it).
 std::string WriteFailureCause(std::int32_t result, std::int32_t lResolution, int systemError = 0) {
     if (result == pdf::PdfRasterBadArgument && lResolution < 1)
         return foundation::Translate("The resolution must be 1 dpi or more.");
-    if (systemError != 0) return platform::fileio::ErrorText(systemError) + ".";
+    if (systemError != 0) return SystemCause(systemError);
     return "";
 }
 
@@ -408,7 +416,12 @@ std::int32_t PdfToImageStep::PerformConversionItemPDFtoImageDLL(jobs::clsConvers
             AddCause(item.sErr, host_.Translate("The PDF needs a password to be opened."));
         if (struct stat info{}; opened == pdf::PdfRasterFileTooLarge && ::stat(item.sOriginalFile.c_str(), &info) == 0)
             AddCause(item.sErr,
-                     platform::fileio::TooLargeText(static_cast<std::uint64_t>(info.st_size), pdf::pdf_largest_file()));
+                     platform::fileio::TooLargeText(static_cast<std::uint64_t>(info.st_size), pdf::pdf_largest_file(),
+                                                    host_.Translate(platform::fileio::kTooLargePattern)));
+        // The file layer's refusal (a folder swapped since the listing, a link put in the file's
+        // place) is no damage of the file: it says so.
+        if (opened == pdf::PdfRasterCannotOpen && platform::fileio::IsRefusal(pdf::pdf_last_system_error()))
+            AddCause(item.sErr, SystemCause(pdf::pdf_last_system_error()));
         return item.lErr;
     }
     lPDFHandle_ = handle;
@@ -645,6 +658,8 @@ void PdfToImageStep::RasterisePages(jobs::clsConversionOptions& item, const std:
                 return;
             } else if (!job.encoded) {
                 SetResult(item, PdfPageCannotSaveImage);
+                // A file the system or the file layer refused is no question of resolution.
+                if (job.systemError != 0) item.sErr = host_.Translate(kCannotSaveImageFile);
                 AddCause(item.sErr, WriteFailureCause(job.result, lResolution, job.systemError));
                 return;
             } else {

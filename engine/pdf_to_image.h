@@ -33,6 +33,9 @@ enum PdfPageResultCodes : std::int32_t {
 // The text of -13, which every image that could not be written is told with, whichever step
 // failed to write it; the cause follows (a full disk: "No space left on device.").
 inline constexpr char kCannotSaveOutput[] = "Unable to save output file.";
+// -14's text when the file itself was refused (by the system or the file layer), with the reason
+// after it.
+inline constexpr char kCannotSaveImageFile[] = "Unable to save image.";
 
 // The cause beside -13 when the page list names no page of the document (the list follows).
 inline constexpr char kNoPageToConvert[] = "None of the pages to convert is in the document";

@@ -1,6 +1,7 @@
 #include "engine/pdf_to_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fileio/fileio.h"
+#include "platform/fileio/held_folder.h"
 #include "platform/imagefile/imagefile.h"
 #include "platform/pdfraster/pdfraster.h"
 #include "platform/pdfraster/test_pdf.h"
@@ -469,6 +472,75 @@ TEST_F(PdfToImage, InputsThatCannotBeOpenedFailWithTheirText) {
     }
     EXPECT_TRUE(OutputNames().empty());
     EXPECT_TRUE(fs::exists(temp + "/777"));
+}
+
+// An input the file layer refuses says so, in words: its folder swapped for another since the
+// listing found it, or the file itself swapped for a link.
+TEST_F(PdfToImage, AnInputTheFileLayerRefusesSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> swap;
+        const char* cause;
+    };
+    const std::string input = dir / "in/a.pdf";
+    const Case cases[] = {
+        {"folder swapped",
+         [&] {
+             fs::rename(dir / "in", dir / "aside");
+             testsupport::WriteFile(input, MakePdf(1));
+         },
+         "refused: another file or folder was put in its place after it was found."},
+        {"file swapped for a link",
+         [&] {
+             testsupport::WriteFile(dir / "other.pdf", MakePdf(1));
+             fs::remove(input);
+             fs::create_symlink(dir / "other.pdf", input);
+         },
+         "refused: a link where a file or folder was expected (not followed)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "in");
+        fs::remove_all(dir / "aside");
+        testsupport::WriteFile(input, MakePdf(1));
+        const platform::fileio::ListedFileRecord run;
+        struct stat folder {};
+        struct stat file {};
+        ASSERT_EQ(::stat((dir / "in").c_str(), &folder), 0);
+        ASSERT_EQ(::stat(input.c_str(), &file), 0);
+        platform::fileio::RecordListedFile(input, folder, file, false);
+        c.swap();
+        jobs::clsConversionOptions item;
+        item.sOriginalFile = input;
+        item.sTargetFile = dir / "out/a.jpg";
+        item.lTargetFileType = 1;
+        item.sExtraParams = "*^0^FALSE^75^36^0^0^0^";
+        EXPECT_EQ(step.PerformConversionItemPDFtoImageDLL(item), engine::PdfPageCannotOpenInput);
+        EXPECT_EQ(item.sErr, std::string("Unable to open the input file. ") + c.cause);
+    }
+}
+
+// An image the file layer refuses to write (its output folder swapped for another between the
+// check and the open) is no matter of resolution: the text says it was refused, and why. The page
+// is kept as a BMP under its name, as after any failed encoding. One page, so the encoder writes
+// the page itself.
+TEST_F(PdfToImage, ARefusedImageIsToldAsRefusedNotAsAResolutionProblem) {
+    fs::create_directories(dir / "out");
+    auto item = Item(1, "out/a.emf", 5, "*^0^FALSE^75^36^0^0^0^");
+    bool swapped = false;
+    platform::fileio::SetFolderTracedHook([&](const std::string& folder) {
+        if (folder != dir / "out" || swapped) return;
+        swapped = true;
+        fs::rename(dir / "out", dir / "aside");
+        fs::create_directories(dir / "out");
+    });
+    const std::int32_t result = step.PerformConversionItemPDFtoImageDLL(item);
+    platform::fileio::SetFolderTracedHook({});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(result, engine::PdfPageCannotSaveImage);
+    EXPECT_EQ(item.sErr,
+              "Unable to save image. refused: another file or folder was put in its place after it was found.");
+    EXPECT_EQ(testsupport::ReadFile(dir / "out/a.emf").substr(0, 2), "BM");
 }
 
 TEST_F(PdfToImage, DamagedInputsFailWithATextOrConvertWhatIsLeft) {

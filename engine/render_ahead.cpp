@@ -1,6 +1,7 @@
 #include "engine/render_ahead.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -228,8 +229,32 @@ struct RenderAhead::Shared {
     bool MayStart(std::size_t index) const { return index <= current || (!halted && index < current + window); }
 
     void Drop(Rendered& rendered) const {
-        if (!rendered.pdf.empty()) ::unlink(rendered.pdf.c_str());
+        RemoveRendered(rendered.pdf);
         rendered.pdf.clear();
+    }
+
+    // A rendered PDF is a file of ours in the staging folder: reached through the folder held, by
+    // its name there, whatever the folder's path leads to by now.
+    static std::string NameOf(const std::string& pdf) { return std::filesystem::path(pdf).filename().string(); }
+    void RemoveRendered(const std::string& pdf) const {
+        if (!pdf.empty()) folder.Held().RemoveOwnEntry(NameOf(pdf));
+    }
+
+    // Moves the rendered PDF to target (a new name in the row's own staging folder): a rename,
+    // or across file systems a copy with the rendered file's bits. 0 or an error of the file layer.
+    int MoveRendered(const std::string& pdf, const std::string& target) {
+        const int error = folder.Install(NameOf(pdf), target);
+        if (error != EXDEV) return error;
+        platform::fileio::UniqueFd from;
+        struct stat info {};
+        if (const int opened = folder.Held().OpenForReading(NameOf(pdf), from, &info)) return opened;
+        platform::fileio::ReplaceOptions options;
+        options.mode = info.st_mode & 0777;
+        options.onlyIfAbsent = true;
+        platform::fileio::AtomicReplacement copy;
+        if (const int opened = copy.Open(target, options)) return opened;
+        if (const int copied = platform::fileio::CopyData(from.Get(), 0, copy.Fd())) return copied;
+        return copy.Commit();
     }
 
     Rendered Render(OfficePool::Worker& worker, std::size_t index) {
@@ -253,7 +278,7 @@ struct RenderAhead::Shared {
         rendered.pdf = item.sTargetFile;
         if (rendered.lErr != 0) {
             rendered.noOffice = lLastTXError == platform::office::kOfficeCannotStart;
-            ::unlink(rendered.pdf.c_str());
+            RemoveRendered(rendered.pdf);
         }
         return rendered;
     }
@@ -263,7 +288,7 @@ struct RenderAhead::Shared {
     // the next document starts with a fresh one and a clean control.
     Rendered Failed(OfficePool::Worker& worker, std::size_t index, const std::string& what) {
         worker.office.KillProcess();
-        ::unlink((folder / (std::to_string(index + 1) + ".pdf")).c_str());
+        RemoveRendered(std::to_string(index + 1) + ".pdf");
         // Texts asked for by the rendering that broke off are not part of its failure.
         worker.host.TakeTexts();
         Rendered rendered;
@@ -583,19 +608,13 @@ bool RenderAhead::TakeRendered(jobs::clsConversionOptions& item) {
     // As after the main thread's own load of a document, before it is formatted.
     if (rendered.lErr == 0) host.LetPendingEventsRun();
     if (Reformatted()) {
-        ::unlink(rendered.pdf.c_str());
+        state.RemoveRendered(rendered.pdf);
         return false;
     }
 
     if (rendered.lErr == 0) {
-        const std::string& target = item.sTargetFile;
-        bool moved = ::rename(rendered.pdf.c_str(), target.c_str()) == 0;
-        if (!moved && errno == EXDEV) {
-            std::error_code failed;
-            moved = std::filesystem::copy_file(rendered.pdf, target, failed);
-            if (!moved) ::unlink(target.c_str());
-        }
-        ::unlink(rendered.pdf.c_str());
+        const bool moved = state.MoveRendered(rendered.pdf, item.sTargetFile) == 0;
+        state.RemoveRendered(rendered.pdf);
         // Not where it has to be: rendered again where it has to be.
         if (!moved) return false;
         item.lErr = 0;

@@ -1,5 +1,7 @@
 #include "engine/text_control_wrapper.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -13,6 +15,8 @@
 #include "engine/pdf_to_image.h"
 #include "foundation/utilities.h"
 #include "jobs/file_type_codes.h"
+#include "platform/fileio/fileio.h"
+#include "platform/office/office.h"
 #include "platform/shell/casefold.h"
 #include "platform/text/trim.h"
 
@@ -160,6 +164,15 @@ std::int32_t TextControlWrapper::LoadDocumentIntoTextControl(const std::string& 
                 lLastTXError = kLoadFailedWithoutEvent;
                 const bool refused = failed.Number == tc::kRefusedFile || failed.Number == tc::kFileTooLarge;
                 refusal = refused ? failed.Description : "";
+                // The size and the bound in the user's language, the whole text translated.
+                if (struct stat info{}; failed.Number == tc::kFileTooLarge && ::stat(path.c_str(), &info) == 0) {
+                    const auto size = static_cast<std::uint64_t>(info.st_size);
+                    const auto skipped = static_cast<std::uint64_t>(offset);
+                    refusal = path + ": " +
+                              platform::fileio::TooLargeText(size > skipped ? size - skipped : 0,
+                                                             platform::office::kLargestDocumentInMemory,
+                                                             host_.Translate(platform::fileio::kTooLargePattern));
+                }
             }
         } else {
             if (attempts < kLoadRetries) {

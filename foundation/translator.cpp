@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "foundation/utilities.h"
+#include "platform/fileio/fileio.h"
 #include "platform/ini/ini.h"
 #include "platform/shell/casefold.h"
 #include "platform/text/encoding.h"
@@ -227,35 +228,31 @@ bool ParseLanguageText(std::string_view text, std::unordered_map<std::string, st
 // Appends bytes to the file; a file whose last line lacks its line end gets one first, so the new
 // line never runs into the last one.
 bool AppendBytes(const std::string& path, const std::string& bytes, int format) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string out;
+    // Appended through the file layer (a link followed only by its rule, no FIFO waited on), to the
+    // language file read, never to one made here.
+    platform::fileio::UniqueFd read;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const off_t unit = format == LanguageFileUtf16 ? 2 : 1;
-        char tail[2] = {0, 0};
-        if (st.st_size >= unit && ::pread(fd, tail, static_cast<std::size_t>(unit), st.st_size - unit) == unit) {
-            // The whole last unit counts: in UTF-16 a character such as U+010A ends in the byte of LF.
-            const auto lastIs = [&](char c) { return tail[0] == c && tail[1] == 0; };
-            if (!lastIs('\n')) {
-                out = format == LanguageFileUtf16 ? std::string("\r\0\n\0", 4) : std::string("\r\n");
-                // A last line ended by a lone CR only needs its LF: a second CR would stay in that
-                // line and break its quoting.
-                if (lastIs('\r')) out.erase(0, out.size() / 2);
-            }
-        }
-    } else {
-        ::close(fd);
+    if (platform::fileio::OpenRegularFile(path, read, &st) != 0) return false;
+    platform::fileio::UniqueFd appended;
+    struct stat same {};
+    if (platform::fileio::OpenForAppend(path, appended) != 0 || ::fstat(appended.Get(), &same) != 0 ||
+        same.st_dev != st.st_dev || same.st_ino != st.st_ino)
         return false;
+    std::string out;
+    const off_t unit = format == LanguageFileUtf16 ? 2 : 1;
+    char tail[2] = {0, 0};
+    if (st.st_size >= unit && ::pread(read.Get(), tail, static_cast<std::size_t>(unit), st.st_size - unit) == unit) {
+        // The whole last unit counts: in UTF-16 a character such as U+010A ends in the byte of LF.
+        const auto lastIs = [&](char c) { return tail[0] == c && tail[1] == 0; };
+        if (!lastIs('\n')) {
+            out = format == LanguageFileUtf16 ? std::string("\r\0\n\0", 4) : std::string("\r\n");
+            // A last line ended by a lone CR only needs its LF: a second CR would stay in that
+            // line and break its quoting.
+            if (lastIs('\r')) out.erase(0, out.size() / 2);
+        }
     }
     out += bytes;
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && done == out.size();
+    return platform::fileio::WriteAll(appended.Get(), out) == 0 && appended.Close() == 0;
 }
 
 std::string ReadLanguageKey(std::string_view key) {

@@ -40,6 +40,11 @@ namespace {
 struct StagedName {
     HeldFolder folder;
     std::string name;
+    // What was made there: whoever may rename entries of the folder may have put something else
+    // under the name since, and that is theirs.
+    struct stat made {};
+    // The folder made, held: emptied wherever it is by then.
+    HeldFolder madeFolder;
 };
 
 struct StagedNames {
@@ -70,11 +75,15 @@ bool Ending() {
     return staged.ending;
 }
 
-// Enters name, just made in folder: 0 and its entry's number, EINTR (and nothing entered) when the
-// process is ending, or an errno value.
-int EnterStaged(const HeldFolder& folder, const std::string& name, std::uint64_t& entry) {
-    StagedName staged{HeldFolder(), name};
+// Enters name, just made in folder (made is its stat, madeFolder the folder itself when it is one):
+// 0 and its entry's number, EINTR (and nothing entered) when the process is ending, or an errno
+// value.
+int EnterStaged(const HeldFolder& folder, const std::string& name, const struct stat& made,
+                const HeldFolder* madeFolder, std::uint64_t& entry) {
+    StagedName staged{HeldFolder(), name, made, HeldFolder()};
     if (const int error = folder.Duplicate(staged.folder)) return error;
+    if (madeFolder != nullptr)
+        if (const int error = madeFolder->Duplicate(staged.madeFolder)) return error;
     StagedNames& all = Staged();
     const std::lock_guard guard(all.lock);
     if (all.ending) return EINTR;
@@ -85,6 +94,49 @@ int EnterStaged(const HeldFolder& folder, const std::string& name, std::uint64_t
         return ENOMEM;
     }
     return 0;
+}
+
+// Removes the emptied folder held, once another user renamed it away from the name it was made
+// under: it is looked for where the kernel says it lies now, and removed there only while that name
+// is still this very folder (device and inode), and only when empty, so nothing else there goes.
+void RemoveMovedAside(const HeldFolder& folder) {
+    char where[PATH_MAX + 1];
+    const ssize_t length = ::readlink(folder.FdPath().c_str(), where, sizeof where - 1);
+    if (length <= 0 || where[0] != '/') return;
+    const std::string now(where, static_cast<std::size_t>(length));
+    // A folder removed meanwhile reads " (deleted)": nothing to do.
+    if (now.size() > 10 && now.compare(now.size() - 10, 10, " (deleted)") == 0) return;
+    const UniqueFd parent(::open(FolderOf(now).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.IsOpen()) return;
+    const std::string name = NameOf(now);
+    struct stat st {};
+    if (::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const struct stat& ours = folder.Standing().info;
+    if (!S_ISDIR(st.st_mode) || st.st_dev != ours.st_dev || st.st_ino != ours.st_ino) return;
+    ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR);
+}
+
+// Empties the folder made (held) and removes it from parent while name there still leads to it:
+// whatever another user put under that name since is theirs and stays as it is.
+void RemoveMadeFolder(const HeldFolder& parent, const std::string& name, const HeldFolder& made) {
+    // A writer still busy in the folder may add a file between the emptying and the folder's own
+    // removal; a few rounds see it go.
+    for (int round = 0; round < 5; ++round) {
+        made.RemoveContents();
+        const int error = parent.RemoveFile(name, made.Standing().info);
+        if (error == ENOENT || error == ESTALE) RemoveMovedAside(made);
+        if (error == 0 || error == ENOENT || error == ESTALE) break;
+    }
+}
+
+// Removes what staged made, and only that, as StagingFolder::Remove and AtomicReplacement::Discard
+// do.
+void RemoveStagedName(const StagedName& staged) {
+    if (staged.madeFolder.IsOpen()) {
+        RemoveMadeFolder(staged.folder, staged.name, staged.madeFolder);
+    } else {
+        staged.folder.RemoveFile(staged.name, staged.made);
+    }
 }
 
 void ForgetStaged(std::uint64_t& entry) {
@@ -195,7 +247,7 @@ void RemoveStagedFilesForExit() {
         staged.ending = true;
         names.swap(staged.names);
     }
-    for (const auto& [entry, name] : names) name.folder.RemoveTree(name.name);
+    for (const auto& [entry, staged] : names) RemoveStagedName(staged);
     // A maker caught between making its name and entering it removes it itself; a maker stuck on
     // a hung file system is not waited for long.
     for (int round = 0; round < 200 && staged.making > 0; ++round) {
@@ -367,7 +419,7 @@ int AtomicReplacement::MakeTemporary() {
                                                    FinalMode(options_, existing_).value_or(0666), fd_, temporary_))
         return error;
     int error = ::fstat(fd_.Get(), &temporaryInfo_) == 0 ? 0 : errno;
-    if (error == 0) error = EnterStaged(folder_, temporary_, staged_);
+    if (error == 0) error = EnterStaged(folder_, temporary_, temporaryInfo_, nullptr, staged_);
     if (error == 0) error = SetModeAndOwner(fd_.Get(), options_, existing_);
     if (error != 0) Discard();
     return error;
@@ -474,26 +526,6 @@ void RemoveStaleStagingFolders(const HeldFolder& parent) {
     }
 }
 
-// Removes the emptied folder held, once another user renamed it away from the name it was made
-// under: it is looked for where the kernel says it lies now, and removed there only while that name
-// is still this very folder (device and inode), and only when empty, so nothing else there goes.
-void RemoveMovedAside(const HeldFolder& folder) {
-    char where[PATH_MAX + 1];
-    const ssize_t length = ::readlink(folder.FdPath().c_str(), where, sizeof where - 1);
-    if (length <= 0 || where[0] != '/') return;
-    const std::string now(where, static_cast<std::size_t>(length));
-    // A folder removed meanwhile reads " (deleted)": nothing to do.
-    if (now.size() > 10 && now.compare(now.size() - 10, 10, " (deleted)") == 0) return;
-    const UniqueFd parent(::open(FolderOf(now).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.IsOpen()) return;
-    const std::string name = NameOf(now);
-    struct stat st {};
-    if (::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    const struct stat& ours = folder.Standing().info;
-    if (!S_ISDIR(st.st_mode) || st.st_dev != ours.st_dev || st.st_ino != ours.st_ino) return;
-    ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR);
-}
-
 }  // namespace
 
 int StagingFolder::Create(const std::string& parent, const std::string& stem) {
@@ -512,7 +544,7 @@ int StagingFolder::Create(const std::string& parent, const std::string& stem) {
         // A folder that cannot be locked gets no mark and is never taken for a killed run's.
         UniqueFd mark;
         if (::flock(folder_.Fd(), LOCK_EX) == 0) folder_.CreateFile(kStagingMark, 0600, mark);
-        error = EnterStaged(parent_, name_, staged_);
+        error = EnterStaged(parent_, name_, folder_.Standing().info, &folder_, staged_);
         if (error != 0) {
             folder_.RemoveContents();
             parent_.RemoveFile(name_, folder_.Standing().info);
@@ -560,14 +592,7 @@ int StagingFolder::Install(const std::string& written, const std::string& target
 void StagingFolder::Remove() {
     path_.clear();
     if (!folder_.IsOpen()) return;
-    // A writer still busy in the folder may add a file between the emptying and the folder's own
-    // removal; a few rounds see it go. Removed only while its name still leads to the folder made.
-    for (int round = 0; round < 5; ++round) {
-        folder_.RemoveContents();
-        const int error = parent_.RemoveFile(name_, folder_.Standing().info);
-        if (error == ENOENT || error == ESTALE) RemoveMovedAside(folder_);
-        if (error == 0 || error == ENOENT || error == ESTALE) break;
-    }
+    RemoveMadeFolder(parent_, name_, folder_);
     ForgetStaged(staged_);
     folder_ = HeldFolder();
     parent_ = HeldFolder();
@@ -615,6 +640,14 @@ int CreateFolders(const std::string& folder, mode_t mode) {
         held = std::move(child);
     }
     return 0;
+}
+
+int CreateNewFile(const std::string& path, mode_t mode, UniqueFd& fd) {
+    fd.Reset();
+    HeldFolder folder;
+    std::string name;
+    if (const int error = folder.OpenParent(path, name)) return error;
+    return folder.CreateFile(name, mode, fd);
 }
 
 int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode) {
@@ -741,7 +774,7 @@ int OpenTracedFile(const std::string& path, TracedFile& file) {
     }
 }
 
-std::string TooLargeText(std::uint64_t size, std::uint64_t bound) {
+std::string TooLargeText(std::uint64_t size, std::uint64_t bound, std::string_view pattern) {
     const auto inUnits = [](std::uint64_t bytes) {
         constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
         constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
@@ -753,8 +786,17 @@ std::string TooLargeText(std::uint64_t size, std::uint64_t bound) {
         }
         return std::string(text);
     };
-    return inUnits(size) + " (" + std::to_string(size) + " bytes), more than the " + inUnits(bound) +
-           " a document may have here";
+    std::string text;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (pattern[i] == '%' && (next == '1' || next == '2' || next == '3')) {
+            text += next == '1' ? inUnits(size) : next == '2' ? std::to_string(size) : inUnits(bound);
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
 }
 
 int CopyData(int from, off_t offset, int to) {

@@ -251,6 +251,12 @@ int OpenFileToChange(const std::string& path, UniqueFd& fd, struct stat* info = 
 // EACCES ...); what was made before it stays.
 int CreateFolders(const std::string& folder, mode_t mode = 0777);
 
+// Creates the new file path, opened for writing with mode less the umask, in its folder held as
+// HeldFolder::OpenParent holds it: 0 and fd set, EEXIST when anything stands at its name (a link
+// too), or an error of that walk. For writers that make a file of their own in a staging folder
+// (its Path() or operator/ gives path).
+int CreateNewFile(const std::string& path, mode_t mode, UniqueFd& fd);
+
 // Opens path for appending, created with mode (less the umask) when missing: 0 and fd set, or an
 // error (EISDIR for a folder, EINVAL for a FIFO, device or socket, kForeignLink for a link that
 // may not be followed, kSecondName for a file with a second name below a shared folder). Never waits for a reader of a
@@ -258,7 +264,10 @@ int CreateFolders(const std::string& folder, mode_t mode = 0777);
 int OpenForAppend(const std::string& path, UniqueFd& fd, mode_t mode = 0666);
 
 // For a process ending on a signal (an interrupted run): removes every temporary file of an
-// AtomicReplacement and every StagingFolder not yet committed or removed, whichever thread made it.
+// AtomicReplacement and every StagingFolder not yet committed or removed, whichever thread made it,
+// and only what was made: a folder is emptied through its descriptor wherever it is by then, and a
+// name is removed only while it still leads to what we made there, as the objects' own removal does
+// (whoever may rename entries of the folder may have put something of theirs under it).
 // From then on opening a replacement or creating a staging folder fails with EINTR, so nothing new
 // is left behind; call it once, right before _exit. Targets are untouched: each is either as it
 // was or whole. No lock is held while a file system is asked anything.
@@ -292,8 +301,11 @@ struct TracedFile {
 int OpenTracedFile(const std::string& path, TracedFile& file);
 
 // What a person reads of a document left unread for its size: its size and the bound, as
-// "8 GiB (8589934592 bytes), more than the 256 MiB a document may have here".
-std::string TooLargeText(std::uint64_t size, std::uint64_t bound);
+// "8 GiB (8589934592 bytes), more than the 256 MiB a document may have here". pattern is that text
+// with %1 for the size, %2 for its bytes and %3 for the bound: kTooLargePattern, or its translation,
+// so that a translated text is translated whole.
+inline constexpr char kTooLargePattern[] = "%1 (%2 bytes), more than the %3 a document may have here";
+std::string TooLargeText(std::uint64_t size, std::uint64_t bound, std::string_view pattern = kTooLargePattern);
 
 // Copies everything from offset to the end of from onto to (at its start): 0 or an errno value.
 // Holes of a sparse file stay holes, so a copy of a file of gigabytes that are mostly holes costs

@@ -383,7 +383,7 @@ TEST(ListedFileRecord, LivesForOneRunAndTakesAReplacementOnlyWhereOnlyWeCouldMak
         EXPECT_EQ(fio::ListedFileCount(), 2u);
         EXPECT_EQ(openedText(temp / "shared/a.txt", error), "");
         EXPECT_EQ(error, ESTALE);
-        EXPECT_EQ(fio::ErrorText(ESTALE), "it was replaced by another file after it was listed");
+        EXPECT_EQ(fio::ErrorText(ESTALE), "refused: another file or folder was put in its place after it was found");
         EXPECT_EQ(openedText(temp / "ours/b.txt", error), "replacement");
         EXPECT_EQ(error, 0);
     }
@@ -867,3 +867,99 @@ TEST(ReplaceFile, KeepModeKeepsTheReplacedFilesOwnBitsWithoutSetId) {
 
 }  // namespace
 }  // namespace platform::fileio
+
+// An interrupted run removes on its way out what it staged, and only that: whoever may rename
+// entries of the output folder may have renamed our staging folder or temporary file aside and put
+// something of theirs (here a folder of files, or a file) under its name; that stays whole.
+TEST(RemoveStagedFilesForExit, RemovesOnlyWhatWasMadeNotWhatStandsUnderItsNameNow) {
+    struct Case {
+        const char* name;
+        // Stages in out, swaps something under the staged name as another user would, and ends the
+        // process as an interrupted run does, with what it staged still there: false when it could
+        // not.
+        std::function<bool(const std::string& out)> stageSwapAndEnd;
+        // What stands at out/swapped afterwards.
+        bool sentinelIsFolder;
+    };
+    // Renames what was made aside, then the sentinel to its name.
+    const auto swap = [](const std::string& out, const std::string& made) {
+        return ::rename((out + "/" + made).c_str(), (out + "/aside").c_str()) == 0 &&
+               ::rename((out + "/sentinel").c_str(), (out + "/" + made).c_str()) == 0 &&
+               ::symlink(made.c_str(), (out + "/swapped").c_str()) == 0;
+    };
+    const Case cases[] = {
+        {"staging folder",
+         [&](const std::string& out) {
+             bool swapped = false;
+             fio::SetStagingFolderMadeHook([&](const std::string& parent, const std::string& name) {
+                 if (parent == out && !swapped) swapped = swap(out, name);
+             });
+             fio::StagingFolder staging;
+             const bool made = staging.Create(out, ".pages") == 0;
+             fio::SetStagingFolderMadeHook({});
+             if (!made || !swapped) return false;
+             fio::UniqueFd page;
+             if (staging.Held().CreateFile("page.jpg", 0600, page) != 0) return false;
+             fio::RemoveStagedFilesForExit();
+             // Gone without the objects' own clean-up, as the program goes.
+             ::_exit(0);
+         },
+         true},
+        {"temporary file",
+         [&](const std::string& out) {
+             fio::AtomicReplacement replacement;
+             if (replacement.Open(out + "/letter.pdf") != 0 || replacement.Write("half") != 0) return false;
+             const auto names = FolderNames(out);
+             const auto made = std::find_if(names.begin(), names.end(),
+                                            [](const std::string& name) { return name.rfind(".letter.pdf.", 0) == 0; });
+             if (made == names.end() || !swap(out, *made)) return false;
+             fio::RemoveStagedFilesForExit();
+             ::_exit(0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string out = temp / "out";
+        fs::create_directories(out);
+        if (c.sentinelIsFolder) {
+            WriteFile(temp / "out/sentinel/plan.txt", "theirs");
+            WriteFile(temp / "out/sentinel/notes/more.txt", "theirs too");
+        } else {
+            WriteFile(temp / "out/sentinel", "theirs");
+        }
+        // In a child: the exit's clean-up ends every staging of the process that runs it.
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(c.stageSwapAndEnd(out) ? 0 : 2);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string swapped = fs::read_symlink(out + "/swapped").string();
+        if (c.sentinelIsFolder) {
+            EXPECT_EQ(ReadFile(out + "/" + swapped + "/plan.txt"), "theirs");
+            EXPECT_EQ(ReadFile(out + "/" + swapped + "/notes/more.txt"), "theirs too");
+            // Ours, renamed aside, was emptied all the same: nothing of the run stays behind in it.
+            EXPECT_EQ(FolderNames(out + "/aside"), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(ReadFile(out + "/" + swapped), "theirs");
+        }
+    }
+}
+
+// What a person reads of a refusal says what was refused in words (never the system's "stale file
+// handle" or "too many levels of symbolic links", which say nothing of what happened), fits
+// whatever was found (a listed file, a checked folder, a log), and the text of a document's size
+// takes a translation whole.
+TEST(ErrorText, RefusalsAndSizesAreToldInWordsATranslationTakesWhole) {
+    EXPECT_EQ(fio::ErrorText(ESTALE), "refused: another file or folder was put in its place after it was found");
+    EXPECT_EQ(fio::ErrorText(ELOOP), "refused: a link where a file or folder was expected (not followed)");
+    const std::uint64_t size = std::uint64_t{8} << 30;
+    const std::uint64_t bound = std::uint64_t{256} << 20;
+    EXPECT_EQ(fio::TooLargeText(size, bound),
+              "8 GiB (8589934592 bytes), more than the 256 MiB a document may have here");
+    EXPECT_EQ(fio::TooLargeText(size, bound, "%1 (%2 Bytes), mehr als die %3, die ein Dokument hier haben darf"),
+              "8 GiB (8589934592 Bytes), mehr als die 256 MiB, die ein Dokument hier haben darf");
+    // A "%" that marks nothing stays as it is.
+    EXPECT_EQ(fio::TooLargeText(size, bound, "%1 = 100% of %4"), "8 GiB = 100% of %4");
+}

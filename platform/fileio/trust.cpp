@@ -41,8 +41,11 @@ std::string ErrorText(int error) {
             return "refused: a file of the kernel's own (/proc, /sys), holding facts of processes and of the "
                    "system, not a document";
         case kNoPrivateHome: return "neither the XDG folder variable nor a home folder says where to keep it";
-        // The system's words ("stale file handle") would say nothing of what happened.
-        case ESTALE: return "it was replaced by another file after it was listed";
+        // The system's words ("stale file handle", "too many levels of symbolic links") would say
+        // nothing of what happened. A file or folder is found by a listing, a check of the way to
+        // it or its making; what stands at its name since is another.
+        case ESTALE: return "refused: another file or folder was put in its place after it was found";
+        case ELOOP: return "refused: a link where a file or folder was expected (not followed)";
         default: return std::generic_category().message(error);
     }
 }

@@ -89,9 +89,9 @@ bool WriteGif(const BitmapView& image, const std::string& path, std::string& err
     }
 
     // giflib's own open would make the file readable by its owner only.
-    fileio::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.IsOpen()) {
-        error = "Cannot create " + path + ": " + std::strerror(errno);
+    fileio::UniqueFd fd;
+    if (const int created = fileio::CreateNewFile(path, 0666, fd)) {
+        error = "Cannot create " + path + ": " + fileio::ErrorText(created);
         return false;
     }
     int code = 0;

@@ -89,10 +89,10 @@ bool FitsDimensions(const BitmapView& image, std::int64_t maxWidth, std::int64_t
 }
 
 FilePtr CreateForWriting(const std::string& path, std::string& error) {
-    fileio::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.IsOpen()) {
-        SystemWriteError() = errno;
-        error = "Cannot create " + path + ": " + std::strerror(errno);
+    fileio::UniqueFd fd;
+    if (const int created = fileio::CreateNewFile(path, 0666, fd)) {
+        SystemWriteError() = created;
+        error = "Cannot create " + path + ": " + fileio::ErrorText(created);
         return nullptr;
     }
     auto cookie = std::make_unique<int>(fd.Get());

@@ -97,9 +97,12 @@ bool CorrectWmfSize(const std::string& path, std::size_t total, std::string& err
     constexpr off_t kSizeField = kPlaceableBytes + 6;
     std::uint8_t field[4];
     PutLe32(field, static_cast<std::uint32_t>((total - kPlaceableBytes) / 2));
-    fileio::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    const bool written =
-        fd.IsOpen() && ::pwrite(fd.Get(), field, sizeof field, kSizeField) == static_cast<ssize_t>(sizeof field);
+    // The file libUEMF wrote in our staging folder, reached through that folder held.
+    fileio::HeldFolder folder;
+    std::string name;
+    fileio::UniqueFd fd;
+    const bool written = folder.OpenParent(path, name) == 0 && folder.OpenBeneath(name, O_WRONLY, fd) == 0 &&
+                         ::pwrite(fd.Get(), field, sizeof field, kSizeField) == static_cast<ssize_t>(sizeof field);
     if (fd.Close() != 0 || !written) {
         error = "Cannot complete the WMF file";
         return false;

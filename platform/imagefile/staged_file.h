@@ -1,7 +1,7 @@
 #pragma once
 // A file written under a temporary name and put in place only when complete.
 //
-// The temporary name lies inside a private folder (mode 0700, made by mkdtemp) beside the target,
+// The temporary name lies inside a private folder (mode 0700, a StagingFolder) beside the target,
 // so encoders that insist on opening a path themselves (libtiff, openjpeg, libUEMF, giflib) still
 // write somewhere nobody else can reach, and Commit's rename stays on one file system. Whatever is
 // not committed is removed by the destructor.

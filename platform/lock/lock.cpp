@@ -41,8 +41,12 @@ fileio::UniqueFd OpenLockFile() {
     if (shell::AbsoluteFromEnv("XDG_RUNTIME_DIR").empty() &&
         fileio::CreatePrivateFolders(path.substr(0, path.rfind('/'))) != 0)
         return {};
-    fileio::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.IsOpen()) return {};
+    // Opened through its folder held, no link followed at its name; appended to only in name:
+    // nothing is ever written to it, it is only locked.
+    fileio::HeldFolder folder;
+    std::string name;
+    fileio::UniqueFd fd;
+    if (folder.OpenParent(path, name) != 0 || folder.OpenForAppend(name, fd, 0600) != 0) return {};
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return {};
     if ((st.st_mode & 07777) != 0600) ::fchmod(fd.Get(), 0600);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -179,13 +180,28 @@ void Context::OnError(void* self, const char* message) {
     if (context->echo_) std::fprintf(stderr, "error: %s\n", message);
 }
 
+namespace {
+
+int& OpenError() {
+    thread_local int error = 0;
+    return error;
+}
+
+}  // namespace
+
+int Document::LastOpenError() { return OpenError(); }
+
 OpenStatus Document::Open(Context& ctx, const std::string& path, bool requireHeader, std::unique_ptr<Document>& out) {
+    OpenError() = path.empty() ? ENOENT : 0;
     if (path.empty()) return OpenStatus::NotARegularFile;
     // Checked on the descriptor itself (a FIFO never blocks the open), and a file a listing found
     // is the one opened: a name swapped since for a link or another file is refused.
     platform::fileio::UniqueFd opened;
     struct stat info {};
-    if (platform::fileio::OpenRegularFile(path, opened, &info) != 0) return OpenStatus::NotARegularFile;
+    if (const int error = platform::fileio::OpenRegularFile(path, opened, &info)) {
+        OpenError() = error;
+        return OpenStatus::NotARegularFile;
+    }
     if (static_cast<std::uint64_t>(info.st_size) > kLargestPdf) return OpenStatus::TooLarge;
     if (requireHeader && !HasPdfHeader(opened.Get())) return OpenStatus::NoPdfHeader;
     std::FILE* file = ::fdopen(opened.Get(), "rb");
@@ -266,6 +282,23 @@ bool IsProtectedAsAsked(Context& context, const std::string& path, const std::st
     return (document->Authenticate(ownerPassword.c_str()) & 4) != 0;
 }
 
+// MuPDF's output over a descriptor of ours (state points at it). Called from within MuPDF: a
+// failure throws MuPDF's way, and nothing here has a destructor for its longjmp to skip.
+void WriteToDescriptor(fz_context* ctx, void* state, const void* data, std::size_t n) {
+    if (platform::fileio::WriteAll(*static_cast<int*>(state), std::string_view(static_cast<const char*>(data), n)) != 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the PDF");
+}
+
+void SeekInDescriptor(fz_context* ctx, void* state, std::int64_t offset, int whence) {
+    if (::lseek(*static_cast<int*>(state), offset, whence) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek");
+}
+
+std::int64_t PositionInDescriptor(fz_context* ctx, void* state) {
+    const off_t at = ::lseek(*static_cast<int*>(state), 0, SEEK_CUR);
+    if (at < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot tell the position");
+    return at;
+}
+
 }  // namespace
 
 bool WriteEncrypted(const std::string& source, const std::string& target, const std::string& userPassword,
@@ -291,21 +324,45 @@ bool WriteEncrypted(const std::string& source, const std::string& target, const 
     options.permissions = permissions;
     std::memcpy(options.upwd_utf8, userPassword.c_str(), userPassword.size() + 1);
     std::memcpy(options.opwd_utf8, owner.c_str(), owner.size() + 1);
+    // Made new in its folder held (no link followed at its name), and written through its
+    // descriptor: MuPDF's own saving to a path removes what the path names first and then makes a
+    // file there by the name, wherever it leads by then.
+    platform::fileio::HeldFolder folder;
+    std::string name;
+    platform::fileio::UniqueFd file;
+    struct stat made {};
+    if (folder.OpenParent(target, name) != 0 || folder.CreateFile(name, 0666, file) != 0 ||
+        ::fstat(file.Get(), &made) != 0) {
+        errorText = "the encrypted PDF cannot be written";
+        return false;
+    }
     fz_context* ctx = context->get();
     pdf_document* pdf = document->Pdf();
-    const char* path = target.c_str();
-    const bool written = Guarded(ctx, [&] { pdf_save_document(ctx, pdf, path, &options); });
+    int fd = file.Get();
+    const bool saved = Guarded(ctx, [&] {
+        fz_output* out = fz_new_output(ctx, 64 * 1024, &fd, WriteToDescriptor, nullptr, nullptr);
+        out->seek = SeekInDescriptor;
+        out->tell = PositionInDescriptor;
+        fz_try(ctx) {
+            pdf_write_document(ctx, pdf, out, &options);
+            fz_close_output(ctx, out);
+        }
+        fz_always(ctx) { fz_drop_output(ctx, out); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
     ::explicit_bzero(options.upwd_utf8, sizeof options.upwd_utf8);
     ::explicit_bzero(options.opwd_utf8, sizeof options.opwd_utf8);
-    if (!written) {
-        ::unlink(path);
+    if (!saved || file.Close() != 0) {
+        folder.RemoveFile(name, made);
         errorText = "the encrypted PDF cannot be written";
         return false;
     }
     // Read back as a reader meets it: a file that opens without its user password, or that its
     // passwords do not open, must never pass for a protected one.
-    if (!IsProtectedAsAsked(*context, target, userPassword, owner)) {
-        ::unlink(path);
+    platform::fileio::UniqueFd back;
+    if (folder.OpenForReading(name, back) != 0 ||
+        !IsProtectedAsAsked(*context, platform::fileio::HeldFolder::FdPath(back.Get()), userPassword, owner)) {
+        folder.RemoveFile(name, made);
         errorText = "the PDF written is not protected by the passwords given";
         return false;
     }

@@ -151,6 +151,9 @@ public:
     // Opens path on ctx, which must outlive the document. With requireHeader, a file without the PDF
     // header in its first kilobyte is refused before MuPDF sees it.
     static OpenStatus Open(Context& ctx, const std::string& path, bool requireHeader, std::unique_ptr<Document>& out);
+    // Why this thread's last Open gave NotARegularFile: the file layer's error (an errno value, or
+    // one of its refusals), 0 when it opened the file.
+    static int LastOpenError();
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;

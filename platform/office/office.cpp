@@ -253,11 +253,23 @@ std::uint64_t MemoryCeiling() {
     return megabytes << 20;
 }
 
-// Removes everything below folder, and keeps the folder itself, private.
+// Removes folder (one of ours beside or below the office profile) and all it holds, through the
+// folder that holds it: a link below is removed as a link, never followed.
+void RemoveOwnFolder(const std::filesystem::path& folder) {
+    fileio::HeldFolder parent;
+    std::string name;
+    if (parent.OpenParent(folder.string(), name) == 0) parent.RemoveTree(name);
+}
+
+// Removes everything below folder, and keeps the folder itself, private: made afresh, whatever
+// stood at its name.
 void EmptyPrivateFolder(const std::filesystem::path& folder) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    ::mkdir(folder.c_str(), 0700);
+    fileio::HeldFolder parent;
+    std::string name;
+    if (parent.OpenParent(folder.string(), name) != 0) return;
+    parent.RemoveTree(name);
+    fileio::HeldFolder made;
+    parent.MakeChild(name, 0700, made);
 }
 
 // True when the bytes are UTF-8: the office names files by UTF-8 addresses only, and takes a name
@@ -573,8 +585,7 @@ struct Office::Impl {
         RemovePipeSocket();
         if (sandboxed) {
             WaitUntilGone(officePid.exchange(0));
-            std::error_code ignored;
-            std::filesystem::remove_all(PrivateTmp(), ignored);
+            RemoveOwnFolder(PrivateTmp());
         }
     }
     // Recorded before the office starts, so an exit on a signal removes the socket whenever it comes.
@@ -705,11 +716,19 @@ bool Office::Impl::TakeProfile(std::string& errorText) {
     // that no other office of this user holds at the moment.
     int slotError = 0;
     std::string slotPath;
+    fileio::HeldFolder profiles;
+    if (const int error = profiles.Open(settings.profileFolder.string())) {
+        errorText =
+            "cannot use " + settings.profileFolder.string() + " for the office profile: " + fileio::ErrorText(error);
+        return false;
+    }
     for (int slot = 0; slot < kProfileSlots; ++slot) {
-        const auto lockPath = settings.profileFolder / ("slot" + std::to_string(slot) + ".lock");
-        fileio::UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.IsOpen()) {
-            slotError = errno;
+        const std::string lockName = "slot" + std::to_string(slot) + ".lock";
+        const auto lockPath = settings.profileFolder / lockName;
+        // Opened for appending only to be locked: nothing is ever written to it.
+        fileio::UniqueFd fd;
+        if (const int error = profiles.OpenForAppend(lockName, fd, 0600)) {
+            slotError = error;
             slotPath = lockPath.string();
             continue;
         }
@@ -841,8 +860,7 @@ bool Office::Impl::Start(std::string& errorText) {
         std::vector<std::string> argv;
         if (!LaunchArguments(pipeName, program, argv, errorText)) return false;
         EmptyPrivateFolder(PrivateTmp());
-        std::error_code ignored;
-        std::filesystem::remove_all(EmbeddedFontsOf(profile), ignored);
+        RemoveOwnFolder(EmbeddedFontsOf(profile));
         SetPipeSocket(pipeName);
         if (!child.Start(program, argv, OfficeEnvironment(profile, PrivateTmp()), MemoryCeiling(), errorText))
             return false;

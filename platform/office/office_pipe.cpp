@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/fileio/fileio.h"
 
@@ -62,10 +63,8 @@ Probe ProbeSocket(const std::string& path, struct ucred* peer) {
     return Probe::Listening;
 }
 
-// A socket file of our user, looked at without following a link.
-bool IsOurSocket(const std::string& path, struct stat& info) {
-    return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
-}
+// A socket file of our user (info its lstat: a link is not followed).
+bool IsOurSocket(const struct stat& info) { return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid(); }
 
 }  // namespace
 
@@ -167,28 +166,36 @@ PipeCheck CheckPipe(const std::string& path, pid_t office, std::string& reason) 
 }
 
 void RemovePipe(const std::string& path) {
+    fileio::HeldFolder folder;
+    std::string name;
     struct stat info {};
-    if (IsOurSocket(path, info)) ::unlink(path.c_str());
+    // Removed through its folder, and only while its name still leads to the socket looked at.
+    if (folder.OpenParent(path, name) == 0 && folder.Stat(name, info) == 0 && IsOurSocket(info))
+        folder.RemoveFile(name, info);
 }
 
 int RemoveStalePipes() {
     const std::string folder = PipeFolder();
     const std::string prefix = OurPrefix();
+    fileio::HeldFolder held;
+    if (held.Open(folder) != 0) return 0;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return 0;
-    int removed = 0;
+    std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (!name.starts_with(prefix)) continue;
-        const std::string path = folder + "/" + name;
+        if (name.starts_with(prefix)) names.push_back(name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
         struct stat info {};
         // A socket nobody listens on any more: its office was killed before it could remove it.
-        if (IsOurSocket(path, info) && ProbeSocket(path, nullptr) == Probe::NobodyListens &&
-            ::unlink(path.c_str()) == 0) {
+        if (held.Stat(name, info) == 0 && IsOurSocket(info) &&
+            ProbeSocket(folder + "/" + name, nullptr) == Probe::NobodyListens && held.RemoveFile(name, info) == 0) {
             ++removed;
         }
     }
-    ::closedir(dir);
     return removed;
 }
 

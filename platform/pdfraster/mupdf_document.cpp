@@ -141,6 +141,8 @@ MuDocument::~MuDocument() = default;
 
 int MuDocument::PageCount() const { return impl_->pageCount; }
 
+int MuDocument::LastOpenError() { return mupdf::Document::LastOpenError(); }
+
 Outcome MuDocument::Open(const std::string& path, const std::string& password1, const std::string& password2,
                          std::unique_ptr<MuDocument>& out) {
     return Open(path, password1, password2, mupdf::HeapBudget::Process(), out);

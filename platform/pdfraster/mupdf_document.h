@@ -60,6 +60,9 @@ public:
                         std::unique_ptr<MuDocument>& out);
     static Outcome Open(const std::string& path, const std::string& password1, const std::string& password2,
                         mupdf::HeapBudget& budget, std::unique_ptr<MuDocument>& out);
+    // Why this thread's last Open gave CannotOpen for the file itself (an error of the file layer:
+    // an errno value or one of its refusals); 0 when the file was opened.
+    static int LastOpenError();
     ~MuDocument();
     MuDocument(const MuDocument&) = delete;
     MuDocument& operator=(const MuDocument&) = delete;

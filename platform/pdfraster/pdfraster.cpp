@@ -326,6 +326,8 @@ std::int32_t pdf_open_file(const std::string& path, const std::string& password1
                            std::int32_t& handle) {
     auto open = std::make_shared<OpenDocument>();
     const Outcome opened = MuDocument::Open(path, password1, password2, open->doc);
+    // Why the file itself could not be opened (missing, unreadable, refused by the file layer).
+    LastSystemError() = opened == Outcome::CannotOpen ? MuDocument::LastOpenError() : 0;
     if (opened != Outcome::Done) return codeOf(opened);
     Registry& r = registry();
     std::lock_guard guard(r.lock);

@@ -94,7 +94,9 @@ std::int32_t pdf_save_pages(std::int32_t handle, std::int32_t firstPage, std::in
                             const std::function<void()>& betweenPages = {});
 
 // The system's error number (ENOSPC for a full disk) behind the PdfRasterWriteFailed that this
-// thread's last pdf_save_page or pdf_save_pages returned; 0 when the system refused nothing.
+// thread's last pdf_save_page or pdf_save_pages returned, or behind the PdfRasterCannotOpen of its
+// last pdf_open_file (ENOENT, or a refusal of the file layer: a folder swapped since it was listed);
+// 0 when the system refused nothing.
 int pdf_last_system_error();
 
 // Renders page and hands it to receiver, which encodes it (straight from the renderer, no file in

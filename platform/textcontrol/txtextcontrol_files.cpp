@@ -141,8 +141,8 @@ int InstallPageWithPictures(fileio::StagingFolder& staging, const std::string& w
 }  // namespace
 
 int detail::WriteNewFile(const std::string& path, const std::string& bytes) {
-    fileio::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.IsOpen()) return errno;
+    fileio::UniqueFd file;
+    if (const int error = fileio::CreateNewFile(path, 0600, file)) return error;
     if (const int error = fileio::WriteAll(file.Get(), bytes)) return error;
     return file.Close();
 }
@@ -375,7 +375,7 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
                 m.RaiseEvent(kCannotWriteFile, "Cannot protect " + fileName + " with its passwords: " + error);
                 return {};
             }
-            ::unlink(written.c_str());
+            folder.Held().RemoveOwnEntry(std::filesystem::path(written).filename().string());
             written = encrypted;
         }
     }
@@ -386,8 +386,8 @@ TXRaisedError TXTextControl::Save(const std::string& fileName, int offset, int f
             m.RaiseEvent(kCannotWriteFile, "Cannot write " + fileName + ": " + platform::fileio::ErrorText(error));
             return {};
         }
-        std::error_code ignored;
-        std::filesystem::rename(sheet, written, ignored);
+        folder.Held().Rename(std::filesystem::path(sheet).filename().string(), folder.Held(),
+                             std::filesystem::path(written).filename().string());
     }
     // A link at the target is replaced, never written through: a planted link must not turn a
     // save into a write to some other file. Not flushed to disk: the document can be saved again,
