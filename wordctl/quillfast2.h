@@ -27,7 +27,9 @@
 //      password or network access issue" when the office could not open the document. An office
 //      that crashed or hung past the time-out is -10 too ("Unable to open file: " and what happened
 //      when that was during the open); the next call starts a fresh one. A password that holds a NUL
-//      character is -10 before Word starts.
+//      character, or is not UTF-8 text, is -10 before Word starts: passwords are Unicode text, and
+//      bytes of another character set (a host's ANSI code page) would open or protect the document
+//      with another password than the one meant.
 // -9 and -11 belong to Word versions and add-ins this engine never reports; callers may still meet
 // them from the main program's tables.
 //

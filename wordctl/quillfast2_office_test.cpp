@@ -332,6 +332,44 @@ TEST_F(Quillfast2Test, AnOpenPasswordProtectsTheSavedFileOrFailsTheCall) {
     }
 }
 
+// A password that is not UTF-8 (Latin-1 "café" from a host's ANSI code page) would reach the office
+// as another password: refused before Word starts, the target left as it was.
+TEST_F(Quillfast2Test, APasswordThatIsNotUtf8IsRefusedAndProtectsNothing) {
+    TempFolder out;
+    const std::string latin1 = "caf\xE9";
+    const std::string kept = "an earlier target";
+    const struct {
+        const char* what;
+        std::int32_t format;
+        const char* extension;
+        bool input;  // the open password of the source rather than the saved file's
+    } rows[] = {
+        {"DOC saved with it", 0, "doc", false},
+        {"ODT saved with it", 23, "odt", false},
+        {"a DOC opened with it", 0, "doc", true},
+        {"an ODT opened with it", 23, "odt", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string target = out / (std::string("latin1.") + row.extension);
+        WriteFile(target, kept);
+        if (row.input) {
+            warm->SetInputFile_PassWord(latin1);
+        } else {
+            warm->SetOutputFile_PassWord(latin1);
+        }
+        Events events;
+        events.Attach(*warm);
+        EXPECT_EQ(warm->OpenWordSaveAs(docx, target, row.format), -10);
+        warm->SetInputFile_PassWord("");
+        warm->SetOutputFile_PassWord("");
+        EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+        EXPECT_EQ(warm->ErrorString(),
+                  "A password is not UTF-8 text: the document would be opened or protected with another password");
+        EXPECT_EQ(ReadFile(target), kept);
+    }
+}
+
 TEST_F(Quillfast2Test, AFileThatIsNoDocumentFailsAsWordFailsIt) {
     TempFolder out;
     std::string noise;
