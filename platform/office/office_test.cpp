@@ -592,6 +592,20 @@ TEST_F(OfficeTest, OfficeDocumentStoresRefusesAndKnowsALostDocument) {
     const std::string stored = (std::filesystem::path(folder.path()) / "new.odt").string();
     ASSERT_EQ(document.StoreTo(stored, {"writer8", "", "", false}, error), 0) << error;
     EXPECT_GT(std::filesystem::file_size(stored), 0u);
+    // A password that is not UTF-8 would reach the office as another one: refused before it does.
+    const std::string latin1 = "caf\xE9";
+    const std::string refused = (std::filesystem::path(folder.path()) / "latin1.odt").string();
+    EXPECT_EQ(document.StoreTo(refused, {"writer8", "", latin1, false}, error), po::kOfficeFailed);
+    EXPECT_EQ(error, po::kPasswordNotUtf8);
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    po::DocumentLoad withLatin1;
+    withLatin1.source = stored;
+    withLatin1.password = latin1;
+    const po::DocumentLoadResult notLoaded = document.Load(withLatin1);
+    EXPECT_EQ(notLoaded.code, po::kOfficeFailed);
+    EXPECT_EQ(notLoaded.errorText, po::kPasswordNotUtf8);
+    EXPECT_FALSE(notLoaded.opened);
+    ASSERT_EQ(document.NewTextDocument(error), 0) << error;
     EXPECT_EQ(document.Close(error), 0) << error;
     EXPECT_FALSE(document.HasDocument());
 
