@@ -829,6 +829,30 @@ TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGets
     control.SetOptimizeForSpeed(false);
 }
 
+// The time-out bounds each round trip with the office, not its start: a time-out too short for any
+// round trip still lets Word start, and the call fails with -10 naming the time-out.
+TEST(Quillfast2Lifecycle, AVeryShortTimeOutLetsWordStartAndFailsTheFirstRoundTrip) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "Word kept" : "Word per call");
+        Quillfast2Ctrl control;
+        control.SetOfficeCallTimeout(std::chrono::milliseconds(0));
+        control.SetOptimizeForSpeed(kept);
+        const std::int32_t startsBefore = control.WordStarts();
+        Events events;
+        events.Attach(control);
+        EXPECT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), -10);
+        EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+        EXPECT_NE(control.ErrorString().find("did not answer within 0 seconds (time-out)"), std::string::npos)
+            << control.ErrorString();
+        // Word did start for the call (a kept one that could not answer in time was replaced).
+        EXPECT_GT(control.WordStarts(), startsBefore);
+        EXPECT_FALSE(std::filesystem::exists(out / "a.pdf"));
+        control.SetOptimizeForSpeed(false);
+    }
+}
+
 TEST(Quillfast2Lifecycle, AHungKeptOfficeIsReplacedAtTheNextCall) {
     TempFolder out;
     WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
