@@ -17,6 +17,7 @@
 #include "platform/dispatch/dispatch.h"
 #include "platform/fileio/fileio.h"
 #include "platform/office/office.h"
+#include "platform/text/encoding.h"
 #include "platform/text/trim.h"
 #include "wordctl/word_app.h"
 #include "wordctl/word_facts.h"
@@ -305,6 +306,8 @@ struct __attribute__((visibility("hidden"))) Quillfast2Ctrl::Impl {
         }
         if (const char* why = UnusableNameText(target)) return Fail(-8, why);
         if (HoldsNul(inputPassword) || HoldsNul(outputPassword)) return Fail(-10, detail::kTextPasswordHoldsNul);
+        if (!platform::text::IsValidUtf8(inputPassword) || !platform::text::IsValidUtf8(outputPassword))
+            return Fail(-10, detail::kTextPasswordNotUtf8);
         if (!StartWord()) return Fail(-3, CannotCreateText());
         if (inputPassword.empty()) inputPassword = detail::kDummyOpenPassword;
 

@@ -27,7 +27,9 @@
 //      password or network access issue" when the office could not open the document. An office
 //      that crashed or hung past the time-out is -10 too ("Unable to open file: " and what happened
 //      when that was during the open); the next call starts a fresh one. A password that holds a NUL
-//      character is -10 before Word starts.
+//      character, or is not UTF-8 text, is -10 before Word starts: passwords are Unicode text, and
+//      bytes of another character set (a host's ANSI code page) would open or protect the document
+//      with another password than the one meant.
 // -9 and -11 belong to Word versions and add-ins this engine never reports; callers may still meet
 // them from the main program's tables.
 //
@@ -97,9 +99,14 @@ public:
     using OnErrorHandler = std::function<void(std::int32_t& lErr, std::string& sErr)>;
     void SetOnError(OnErrorHandler handler);
 
-    // The longest one office call may take, the office's start included; 120 s unless set. A call
-    // that takes longer ends in -10 and the office is killed. A time-out beyond
-    // kLongestOfficeCallTimeout is taken as that, one below zero as zero.
+    // The longest one round trip with the office may take; 120 s unless set. A member call makes
+    // several (the open, the save, the read-back of a protected file, the close), and each has the
+    // whole time-out: one that takes longer ends the call in -10 and the office is killed. The
+    // office's start is not a round trip: it has its own bound of 120 s whatever this is, so a very
+    // short time-out still lets Word start and fails the first round trip. A kept Word that stopped
+    // answering costs one time-out and is replaced within the call. So a whole call may take a few
+    // time-outs and a start; a host that needs a bound on the call itself keeps its own clock. A
+    // time-out beyond kLongestOfficeCallTimeout is taken as that, one below zero as zero.
     void SetOfficeCallTimeout(std::chrono::milliseconds timeout);
 
     // ---- Properties: a put stores, a get returns what was stored (except where noted) ----

@@ -332,6 +332,44 @@ TEST_F(Quillfast2Test, AnOpenPasswordProtectsTheSavedFileOrFailsTheCall) {
     }
 }
 
+// A password that is not UTF-8 (Latin-1 "café" from a host's ANSI code page) would reach the office
+// as another password: refused before Word starts, the target left as it was.
+TEST_F(Quillfast2Test, APasswordThatIsNotUtf8IsRefusedAndProtectsNothing) {
+    TempFolder out;
+    const std::string latin1 = "caf\xE9";
+    const std::string kept = "an earlier target";
+    const struct {
+        const char* what;
+        std::int32_t format;
+        const char* extension;
+        bool input;  // the open password of the source rather than the saved file's
+    } rows[] = {
+        {"DOC saved with it", 0, "doc", false},
+        {"ODT saved with it", 23, "odt", false},
+        {"a DOC opened with it", 0, "doc", true},
+        {"an ODT opened with it", 23, "odt", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string target = out / (std::string("latin1.") + row.extension);
+        WriteFile(target, kept);
+        if (row.input) {
+            warm->SetInputFile_PassWord(latin1);
+        } else {
+            warm->SetOutputFile_PassWord(latin1);
+        }
+        Events events;
+        events.Attach(*warm);
+        EXPECT_EQ(warm->OpenWordSaveAs(docx, target, row.format), -10);
+        warm->SetInputFile_PassWord("");
+        warm->SetOutputFile_PassWord("");
+        EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+        EXPECT_EQ(warm->ErrorString(),
+                  "A password is not UTF-8 text: the document would be opened or protected with another password");
+        EXPECT_EQ(ReadFile(target), kept);
+    }
+}
+
 TEST_F(Quillfast2Test, AFileThatIsNoDocumentFailsAsWordFailsIt) {
     TempFolder out;
     std::string noise;
@@ -789,6 +827,30 @@ TEST(Quillfast2Lifecycle, AnOfficePastTheTimeOutFailsTheConversionAndTheNextGets
         << control.ErrorString();
     EXPECT_FALSE(std::filesystem::exists(out / "b.pdf"));
     control.SetOptimizeForSpeed(false);
+}
+
+// The time-out bounds each round trip with the office, not its start: a time-out too short for any
+// round trip still lets Word start, and the call fails with -10 naming the time-out.
+TEST(Quillfast2Lifecycle, AVeryShortTimeOutLetsWordStartAndFailsTheFirstRoundTrip) {
+    TempFolder out;
+    WriteFile(out / "a.rtf", "{\\rtf1 Lantern\\par}");
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "Word kept" : "Word per call");
+        Quillfast2Ctrl control;
+        control.SetOfficeCallTimeout(std::chrono::milliseconds(0));
+        control.SetOptimizeForSpeed(kept);
+        const std::int32_t startsBefore = control.WordStarts();
+        Events events;
+        events.Attach(control);
+        EXPECT_EQ(control.OpenWordSaveAs(out / "a.rtf", out / "a.pdf", 17), -10);
+        EXPECT_EQ(events.codes, std::vector<std::int32_t>{-10});
+        EXPECT_NE(control.ErrorString().find("did not answer within 0 seconds (time-out)"), std::string::npos)
+            << control.ErrorString();
+        // Word did start for the call (a kept one that could not answer in time was replaced).
+        EXPECT_GT(control.WordStarts(), startsBefore);
+        EXPECT_FALSE(std::filesystem::exists(out / "a.pdf"));
+        control.SetOptimizeForSpeed(false);
+    }
 }
 
 TEST(Quillfast2Lifecycle, AHungKeptOfficeIsReplacedAtTheNextCall) {

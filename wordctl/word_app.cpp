@@ -151,7 +151,8 @@ WordError WordApp::SaveAs(const std::string& path, std::int32_t wordFormat, cons
                                        " cannot be protected by an open password in this conversion engine."};
     }
     if (filter->password == OutputPassword::Protects && filter->passwordLimit != 0) {
-        // Counted as the format counts it; bytes that are no UTF-8 each stand for one.
+        // Counted as the format counts it. A password that is no UTF-8 never reaches the office
+        // (StoreTo refuses it); here each of its bytes counts as one.
         const auto utf16 = platform::text::Utf8ToUtf16Le(password);
         const std::size_t characters = utf16 ? utf16->size() / 2 : password.size();
         if (characters > filter->passwordLimit) {

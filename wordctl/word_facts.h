@@ -25,6 +25,8 @@ inline constexpr const char* kTextSourceNotAFile = "Source file is not a regular
 inline constexpr const char* kTextPathEmpty = "Source or Target file path is empty";
 inline constexpr const char* kTextPathHoldsNul = "Source or Target file path holds a NUL character";
 inline constexpr const char* kTextPasswordHoldsNul = "A password holds a NUL character, which no document password can";
+inline constexpr const char* kTextPasswordNotUtf8 =
+    "A password is not UTF-8 text: the document would be opened or protected with another password";
 
 // The object model this engine implements: Word 16.0.
 inline constexpr double kObjectModelVersion = 16.0;

@@ -3,6 +3,7 @@
 #include <pcre2posix.h>
 
 #include <string>
+#include <string_view>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -55,8 +56,127 @@ pcre2_match_context* JitMatchContext() {
     return stack.Context();
 }
 
-// Unicode's character properties, as the expression engine knows them, decide what a letter is: the
-// whole-word filter and a search by \w agree on every script.
+// The letters \w stands for: PCRE2's own Unicode \w (letters, numbers, the underscore) and the
+// combining marks it leaves out, which belong to the letter before them (the vowel signs of Hindi, an
+// accent written apart from its e). The whole-word filter counts marks the same way, so a word it
+// finds is one \b bounds too. The hyphen stays out of \w, as in every expression engine.
+constexpr std::string_view kWordLetters = R"(\p{L}\p{M}\p{N}_)";
+
+// The expression with \w, \W, \b and \B (and [:word:] in a class) spelled out by kWordLetters.
+// Escaped backslashes, \Q...\E quotes and (?#...) comments are copied as they are; \b in a class is
+// a backspace there and stays. An expression the engine would refuse is refused all the same.
+std::string WithMarksInWordLetters(const std::string& expression) {
+    const std::string word = "[" + std::string(kWordLetters) + "]";
+    const std::string nonWord = "[^" + std::string(kWordLetters) + "]";
+    const std::string boundary = "(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))";
+    const std::string nonBoundary = "(?:(?<=" + word + ")(?=" + word + ")|(?<!" + word + ")(?!" + word + "))";
+    const std::size_t n = expression.size();
+    // The length of the escape at i: \Q to its \E (or the end), \cX three characters, others two.
+    const auto escapeLength = [&](std::size_t i) -> std::size_t {
+        if (i + 1 >= n) return 1;
+        if (expression[i + 1] == 'Q') {
+            const std::size_t end = expression.find("\\E", i + 2);
+            return end == std::string::npos ? n - i : end + 2 - i;
+        }
+        if (expression[i + 1] == 'c' && i + 2 < n) return 3;
+        return 2;
+    };
+    std::string out;
+    out.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = expression[i];
+        if (c == '\\') {
+            const char d = i + 1 < n ? expression[i + 1] : '\0';
+            if (d == 'w' || d == 'W' || d == 'b' || d == 'B') {
+                out += d == 'w' ? word : d == 'W' ? nonWord : d == 'b' ? boundary : nonBoundary;
+                i += 2;
+                continue;
+            }
+            const std::size_t length = escapeLength(i);
+            out.append(expression, i, length);
+            i += length;
+            continue;
+        }
+        if (expression.compare(i, 3, "(?#") == 0) {
+            const std::size_t end = expression.find(')', i);
+            const std::size_t length = end == std::string::npos ? n - i : end + 1 - i;
+            out.append(expression, i, length);
+            i += length;
+            continue;
+        }
+        if (c != '[') {
+            out += c;
+            ++i;
+            continue;
+        }
+        // A class: its members, with \w spelled out; \W (or [:^word:]) joins as an alternative, as a
+        // class cannot hold the complement of a set.
+        std::size_t j = i + 1;
+        const bool negated = j < n && expression[j] == '^';
+        if (negated) ++j;
+        std::string members;
+        bool withNonWord = false;
+        if (j < n && expression[j] == ']') members += expression[j++];  // a ] first is a member
+        bool closed = false;
+        while (j < n) {
+            const char m = expression[j];
+            if (m == ']') {
+                closed = true;
+                ++j;
+                break;
+            }
+            if (m == '\\') {
+                const char d = j + 1 < n ? expression[j + 1] : '\0';
+                if (d == 'w' || d == 'W') {
+                    if (d == 'w') members += kWordLetters;
+                    withNonWord = withNonWord || d == 'W';
+                    j += 2;
+                    continue;
+                }
+                const std::size_t length = escapeLength(j);
+                members.append(expression, j, length);
+                j += length;
+                continue;
+            }
+            if (m == '[' && j + 1 < n &&
+                (expression[j + 1] == ':' || expression[j + 1] == '=' || expression[j + 1] == '.')) {
+                const char kind = expression[j + 1];
+                const std::size_t end = expression.find(std::string{kind, ']'}, j + 2);
+                if (end != std::string::npos) {
+                    const std::string name = expression.substr(j + 2, end - j - 2);
+                    if (kind == ':' && name == "word") {
+                        members += kWordLetters;
+                    } else if (kind == ':' && name == "^word") {
+                        withNonWord = true;
+                    } else {
+                        members.append(expression, j, end + 2 - j);
+                    }
+                    j = end + 2;
+                    continue;
+                }
+            }
+            members += m;
+            ++j;
+        }
+        if (!closed) {
+            // Unterminated: the engine refuses it as written.
+            out.append(expression, i, n - i);
+            break;
+        }
+        if (!withNonWord) {
+            out += (negated ? "[^" : "[") + members + "]";
+        } else if (!negated) {
+            out += members.empty() ? nonWord : "(?:[" + members + "]|" + nonWord + ")";
+        } else {
+            out += members.empty() ? word : "(?:(?![" + members + "])" + word + ")";
+        }
+        i = j;
+    }
+    return out;
+}
+
+// Unicode's character properties, as the expression engine knows them, decide what a letter is.
 class WordCharacterClass {
 public:
     WordCharacterClass() {
@@ -127,7 +247,8 @@ int Pattern::Compile(const std::string& expression, int flags) {
     Release();
     // The wrapper keeps PCRE2's default match, depth and heap limits: an expression that backtracks
     // without end fails with REG_ESPACE instead of holding the run forever.
-    const int result = regcomp(&impl_->regex, expression.c_str(), flags);
+    const std::string spelled = (flags & REG_UCP) != 0 ? WithMarksInWordLetters(expression) : expression;
+    const int result = regcomp(&impl_->regex, spelled.c_str(), flags);
     impl_->compiled = result == 0;
     impl_->utf = (flags & REG_UTF) != 0;
     // Machine code is several times faster on long files. Without it (no JIT on this machine, or no

@@ -106,8 +106,10 @@ public:
     // documents' own folder, and what it writes, goes there. Empty when no profile is free.
     std::string ExchangeFolder();
 
-    // The process id of the running office, 0 when none runs: in its sandbox, the sandbox's
-    // launcher, whose whole process group goes with a kill.
+    // The process id of the running office, 0 when none runs: the office's watcher, our small
+    // process that starts the office (in its sandbox, the sandbox's launcher) as its child and ends
+    // it, with all it started, when it is told to or when we die; a kill of the watcher takes the
+    // office with it.
     pid_t ProcessId() const;
     // The office program itself (soffice.bin, the process that answers on the pipe), 0 when none
     // answers.

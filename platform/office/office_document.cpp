@@ -38,6 +38,7 @@
 #include "platform/fileio/fileio.h"
 #include "platform/office/html_confine.h"
 #include "platform/office/office_uno.h"
+#include "platform/text/encoding.h"
 #include "platform/fileio/trust.h"
 
 namespace platform::office {
@@ -194,6 +195,11 @@ DocumentLoadResult OfficeDocument::Load(const DocumentLoad& load) {
     auto& m = *impl_;
     Forget();
     DocumentLoadResult result;
+    if (!platform::text::IsValidUtf8(load.password)) {
+        result.code = kOfficeFailed;
+        result.errorText = kPasswordNotUtf8;
+        return result;
+    }
     OUString url = ToOUString(load.source);
     // A web address is fetched by the office itself. A local document is opened here, walking from
     // "/", and the office reads this very file: where it lies when that is safe (and sees its
@@ -331,6 +337,10 @@ bool OpensWith(const Reference<css::frame::XDesktop2>& desktop, const OUString& 
 
 int OfficeDocument::StoreTo(const std::string& path, const DocumentStore& store, std::string& errorText) {
     auto& m = *impl_;
+    if (!platform::text::IsValidUtf8(store.password)) {
+        errorText = kPasswordNotUtf8;
+        return kOfficeFailed;
+    }
     std::vector<css::beans::PropertyValue> props = {Prop("Overwrite", Any(true))};
     if (!store.filterOptions.empty())
         props.push_back(Prop("FilterOptions", Any(OUString::createFromAscii(store.filterOptions.c_str()))));

@@ -10,7 +10,9 @@
 // it (DocumentLost). A web page is read from a private copy whose references reach nothing outside
 // its own folder, as the text-document reader of the office, so it fetches nothing from the
 // network and pulls no other file into what it exports. Passwords travel only in the load and
-// store arguments over the office's private pipe. No call throws.
+// store arguments over the office's private pipe, as Unicode text: a password that is not UTF-8
+// would reach the office as another one (its stray bytes replaced), so Load and StoreTo refuse it
+// (kOfficeFailed, kPasswordNotUtf8) before the office sees it. No call throws.
 #include <sys/types.h>
 
 #include <chrono>
@@ -42,6 +44,10 @@ struct DocumentLoad {
     // text; the text filter's own guess when empty.
     std::string textCharset;
 };
+
+// The text of a password refused for not being UTF-8.
+inline constexpr const char* kPasswordNotUtf8 =
+    "a password is not UTF-8 text: the office would take it for another password";
 
 // What a load came to. With code 0 and none of the flags set, the document is open.
 struct DocumentLoadResult {

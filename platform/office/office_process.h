@@ -1,7 +1,10 @@
 #pragma once
 // The office's process: started with an argument vector, in a process group of its own, and tied
 // to ours so it never outlives us; with umask 077, no core dumps and a memory ceiling. Internal to the office layer.
-// No call throws.
+// The child we start is the office's watcher, a small process of ours that starts the office as
+// its own child: when we die (even by SIGKILL) or ask it to, it kills the office's process group
+// and every process the office left without a parent (a sandbox still being set up), then ends.
+// So no office outlives us, whenever we die. No call throws.
 #include <sys/types.h>
 
 #include <atomic>
@@ -31,10 +34,10 @@ public:
     // The signal that ended the child, 0 when none.
     int TermSignal() const { return termSignal_; }
 
-    // Kills the whole process group with SIGKILL and reaps the child.
+    // Has the watcher kill the office and all it left, and reaps the watcher.
     void Kill();
-    // Sends SIGKILL to the process group and leaves the reaping to the owner: the one call that is
-    // safe from another thread (the time-out watchdog).
+    // Asks the watcher to kill the office and all it left, and leaves the reaping to the owner: the
+    // one call that is safe from another thread (the time-out watchdog).
     void Signal() const;
     // Waits up to milliseconds for the child to end on its own; true when it has.
     bool WaitForEnd(int milliseconds);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,16 @@ po::OfficeCallBody WriteIntoNewDocument(int repeats, std::string* text = nullptr
         if (text != nullptr) *text = po::ToUtf8(document->getText()->getString());
         Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
     };
+}
+
+// The sandbox's launcher of the running office: the child of the office's watcher (ProcessId) that
+// the office runs below; 0 when none is found.
+pid_t SandboxLauncher(po::Office& office) {
+    const std::vector<pid_t> offices = hostile::OfficeProcesses("", office.ProcessId());
+    if (offices.size() != 1) return 0;
+    pid_t launcher = offices[0];
+    while (launcher > 1 && hostile::ParentOf(launcher) != office.ProcessId()) launcher = hostile::ParentOf(launcher);
+    return launcher > 1 ? launcher : 0;
 }
 
 class OfficeTest : public ::testing::Test {
@@ -367,6 +378,76 @@ TEST(OfficeExitProbe, CallThenExit) {
     if (std::string(std::getenv("LOOMFOLD_OFFICE_EXIT_PROBE")) == "stop") po::SharedOffice().Stop();
 }
 
+// Run only inside the program AKillWhileTheOfficeStartsLeavesNoOffice starts: starts an office with
+// the profile folder it is given, then waits to be killed.
+TEST(OfficeStartProbe, StartThenWait) {
+    const char* profile = std::getenv("LOOMFOLD_OFFICE_START_PROBE");
+    if (profile == nullptr) GTEST_SKIP() << "started by another test only";
+    po::OfficeSettings settings;
+    settings.profileFolder = profile;
+    po::Office office(settings);
+    std::string error;
+    office.Start(error);
+    for (;;) ::pause();
+}
+
+// The processes whose command line names text (this test's own profile folder): the offices it
+// started, whoever their parent is now.
+std::vector<pid_t> ProcessesNaming(const std::string& text) {
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos) found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// A program killed while its office starts leaves no office behind: not the sandbox's launcher, not
+// the sandbox it was setting up, not the office in it. The kill lands as the launcher appears and
+// as it forks the sandbox, where the sandbox has not yet tied its life to the launcher's.
+TEST_F(OfficeTest, AKillWhileTheOfficeStartsLeavesNoOffice) {
+    const testsupport::TempFolder profile;
+    int leftBehind = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::string variable = "LOOMFOLD_OFFICE_START_PROBE=" + profile.path();
+        std::vector<char*> environment;
+        for (char** v = environ; *v != nullptr; ++v) environment.push_back(*v);
+        environment.push_back(const_cast<char*>(variable.c_str()));
+        environment.push_back(nullptr);
+        const std::string self = "/proc/" + std::to_string(::getpid()) + "/exe";
+        std::string filter = "--gtest_filter=OfficeStartProbe.StartThenWait";
+        char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+        pid_t probe = 0;
+        ASSERT_EQ(::posix_spawn(&probe, self.c_str(), nullptr, nullptr, argv, environment.data()), 0);
+        // The launcher, then the sandbox it forks (the same command line): on alternate attempts
+        // the kill lands as soon as the first is seen, or the second.
+        const std::size_t wanted = attempt % 2 == 0 ? 1 : 2;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (ProcessesNaming(profile.path()).size() < wanted && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(probe, SIGKILL);
+        int status = 0;
+        ::waitpid(probe, &status, 0);
+        // Whatever the kill left behind goes within moments; an office that outlived it would run on.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::vector<pid_t> left = ProcessesNaming(profile.path());
+        while (!left.empty() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            left = ProcessesNaming(profile.path());
+        }
+        if (!left.empty()) ++leftBehind;
+        // This test's own offices, found by its own profile folder.
+        for (const pid_t pid : left) ::kill(pid, SIGKILL);
+        for (const pid_t pid : left) testsupport::WaitUntilGone(pid);
+    }
+    EXPECT_EQ(leftBehind, 0);
+}
+
 TEST_F(OfficeTest, ExitWithTheSharedOfficeWarmIsClean) {
     // The connection's threads, still at work while the exit destroyed the statics they use,
     // crashed the exit now and then, more often on a busy machine: several programs at once, each
@@ -421,7 +502,9 @@ TEST_F(OfficeTest, PipeAndOfficeArePrivateUnderAnyUmaskAndTheOfficeDumpsNoCore) 
     ASSERT_EQ(::lstat(pipe.c_str(), &info), 0) << pipe;
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << info.st_mode;
-    const std::string proc = "/proc/" + std::to_string(office.ProcessId());
+    const pid_t launcher = SandboxLauncher(office);
+    ASSERT_GT(launcher, 0);
+    const std::string proc = "/proc/" + std::to_string(launcher);
     EXPECT_NE(testsupport::ReadFile(proc + "/status").find("Umask:\t0077"), std::string::npos);
     EXPECT_TRUE(std::regex_search(testsupport::ReadFile(proc + "/limits"), std::regex("Max core file size +0 +0 ")));
     // Another user cannot even connect.
@@ -447,7 +530,7 @@ TEST_F(OfficeTest, TheOfficeStartsWithOnlyTheEnvironmentItNeeds) {
     std::string error;
     ASSERT_TRUE(office.Start(error)) << error;
     std::vector<pid_t> processes = hostile::OfficeProcesses("", office.ProcessId());
-    processes.push_back(office.ProcessId());
+    processes.push_back(SandboxLauncher(office));
     for (const pid_t pid : processes) {
         SCOPED_TRACE(pid);
         std::string environment = hostile::ReadProcFile("/proc/" + std::to_string(pid) + "/environ");
@@ -592,6 +675,20 @@ TEST_F(OfficeTest, OfficeDocumentStoresRefusesAndKnowsALostDocument) {
     const std::string stored = (std::filesystem::path(folder.path()) / "new.odt").string();
     ASSERT_EQ(document.StoreTo(stored, {"writer8", "", "", false}, error), 0) << error;
     EXPECT_GT(std::filesystem::file_size(stored), 0u);
+    // A password that is not UTF-8 would reach the office as another one: refused before it does.
+    const std::string latin1 = "caf\xE9";
+    const std::string refused = (std::filesystem::path(folder.path()) / "latin1.odt").string();
+    EXPECT_EQ(document.StoreTo(refused, {"writer8", "", latin1, false}, error), po::kOfficeFailed);
+    EXPECT_EQ(error, po::kPasswordNotUtf8);
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    po::DocumentLoad withLatin1;
+    withLatin1.source = stored;
+    withLatin1.password = latin1;
+    const po::DocumentLoadResult notLoaded = document.Load(withLatin1);
+    EXPECT_EQ(notLoaded.code, po::kOfficeFailed);
+    EXPECT_EQ(notLoaded.errorText, po::kPasswordNotUtf8);
+    EXPECT_FALSE(notLoaded.opened);
+    ASSERT_EQ(document.NewTextDocument(error), 0) << error;
     EXPECT_EQ(document.Close(error), 0) << error;
     EXPECT_FALSE(document.HasDocument());
 
@@ -844,9 +941,13 @@ TEST_F(OfficeTest, TheOfficeHoldsNoCapabilitiesAndItsDocumentFolderStaysReadOnly
     const std::string status = hostile::ReadProcFile("/proc/" + std::to_string(offices[0]) + "/status");
     EXPECT_NE(status.find("\nCapEff:\t0000000000000000\n"), std::string::npos) << status;
 
-    // The sandbox's arguments up to the office's program, then a shell instead.
+    // The sandbox's arguments up to the office's program, then a shell instead. The sandbox's
+    // launcher is the child of the office's watcher above the office.
+    const pid_t launcher = SandboxLauncher(office);
+    ASSERT_GT(launcher, 0);
     std::string command;
-    const std::string cmdline = hostile::ReadProcFile("/proc/" + std::to_string(office.ProcessId()) + "/cmdline");
+    const std::string cmdline = hostile::ReadProcFile("/proc/" + std::to_string(launcher) + "/cmdline");
+    ASSERT_TRUE(cmdline.substr(0, cmdline.find('\0')).ends_with("/bwrap")) << cmdline;
     for (std::size_t start = 0; start < cmdline.size();) {
         const std::size_t end = cmdline.find('\0', start);
         const std::string arg = cmdline.substr(start, end - start);

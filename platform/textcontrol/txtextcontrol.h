@@ -237,10 +237,15 @@ private:
 // of every paragraph and table cell; reading the text or formatting all of it takes none.
 std::uint64_t TextPlacements();
 
+// Why ProtectPdf refuses a password that is not UTF-8 text: PDF readers take a typed password as
+// UTF-8, so no reader could open the file with it.
+inline constexpr const char* kPdfPasswordNotUtf8 =
+    "a PDF password is not UTF-8 text, so no reader could open the file with it";
+
 // Writes the PDF at source to target (a new file) encrypted with AES-256: userPassword opens it,
 // masterPassword lifts the restrictions of permissionBits (txPDFAccessPermissions' bits). With no
 // master password every permission is granted. False with a text (never a password) when it
-// cannot be done.
+// cannot be done, or a password is not UTF-8 text (kPdfPasswordNotUtf8).
 bool ProtectPdf(const std::string& source, const std::string& target, const std::string& userPassword,
                 const std::string& masterPassword, std::int32_t permissionBits, std::string& errorText);
 

@@ -164,6 +164,36 @@ TEST_F(TextControlTest, PdfADeclaresItselfAndRefusesPasswordsItCannotCarry) {
     }
 }
 
+// A PDF reader takes a typed password as UTF-8: bytes of another character set would protect the
+// file with a password nobody can type. Refused, nothing written, on the control's save and on the
+// protection of a PDF the Word path wrote.
+TEST_F(TextControlTest, APdfPasswordThatIsNotUtf8IsRefused) {
+    const std::string latin1 = "caf\xE9";
+    for (const int index : {tc::txPDFUserPassword, tc::txPDFMasterPassword}) {
+        SCOPED_TRACE(index);
+        events.seen.clear();
+        ASSERT_FALSE(control->SetLoadSaveAttribute(index, latin1));
+        ASSERT_FALSE(control->Load(folder / "source.html", 0, 4));
+        EXPECT_FALSE(control->Save(folder / "latin1.pdf", 0, 12));
+        ASSERT_FALSE(control->SetLoadSaveAttribute(index, std::string()));
+        EXPECT_EQ(events.Last(), tc::kCannotWriteFile);
+        ASSERT_FALSE(events.seen.empty());
+        EXPECT_NE(events.seen.back().second.find(tc::kPdfPasswordNotUtf8), std::string::npos)
+            << events.seen.back().second;
+        EXPECT_FALSE(std::filesystem::exists(folder / "latin1.pdf"));
+    }
+    events.seen.clear();
+    Convert(folder / "source.html", 4, folder / "plain-for-latin1.pdf", 12);
+    for (const bool user : {true, false}) {
+        SCOPED_TRACE(user ? "user password" : "master password");
+        std::string error;
+        EXPECT_FALSE(tc::ProtectPdf(folder / "plain-for-latin1.pdf", folder / "latin1-protected.pdf",
+                                    user ? latin1 : "", user ? "" : latin1, 0, error));
+        EXPECT_EQ(error, tc::kPdfPasswordNotUtf8);
+        EXPECT_FALSE(std::filesystem::exists(folder / "latin1-protected.pdf"));
+    }
+}
+
 TEST_F(TextControlTest, PasswordsEncryptWithAes256AndTheirPermissionsAndClearingThemLeavesTheNextPdfOpen) {
     ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFUserPassword, std::string("open-sesame")));
     ASSERT_FALSE(control->SetLoadSaveAttribute(tc::txPDFMasterPassword, std::string("owner-secret")));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/mupdf/mupdf.h"
+#include "platform/text/encoding.h"
 #include "platform/textcontrol/txtextcontrol_impl.h"
 
 namespace platform::textcontrol {
@@ -51,6 +52,10 @@ Sequence<css::beans::PropertyValue> PdfFilterData(const FormatFilter& filter,
 
 bool ProtectPdf(const std::string& source, const std::string& target, const std::string& userPassword,
                 const std::string& masterPassword, std::int32_t permissionBits, std::string& errorText) {
+    if (!platform::text::IsValidUtf8(userPassword) || !platform::text::IsValidUtf8(masterPassword)) {
+        errorText = kPdfPasswordNotUtf8;
+        return false;
+    }
     return mupdf::WriteEncrypted(source, target, userPassword, masterPassword,
                                  detail::PdfPermissionBits(permissionBits), errorText);
 }
