@@ -106,9 +106,9 @@ void RemoveMovedAside(const HeldFolder& folder) {
     const std::string now(where, static_cast<std::size_t>(length));
     // A folder removed meanwhile reads " (deleted)": nothing to do.
     if (now.size() > 10 && now.compare(now.size() - 10, 10, " (deleted)") == 0) return;
-    const UniqueFd parent(::open(FolderOf(now).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd parent(::open(detail::FolderOf(now).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.IsOpen()) return;
-    const std::string name = NameOf(now);
+    const std::string name = detail::NameOf(now);
     struct stat st {};
     if (::fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     const struct stat& ours = folder.Standing().info;
