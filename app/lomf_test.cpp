@@ -8,8 +8,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,6 +333,40 @@ TEST_F(Lomf, ASignalEndsTheRunAtOnceLeavingOnlyWholeOutputs) {
         // Nor is anything left in the temporary folder (the rasteriser's own scratch folder).
         EXPECT_TRUE(testsupport::FolderNames(temp).empty());
     }
+}
+
+// A signal that comes as a run ends (sent by the run's last task, a program it waits for) ends lomf
+// at once with 128 + the signal, or, once the run has ended, with the run's own code: never a crash,
+// never a run that goes on. The moment varies over the tries, the exit's own clean-up among them.
+TEST_F(Lomf, ASignalAsTheRunEndsNeverCrashesIt) {
+    WriteFile(work + "/end.zqw",
+              "\tT32 S1 W5\t1\tS60\t/bin/sh\t-12345678\t\t-c \"kill -TERM $PPID\"\t-12345678\t\t\r\n"
+              "\t\t*\t\t\t\t\t\t\t\t\r\n");
+    constexpr int kTries = 200;
+    constexpr int kAtOnce = 4;
+    std::map<int, int> codes;
+    for (int first = 0; first < kTries; first += kAtOnce) {
+        std::vector<testsupport::StartedProgram> started;
+        for (int n = first; n < first + kAtOnce; ++n)
+            started.push_back(testsupport::StartProgramInBackground(
+                LOMF_PATH, {"/J", "end.zqw", "/L", "end" + std::to_string(n) + ".log"}, home, work));
+        for (int i = 0; i < kAtOnce; ++i) {
+            ASSERT_GT(started[static_cast<std::size_t>(i)].pid, 0);
+            const LomfRun run = testsupport::FinishProgram(started[static_cast<std::size_t>(i)]);
+            ++codes[run.exitCode];
+            const std::string log = ReadFile(work + "/end" + std::to_string(first + i) + ".log");
+            EXPECT_TRUE(run.exitCode == 128 + SIGTERM || run.exitCode == 0) << run.exitCode << run.err << log;
+            // The log says how the run ended, or (the signal coming after it) is the finished run's.
+            const std::size_t last = log.size() < 3 ? std::string::npos : log.rfind("\r\n", log.size() - 3);
+            const std::string lastLine = last == std::string::npos ? log : log.substr(last + 2);
+            EXPECT_TRUE(lastLine == "The run was interrupted\r\n" || lastLine.starts_with("Time to complete job: "))
+                << log;
+        }
+    }
+    for (const std::string& name : testsupport::FolderNames(work)) EXPECT_NE(name.front(), '.') << name;
+    std::string seen;
+    for (const auto& [code, count] : codes) seen += std::to_string(code) + ":" + std::to_string(count) + " ";
+    std::printf("exit codes: %s\n", seen.c_str());
 }
 
 // A text of about size bytes in numbered CR LF lines, each holding "line".
