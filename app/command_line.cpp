@@ -630,7 +630,10 @@ std::int32_t RunCommandLine(std::string& text) {
             LogLine(item, Translate(kConversionSuccessful));
         }
         LogLine(item, Translate(kTimeToComplete) + FormatSeconds(seconds));
-        if (!item.sLogAsConversionJobFile.empty() && bFailureCounted) {
+        // Only failure rows go into the failed tasks' job: a run with none (its failure refused by
+        // a signal's ending, a job that did not open) would replace an earlier job with an empty
+        // one. Nor does a run that is ending write it: the ending removes what it staged.
+        if (!item.sLogAsConversionJobFile.empty() && !failures.empty() && !foundation::IsProgramEnding()) {
             // A file there already (or a link refused) is no sign that this run wrote it.
             if (!WriteFailuresAsJobFile(item, window.workbench.fgLog) ||
                 !foundation::IsExistingFile(item.sLogAsConversionJobFile)) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "foundation/utilities.h"
@@ -17,6 +18,23 @@ namespace app {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+
+// Who ends the process: a signal's ending (quick_exit with the signal's status) or the main thread
+// returning from main (exit, with the statics destroyed). Never both: an exit tearing down the
+// statics under an ending still at work (the offices' list, the staged names, the log's lock)
+// crashed now and then when a signal came as a run finished.
+enum class ProcessEnd { NotYet, OnSignal, ByTheProgram };
+
+std::mutex& EndGuard() {
+    // Never destroyed: the ending thread may look at it while the exit runs.
+    static auto* guard = new std::mutex;
+    return *guard;
+}
+ProcessEnd processEnd = ProcessEnd::NotYet;
+
+[[noreturn]] void WaitForTheEnd() {
+    for (;;) ::pause();
+}
 
 void OnSignal(int signalNumber) {
     const int savedErrno = errno;
@@ -37,6 +55,23 @@ void OnSignal(int signalNumber) {
         for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
         for (;;) ::pause();
     }
+    bool programEnding = false;
+    {
+        const std::lock_guard guard(EndGuard());
+        programEnding = processEnd == ProcessEnd::ByTheProgram;
+        if (!programEnding) processEnd = ProcessEnd::OnSignal;
+    }
+    // The program is on its way out with its own result already: that exit ends this thread too.
+    if (programEnding) WaitForTheEnd();
+    EndTheRunForExit();
+    // quick_exit, not _exit: the text and search libraries keep their own record of what they
+    // staged, and remove it in their at_quick_exit handlers. Nothing else runs on the way out.
+    std::quick_exit(128 + number);
+}
+
+}  // namespace
+
+void EndTheRunForExit() {
     // The run learns first that it is ending, so that what the ending refuses below starts no file
     // and reads as no failure; its log ends with the line that says so.
     foundation::EndLogsForExit();
@@ -45,12 +80,18 @@ void OnSignal(int signalNumber) {
     // An append cut short goes back to the length it had, so the file is as it was.
     platform::fileio::UndoUnfinishedAppendsForExit();
     platform::fileio::RemoveStagedFilesForExit();
-    // quick_exit, not _exit: the text and search libraries keep their own record of what they
-    // staged, and remove it in their at_quick_exit handlers. Nothing else runs on the way out.
-    std::quick_exit(128 + number);
 }
 
-}  // namespace
+int ClaimProgramExit(int code) {
+    {
+        const std::lock_guard guard(EndGuard());
+        if (processEnd == ProcessEnd::NotYet) {
+            processEnd = ProcessEnd::ByTheProgram;
+            return code;
+        }
+    }
+    WaitForTheEnd();
+}
 
 bool EndOnInterruption() {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;

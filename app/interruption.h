@@ -16,4 +16,16 @@ namespace app {
 // False when the pipe or the thread cannot be had; the signals then keep their default action.
 bool EndOnInterruption();
 
+// The ending's work without the exit: the run learns that it is ending (its log gets its last
+// line), every office of ours is killed, and every staging folder and temporary file still in use
+// is removed. The signal's thread runs it before the process exits; a test that plays an ending
+// inside a process may run it too. Safe from any thread.
+void EndTheRunForExit();
+
+// The program's own end: the main thread calls it with its exit code once everything it ran has
+// ended (windows closed, the hidden window unloaded) and returns the result from main. From then on
+// a signal no longer cuts the exit short. When a signal's ending has begun already, it never
+// returns: that ending exits with the signal's status, and the process is not torn down under it.
+int ClaimProgramExit(int code);
+
 }  // namespace app

@@ -185,6 +185,40 @@ TEST(LomfOffice, ASignalEndsTheOfficeAndLeavesNoStagingOrPipe) {
     EXPECT_TRUE(TracesOf(pipes, dir / "home").empty());
 }
 
+// A run a signal ends after its first document never touches the failed tasks' job (/B): what the
+// ending refused is no failure, so an earlier job keeps its bytes and none is made, with one office
+// or with a second rendering ahead.
+TEST(LomfEnding, AnInterruptedRunLeavesTheFailedTasksJobAlone) {
+    for (const bool existing : {true, false}) {
+        for (const char* offices : {"1", "2"}) {
+            SCOPED_TRACE(std::string(existing ? "an earlier job, " : "no earlier job, ") + offices + " offices");
+            testsupport::TempFolder dir;
+            const std::string work = dir / "work";
+            fs::create_directories(work + "/in");
+            for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+                fs::copy_file(std::string(LOOMFOLD_DATA_DIR) + "/Demo Data/Letter.docx",
+                              work + "/in/" + name + ".docx");
+            const std::string job = work + "/failed.zqw";
+            const std::string before =
+                "*^0^FALSE^75^72^0^0^0^\t\t1\tC\t/earlier/x.pdf\t12\tPDF\t/earlier/x.jpg\t1\tjpg"
+                "\t\t\r\n";
+            if (existing) testsupport::WriteFile(job, before);
+            const auto run = testsupport::RunProgram(
+                LOMF_ENDING_PROBE,
+                {work + "/out", "/S", "in/*.docx", "/T", "out/*.jpg", "/L", "run.log", "/B" + job, "/P"}, dir / "home",
+                work, {std::string("LOOMFOLD_OFFICE_PROCESSES=") + offices});
+            EXPECT_TRUE(fs::exists(work + "/out/a.jpg")) << run.err << ReadFile(work + "/run.log");
+            if (existing) {
+                EXPECT_EQ(ReadFile(job), before);
+            } else {
+                EXPECT_FALSE(fs::exists(job)) << ReadFile(job).size() << " bytes";
+            }
+            EXPECT_TRUE(ReadFile(work + "/run.log").ends_with("The run was interrupted\r\n"))
+                << ReadFile(work + "/run.log");
+        }
+    }
+}
+
 TEST(LomfOffice, TheWordMethodConvertsThroughTheHiddenWordControl) {
     testsupport::TempFolder dir;
     const std::string work = dir / "work";

@@ -8,8 +8,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -382,6 +384,40 @@ TEST_F(Lomf, ASignalEndsTheRunAtOnceLeavingOnlyWholeOutputs) {
         // Nor is anything left in the temporary folder (the rasteriser's own scratch folder).
         EXPECT_TRUE(testsupport::FolderNames(temp).empty());
     }
+}
+
+// A signal that comes as a run ends (sent by the run's last task, a program it waits for) ends lomf
+// at once with 128 + the signal, or, once the run has ended, with the run's own code: never a crash,
+// never a run that goes on. The moment varies over the tries, the exit's own clean-up among them.
+TEST_F(Lomf, ASignalAsTheRunEndsNeverCrashesIt) {
+    WriteFile(work + "/end.zqw",
+              "\tT32 S1 W5\t1\tS60\t/bin/sh\t-12345678\t\t-c \"kill -TERM $PPID\"\t-12345678\t\t\r\n"
+              "\t\t*\t\t\t\t\t\t\t\t\r\n");
+    constexpr int kTries = 200;
+    constexpr int kAtOnce = 4;
+    std::map<int, int> codes;
+    for (int first = 0; first < kTries; first += kAtOnce) {
+        std::vector<testsupport::StartedProgram> started;
+        for (int n = first; n < first + kAtOnce; ++n)
+            started.push_back(testsupport::StartProgramInBackground(
+                LOMF_PATH, {"/J", "end.zqw", "/L", "end" + std::to_string(n) + ".log"}, home, work));
+        for (int i = 0; i < kAtOnce; ++i) {
+            ASSERT_GT(started[static_cast<std::size_t>(i)].pid, 0);
+            const LomfRun run = testsupport::FinishProgram(started[static_cast<std::size_t>(i)]);
+            ++codes[run.exitCode];
+            const std::string log = ReadFile(work + "/end" + std::to_string(first + i) + ".log");
+            EXPECT_TRUE(run.exitCode == 128 + SIGTERM || run.exitCode == 0) << run.exitCode << run.err << log;
+            // The log says how the run ended, or (the signal coming after it) is the finished run's.
+            const std::size_t last = log.size() < 3 ? std::string::npos : log.rfind("\r\n", log.size() - 3);
+            const std::string lastLine = last == std::string::npos ? log : log.substr(last + 2);
+            EXPECT_TRUE(lastLine == "The run was interrupted\r\n" || lastLine.starts_with("Time to complete job: "))
+                << log;
+        }
+    }
+    for (const std::string& name : testsupport::FolderNames(work)) EXPECT_NE(name.front(), '.') << name;
+    std::string seen;
+    for (const auto& [code, count] : codes) seen += std::to_string(code) + ":" + std::to_string(count) + " ";
+    std::printf("exit codes: %s\n", seen.c_str());
 }
 
 // A text of about size bytes in numbered CR LF lines, each holding "line".
@@ -904,6 +940,94 @@ TEST_F(Lomf, FailuresJobFileIsNotWrittenThroughAnotherUsersLinkInASharedFolder) 
     EXPECT_TRUE(fs::is_symlink(shared + "/x-failed.zqw"));
     EXPECT_EQ(testsupport::FolderNames(shared), std::vector<std::string>{"x-failed.zqw"});
     EXPECT_NE(ReadFile(work + "/run.log").find("Unable to create file"), std::string::npos);
+}
+
+// A sub-folder the search cannot list is never dropped without a word, whether no access or no
+// descriptor left keeps it closed: going on (the default) the files found are converted, the log
+// names the folder and why, and the run counts as failed; stopping at the error, the row fails
+// naming the folder.
+TEST_F(Lomf, ASubFolderTheSearchCannotListIsNamedAndFailsTheRun) {
+    if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root to run as nobody and to lock a folder";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+    dir.OpenToNobody();
+    const std::string pdf = pdfraster_testing::MakePdf(1);
+    constexpr int kDepth = 40;
+    struct Case {
+        const char* what;
+        bool continueOnError;
+        bool locked;  // else a chain of kDepth folders, searched with 40 descriptors at most
+    } cases[] = {{"locked, going on", true, true},
+                 {"locked, stopping", false, true},
+                 {"descriptors, going on", true, false},
+                 {"descriptors, stopping", false, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = dir / ("case" + std::to_string(++n));
+        const std::string caseHome = root + "/home";
+        const std::string caseWork = root + "/work";
+        WriteFile(caseWork + "/in/top.pdf", pdf);
+        WriteFile(caseWork + "/in/a/a1.pdf", pdf);
+        std::string unlisted = caseWork + "/in/b";
+        if (c.locked) {
+            WriteFile(caseWork + "/in/b/b1.pdf", pdf);
+        } else {
+            std::string chain = caseWork + "/in/b";
+            for (int level = 1; level <= kDepth; ++level) chain += "/l" + std::to_string(level);
+            WriteFile(chain + "/deep.pdf", pdf);
+        }
+        WriteFile(
+            testsupport::LomfSettingsFolder(caseHome) + "/Lomf_SearchHistory.INI",
+            std::string("[frmMain]\r\nbContinueFileListingOnError=") + (c.continueOnError ? "TRUE" : "FALSE") + "\r\n");
+        fs::create_directories(caseHome + "/run");
+        if (c.locked) {
+            for (const auto& entry : fs::recursive_directory_iterator(root))
+                ASSERT_EQ(::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chown(root.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            fs::permissions(caseWork + "/in/b", fs::perms::none);
+        }
+
+        const std::vector<std::string> lomf = {LOMF_PATH, "/S", "in/*.pdf", "/T", "out/*.jpg",
+                                               "/R",      "/L", "run.log",  "/P"};
+        std::vector<std::string> args;
+        std::string program;
+        if (c.locked) {
+            program = "/usr/bin/setpriv";
+            args = {"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
+                    "--clear-groups"};
+        } else {
+            program = "/usr/bin/prlimit";
+            args = {"--nofile=40"};
+        }
+        args.insert(args.end(), lomf.begin(), lomf.end());
+        const LomfRun run = testsupport::RunProgram(program, args, caseHome, caseWork);
+        const std::string log = ReadFile(caseWork + "/run.log");
+        EXPECT_EQ(run.exitCode, 252) << run.err << log;
+        EXPECT_EQ(log.find("Conversion Successful"), std::string::npos) << log;
+        if (!c.locked) {
+            // The folder the descriptors ran out at: the deepest level the log names.
+            const std::size_t at = log.find(caseWork + "/in/b/l");
+            ASSERT_NE(at, std::string::npos) << log;
+            unlisted = log.substr(at, log.find_first_of(":)", at) - at);
+            EXPECT_GT(unlisted.size(), (caseWork + "/in/b").size()) << log;
+        }
+        const std::string cause = c.locked ? "Access Denied." : "Too many open files";
+        if (c.continueOnError) {
+            EXPECT_NE(log.find("Skipped: a folder that could not be searched: " + unlisted + ": " + cause),
+                      std::string::npos)
+                << log;
+            EXPECT_TRUE(IsJpeg(caseWork + "/out/top.jpg"));
+            EXPECT_TRUE(IsJpeg(caseWork + "/out/a/a1.jpg"));
+        } else {
+            EXPECT_NE(log.find("An error occured while searching for files: " +
+                               std::string(c.locked ? "5 : " : "4 : ") + cause + " (" + unlisted + ")"),
+                      std::string::npos)
+                << log;
+            EXPECT_FALSE(fs::exists(caseWork + "/out/top.jpg"));
+        }
+        if (c.locked) fs::permissions(caseWork + "/in/b", fs::perms(0755));
+    }
 }
 
 // A German run says its refusals and failures in German, from the shipped file: a text it lacked

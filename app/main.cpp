@@ -22,11 +22,8 @@ struct RasteriserEndsWithTheProgram {
     ~RasteriserEndsWithTheProgram() { platform::pdfraster::pdf_done(); }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTheProgram(int argc, char** argv) {
     const RasteriserEndsWithTheProgram rasteriser;
-    app::EndOnInterruption();
     app::SetProcessArguments(argc, argv);
     app::SetApplicationArguments(argc, argv);
     app::SetShowMainWindow(&app::ShowMainWindow);
@@ -71,4 +68,13 @@ int main(int argc, char** argv) {
     }
     app::UnloadMainWindow();
     return start.exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::EndOnInterruption();
+    const int code = RunTheProgram(argc, argv);
+    // Everything the program ran has ended; only the exit's own clean-up is left.
+    return app::ClaimProgramExit(code);
 }

@@ -133,12 +133,22 @@ void ShowElapsed(EngineSession& session) {
 
 // Lists the block's input. False when there is nothing to work on: the row then fails with -10000
 // and one log row, also for a mask that matched no file (a row that did nothing has not passed).
+// A sub-folder the search could not list fails the row as well (listing set to -10000), with a log
+// row naming it and why, while the files found are converted all the same.
 bool ListInputFiles(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& block,
-                    std::vector<std::string>& files) {
+                    std::vector<std::string>& files, std::int32_t& listing) {
     std::vector<std::string> skipped;
+    std::vector<std::string> unlisted;
     const bool listed = jobs::ExpandWildcardToFileList(session.host, block, block.sOriginalFile, files, true,
-                                                       session.settings.bContinueFileListingOnError, skipped);
+                                                       session.settings.bContinueFileListingOnError, skipped, unlisted);
     for (const std::string& line : skipped) LogSkippedFile(session, lJobNumber, block, line);
+    listing = unlisted.empty() ? 0 : kNoInputFileList;
+    for (const std::string& line : unlisted) {
+        jobs::clsConversionOptions folder = block;
+        folder.lErr = kNoInputFileList;
+        folder.sErr = line;
+        LogConversionError(session, lJobNumber, folder);
+    }
     if (listed && !files.empty()) return true;
     // The lister explains its own failures; an empty list is ours to explain.
     if (listed) block.sErr = session.host.Translate(kNoInputFileMatches) + ": " + block.sOriginalFile;
@@ -222,7 +232,8 @@ std::string SubFolderBelowMask(const std::string& maskFolder, const std::string&
 std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, jobs::clsConversionOptions& block) {
     foundation::Host& host = session.host;
     std::vector<std::string> files;
-    if (!ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
+    std::int32_t listing = 0;
+    if (!ListInputFiles(session, lJobNumber, block, files, listing)) return kNoInputFileList;
 
     const std::string targetFolder = MakeTargetFolder(block.sTargetFile);
 
@@ -231,7 +242,7 @@ std::int32_t PerformBlockConversion(EngineSession& session, long lJobNumber, job
     working.sActionToDo = block.sActionToDo;
     working.lSpecialProcess = block.lSpecialProcess;
 
-    std::int32_t result = 0;
+    std::int32_t result = listing;
     if (HasWildcard(block.sTargetFile)) {
         const std::string beforeStar = block.sTargetFile.substr(0, block.sTargetFile.find('*'));
         working.lTargetFileType = block.lTargetFileType;
@@ -302,7 +313,8 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
     const std::int32_t process = block.lSpecialProcess;
     const bool fileProcess = process != kLaunchProgram && process != kReloadJob;
     std::vector<std::string> files;
-    if (fileProcess && !ListInputFiles(session, lJobNumber, block, files)) return kNoInputFileList;
+    std::int32_t listing = 0;
+    if (fileProcess && !ListInputFiles(session, lJobNumber, block, files, listing)) return kNoInputFileList;
 
     // Only a dot in the target's file name gives an extension: one in a folder name would put a
     // folder into every target's name. Without one, each output keeps its input's, as the input
@@ -315,7 +327,7 @@ std::int32_t PerformBlockSpecialized(EngineSession& session, long lJobNumber, jo
                            : own;
     };
 
-    std::int32_t result = 0;
+    std::int32_t result = listing;
     if (fileProcess && HasWildcard(block.sOriginalFile)) {
         working.lTargetFileType = block.lTargetFileType;
         working.lOriginalFileType = block.lOriginalFileType;

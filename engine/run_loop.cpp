@@ -1,5 +1,8 @@
 #include "engine/run_loop.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "engine/item_routing.h"
@@ -9,6 +12,8 @@
 #include "foundation/utilities.h"
 #include "jobs/type_catalogues.h"
 #include "platform/fileio/fileio.h"
+#include "platform/fileio/held_folder.h"
+#include "platform/fileio/trust.h"
 
 namespace engine {
 
@@ -36,6 +41,24 @@ void AppendLogRow(jobs::Grid& fgLog, const std::string (&cells)[jobs::kLogGridCo
 
 std::string TaskLetters(const EngineSession& session, long lJobNumber) {
     return session.fgToDo.TextMatrix(lJobNumber % jobs::kMaxJobGridRows, jobs::TaskColumnLetters);
+}
+
+// Why a file the listing found can no longer be read where it was found: its folder renamed,
+// removed or swapped since, or the file itself gone. "" while it is still there (the failure was
+// the file's own) or when no listing of this run found it.
+std::string ListedInputGoneCause(const std::string& input, foundation::Host& host) {
+    platform::fileio::ListedFile listed{};
+    if (input.empty() || !platform::fileio::FindListedFile(input, listed)) return "";
+    platform::fileio::HeldFolder folder;
+    std::string name;
+    struct stat file {};
+    int error = folder.OpenListedParent(input, name, file);
+    struct stat now {};
+    if (error == 0 && ::fstatat(folder.Fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
+    if (error == 0) return "";
+    const std::string cause = platform::fileio::ErrorText(error);
+    return host.Translate("The input is no longer where the search found it:") + " " +
+           (platform::fileio::IsRefusal(error) ? host.Translate(cause) : cause);
 }
 
 long CountFailedRows(const jobs::Grid& grid) {
@@ -66,6 +89,12 @@ void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConver
         for (char& c : item.sErr) {
             if (c == '\r' || c == '\n') c = ' ';
         }
+    }
+    // A step that could not open its input often cannot tell why; a folder renamed or removed
+    // since the search listed it is said here, once for every kind of input.
+    if (const std::string gone = ListedInputGoneCause(item.sOriginalFile, session.host);
+        !gone.empty() && item.sErr.find(gone) == std::string::npos) {
+        item.sErr += (item.sErr.empty() ? "" : " ") + gone;
     }
     const bool documentTable = item.lConversionMethod == jobs::ConversionMethodWord ||
                                item.lConversionMethod == jobs::ConversionMethodTextControl;

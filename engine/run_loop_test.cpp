@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/item_routing.h"
@@ -182,6 +183,52 @@ TEST_F(RunLoopTest, OnceTheProgramIsEndingNoFileStartsAndNothingMoreIsLogged) {
     foundation::LogMessage(host, "Job # 1  Could not open the file", log, false);
     EXPECT_EQ(testsupport::ReadFile(log), "The run was interrupted\r\n");
     foundation::ForgetProgramEndingForTests();
+}
+
+// A mask's folder renamed, removed or swapped for another while the run works through it: the
+// files it can no longer read fail with the cause named, not a bare "Unable to open".
+TEST_F(RunLoopTest, AFileWhoseFolderWentAwayAfterTheListingSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> change;
+        const char* cause;
+    } cases[] = {
+        {"renamed", [](const std::string& f) { fs::rename(f, f + "-moved"); }, "No such file or directory"},
+        {"removed", [](const std::string& f) { fs::remove_all(f); }, "No such file or directory"},
+        {"swapped",
+         [](const std::string& f) {
+             fs::rename(f, f + "-moved");
+             fs::create_directories(f);
+             fs::copy_file(f + "-moved/b.pdf", f + "/b.pdf");
+         },
+         "it was replaced by another file after it was listed"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = "in" + std::to_string(++n);
+        Pdf(in + "/a.pdf");
+        Pdf(in + "/b.pdf");
+        jobs::SetUpToDoGrid(workbench.fgToDo);
+        AddRow(ConversionItem(dir / (in + "/*.pdf"), jobs::FileTypePdf, dir / ("out" + in + "/*.jpg"),
+                              jobs::ImageTypeJpeg));
+        bool changed = false;
+        host.onPendingEvents = [&] {
+            if (!changed && fs::exists(dir / ("out" + in + "/a.jpg"))) {
+                changed = true;
+                c.change(dir / in);
+            }
+        };
+        workbench.loop.ConversionJobRewind();
+        workbench.loop.ConversionJobBegin();
+        host.onPendingEvents = nullptr;
+        ASSERT_TRUE(changed);
+        ASSERT_EQ(LogRows(), 1);
+        EXPECT_EQ(LogCell(1, jobs::TaskColumnInput), dir / (in + "/b.pdf"));
+        EXPECT_EQ(
+            LogCell(1, jobs::LogColumnMessage),
+            std::string("Unable to open the input file. The input is no longer where the search found it: ") + c.cause);
+    }
 }
 
 TEST_F(RunLoopTest, AMaskMatchingNoFileFailsItsRowWithALogRow) {

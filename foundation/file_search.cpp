@@ -130,6 +130,7 @@ constexpr const char* kTextSwapped =
     "Skipped: a folder or file swapped for another (or for a link) after it was checked";
 constexpr const char* kTextStartSwapped =
     "Refused: the folder was swapped for another (or for a link) after it was checked";
+constexpr const char* kTextUnlisted = "Skipped: a folder that could not be searched";
 constexpr const char* kTextHardLink =
     "Skipped: a file below a shared folder with more than one name (another user may have given a file of "
     "ours that name)";
@@ -154,8 +155,11 @@ void CFileSearch::Reset() noexcept {
     elapsedTime_ = 0.0f;
     std::vector<CFile>().swap(files_);
     skipped_.clear();
+    unlisted_.clear();
     lastErrorNumber_ = 0;
     lastErrorDescription_.clear();
+    lastErrorOwnText_ = false;
+    lastErrorFolder_.clear();
 }
 
 std::string_view OwnErrorText(std::int32_t windowsNumber) noexcept {
@@ -165,12 +169,18 @@ std::string_view OwnErrorText(std::int32_t windowsNumber) noexcept {
     return {};
 }
 
-void CFileSearch::SetError(std::int32_t number, std::string description) noexcept {
+void CFileSearch::SetError(std::int32_t number, std::string description, const std::string& folder) noexcept {
     lastErrorNumber_ = number;
     lastErrorDescription_ = std::move(description);
+    lastErrorOwnText_ = true;
+    try {
+        lastErrorFolder_ = folder;
+    } catch (...) {
+        lastErrorFolder_.clear();
+    }
 }
 
-void CFileSearch::SetSystemError(int errnoValue) noexcept {
+void CFileSearch::SetSystemError(int errnoValue, const std::string& folder) noexcept {
     std::int32_t number = kGeneralFailure;
     for (const auto& m : kErrnoToWindows) {
         if (m.errnoValue == errnoValue) number = m.windowsNumber;
@@ -182,7 +192,17 @@ void CFileSearch::SetSystemError(int errnoValue) noexcept {
     } catch (...) {
         text.clear();
     }
-    SetError(number, std::move(text));
+    const bool ownText = !OwnErrorText(number).empty();
+    SetError(number, std::move(text), folder);
+    lastErrorOwnText_ = ownText;
+}
+
+// A folder the walk could not list, or not to its end: the error is the search's last, and a line
+// for the run's log names the folder and why, for a run that goes on without its files.
+void CFileSearch::FolderFailed(int errnoValue, const std::string& folder) {
+    SetSystemError(errnoValue, folder);
+    std::string cause = lastErrorOwnText_ ? Translate(lastErrorDescription_) : lastErrorDescription_;
+    unlisted_.push_back(Translate(kTextUnlisted) + ": " + folder + ": " + cause);
 }
 
 std::int32_t CFileSearch::BuildFileList(const std::string& spath, bool bSearchSubfolders,
@@ -289,7 +309,13 @@ void CFileSearch::Search() {
                                                          return standing;
                                                      });
     if (!opened) {
-        SetSystemError(errno);
+        // A link or another folder at the name since the walk checked it: refused by us, not by
+        // the system, and the text says so.
+        if (errno == ELOOP || errno == ESTALE) {
+            SetError(kAccessDenied, kTextStartSwapped);
+        } else {
+            SetSystemError(errno);
+        }
         return;
     }
     while (!stack.empty()) {
@@ -297,7 +323,9 @@ void CFileSearch::Search() {
         errno = 0;
         const dirent* entry = readdir(current.dir.get());
         if (entry == nullptr) {
-            if (errno != 0) SetSystemError(errno);
+            // A listing cut short leaves out the rest of its folder (and what lies below it).
+            if (const int error = errno; error != 0)
+                FolderFailed(error, current.folder.substr(0, current.folder.size() - 1));
             stack.pop_back();
             continue;
         }
@@ -365,7 +393,7 @@ void CFileSearch::Search() {
                 if (errno == ELOOP || errno == ESTALE) {
                     Skip(kTextSwapped, path);
                 } else {
-                    SetSystemError(errno);
+                    FolderFailed(errno, path);
                 }
             }
             continue;

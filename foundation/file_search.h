@@ -51,6 +51,18 @@ public:
     const std::vector<CFile>& Files() const noexcept { return files_; }         // the matches, in the order found
     std::int32_t LastErrorNumber() const noexcept { return lastErrorNumber_; }  // 0 when none
     const std::string& LastErrorDescription() const noexcept { return lastErrorDescription_; }  // "" when none
+    // Whether LastErrorDescription is one of the search's own texts, in English for its shower to
+    // translate (OwnErrorText's, the search's refusals of a folder swapped or reached through
+    // another user's link, the texts of a path it cannot read), rather than the system's.
+    bool LastErrorIsOwnText() const noexcept { return lastErrorOwnText_; }
+    // The folder whose listing the last error cut off (a sub-folder, or the start folder failing
+    // after its listing began), without a trailing "/"; "" when the search failed opening its start
+    // folder or before it.
+    const std::string& LastErrorFolder() const noexcept { return lastErrorFolder_; }
+    // A line for each sub-folder the search could not list, or not to its end (no access, no
+    // descriptor left, gone since its parent was listed): "Skipped: ...: <folder>: <cause>",
+    // translated. Its files (and its sub-folders') are missing from Files.
+    const std::vector<std::string>& Unlisted() const noexcept { return unlisted_; }
     // A line for each entry left out as one another user may have put in place: below a folder
     // others may fill (another user's, or one others may write to, such as /tmp), a link that is
     // not ours or root's (for a folder link, any such link on its way), a regular file with more
@@ -64,8 +76,9 @@ public:
 
 private:
     void Reset() noexcept;
-    void SetError(std::int32_t number, std::string description) noexcept;
-    void SetSystemError(int errnoValue) noexcept;
+    void SetError(std::int32_t number, std::string description, const std::string& folder = "") noexcept;
+    void SetSystemError(int errnoValue, const std::string& folder = "") noexcept;
+    void FolderFailed(int errnoValue, const std::string& folder);
     void Search();
     void Skip(const char* why, const std::string& path);
 
@@ -79,8 +92,11 @@ private:
     float elapsedTime_ = 0.0f;
     std::vector<CFile> files_;
     std::vector<std::string> skipped_;
+    std::vector<std::string> unlisted_;
     std::int32_t lastErrorNumber_ = 0;
     std::string lastErrorDescription_;
+    bool lastErrorOwnText_ = false;
+    std::string lastErrorFolder_;
 };
 
 // For tests that play another user: runs whenever the search has checked a folder (the start

@@ -198,7 +198,8 @@ TEST_F(FileSearchTest, OnlyRegularFilesAreLookedAt) {
 }
 
 // Runs the search as "nobody", who cannot read locked folders (root reads every folder), and
-// returns "<result>|<description>|<found;...>".
+// returns "<result>|<description>|<found;...>|<error's folder>|<unlisted line;...>", paths below
+// root given relative to it.
 std::string SearchUnprivileged(const std::string& path, bool continueOnError, const std::string& root) {
     const std::optional<std::string> report = testsupport::ReportAsNobody([&] {
         CFileSearch search;
@@ -208,6 +209,9 @@ std::string SearchUnprivileged(const std::string& path, bool continueOnError, co
         for (const auto& f : search.Files()) names.push_back(f.Filename.substr(root.size() + 1));
         std::sort(names.begin(), names.end());
         for (const auto& n : names) out += n + ";";
+        out += "|" + search.LastErrorFolder() + "|";
+        for (const std::string& line : search.Unlisted()) out += line + ";";
+        for (std::size_t at; (at = out.find(root + "/")) != std::string::npos;) out.erase(at, root.size() + 1);
         return out;
     });
     return report.value_or("child failed");
@@ -235,14 +239,17 @@ TEST_F(FileSearchTest, UnreadableFolderStopsFurtherFoldersUnlessAskedToContinue)
 
     const std::string stopped = SearchUnprivileged(root_ + "/*.doc", false, root_);
     // The folders already open finish their listing: both top-level files are found.
-    EXPECT_EQ(stopped,
-              std::string("5|Access Denied.|") + (openBeforeLocked ? "open/o.doc;" : "") + "top1.doc;top2.doc;");
+    // The folder that could not be listed is named with its cause, never left out without a word.
+    const std::string lockedLine = "|locked|Skipped: a folder that could not be searched: locked: Access Denied.;";
+    EXPECT_EQ(stopped, std::string("5|Access Denied.|") + (openBeforeLocked ? "open/o.doc;" : "") +
+                           "top1.doc;top2.doc;" + lockedLine);
 
     const std::string continued = SearchUnprivileged(root_ + "/*.doc", true, root_);
-    EXPECT_EQ(continued, "5|Access Denied.|open/o.doc;top1.doc;top2.doc;");
+    EXPECT_EQ(continued, "5|Access Denied.|open/o.doc;top1.doc;top2.doc;" + lockedLine);
 
+    // The start folder's own failure is the search's: no folder below it to name.
     const std::string lockedRoot = SearchUnprivileged(root_ + "/locked/*.doc", true, root_);
-    EXPECT_EQ(lockedRoot, "5|Access Denied.|");
+    EXPECT_EQ(lockedRoot, "5|Access Denied.|||");
 }
 
 // A folder link whose way from "/" the system will not let us walk (a folder above the one we

@@ -7,6 +7,7 @@
 #include "foundation/folders.h"
 #include "foundation/settings_location.h"
 #include "foundation/utilities.h"
+#include "platform/text/ascii_case.h"
 
 namespace jobs {
 
@@ -148,8 +149,9 @@ std::string ConversionJobCommands::PickJobFileToSave(const std::string& title, c
         std::string chosen = startPath.size() < 2 ? p_.window.PickFile(title, filter, filterIndex)
                                                   : p_.window.PickFileInFolder(title, filter, filterIndex, startPath);
         if (chosen.empty()) return chosen;
-        // A name typed without an extension is a job all the same, and Open lists only .ZQW files.
-        if (!std::filesystem::path(chosen).has_extension()) chosen += ".ZQW";
+        // Open lists only .ZQW files: a name typed without that extension is a job all the same,
+        // also one holding a dot of its own ("report.v2").
+        if (platform::text::AsciiLower(std::filesystem::path(chosen).extension().string()) != ".zqw") chosen += ".ZQW";
         if (!foundation::IsExistingFile(chosen)) return chosen;
         const BoxAnswer replace =
             p_.window.ShowMessageBox(std::filesystem::path(chosen).filename().string() + Translate(" already exists.") +

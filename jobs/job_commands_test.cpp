@@ -184,17 +184,30 @@ TEST_F(JobCommandsTest, EachSaveEndsANameInZqwAndReplacesAFileOnlyAfterAYes) {
         const std::string bare = folder / (std::string(name) + " bare");
         const std::string existing = folder / (std::string(name) + " kept.ZQW");
         testsupport::WriteFile(existing, "before");
-        // A name typed bare; then the existing job, refused; then the existing job, replaced.
-        window.pickerChoices = {bare, existing, existing};
+        // Names typed without ".ZQW" at their end, a dot of their own or not, end in it; one typed
+        // with it in any case stays as typed.
+        const std::pair<std::string, std::string> typed[] = {
+            {bare, bare + ".ZQW"},
+            {folder / (std::string(name) + " report.v2"), folder / (std::string(name) + " report.v2.ZQW")},
+            {folder / (std::string(name) + " lower.zqw"), folder / (std::string(name) + " lower.zqw")},
+        };
+        for (const auto& [chosen, saved] : typed) {
+            SCOPED_TRACE(chosen);
+            window.pickerChoices = {chosen};
+            ASSERT_TRUE(save());
+            EXPECT_TRUE(foundation::IsExistingFile(saved));
+            if (chosen != saved) {
+                EXPECT_FALSE(foundation::IsExistingFile(chosen));
+            }
+        }
+        EXPECT_TRUE(window.shown.empty());
+        window.pickerCalls.clear();
+        // The existing job, refused; then the existing job, replaced.
+        window.pickerChoices = {existing, existing};
         window.answers = {BoxAnswer::No, BoxAnswer::Yes};
 
         ASSERT_TRUE(save());
-        EXPECT_TRUE(foundation::IsExistingFile(bare + ".ZQW"));
-        EXPECT_FALSE(foundation::IsExistingFile(bare));
-        EXPECT_TRUE(window.shown.empty());
-
-        ASSERT_TRUE(save());
-        EXPECT_EQ(window.pickerCalls.size(), 3u) << "a No asks for another name";
+        EXPECT_EQ(window.pickerCalls.size(), 2u) << "a No asks for another name";
         EXPECT_EQ(ShownTexts(), (std::vector<std::string>(
                                     2, std::string(name) + " kept.ZQW already exists.\nDo you want to replace it?")));
         EXPECT_NE(testsupport::ReadFile(existing), "before");
