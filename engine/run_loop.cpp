@@ -44,8 +44,8 @@ std::string TaskLetters(const EngineSession& session, long lJobNumber) {
 }
 
 // Why a file the listing found can no longer be read where it was found: its folder renamed,
-// removed or swapped since, or the file itself gone. "" while it is still there (the failure was
-// the file's own) or when no listing of this run found it.
+// removed or swapped since, or the file itself gone, in words. "" while it is still there (the
+// failure was the file's own) or when no listing of this run found it.
 std::string ListedInputGoneCause(const std::string& input, foundation::Host& host) {
     platform::fileio::ListedFile listed{};
     if (input.empty() || !platform::fileio::FindListedFile(input, listed)) return "";
@@ -57,8 +57,7 @@ std::string ListedInputGoneCause(const std::string& input, foundation::Host& hos
     if (error == 0 && ::fstatat(folder.Fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
     if (error == 0) return "";
     const std::string cause = platform::fileio::ErrorText(error);
-    return host.Translate("The input is no longer where the search found it:") + " " +
-           (platform::fileio::IsRefusal(error) ? host.Translate(cause) : cause);
+    return platform::fileio::IsRefusal(error) ? host.Translate(cause) : cause;
 }
 
 long CountFailedRows(const jobs::Grid& grid) {
@@ -92,9 +91,11 @@ void LogConversionError(EngineSession& session, long lJobNumber, jobs::clsConver
     }
     // A step that could not open its input often cannot tell why; a folder renamed or removed
     // since the search listed it is said here, once for every kind of input.
+    // A step that told the cause already (a refusal of the file layer) is not told it twice.
     if (const std::string gone = ListedInputGoneCause(item.sOriginalFile, session.host);
         !gone.empty() && item.sErr.find(gone) == std::string::npos) {
-        item.sErr += (item.sErr.empty() ? "" : " ") + gone;
+        item.sErr += (item.sErr.empty() ? "" : " ") +
+                     session.host.Translate("The input is no longer where the search found it:") + " " + gone;
     }
     const bool documentTable = item.lConversionMethod == jobs::ConversionMethodWord ||
                                item.lConversionMethod == jobs::ConversionMethodTextControl;
