@@ -204,6 +204,43 @@ std::int32_t ProtectWordPdf(EngineSession& session, jobs::clsConversionOptions& 
 
 }  // namespace
 
+std::int32_t DisposeOfOriginal(EngineSession& session, jobs::clsConversionOptions& item, OriginalAfterwards order) {
+    foundation::MainSettings& settings = session.settings;
+    int left = 0;
+    const auto move = [&] {
+        if (!settings.bMoveOriginalFileAfterProcessing || settings.sMoveFileToFolder.empty()) return;
+        std::string& folder = settings.sMoveFileToFolder;
+        if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+        // The folder is a setting, the sub-folder below it was found on disk.
+        int error = 0;
+        foundation::MoveFileToFolder(foundation::ExactPath(item.sOriginalFile),
+                                     foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder),
+                                     &error);
+        // A name taken in a move-to folder others may write is never replaced: the input stays.
+        if (left == 0 && (platform::fileio::IsRefusal(error) || error == EEXIST)) left = error;
+    };
+    const auto remove = [&] {
+        if (order == OriginalAfterwards::MoveOnly || !settings.bDeleteOriginalFileAfterProcessing ||
+            foundation::IsSameFile(item.sOriginalFile, item.sTargetFile))
+            return;
+        const int error = foundation::KillOriginalFile(foundation::ExactPath(item.sOriginalFile));
+        if (left == 0 && platform::fileio::IsRefusal(error)) left = error;
+    };
+    if (order == OriginalAfterwards::DeleteThenMove) {
+        remove();
+        move();
+    } else {
+        move();
+        remove();
+    }
+    // Any other failure of a move or delete goes unreported, as ever; a refusal to touch what
+    // another user put in the input's place is this file's failure, with its reason.
+    if (left == 0) return 0;
+    item.lErr = kOriginalLeftInPlace;
+    item.sErr = OriginalLeftText(session.host, left) + " (" + item.sOriginalFile + ")";
+    return item.lErr;
+}
+
 std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOptions& item) {
     PdfToImageStep& raster = session.pdfToImage;
     raster.bSkipProcessedFiles = session.settings.bSkipProcessedFiles;
@@ -297,31 +334,7 @@ std::int32_t PerformConversionItem(EngineSession& session, jobs::clsConversionOp
     // pause inside the document, or with no run going on at all, pages may be missing: the input
     // then stays where it is.
     if (!session.host.bRunning()) return result;
-    int left = 0;
-    if (session.settings.bMoveOriginalFileAfterProcessing && !session.settings.sMoveFileToFolder.empty()) {
-        std::string& folder = session.settings.sMoveFileToFolder;
-        if (folder.back() != '/' && folder.back() != '\\') folder += '/';
-        // The folder is a setting, the sub-folder below it was found on disk.
-        int error = 0;
-        foundation::MoveFileToFolder(foundation::ExactPath(item.sOriginalFile),
-                                     foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder),
-                                     &error);
-        // A name taken in a move-to folder others may write is never replaced: the input stays.
-        if (platform::fileio::IsRefusal(error) || error == EEXIST) left = error;
-    }
-    if (session.settings.bDeleteOriginalFileAfterProcessing &&
-        !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile)) {
-        const int error = foundation::KillOriginalFile(foundation::ExactPath(item.sOriginalFile));
-        if (left == 0 && platform::fileio::IsRefusal(error)) left = error;
-    }
-    // Any other failure of a move or delete goes unreported, as ever; a refusal to touch what
-    // another user put in the input's place is this file's failure, with its reason.
-    if (left != 0) {
-        item.lErr = kOriginalLeftInPlace;
-        item.sErr = OriginalLeftText(session.host, left) + " (" + item.sOriginalFile + ")";
-        return item.lErr;
-    }
-    return result;
+    return DisposeOfOriginal(session, item, OriginalAfterwards::MoveThenDelete);
 }
 
 }  // namespace engine

@@ -49,6 +49,15 @@ inline constexpr std::int32_t kTargetIsTheInput = -6;
 // already holds its name. The text in sErr says why and names the input.
 inline constexpr std::int32_t kOriginalLeftInPlace = -20;
 
+// The order in which a row that made its output moves and deletes its input, as the settings ask.
+enum class OriginalAfterwards { MoveThenDelete, DeleteThenMove, MoveOnly };
+
+// Moves and deletes the input of a row whose output was made, as the settings ask. 0, or
+// kOriginalLeftInPlace (also in item.lErr, with sErr saying why and naming the input) when the file
+// layer refused to touch what now stands at the input's name or a move-to folder others may write
+// already holds it. Any other failure of a move or a delete is not reported.
+std::int32_t DisposeOfOriginal(EngineSession& session, jobs::clsConversionOptions& item, OriginalAfterwards order);
+
 // Sets up the hidden input control as the main window's load does: view values, links enabled,
 // Word fields loaded (of the five kinds a form or a merge uses), high-edit fields not, and a US
 // Letter page for documents that bring no page size of their own.

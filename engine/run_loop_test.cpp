@@ -201,7 +201,7 @@ TEST_F(RunLoopTest, AFileWhoseFolderWentAwayAfterTheListingSaysWhy) {
              fs::create_directories(f);
              fs::copy_file(f + "-moved/b.pdf", f + "/b.pdf");
          },
-         "it was replaced by another file after it was listed"},
+         nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -225,9 +225,14 @@ TEST_F(RunLoopTest, AFileWhoseFolderWentAwayAfterTheListingSaysWhy) {
         ASSERT_TRUE(changed);
         ASSERT_EQ(LogRows(), 1);
         EXPECT_EQ(LogCell(1, jobs::TaskColumnInput), dir / (in + "/b.pdf"));
+        // A swap is a refusal that the step reading the PDF tells itself; a folder gone is told once.
         EXPECT_EQ(
             LogCell(1, jobs::LogColumnMessage),
-            std::string("Unable to open the input file. The input is no longer where the search found it: ") + c.cause);
+            c.cause != nullptr
+                ? std::string("Unable to open the input file. The input is no longer where the search found it: ") +
+                      c.cause
+                : std::string("Unable to open the input file. refused: another file or folder was put in its place "
+                              "after it was found."));
     }
 }
 
@@ -788,40 +793,48 @@ TEST_F(RunLoopTest, AnInputWhoseFolderWasSwappedAfterReadingIsNotDeletedAndTheRo
 TEST_F(RunLoopTest, AMoveIntoASharedFolderThatHoldsTheNameLeavesTheInputAndTheRowSaysSo) {
     if (!testsupport::RunningAsRoot()) GTEST_SKIP() << "the other user is played by nobody, which needs root";
     dir.OpenToNobody();
-    for (const bool link : {false, true}) {
-        SCOPED_TRACE(link ? "their link" : "their file");
-        const std::string row = dir / (link ? "link" : "file");
-        const std::string input = row + "/in/x.pdf";
-        testsupport::WriteFile(input, pdfraster_testing::MakePdf(1));
-        const std::string moveTo = row + "/team";
-        fs::create_directories(moveTo);
-        fs::permissions(moveTo, fs::perms(01777));
-        ASSERT_EQ(testsupport::RunAsNobody([&] {
-                      const std::string theirs = moveTo + "/x.pdf";
-                      if (link) return ::symlink("/etc/hostname", theirs.c_str()) == 0 ? 0 : 1;
-                      const int fd = ::open(theirs.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-                      const bool written = fd >= 0 && ::write(fd, "theirs", 6) == 6;
-                      if (fd >= 0) ::close(fd);
-                      return written ? 0 : 2;
-                  }),
-                  0);
-        workbench.settings.bMoveOriginalFileAfterProcessing = true;
-        workbench.settings.sMoveFileToFolder = moveTo;
-        jobs::SetUpToDoGrid(workbench.fgToDo);
-        AddRow(ConversionItem(input, jobs::FileTypePdf, row + "/out/x.jpg", jobs::ImageTypeJpeg));
+    // A conversion and a special process move their input alike.
+    for (const bool special : {false, true}) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(std::string(special ? "removing empty lines, " : "a conversion, ") +
+                         (link ? "their link" : "their file"));
+            const std::string row = dir / ((special ? "s-" : "c-") + std::string(link ? "link" : "file"));
+            const std::string name = special ? "x.txt" : "x.pdf";
+            const std::string input = row + "/in/" + name;
+            testsupport::WriteFile(input, special ? std::string("a\r\n\r\nb\r\n") : pdfraster_testing::MakePdf(1));
+            const std::string moveTo = row + "/team";
+            fs::create_directories(moveTo);
+            fs::permissions(moveTo, fs::perms(01777));
+            ASSERT_EQ(testsupport::RunAsNobody([&] {
+                          const std::string theirs = moveTo + "/" + name;
+                          if (link) return ::symlink("/etc/hostname", theirs.c_str()) == 0 ? 0 : 1;
+                          const int fd = ::open(theirs.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                          const bool written = fd >= 0 && ::write(fd, "theirs", 6) == 6;
+                          if (fd >= 0) ::close(fd);
+                          return written ? 0 : 2;
+                      }),
+                      0);
+            workbench.settings.bMoveOriginalFileAfterProcessing = true;
+            workbench.settings.sMoveFileToFolder = moveTo;
+            jobs::SetUpToDoGrid(workbench.fgToDo);
+            const std::string output = row + (special ? "/out/x.txt" : "/out/x.jpg");
+            AddRow(special ? SpecialItem(jobs::SpecialProcessRemoveEmptyLines, input, output)
+                           : ConversionItem(input, jobs::FileTypePdf, output, jobs::ImageTypeJpeg));
 
-        ASSERT_TRUE(workbench.loop.ConversionJobBegin());
+            ASSERT_TRUE(workbench.loop.ConversionJobBegin());
 
-        EXPECT_TRUE(fs::is_regular_file(row + "/out/x.jpg"));
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(input)));
-        if (link) {
-            EXPECT_TRUE(fs::is_symlink(moveTo + "/x.pdf"));
-        } else {
-            EXPECT_EQ(testsupport::ReadFile(moveTo + "/x.pdf"), "theirs");
+            EXPECT_TRUE(fs::is_regular_file(output));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(input)));
+            if (link) {
+                EXPECT_TRUE(fs::is_symlink(moveTo + "/" + name));
+            } else {
+                EXPECT_EQ(testsupport::ReadFile(moveTo + "/" + name), "theirs");
+            }
+            EXPECT_EQ(Marks(), "-");
+            ASSERT_EQ(LogRows(), 1);
+            EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("left where it is: the move-to folder"),
+                      std::string::npos)
+                << LogCell(1, jobs::LogColumnMessage);
         }
-        EXPECT_EQ(Marks(), "-");
-        ASSERT_EQ(LogRows(), 1);
-        EXPECT_NE(LogCell(1, jobs::LogColumnMessage).find("left where it is: the move-to folder"), std::string::npos)
-            << LogCell(1, jobs::LogColumnMessage);
     }
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/file_operations.h"
+#include "engine/item_routing.h"
 #include "foundation/folders.h"
 #include "foundation/utilities.h"
 #include "jobs/job_files.h"
@@ -41,17 +42,6 @@ private:
     RunLoopWindow& host_;
     bool bCommandLineMode_;
 };
-
-// Moves the input below the move folder, keeping its sub-folder below the row's input folder.
-void MoveInput(EngineSession& session, const jobs::clsConversionOptions& item) {
-    std::string& folder = session.settings.sMoveFileToFolder;
-    // An empty setting means no move: a bare "/" would move the input to the root.
-    if (folder.empty()) return;
-    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
-    // The folder is a setting, the sub-folder below it was found on disk.
-    foundation::MoveFileToFolder(foundation::ExactPath(item.sOriginalFile),
-                                 foundation::ExactPath(foundation::PathText(folder).Text() + item.sSubFolder));
-}
 
 }  // namespace
 
@@ -201,7 +191,8 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
             }
             if (item.lErr == 0) {
                 putTimes();
-                if (settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
+                // A search and replace never deletes its input.
+                return DisposeOfOriginal(session, item, OriginalAfterwards::MoveOnly);
             }
             return item.lErr;
         case jobs::SpecialProcessLaunchProgram: item.lErr = LaunchProgramItem(session, item); break;
@@ -223,10 +214,7 @@ std::int32_t PerformSpecializedItem(EngineSession& session, jobs::clsConversionO
     if (item.lErr != 0) return item.lErr;
 
     if (keepTimes) putTimes();
-    if (mayRemoveInput && settings.bDeleteOriginalFileAfterProcessing &&
-        !foundation::IsSameFile(item.sOriginalFile, item.sTargetFile))
-        foundation::KillOriginalFile(foundation::ExactPath(item.sOriginalFile));
-    if (mayRemoveInput && settings.bMoveOriginalFileAfterProcessing) MoveInput(session, item);
+    if (mayRemoveInput) return DisposeOfOriginal(session, item, OriginalAfterwards::DeleteThenMove);
     return item.lErr;
 }
 
