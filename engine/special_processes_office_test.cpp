@@ -260,11 +260,12 @@ TEST_F(SpecialProcessesOfficeTest, AnOutputRefusedAsAnotherUsersFileSaysWhyInWor
 TEST_F(SpecialProcessesOfficeTest, UnicodeTextGoesIntoADocumentThroughTheControl) {
     const std::string utf16 = std::string("\xFF\xFE") + std::string("o\0n\0e\0\r\0\n\0\r\0\n\0t\0w\0o\0\r\0\n\0", 22);
     WriteFile(folder / "in.txt", utf16);
-    // UTF-16 text into UTF-16 text stays text, with its own line ends and one byte-order mark.
+    // UTF-16 text into UTF-16 text stays text, with its own line ends and one byte-order mark; the
+    // last line keeps its stray CR whole and ends as the others do, as 8-bit text's does.
     auto item = Item(55, folder / "in.txt", 6, folder / "out.txt", 6);
     ASSERT_EQ(PerformSpecializedItem(workbench.session, item), 0) << item.sErr;
     EXPECT_EQ(testsupport::ReadFile(folder / "out.txt"),
-              std::string("\xFF\xFE") + std::string("o\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0", 18));
+              std::string("\xFF\xFE") + std::string("o\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\r\0\n\0", 22));
     // The control keeps a text file's carriage returns inside its paragraphs; the lines are what count.
     const auto withoutCr = [](std::string text) {
         std::erase(text, '\r');

@@ -939,8 +939,8 @@ TEST(RemoveStagedFilesForExit, RemovesOnlyWhatWasMadeNotWhatStandsUnderItsNameNo
         if (c.sentinelIsFolder) {
             EXPECT_EQ(ReadFile(out + "/" + swapped + "/plan.txt"), "theirs");
             EXPECT_EQ(ReadFile(out + "/" + swapped + "/notes/more.txt"), "theirs too");
-            // Ours, renamed aside, was emptied all the same: nothing of the run stays behind in it.
-            EXPECT_EQ(FolderNames(out + "/aside"), std::vector<std::string>{});
+            // Ours, renamed aside, was removed where it went all the same: nothing of the run stays.
+            EXPECT_FALSE(fs::exists(out + "/aside"));
         } else {
             EXPECT_EQ(ReadFile(out + "/" + swapped), "theirs");
         }
