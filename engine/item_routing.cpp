@@ -207,7 +207,7 @@ std::int32_t ProtectWordPdf(EngineSession& session, jobs::clsConversionOptions& 
 std::int32_t DisposeOfOriginal(EngineSession& session, jobs::clsConversionOptions& item, OriginalAfterwards order) {
     foundation::MainSettings& settings = session.settings;
     int left = 0;
-    const auto move = [&] {
+    const auto moveInput = [&] {
         if (!settings.bMoveOriginalFileAfterProcessing || settings.sMoveFileToFolder.empty()) return;
         std::string& folder = settings.sMoveFileToFolder;
         if (folder.back() != '/' && folder.back() != '\\') folder += '/';
@@ -219,7 +219,7 @@ std::int32_t DisposeOfOriginal(EngineSession& session, jobs::clsConversionOption
         // A name taken in a move-to folder others may write is never replaced: the input stays.
         if (left == 0 && (platform::fileio::IsRefusal(error) || error == EEXIST)) left = error;
     };
-    const auto remove = [&] {
+    const auto deleteInput = [&] {
         if (order == OriginalAfterwards::MoveOnly || !settings.bDeleteOriginalFileAfterProcessing ||
             foundation::IsSameFile(item.sOriginalFile, item.sTargetFile))
             return;
@@ -227,11 +227,11 @@ std::int32_t DisposeOfOriginal(EngineSession& session, jobs::clsConversionOption
         if (left == 0 && platform::fileio::IsRefusal(error)) left = error;
     };
     if (order == OriginalAfterwards::DeleteThenMove) {
-        remove();
-        move();
+        deleteInput();
+        moveInput();
     } else {
-        move();
-        remove();
+        moveInput();
+        deleteInput();
     }
     // Any other failure of a move or delete goes unreported, as ever; a refusal to touch what
     // another user put in the input's place is this file's failure, with its reason.
