@@ -580,7 +580,10 @@ std::vector<bool> spanningLines(std::size_t bi, const std::vector<Box>& blocks, 
         bot = std::max(bot, l.base);
     }
     if (top > bot) return spanning;
-    const auto [besideRight, besideLeft] = text.beside(bi, left, right, top, bot);
+    // Plain copies: clang 14 cannot capture a structured binding in a lambda.
+    const auto beside = text.beside(bi, left, right, top, bot);
+    const auto besideRight = beside.first;
+    const auto besideLeft = beside.second;
     auto spans = [&](const LineBox& l) { return l.x1 > besideRight || l.x0 < besideLeft; };
     std::size_t count = 0;
     for (std::uint32_t li : block.items) count += spans(lines[li]) ? 1 : 0;
